@@ -41,8 +41,9 @@ const std::set<std::string> addedByLaterLayers = {
     "selectFile:",
     // The current employee, which the contacts' logic asks of the employees' logic (Contacts_Employee).
     "currentEmployeeWithEditingContext:",
-    // A saved query of a class, made from the desktop's class panel (FetchSpecification).
-    "initWithClass:",
+    // The document's identifiers handed to a graph or simulation window the document text view
+    // opened (their window controllers).
+    "setIdentifierClassesWithIdentifierDic:",
 };
 
 } // namespace

@@ -100,11 +100,13 @@ SRHostManager::ServiceWait SRHostManager::waitForService(SRConnection& connectio
     callUnderWay_ = true;
     Ref<SRHostManager> keep(this);
     Ref<SRConnection> held(&connection);
-    appterraResourcesBundle();
-    auto message = String::format(SRErrorManager::messageForErrorIdent(*"WaitingForHost"_s, appterraProjectKey())->utf8(), hostname_.get());
+    auto message = [this] {
+        appterraResourcesBundle();
+        return String::format(SRErrorManager::messageForErrorIdent(*"WaitingForHost"_s, appterraProjectKey())->utf8(), hostname_.get());
+    };
     ServiceWait outcome = ServiceWait::Answered;
     try {
-        if (!runCancellableServiceCall(*message, call, [&] { held->closeClientConnection(); })) {
+        if (!runCancellableServiceCall(message, call, [&] { held->closeClientConnection(); })) {
             SRLog("%@: waiting for the exec service was cancelled", hostname_);
             outcome = ServiceWait::Cancelled;
         }

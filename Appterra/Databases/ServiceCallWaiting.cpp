@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-bool runCancellableServiceCall(const String& message, FunctionRef<void()> call, FunctionRef<void()> abandon)
+bool runCancellableServiceCall(FunctionRef<Ref<String>()> message, FunctionRef<void()> call, FunctionRef<void()> abandon)
 {
     FBProgressPanel* panel = canShowPanels() ? progressPanel() : nullptr;
     if (!panel) {
@@ -40,7 +40,7 @@ bool runCancellableServiceCall(const String& message, FunctionRef<void()> call, 
     bool cancelled = false;
     if (!finished) {
         panel->setTitle(ProcessInfo::processInfo().processName().get());
-        panel->setMessageDisplay(const_cast<String*>(&message), false);
+        panel->setMessageDisplay(message().get(), false);
         cancelled = !panel->runUntil([&] {
             std::lock_guard guard(lock);
             return done;

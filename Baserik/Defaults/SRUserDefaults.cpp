@@ -5,6 +5,7 @@
 #include "Baserik/Collections/NSProcessInfoExtension.h"
 #include "Baserik/Collections/ScalarValues.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
@@ -141,6 +142,16 @@ SRUserDefaults& SRUserDefaults::userDefaults()
 }
 
 Ref<String> SRUserDefaults::processFilePath() { return pathInHome(*String::format("SRUserDefaults_%@", ProcessInfo::processInfo().processName())); }
+
+bool SRUserDefaults::keepStandardDefaultsInProcessFile(const Array& keys)
+{
+    auto settings = withFile(*processFilePath());
+    const UserDefaults& standard = UserDefaults::standardUserDefaults();
+    for (const auto& key : keys.elements())
+        if (auto* name = as<String>(key.get()))
+            settings->setObjectForKey(standard.objectForKey(*name).get(), *name);
+    return settings->synchronize();
+}
 
 Ref<SRUserDefaults> SRUserDefaults::withFile(const String& path)
 {

@@ -22,6 +22,9 @@ public:
     static SRUserDefaults& userDefaults();
     // The path of that file in the current home folder.
     static Ref<String> processFilePath();
+    // Writes what the standard user defaults hold under the keys into that file (a key they do not
+    // hold is removed from it), so that the values outlive the process; NO when writing fails.
+    static bool keepStandardDefaultsInProcessFile(const Array& keys);
     // The settings of the property-list file at the path, else of "SRUserDefaults" in the home
     // folder, else none; synchronize writes to the path in every case. A file at the path that
     // holds no settings dictionary is renamed "<path>.damaged-<unique>" (and logged) rather than

@@ -148,6 +148,16 @@ struct PlainDecimal {
 // quarter of the whole number it stands for.
 constexpr unsigned long long PlainDigitsLimit = 1'000'000'000'000'000ULL;
 
+// The fraction digits of a pattern whose texts may be read as plain decimals; nullopt for patterns
+// without a point and exponent patterns.
+std::optional<size_t> plainFractionDigits(std::u16string_view pattern)
+{
+    const size_t point = pattern.find(u'.');
+    if (point == std::u16string_view::npos || textContains(pattern, u'E'))
+        return std::nullopt;
+    return pattern.size() - point - 1;
+}
+
 // The text read directly as objectValueForString reads it (separators imported as importString
 // does, grouping dropped, the rest read as a number) when it is a plain decimal below
 // PlainDigitsLimit; nullopt for every other text (spaces, "+", exponents, a second point, any
@@ -194,14 +204,14 @@ std::optional<PlainDecimal> plainDecimal(std::u16string_view text, std::u16strin
 
 // What decimalWithDouble makes of the double the text reads as: below PlainDigitsLimit hundredths
 // the double is within a quarter of them, so rounding it half up gives them back.
-std::optional<Ref<Object>> plainTwoDigitDecimal(const PlainDecimal& plain)
+std::optional<DecimalValue> plainTwoDigitDecimal(const PlainDecimal& plain)
 {
     if (plain.scale > 2)
         return std::nullopt;
     unsigned long long hundredths = plain.digits * (plain.scale == 2 ? 1 : plain.scale == 1 ? 10 : 100);
     if (hundredths >= PlainDigitsLimit)
         return std::nullopt;
-    return Ref<Object>(DecimalNumber::decimalNumberWithMantissa(hundredths, -2, plain.negative && hundredths != 0));
+    return decimalFromMantissa(hundredths, -2, plain.negative && hundredths != 0);
 }
 
 // The double the text reads as, correctly rounded as the C library reads it.
@@ -282,12 +292,12 @@ Ref<Object> FBNumberFormatter::objectValueForString(const String& text) const
 {
     std::u16string_view pattern = charactersOf(format_);
     // Stored money and quantities are plain decimals: read without the copies of the general way.
-    if (size_t point = pattern.find(u'.'); point != std::u16string_view::npos && !textContains(pattern, u'E')) {
+    if (auto fractionDigits = plainFractionDigits(pattern)) {
         if (auto plain = plainDecimal(text.characters(), charactersOf(decimalSeparator_), charactersOf(thousandSeparator_))) {
-            if (pattern.size() - point - 1 != 2)
+            if (*fractionDigits != 2)
                 return plainDouble(*plain);
             if (auto decimal = plainTwoDigitDecimal(*plain))
-                return *decimal;
+                return Ref<Object>(DecimalNumber::decimalNumberWithMantissa(static_cast<unsigned long long>(decimal->magnitude), decimal->exponent, decimal->negative));
         }
     }
     std::u16string imported = importString(text)->characters();
@@ -316,6 +326,14 @@ Ref<Object> FBNumberFormatter::objectValueForString(const String& text) const
     if (digits.empty())
         return nullptr;
     return Number::numberWithInt(String::withCharacters(digits)->intValue());
+}
+
+std::optional<DecimalValue> FBNumberFormatter::plainTwoDigitDecimalOfString(std::u16string_view text) const
+{
+    if (plainFractionDigits(charactersOf(format_)) != 2)
+        return std::nullopt;
+    auto plain = plainDecimal(text, charactersOf(decimalSeparator_), charactersOf(thousandSeparator_));
+    return plain ? plainTwoDigitDecimal(*plain) : std::nullopt;
 }
 
 Ref<String> FBNumberFormatter::stringForNumber(Number* value, int numberOfAfterCommaDigits)

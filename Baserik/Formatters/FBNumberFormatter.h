@@ -1,9 +1,12 @@
 #pragma once
 
 #include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Values/DecimalArithmetic.h"
 #include "Platform/Core/Values/String.h"
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 class Number;
 
@@ -39,6 +42,10 @@ public:
     // text. A short text with "." but no "," keeps its "." as decimal point under German
     // separators, so that "1.5" reads as 1.5.
     Ref<Object> objectValueForString(const String& text) const;
+    // The decimal objectValueForString answers for a plain text ("1,234.50", "-3") under a pattern
+    // with two fraction digits, without making it; nullopt where it answers otherwise or reads the
+    // text the general way.
+    std::optional<DecimalValue> plainTwoDigitDecimalOfString(std::u16string_view text) const;
 
     // The value with exactly `digits` fraction digits, rounded half up (2.5 gives 3, -2.5 gives
     // -2), "." as decimal point, no grouping. Decimal numbers are rounded as decimals. With no

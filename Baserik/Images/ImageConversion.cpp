@@ -10,10 +10,13 @@
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/CharacterSet.h"
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
 namespace {
+
+std::atomic<double> converterTimeLimit {60};
 
 constexpr size_t minimumImageLength = 8;
 constexpr size_t maximumResolutionDigits = 5;
@@ -91,12 +94,16 @@ bool runConverter(Array::Elements arguments, const String& fromPath, const Strin
         task->setCurrentDirectoryPath(files.temporaryDirectory());
         task->setEnvironment(Dictionary::withEntries({{"PATH"_s, "/usr/local/bin:/usr/bin:/bin"_s}}));
         task->setCapturesStandardError(true);
+        task->setStartsProcessGroup(true);
         std::string launchError;
         if (!task->launch(&launchError)) {
             SRLog("Cannot start the image converter %@: %s", launchPath, launchError);
             return false;
         }
-        task->waitUntilExit();
+        if (!waitForConversionWithinTimeLimit(*task, *String::format("converting %@ to %@", source.get(), target.get()))) {
+            files.removeItemAtPath(*target);
+            return false;
+        }
         int status = task->terminationStatus();
         if (status == 0 && files.fileExistsAtPath(*target))
             return true;
@@ -130,6 +137,22 @@ private:
 };
 
 } // namespace
+
+double imageConverterTimeLimit() { return converterTimeLimit; }
+
+void setImageConverterTimeLimit(double seconds) { converterTimeLimit = seconds; }
+
+bool waitForConversionWithinTimeLimit(Task& task, const String& what)
+{
+    const double limit = imageConverterTimeLimit();
+    if (task.waitUntilExitWithin(limit))
+        return true;
+    // A picture that makes the converter loop (a PostScript program) ends with it.
+    task.killProcessGroup();
+    task.waitUntilExit();
+    SRLog("Conversion stopped after %g seconds %@", limit, &what);
+    return false;
+}
 
 Ref<String> imageType(const Data& self)
 {

@@ -3,6 +3,8 @@
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
 
+class Task;
+
 // Recognising image data by its leading bytes, and converting image files between formats and
 // sizes with the outside image converter (ImageMagick's convert). The converter is started
 // directly with an argument list, never through a shell.
@@ -14,6 +16,14 @@ Ref<String> imageType(const Data& self);
 // The converter program: the first of the usual install paths that exists, else a resource
 // named "convert" in the main bundle; nil when there is none.
 Ref<String> convertLaunchPath();
+
+// How long one run of the converter (or another conversion program) may take before it is ended
+// and the conversion fails: 60 seconds until set. Safe on any thread.
+double imageConverterTimeLimit();
+void setImageConverterTimeLimit(double seconds);
+// Waits for a conversion program started in a process group of its own; one that does not end
+// within the time limit is ended with its group, and the answer is NO (logged).
+bool waitForConversionWithinTimeLimit(Task& task, const String& what);
 
 // Converts the image file to the target path, whose extension names the target format. Options
 // are one text of arguments separated by blanks, given to the converter before the paths (nil:

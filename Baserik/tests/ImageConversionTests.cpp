@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -223,3 +224,22 @@ TEST_F(ImageConversionWithConverter, ResizingAnswersTheDataUnchangedWhenItCannot
 }
 
 } // namespace
+
+// A converter that never ends (here it waits for a writer of a named pipe, as it would loop on a
+// PostScript program) is ended at the time limit, and the conversion fails.
+TEST_F(ImageConversionWithConverter, AConverterThatDoesNotEndIsStoppedAtTheTimeLimit)
+{
+    Ref<String> pipe = pathFor("endless.png");
+    ASSERT_EQ(mkfifo(pipe->utf8().c_str(), 0600), 0);
+    Ref<String> target = pathFor("never.gif");
+    EXPECT_EQ(imageConverterTimeLimit(), 60);
+    setImageConverterTimeLimit(0.5);
+    LogCapture log;
+    const bool converted = convertImageFrom(*pipe, *target);
+    setImageConverterTimeLimit(60);
+    EXPECT_FALSE(converted);
+    EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(*target));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "Conversion stopped after 0.5 seconds converting " + pipe->utf8() + " to " + target->utf8());
+    ASSERT_TRUE(convertImageFrom(*redPNG, *target)) << "the next conversion runs as before";
+}

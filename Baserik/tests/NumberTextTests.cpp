@@ -296,6 +296,49 @@ TEST(NumberTexts, PlainTextsReadAsTheirDoubleReads)
     }
 }
 
+// A refresh compares stored money with the decimal it holds by the plain decimal of the text: it
+// must be what reading the text makes, digits, exponent and sign, and absent wherever reading
+// takes another way.
+TEST(NumberTexts, ThePlainDecimalOfATextIsTheDecimalReadingMakes)
+{
+    struct Case {
+        const char* separator;
+        const char* pattern;
+        const char* text;
+        bool plain;
+    };
+    const Case cases[] = {
+        {",", Money, "-1.234,56", true},
+        {",", Money, "-0,00", true},
+        {",", Money, "7", true},
+        {",", Money, "-,5", true},
+        {",", Money, "1.23", true},
+        {".", Money, "1,234,567.8", true},
+        {".", Money, "9999999999999.99", true},
+        {".", Money, "99999999999999.99", false},
+        {",", Money, "0,125", false},
+        {",", Money, "1,5e3", false},
+        {",", Money, "+5", false},
+        {",", Money, " 5", false},
+        {",", Money, "", false},
+        {".", Quantity, "1.50", false},
+        {".", "0.00E", "1.50", false},
+        {".", WholeNumber, "150", false},
+    };
+    for (const Case& c : cases) {
+        Ref<FBNumberFormatter> formatter = formatterWithSeparator(c.separator, c.pattern);
+        const auto plain = formatter->plainTwoDigitDecimalOfString(String::withUTF8(c.text)->characters());
+        ASSERT_EQ(plain.has_value(), c.plain) << c.pattern << " reading " << c.text;
+        if (!plain)
+            continue;
+        auto read = as<DecimalNumber>(formatter->objectValueForString(*String::withUTF8(c.text)));
+        ASSERT_NE(read, nullptr) << c.text;
+        EXPECT_TRUE(read->decimalValue().magnitude == plain->magnitude) << c.text;
+        EXPECT_EQ(read->decimalValue().exponent, plain->exponent) << c.text;
+        EXPECT_EQ(read->decimalValue().negative, plain->negative) << c.text;
+    }
+}
+
 // Plain texts of every length around the limit of the direct way, with signs, grouping and up to
 // three fraction digits, against the double the C library reads from them.
 TEST(NumberTexts, PlainTextsOfEveryLengthReadExactly)

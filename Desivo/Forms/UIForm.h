@@ -46,7 +46,8 @@ public:
 
     // Empties the form like a new one, keeping the identifier.
     void initialize();
-    // Reads the form from the description: the scalar keys, then the parts (setPropertyList).
+    // Reads the form from the description: the scalar keys, then the parts (setPropertyList): the
+    // display groups and controllers before the elements, whose tab pages may name them by prefix.
     // Without "identifier" the form gets a new one and is marked edited. Raises for an element
     // kind that cannot be read and for forms nested deeper than maximumNesting; the form table
     // is empty again afterwards either way.

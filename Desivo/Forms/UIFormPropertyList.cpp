@@ -105,6 +105,10 @@ void UIForm::readParts(const Dictionary& description)
     for (UIControl* kept : {static_cast<UIControl*>(anchorDisplayGroup_.get()), static_cast<UIControl*>(filesOwner_.get())})
         if (kept && formPrefix_)
             kept->setFormPrefix(formPrefix_.get());
+    // The forms of tab pages are read with the elements: their connections may name this form's
+    // display groups and controllers ("<prefix>_<identifier>"), which are therefore read first.
+    forEachRecord(description, "displayGroups", [&](const Dictionary& record) { addControl(UIDisplayGroup::displayGroupForPropertyList(record).get()); });
+    forEachRecord(description, "controllers", [&](const Dictionary& record) { addControl(UIController::controllerForPropertyList(record).get()); });
     // Boxes find their elements by identifier as they are read: an identifier given twice would
     // leave a box holding an element the form no longer lists.
     forEachRecord(description, "elements", [&](const Dictionary& record) {
@@ -114,8 +118,6 @@ void UIForm::readParts(const Dictionary& description)
                 + std::to_string(element->identifierValue()) + "; it is not read");
         addControl(element.get());
     });
-    forEachRecord(description, "displayGroups", [&](const Dictionary& record) { addControl(UIDisplayGroup::displayGroupForPropertyList(record).get()); });
-    forEachRecord(description, "controllers", [&](const Dictionary& record) { addControl(UIController::controllerForPropertyList(record).get()); });
     forEachRecord(description, "subForms", [&](const Dictionary& record) { addControl(UISubForm::subFormForPropertyList(record).get()); });
     forEachRecord(description, "connections", [&](const Dictionary& record) { UIConnection::connectionForPropertyList(record, *this); });
 }

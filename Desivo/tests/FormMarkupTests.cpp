@@ -268,6 +268,45 @@ TEST(FormMarkup, TheMasterTabViewIsFoundThroughSingleUnlabelledPages)
     EXPECT_FALSE(UIForm::formWithPropertyList(*description("{ elements = ({ identifier = 1; kind = Box; boxType = 2; }); }"))->masterTabView());
 }
 
+TEST(FormMarkup, TabPagesAndTheFormHoldingThemReachEachOthersPartsByPrefix)
+{
+    // The page's button acts on the outer form's controller, which holds an outlet to the button;
+    // the page's field shows a display group of the outer form.
+    auto read = [](const Dictionary& record) { return UIForm::formWithPropertyList(record); };
+    auto form = read(*description(R"({ formPrefix = outer;
+        controllers = ({ identifier = 5; className = Pilot; });
+        displayGroups = ({ identifier = 6; entityName = Test_Article; });
+        elements = (
+            { identifier = 1; kind = TabView; pages = ({ label = Server; uiform = { formPrefix = page;
+                elements = ({ identifier = 2; kind = Button; title = Restart; }, { identifier = 7; kind = Value; },
+                    { identifier = 3; kind = Box; boxType = 2; elements = (2, 7); });
+                connections = ({ kind = Action; owner = 2; target = outer_5; aspect = action; outlet = restart; },
+                               { kind = Value; owner = 7; target = outer_6; aspect = value; outlet = name; }); }; }); },
+            { identifier = 4; kind = Box; boxType = 2; elements = (1); });
+        connections = ({ kind = Outlet; owner = 5; target = page_2; aspect = restartButton; }); })"));
+    auto* controller = form->controllerForIdentifier(5);
+    UIForm* page = as<UITabViewElement>(form->elementForIdentifier(1))->uiformForPageAtIndex(0);
+    auto* button = page->elementForIdentifier(2);
+    auto* field = page->elementForIdentifier(7);
+    ASSERT_EQ(button->connections().size(), 1u) << "the page's connections to the outer form are kept";
+    EXPECT_EQ(button->connections()[0]->target(), controller);
+    ASSERT_EQ(field->connections().size(), 1u);
+    EXPECT_EQ(field->connections()[0]->target(), form->displayGroupForIdentifier(6));
+    ASSERT_EQ(controller->connections().size(), 1u);
+    EXPECT_EQ(controller->connections()[0]->target(), button);
+
+    auto written = form->propertyList();
+    auto again = read(*written);
+    EXPECT_TRUE(again->propertyList()->isEqual(written.get())) << "the prefixed targets read back as they were written";
+
+    auto lines = connectorLines(*form);
+    for (auto& line : lines)
+        line = withAddressesNumbered(line);
+    for (const char* expected : {R"(<action source="P1_2" target="5" action="restart"/>)", R"(<value source="P1_7" target="6" key="name"/>)",
+             R"(<outlet source="5" target="P1_2" key="restartButton"/>)"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << testing::PrintToString(lines);
+}
+
 TEST(FormMarkup, PreparationsCollectIntoTheListsAskedFor)
 {
     auto form = UIForm::formWithPropertyList(*fixtureDescription("markup/SubFormInTabPage.smib"));

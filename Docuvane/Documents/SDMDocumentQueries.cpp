@@ -3,6 +3,7 @@
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
 #include "Docuvane/Documents/SDMFigureCarrier.h"
 #include "Docuvane/Documents/SDMFormulaAttachment.h"
+#include "Docuvane/Documents/SDMFormulaCarrier.h"
 #include "Docuvane/Documents/SDMImageCarrier.h"
 #include "Docuvane/Documents/SDMRunText.h"
 #include "Entavo/Objects/OVObject.h"
@@ -212,6 +213,28 @@ SDMFormulaAttachment* formulaCarrierForFormula(const AttributedString& self, con
 {
     return firstAttachment<SDMFormulaAttachment>(
         self, SDMFormulaAttributeName(), [&](const SDMFormulaAttachment& carrier) { return carrier.textObject() == &formula; });
+}
+
+SDMFormulaCarrier* firstFormulaCarrier(const AttributedString& self)
+{
+    return firstAttachment<SDMFormulaCarrier>(self, SDMPlatformAttachmentAttributeName(), [](const SDMFormulaCarrier&) { return true; });
+}
+
+Range extendedRangeForRange(const String& self, Range range)
+{
+    const std::u16string& characters = self.characters();
+    const size_t length = characters.size();
+    const size_t location = std::min(range.location, length);
+    size_t start = location >= 2 ? location - 2 : 0;
+    size_t end = std::min(std::min(range.end(), length) + 2, length);
+    while (start > 0 && characters[start - 1] != u'\n')
+        --start;
+    if (end > start && characters[end - 1] != u'\n') {
+        while (end < length && characters[end] != u'\n')
+            ++end;
+        end = std::min(end + 1, length);
+    }
+    return Range {start, end - start};
 }
 
 SDMFigureCarrier* figureCarrierForFigure(const AttributedString& self, const OVObject& figure)

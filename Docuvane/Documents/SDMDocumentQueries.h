@@ -15,6 +15,7 @@ class Dictionary;
 class OVObject;
 class SDMFigureCarrier;
 class SDMFormulaAttachment;
+class SDMFormulaCarrier;
 class SDMImageCarrier;
 class SDMTextAttachment;
 class String;
@@ -53,6 +54,11 @@ SDMImageCarrier* imageCarrierAtIndex(const AttributedString& self, size_t index)
 // The run of the attachment, or (SDMNotFound, 0).
 Range rangeOfTextAttachment(const AttributedString& self, const SDMTextAttachment& attachment);
 SDMFormulaAttachment* formulaCarrierForFormula(const AttributedString& self, const OVObject& formula);
+// The first formula carrier of the whole text, or nil.
+SDMFormulaCarrier* firstFormulaCarrier(const AttributedString& self);
+// The range widened by up to two characters on each side, then to whole lines (a line ends after
+// its line feed).
+Range extendedRangeForRange(const String& self, Range range);
 // The first figure carrier (image, plug-in, graph, simulation) whose figure is the record.
 SDMFigureCarrier* figureCarrierForFigure(const AttributedString& self, const OVObject& figure);
 

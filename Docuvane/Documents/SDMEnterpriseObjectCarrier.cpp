@@ -63,7 +63,7 @@ bool userMayReadRecord(OVObject& section, OVObject& record)
 
 const bool recordCarrierRegistered = [] {
     SDMCarrierRegistry::registerCarrier("eo", [](const SDMCarrierRequest& request) -> Ref<SDMTextAttachment> {
-        return SDMEnterpriseObjectCarrier::carrierWithSection(request.section, request.record, request.createCopy);
+        return request.section ? SDMEnterpriseObjectCarrier::carrierWithSection(*request.section, request.record, request.createCopy) : nullptr;
     });
     return true;
 }();

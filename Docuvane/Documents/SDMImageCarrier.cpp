@@ -7,6 +7,8 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Images/Image.h"
 
 DEFINE_CLASS(SDMImageCarrier, SDMFigureCarrier);
@@ -26,7 +28,7 @@ Ref<OVObject> newImageOfSection(OVObject& section)
 
 const bool imageCarrierRegistered = [] {
     SDMCarrierRegistry::registerCarrier("image", [](const SDMCarrierRequest& request) -> Ref<SDMTextAttachment> {
-        return SDMImageCarrier::carrierWithImage(request.section, request.record, request.createCopy);
+        return request.section ? SDMImageCarrier::carrierWithImage(*request.section, request.record, request.createCopy) : nullptr;
     });
     return true;
 }();
@@ -84,8 +86,9 @@ Ref<Image> SDMImageCarrier::image() const
 
 Size SDMImageCarrier::imageSize() const
 {
-    auto picture = image();
-    return picture ? picture->size() : Size {};
+    auto file = TextAttachment::fileWrapper();
+    Data* contents = file ? file->regularFileContents() : nullptr;
+    return contents ? BitmapImageRep::decodableSizeOfData(*contents).value_or(Size {}) : Size {};
 }
 
 const String* SDMImageCarrier::kindAttributeName() const { return &SDMImageAttributeName(); }

@@ -18,7 +18,8 @@ namespace {
 
 enum class LinkTargetKind { None, Section, Formula, Figure, Bibliography };
 
-Object* linkValue(OVObject& record, const char* key) { return nilForNull(record.valueForKey(*String::withUTF8(key))).get(); }
+// Held: a derived value (a citation text) lives only as long as its holder.
+Ref<Object> linkValue(OVObject& record, const char* key) { return nilForNull(record.valueForKey(*String::withUTF8(key))); }
 
 LinkTargetKind kindOfTarget(OVObject* target)
 {
@@ -45,8 +46,8 @@ Ref<String> keyTextOf(OVObject& record)
 // The count centre of the document holding the text object; nil outside a section.
 Ref<SDMCountCenter> countCenterOfTextObject(OVObject& textObject)
 {
-    auto* section = as<OVObject>(linkValue(textObject, "backTo_Section_textObjects"));
-    OVObject* root = SDMSection::rootSectionForSection(section);
+    auto section = as<OVObject>(linkValue(textObject, "backTo_Section_textObjects"));
+    OVObject* root = SDMSection::rootSectionForSection(section.get());
     return root ? SDMSection::countCenterForDocument(*root) : nullptr;
 }
 
@@ -67,7 +68,7 @@ Ref<String> targetRepresentation(OVObject& target)
 {
     switch (kindOfTarget(&target)) {
     case LinkTargetKind::Section: {
-        auto* title = as<String>(linkValue(target, "title"));
+        auto title = as<String>(linkValue(target, "title"));
         return title ? shortenedTitle(*title) : nullptr;
     }
     case LinkTargetKind::Formula: {
@@ -81,7 +82,7 @@ Ref<String> targetRepresentation(OVObject& target)
         return label ? String::withUTF8("Fig. " + label->utf8()) : nullptr;
     }
     case LinkTargetKind::Bibliography: {
-        Object* citation = linkValue(target, "stringRepresentation");
+        Ref<Object> citation = linkValue(target, "stringRepresentation");
         return String::withUTF8("[" + (citation ? citation->description()->utf8() : std::string()) + "]");
     }
     case LinkTargetKind::None:
@@ -94,7 +95,7 @@ Ref<String> unsupportedLinkInLatex() { return latexRepresentation(*"<unsupported
 
 Ref<String> sectionReplacement(SDMLinkLatexGenerator& generator, OVObject& section)
 {
-    auto* title = as<String>(linkValue(section, "title"));
+    auto title = as<String>(linkValue(section, "title"));
     const std::string latexTitle = title ? latexRepresentation(*title)->utf8() : std::string();
     const Ref<String> label = String::withUTF8("section" + keyTextOf(section)->utf8());
     if (generator.isSectionPartOfDocument(section))
@@ -125,17 +126,17 @@ void SDMLink::assignTargetToLink(OVObject& target, OVObject& link)
 
 bool SDMLink::isBibliographyLink(OVObject& link)
 {
-    auto* reference = as<Number>(linkValue(link, "backToBibliographyreferencedByLinksId"));
+    auto reference = as<Number>(linkValue(link, "backToBibliographyreferencedByLinksId"));
     return reference && reference->boolValue();
 }
 
 Ref<String> SDMLink::linkRepresentationWithLink(OVObject& link)
 {
-    auto* target = as<OVObject>(linkValue(link, "target"));
+    auto target = as<OVObject>(linkValue(link, "target"));
     if (auto representation = target ? targetRepresentation(*target) : nullptr)
         return representation;
     // An empty text would leave the link no character to stand on.
-    if (auto* text = as<String>(linkValue(link, "string")); text && text->length() > 0)
+    if (auto text = as<String>(linkValue(link, "string")); text && text->length() > 0)
         return text;
     SRLog("no text for the link to %@", target ? target->description().get() : nullptr);
     return "some link"_s;
@@ -161,9 +162,9 @@ Ref<String> SDMLink::latexLinkRepresentationForImage(OVObject& figure)
 
 Ref<String> SDMLink::replacementWithLatexGenerator(SDMLinkLatexGenerator& generator, OVObject& link)
 {
-    auto* target = as<OVObject>(linkValue(link, "target"));
+    auto target = as<OVObject>(linkValue(link, "target"));
     Ref<String> replacement;
-    switch (kindOfTarget(target)) {
+    switch (kindOfTarget(target.get())) {
     case LinkTargetKind::Bibliography:
         replacement = String::withUTF8("\\cite{" + keyTextOf(*target)->utf8() + "}");
         break;
@@ -179,8 +180,8 @@ Ref<String> SDMLink::replacementWithLatexGenerator(SDMLinkLatexGenerator& genera
         replacement = latexLinkRepresentationForImage(*target);
         break;
     case LinkTargetKind::None: {
-        auto* url = as<String>(linkValue(link, "url"));
-        auto* text = as<String>(linkValue(link, "string"));
+        auto url = as<String>(linkValue(link, "url"));
+        auto text = as<String>(linkValue(link, "string"));
         if (url && url->length() > 0)
             replacement = String::withUTF8("[" + (text ? latexRepresentation(*text)->utf8() : std::string()) + "]");
         break;

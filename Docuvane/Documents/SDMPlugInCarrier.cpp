@@ -56,7 +56,7 @@ Ref<OVObject> newPlugInOfSection(OVObject& section, const Dictionary* attributes
 
 const bool plugInCarrierRegistered = [] {
     SDMCarrierRegistry::registerCarrier("plugIn", [](const SDMCarrierRequest& request) -> Ref<SDMTextAttachment> {
-        return SDMPlugInCarrier::carrierWithSection(request.section, request.record, request.createCopy, request.attributes);
+        return request.section ? SDMPlugInCarrier::carrierWithSection(*request.section, request.record, request.createCopy, request.attributes) : nullptr;
     });
     return true;
 }();

@@ -72,3 +72,52 @@ Ref<MutableAttributedString> SDMRunTextBuilder::attributedString()
 {
     return SDMAttributedStringRuns::mutableWithRuns(String::withCharacters(std::move(characters_)), std::move(runs_));
 }
+
+SDMRunTextRewriter::SDMRunTextRewriter(const AttributedString& source)
+    : source_(source)
+{
+}
+
+Object* SDMRunTextRewriter::attributeAt(const String& name, size_t position) const
+{
+    return position < source_.length() ? source_.attributesAt(position)->objectForKey(name) : nullptr;
+}
+
+Range SDMRunTextRewriter::attributeRun(const String& name, size_t position) const
+{
+    Object* value = attributeAt(name, position);
+    if (!value)
+        return Range {position, 0};
+    auto same = [&](size_t at) {
+        Object* other = attributeAt(name, at);
+        return other && (other == value || other->isEqual(value));
+    };
+    size_t start = position;
+    while (start > 0 && same(start - 1))
+        --start;
+    size_t end = position + 1;
+    while (end < source_.length() && same(end))
+        ++end;
+    return Range {start, end - start};
+}
+
+void SDMRunTextRewriter::replace(Range range, std::u16string_view replacement)
+{
+    if (source_.length() == 0)
+        return;
+    replace(range, replacement, source_.attributesAt(std::min(range.location, source_.length() - 1)));
+}
+
+void SDMRunTextRewriter::replace(Range range, std::u16string_view replacement, Dictionary* attributes)
+{
+    builder_.appendRange(source_, Range {copied_, range.location - copied_});
+    builder_.append(replacement, attributes);
+    copied_ = range.end();
+}
+
+Ref<MutableAttributedString> SDMRunTextRewriter::result()
+{
+    builder_.appendRange(source_, Range {copied_, source_.length() - copied_});
+    copied_ = source_.length();
+    return builder_.attributedString();
+}

@@ -55,3 +55,32 @@ private:
     std::u16string characters_;
     std::vector<SDMAttributedStringRuns::Run> runs_;
 };
+
+// A text rewritten in one sweep from its start: ranges replaced in text order, everything between
+// them copied with its attributes. A replacement takes the attributes of the first character it
+// replaces (of the last character before it when it replaces nothing at the end), as a
+// replacement inside the platform's mutable text does.
+class SDMRunTextRewriter {
+public:
+    explicit SDMRunTextRewriter(const AttributedString& source);
+
+    const SDMRunTextReader& source() const noexcept { return source_; }
+    const std::u16string& characters() const noexcept { return source_.characters(); }
+    // Where the copied text ends: a range to replace starts here or later.
+    size_t position() const noexcept { return copied_; }
+    // One attribute of the source's character at the position (nil beyond the end).
+    Object* attributeAt(const String& name, size_t position) const;
+    // The range around the position over which the attribute is present and equal; empty
+    // without it.
+    Range attributeRun(const String& name, size_t position) const;
+    void replace(Range range, std::u16string_view replacement);
+    // The same with the replacement's attributes given.
+    void replace(Range range, std::u16string_view replacement, Dictionary* attributes);
+    // The text with the rest copied.
+    Ref<MutableAttributedString> result();
+
+private:
+    SDMRunTextReader source_;
+    SDMRunTextBuilder builder_;
+    size_t copied_ = 0;
+};

@@ -15,6 +15,8 @@ class OVEditingContext;
 class OVGlobalID;
 class OVObject;
 class SDMCountCenter;
+class SDMHTMLGenerator;
+class SDMLaTeXGenerator;
 class SDMTextStorage;
 class String;
 
@@ -102,6 +104,12 @@ public:
     // message when a title, body or value would not read back whole (the old file stays) or the
     // write failed.
     static bool writeDocumentFile(OVObject& section, const String& path, std::string& message);
+
+    // The exports: the tree's text at level 0 without the section's own title, as LaTeX and as
+    // HTML. The HTML has the style text of `GenerateHTMLDefaultStyle` in front when no frame
+    // (`GenerateHTMLDefaultFrame`) is set.
+    static Ref<String> latexRepresentationWithLaTeXGenerator(SDMLaTeXGenerator& generator, OVObject& section, Dictionary* identifierDic);
+    static Ref<String> htmlRepresentationWithHTMLGenerator(SDMHTMLGenerator& generator, OVObject& section, Dictionary* identifierDic);
 
     // The LaTeX sectioning command of level 0, which the LaTeX export sets ("section" until then).
     static void setHighestSectionTag(const String& tag);

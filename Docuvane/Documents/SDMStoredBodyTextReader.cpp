@@ -176,11 +176,9 @@ protected:
     {
         Dictionary* first = input_.attributesAt(start);
         auto* section = as<OVObject>(first->objectForKey(SDMSectionAttributeName()));
-        if (!section)
-            return false;
         Ref<OVObject> record;
         auto identifier = intNumberForKey(*element.attributes, *"txobjectId"_s);
-        if (identifier) {
+        if (identifier && section) {
             record = records_.textObjectOfSection(*section, identifier->longLongValue());
             if (!record && !copies_)
                 SRLog("Strange! We shall not create a copy and textObject for primaryKey %@ is nill!", identifier.get());
@@ -191,7 +189,7 @@ protected:
             element.attributes->setObjectForKey(unquotedXMLString(*caption).get(), "caption");
         Ref<String> contents = contentsText(element);
         Ref<SDMTextAttachment> carrier = SDMCarrierRegistry::carrierForElement(
-            kind_, SDMCarrierRequest {*section, record.get(), copies_, element.attributes.get(), contents.get(), identifierDic_});
+            kind_, SDMCarrierRequest {section, record.get(), copies_, element.attributes.get(), contents.get(), identifierDic_});
         if (!carrier)
             return false;
         output_.append(std::u16string_view(&SDMAttachmentCharacter, 1), carrier->attachmentAttributes(*first));

@@ -14,7 +14,9 @@ namespace {
 
 const bool tableCarrierRegistered = [] {
     SDMCarrierRegistry::registerCarrier("table", [](const SDMCarrierRequest& request) -> Ref<SDMTextAttachment> {
-        auto carrier = SDMTableCarrier::carrierWithSection(request.section, request.record, request.createCopy);
+        if (!request.section)
+            return nullptr;
+        auto carrier = SDMTableCarrier::carrierWithSection(*request.section, request.record, request.createCopy);
         carrier->takeTheRoomOfATable();
         return carrier;
     });

@@ -56,10 +56,11 @@ public:
     virtual bool awakeInRange(Range range, MutableAttributedString& text, size_t& length);
 };
 
-// What the reader hands a kind's maker: the section, the record the element names (nil when
-// missing), the copy flag, the element's attributes, its contents and the identifier dictionary.
+// What the reader hands a kind's maker: the section (nil for text of no section: a formula made
+// from MathML alone), the record the element names (nil when missing), the copy flag, the
+// element's attributes, its contents and the identifier dictionary.
 struct SDMCarrierRequest {
-    OVObject& section;
+    OVObject* section = nullptr;
     OVObject* record = nullptr;
     bool createCopy = false;
     Dictionary* attributes = nullptr;

@@ -6,6 +6,7 @@
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
 #include "Docuvane/Documents/SDMDocumentQueries.h"
 #include "Docuvane/Documents/SDMDocumentStyling.h"
+#include "Docuvane/Documents/SDMFormulaCarrier.h"
 #include "Docuvane/Documents/SDMSection.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -241,7 +242,23 @@ void SDMTextStorage::setAttributedStringDisableDelegate(const AttributedString& 
     endEditing();
 }
 
-void SDMTextStorage::setIdentifierDic(Dictionary* identifierDic) { identifierDic_ = identifierDic; }
+void SDMTextStorage::setIdentifierClassesWithIdentifierDic(Dictionary* identifierDic, Object* textView)
+{
+    identifierDic_ = identifierDic;
+    const std::u16string& characters = string()->characters();
+    for (size_t index = characters.find(SDMAttachmentCharacter); index != std::u16string::npos; index = characters.find(SDMAttachmentCharacter, index + 1)) {
+        Ref<SDMFormulaCarrier> carrier(as<SDMFormulaCarrier>(attributeAtIndex(SDMFormulaAttributeName(), index, nullptr)));
+        if (!carrier)
+            continue;
+        carrier->setObserver(textView);
+        carrier->setImmedieateUpdateMode(true);
+        carrier->addObserversInParts();
+        carrier->setIdentifierClassesWithIdentifierDic(identifierDic);
+        carrier->removeObserversInParts();
+        carrier->setImmedieateUpdateMode(false);
+        carrier->setObserver(nullptr);
+    }
+}
 
 void SDMTextStorage::fixAttributesAfterInsertingSingleCharacterInRange(Range range)
 {

@@ -64,8 +64,9 @@ public:
     void replaceCharactersInRangeDisableDelegate(Range range, const AttributedString& attributedString, bool disableDelegate);
     void setAttributedStringDisableDelegate(const AttributedString& attributedString, bool disableDelegate);
 
-    // The document's identifier dictionary (SDMSection::buildIdentifierDicForSection).
-    void setIdentifierDic(Dictionary* identifierDic);
+    // The document's identifier dictionary (SDMSection::buildIdentifierDicForSection), kept and
+    // handed to every formula of the text, each redrawn at once for the text view (nil: none).
+    void setIdentifierClassesWithIdentifierDic(Dictionary* identifierDic, Object* textView);
     Dictionary* identifierDic() const { return identifierDic_.get(); }
 
     // After a one-character edit: a line feed typed inside a title makes the rest of the title

@@ -23,16 +23,6 @@ namespace {
 
 const int modelBenchOffscreenPlatform = setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-Ref<OVModel> documentBenchModel()
-{
-    auto model = make<OVModel>();
-    addFormulaEntities(*model);
-    auto user = tableEntity(*model, "_User_", "_USER_");
-    typedAttribute(*user, "username", "String", "USER_NAME");
-    addDocumentEntities(*model);
-    return model;
-}
-
 struct DocumentBenchWorld {
     DocumentBenchWorld()
     {
@@ -75,7 +65,7 @@ struct DocumentBenchWorld {
         fileUTF8 = file->utf8();
     }
 
-    Ref<OVModel> model = documentBenchModel();
+    Ref<OVModel> model = documentModelInMemory();
     Ref<OVFlatFileEditingContext> context = make<OVFlatFileEditingContext>();
     Ref<OVObject> root;
     Ref<String> file;

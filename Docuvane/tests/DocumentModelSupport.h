@@ -38,7 +38,8 @@ inline Ref<OVEntity> familyMember(OVModel& model, OVEntity& family, const char* 
 // "SDM_Formula", "SDM_Image", "SDM_Table", "SDM_PlugIn", "SDM_FunctionGraph2D" and
 // "SDM_EnterpriseObject" below "SDM_TextObject", "SDM_Link" (string, url, target) and the stored
 // files "Contacts_File" below "TXObject" (name, extension, privileges, owner), which links and
-// record references point to; "SDM_Identifier" (name, identifierClass) where the model has the
+// record references point to; bibliography entries "SDM_Bibliography" (author, title, year,
+// inputType, fieldString); "SDM_Identifier" (name, identifierClass) where the model has the
 // formula engine's identifier classes.
 inline void addDocumentEntities(OVModel& model)
 {
@@ -80,6 +81,12 @@ inline void addDocumentEntities(OVModel& model)
     auto graph = member("SDM_FunctionGraph2D", "SDM_FUNCTIONGRAPH2D");
     typedAttribute(*graph, "name", "String");
     addJoinRelationship(*graph, "formulas", *formula, "txobjectId", "backToSectiontextObjectsId", true);
+    // A curve of a graph: its formula, colour and label.
+    auto curve = tableEntity(model, "SDM_FunctionGraph2DFormula", "SDM_FUNCTIONGRAPH2DFORMULA", "txobjectId");
+    typedAttribute(*curve, "label", "String");
+    typedAttribute(*curve, "colorString", "String");
+    typedAttribute(*curve, "formulaId", "Integer")->setIsForeignKey(true);
+    addJoinRelationship(*curve, "formula", *formula, "formulaId", "txobjectId", false);
     typedAttribute(*member("SDM_Table", "SDM_TABLE"), "mathxml", "Text");
     auto plugIn = member("SDM_PlugIn", "SDM_PLUGIN");
     typedAttribute(*plugIn, "pluginClass", "String");
@@ -98,6 +105,13 @@ inline void addDocumentEntities(OVModel& model)
     addJoinRelationship(*link, "target", *file, "targetId", "txobjectId", false);
     addJoinRelationship(*file, "referencedByLinks", *link, "txobjectId", "targetId", true);
 
+    auto bibliography = tableEntity(model, "SDM_Bibliography", "SDM_BIBLIOGRAPHY", "txobjectId");
+    typedAttribute(*bibliography, "author", "Text");
+    typedAttribute(*bibliography, "title", "Text");
+    typedAttribute(*bibliography, "year", "String");
+    typedAttribute(*bibliography, "inputType", "Integer");
+    typedAttribute(*bibliography, "fieldString", "Text");
+
     // Identifier declarations, where the model has the formula engine's identifier classes.
     if (auto identifierClass = model.entityNamed(*text("SDM_IdentifierClass"))) {
         auto identifier = tableEntity(model, "SDM_Identifier", "SDM_IDENTIFIER", "txobjectId");
@@ -107,6 +121,17 @@ inline void addDocumentEntities(OVModel& model)
         addJoinRelationship(*section, "identifiers", *identifier, "txobjectId", "backToSectionidentifiersId", true);
         addJoinRelationship(*identifier, "identifierClass", *identifierClass, "identifierclassId", "id", false);
     }
+}
+
+// The formula and document entities with a user table, for contexts in memory (the benchmarks').
+inline Ref<OVModel> documentModelInMemory()
+{
+    auto model = make<OVModel>();
+    addFormulaEntities(*model);
+    auto user = tableEntity(*model, "_User_", "_USER_");
+    typedAttribute(*user, "username", "String", "USER_NAME");
+    addDocumentEntities(*model);
+    return model;
 }
 
 inline std::string textOf(Object* value) { return value ? textOfValue(nilForNull(value)) : "nil"; }
@@ -205,7 +230,7 @@ public:
                 record = nullptr;
             }
             if (numbered && !record)
-                record = newTextObjectOfSection(request.section, "SDM_Formula");
+                record = newTextObjectOfSection(*request.section, "SDM_Formula");
             auto carrier = make<TestCarrier>("formula", &SDMFormulaAttributeName(), record, request);
             carrier->numbered = numbered;
             return carrier;
@@ -215,7 +240,7 @@ public:
                 return nullptr;
             Ref<OVObject> record = request.record;
             if (request.createCopy) {
-                record = newTextObjectOfSection(request.section, "SDM_Image");
+                record = newTextObjectOfSection(*request.section, "SDM_Image");
                 record->takeValueForKey(request.record->valueForKey(*text("caption")).get(), text("caption").get());
             }
             return make<TestCarrier>("image", &SDMImageAttributeName(), record, request);
@@ -224,7 +249,7 @@ public:
             return make<TestCarrier>("table", &SDMTableAttributeName(), request.createCopy ? nullptr : Ref<OVObject>(request.record), request);
         });
         SDMCarrierRegistry::registerCarrier("plugIn", [](const SDMCarrierRequest& request) -> Ref<SDMTextAttachment> {
-            Ref<OVObject> record = request.record && !request.createCopy ? Ref<OVObject>(request.record) : newTextObjectOfSection(request.section, "SDM_PlugIn");
+            Ref<OVObject> record = request.record && !request.createCopy ? Ref<OVObject>(request.record) : newTextObjectOfSection(*request.section, "SDM_PlugIn");
             return make<TestCarrier>("plugIn", &SDMPlugInAttributeName(), record, request);
         });
     }

@@ -29,7 +29,7 @@ protected:
         auto document = make<MutableAttributedString>(*String::string(), nullptr);
         for (char character : pattern) {
             if (character == 'F' || character == 'N' || character == 'I') {
-                SDMCarrierRequest request {*root};
+                SDMCarrierRequest request {root.get()};
                 auto carrier = character == 'I' ? make<TestCarrier>("image", &SDMImageAttributeName(), nullptr, request)
                                                  : make<TestCarrier>("formula", &SDMFormulaAttributeName(), nullptr, request);
                 carrier->numbered = character == 'N';

@@ -6,6 +6,10 @@
 #include "Docuvane/Documents/SDMDocumentQueries.h"
 #include "Docuvane/Documents/SDMImage.h"
 #include "Docuvane/Documents/SDMImageCarrier.h"
+#include "Docuvane/Documents/SDMImageConverter.h"
+#include "Baserik/Images/ImageConversion.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Files/FileManager.h"
 #include "OVSQLiteBundle/tests/SQLiteTestSupport.h"
 #include "Platform/Core/Files/FileWrapper.h"
 #include "Platform/Core/Values/Data.h"
@@ -14,6 +18,8 @@
 #include "Platform/Graphics/Images/Image.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <fstream>
 #include <sstream>
 
@@ -34,6 +40,21 @@ Ref<FileWrapper> fileNamed(const char* name, const Data& contents)
 }
 
 // The conversions asked of the image converter while it lives; it copies the source.
+// What pdfinfo reads of a PDF file, runs of blanks as one.
+std::string pdfInfoOf(const String& path)
+{
+    std::string info;
+    if (FILE* pipe = popen(("pdfinfo '" + path.utf8() + "' 2>&1").c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            for (const char* c = buffer; *c; ++c)
+                if (*c != ' ' || info.empty() || info.back() != ' ')
+                    info += *c;
+        pclose(pipe);
+    }
+    return info;
+}
+
 class RecordedConversions {
 public:
     RecordedConversions()
@@ -145,15 +166,7 @@ TEST_F(ImageCarrierTest, ConversionsOfTheStoredFile)
     EXPECT_EQ(converter.conversions.size(), 1u);
     const Ref<String> pdfPath = folder / "chart.pdf";
     ASSERT_TRUE(pdf->writeToFile(*pdfPath, true));
-    std::string info;
-    if (FILE* pipe = popen(("pdfinfo '" + pdfPath->utf8() + "' 2>&1").c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe))
-            for (const char* c = buffer; *c; ++c)
-                if (*c != ' ' || info.empty() || info.back() != ' ')
-                    info += *c;
-        pclose(pipe);
-    }
+    const std::string info = pdfInfoOf(*pdfPath);
     EXPECT_NE(info.find("Pages: 1\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Page size: 30 x 20 pts"), std::string::npos) << info;
 
@@ -167,4 +180,42 @@ TEST(Images, TheLargestHTMLWidthIs480UntilSet)
     SDMImage::setMaxHTMLImageWidth(320);
     EXPECT_EQ(SDMImage::maxHTMLImageSize(), 320.0f);
     SDMImage::setMaxHTMLImageWidth(480);
+}
+
+// EPS drawings become PDF through the real script (Ghostscript): cropped to the bounding box, in a
+// folder of their own; other names run nothing; a drawing that loops ends at the time limit.
+TEST(EPSConversion, ADrawingBecomesAPDFOfItsBoundingBoxAndALoopEndsAtTheTimeLimit)
+{
+    ASSERT_EQ(system("command -v gs > /dev/null"), 0) << "Ghostscript (package ghostscript) is not installed";
+    const Ref<String> folder = FileManager::defaultManager().createPrivateTemporaryDirectory();
+    ASSERT_NE(folder, nullptr);
+    auto write = [&](const char* name, const std::string& contents) {
+        const Ref<String> path = folder->stringByAppendingPathComponent(*text(name));
+        EXPECT_TRUE(Data::withString(contents)->writeToFile(*path, true));
+        return path;
+    };
+    const std::string header = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 30 20\n";
+    const Ref<String> drawing = write("drawing.EPS", header + "0 0 1 setrgbcolor 0 0 30 20 rectfill showpage\n");
+    const Ref<String> pdf = SDMImageConverter::convertEPSToPDF(*drawing);
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_EQ(pdf->lastPathComponent()->utf8(), "drawing.pdf");
+    EXPECT_NE(pdfInfoOf(*pdf).find("Page size: 30 x 20 pts"), std::string::npos) << pdfInfoOf(*pdf);
+    FileManager::defaultManager().removeItemAtPath(*pdf->stringByDeletingLastPathComponent());
+
+    // A PostScript name is no drawing to convert: the script does not run.
+    const Ref<String> marker = folder->stringByAppendingPathComponent(*text("ran"));
+    const Ref<String> recorder = write("recorder.sh", "#!/bin/sh\ntouch '" + marker->utf8() + "'\n");
+    ASSERT_EQ(chmod(recorder->utf8().c_str(), 0700), 0);
+    UserDefaults::standardUserDefaults().setObjectForKey(recorder.get(), *text("convertEPSScriptPath"));
+    EXPECT_EQ(SDMImageConverter::convertEPSToPDF(*write("drawing.ps", header)), nullptr);
+    EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(*marker));
+    UserDefaults::standardUserDefaults().removeObjectForKey(*text("convertEPSScriptPath"));
+
+    const Ref<String> loop = write("loop.eps", header + "{} loop\n");
+    setImageConverterTimeLimit(1);
+    LogCapture log;
+    EXPECT_EQ(SDMImageConverter::convertEPSToPDF(*loop), nullptr);
+    setImageConverterTimeLimit(60);
+    EXPECT_TRUE(log.contains("Conversion stopped after 1 seconds converting " + loop->utf8() + " to PDF")) << log.lines.size();
+    FileManager::defaultManager().removeItemAtPath(*folder);
 }

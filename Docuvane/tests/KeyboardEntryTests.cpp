@@ -14,6 +14,7 @@
 #include "Docuvane/Formulas/Kinds/SDMScriptParts.h"
 #include "Docuvane/Formulas/Kinds/SDMStackParts.h"
 #include "Docuvane/Formulas/MathML/SDMPartGeneration.h"
+#include "Entavo/DisplayGroups/OVInterfaceSignals.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Values/Data.h"
@@ -453,7 +454,7 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
         // left operand's negation, and all typed after it was lost.
         {"a minus followed by a minus", typed(u"ab--cd"),
             "<apply><plus/><apply><times/><ci>a</ci><ci>b</ci></apply><apply><minus/><mrow/></apply>"
-            "<apply><plus/><apply><minus/><apply><times/><ci>c</ci><ci>d</ci></apply></apply></apply></apply>"},
+            "<apply><minus/><apply><times/><ci>c</ci><ci>d</ci></apply></apply></apply>"},
         {"two minuses typed first", typed(u"--c"), "<apply><plus/><apply><minus/><mrow/></apply><apply><minus/><ci>c</ci></apply></apply>"},
         {"two minuses typed last", typed(u"ab--"),
             "<apply><plus/><apply><times/><ci>a</ci><ci>b</ci></apply><apply><minus/><mrow/></apply><apply><minus/></apply></apply>"},
@@ -496,15 +497,102 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
             "<apply><ci identifierClass=\"StandardVector\"><msub><mi>e</mi><mi>3</mi></msub></ci><ci>x</ci><ci>y</ci></apply>"},
         // In a mapping's subscripted name a factorial wrote its number bare, which is not read.
         {"a factorial in a mapping's name", typed(u"33!") + keys({ctrl('l')}) + typed(u"3(x, y)"),
-            "<apply><ci><msub><mi><apply><factorial/><ci>33</ci></apply></mi><mi>3</mi></msub></ci><ci>x</ci><ci>y</ci></apply>"},
+            "<apply><ci><msub><mi><apply><factorial/><mi>33</mi></apply></mi><mi>3</mi></msub></ci><ci>x</ci><ci>y</ci></apply>"},
+        // In a mapping's subscripted name every text takes the name's kind, written bare: text
+        // within a structure there was not read back.
+        {"a fraction in a mapping's name", typed(u"z/") + keys({ctrl('l')}) + typed(u"e(x, y)"),
+            "<apply><ci><msub><mi><apply><divide/><mi>z</mi></apply></mi><mi>e</mi></msub></ci><ci>x</ci><ci>y</ci></apply>"},
+        {"a mapping in a mapping's name", typed(u"x") + keys({ctrl('l')}) + typed(u"3(x, y)") + keys({ctrl('l')}) + typed(u"3(x, y)"),
+            "<apply><ci><msub><mi><apply><ci><msub><mi>x</mi><mi>3</mi></msub></ci><mi>x</mi><mi>y</mi></apply></mi><mi>3</mi></msub></ci><ci>x</ci><ci>y</ci></apply>"},
+        {"a physical value in a mapping's name", typed(u"33") + keys({ctrl('p'), ctrl('l')}) + typed(u"3(x, y)"),
+            "<apply><ci><msub><mi><pv><pv_value><mi>33</mi></pv_value><pv_unit></pv_unit></pv></mi><mi>3</mi></msub></ci><ci>x</ci><ci>y</ci></apply>"},
         // Three or more parts side by side, one without a class yet (a root): the row's first
         // determination of its operators took that part for one without class, the next for its
         // class, so the operators chosen while typing were not those chosen after reopening.
         {"a chain whose operand ends in a root", typed(u"a+b--c*dd") + keys({ctrl('r')}) + typed(u"/ec*d/e"),
-            "<apply><plus/><ci>a</ci><apply><plus/><ci>b</ci><apply><minus/><mrow/></apply><apply><plus/><apply><minus/><apply><times/><ci>c*</ci>"
-            "<ci>dd</ci><apply><root/><apply><times/><ci>/</ci><ci>e</ci><ci>c*</ci><ci>d/</ci><ci>e</ci></apply></apply></apply></apply></apply></apply></apply>"},
+            "<apply><plus/><ci>a</ci><apply><plus/><ci>b</ci><apply><minus/><mrow/></apply><apply><minus/><apply><times/><ci>c*</ci>"
+            "<ci>dd</ci><apply><root/><apply><times/><ci>/</ci><ci>e</ci><ci>c*</ci><ci>d/</ci><ci>e</ci></apply></apply></apply></apply></apply></apply>"},
         // A factorial of an operator was written as the operator alone.
         {"a factorial typed after an operator", typed(u"33+!") + keys({ctrl('l')}), "<apply><plus/><cn>33</cn><ci>!</ci></apply>"},
+        // Parentheses holding an operator alone wrote the bare operator, which read back as one of
+        // the operators around it: "4 <" for a factor, a longer chain within a chain.
+        {"an operator in parentheses after a number", typed(u"4") + keys({ctrl('b'), key(u'(')}) + typed(u"<"), "<apply><times/><cn>4</cn><apply><lt*/></apply></apply>"},
+        {"a minus in parentheses after a number", typed(u"4") + keys({ctrl('b'), key(u'(')}) + typed(u"-"), "<apply><times/><cn>4</cn><apply><minus/></apply></apply>"},
+        {"an operator in parentheses within a chain", typed(u"a+") + keys({ctrl('b'), key(u'(')}) + typed(u"<"), "<apply><plus/><ci>a</ci><apply><lt*/></apply></apply>"},
+        // An empty pair of parentheses, which writes nothing, counted as a factor without class
+        // when the operators were chosen: the minus before it became a vector's, and the chain was
+        // nested otherwise once reopened.
+        {"empty parentheses ending a chain", typed(u"a++b-c*d") + keys({ctrl('b'), key(u'(')}),
+            "<apply><plus/><ci>a</ci><mrow/><apply><plus/><ci>b</ci><apply><minus/><apply><times/><ci>c*</ci><ci>d</ci></apply></apply></apply></apply>"},
+        // Counted by the writer, it made the operand of a minus two parts, and the minus was written
+        // within a plus of its own.
+        {"empty parentheses after a minus after a plus", typed(u"+-4") + keys({ctrl('b'), key(u'(')}), "<apply><plus*/><mrow/><apply><minus/><cn>4</cn></apply></apply>"},
+        // An equal sign within a factor's parentheses was written as one more factor of the
+        // product, and lost.
+        {"an equal sign in parentheses after a number", typed(u"4") + keys({ctrl('b'), key(u'(')}) + typed(u"-b="),
+            "<apply><times/><cn>4</cn><apply><eq/><apply><minus/><ci>b</ci></apply><mrow/></apply></apply>"},
+        // A base of several parts (what parentheses held) was not read: the whole formula read
+        // back as nothing. Read back, its number is an identifier's, as it is once typed.
+        {"a subscript of parentheses holding a product", typed(u"4") + keys({ctrl('b'), key(u'('), ctrl('l')}) + typed(u"si4")
+                + keys({ctrl('b'), ctrl('x'), ctrl('l')}) + typed(u"sinv"),
+            "<apply><times/><cn>4</cn><ci><msub><mi><apply><times/><ci>si</ci><ci>4</ci></apply></mi><mi><apply><sin/><mi>v</mi></apply></mi></msub></ci></apply>"},
+        // Texts side by side in a mapping's name are written as one text, as it reads back: as
+        // elements of their own in the base, only the first was read back; within a structure
+        // there, the second filled the structure's next slot (the suffix of angle brackets).
+        {"texts side by side in a mapping's name", typed(u"4") + keys({ctrl('b'), key(u'('), ctrl('l')}) + typed(u"si4")
+                + keys({ctrl('b'), ctrl('x'), ctrl('l')}) + typed(u"sin3") + keys({returnKey}) + typed(u"(x, y)"),
+            "<apply><times/><cn>4</cn><apply><ci><msub><mi>si4</mi><mi><apply><sin/><mi>3</mi></apply></mi></msub></ci><ci>x</ci><ci>y</ci></apply></apply>"},
+        {"texts side by side in angle brackets in a mapping's name", typed(u"4") + keys({ctrl('b'), key(u'<')}) + typed(u"si4")
+                + keys({ctrl('b'), ctrl('x'), ctrl('l')}) + typed(u"sin3") + keys({returnKey}) + typed(u"(x, y)"),
+            "<apply><times/><cn>4</cn><apply><ci><msub><mi><apply><spiky/><mi>si4</mi></apply></mi><mi><apply><sin/><mi>3</mi></apply></mi></msub></ci>"
+            "<ci>x</ci><ci>y</ci></apply></apply>"},
+        // A text beside parentheses in a mapping's name, not a factor of a product, was left out
+        // when the parentheses were written as the one factor.
+        {"a text beside parentheses in a mapping's name", typed(u"4") + keys({ctrl('b'), key(u'('), ctrl('l')}) + typed(u"4")
+                + keys({ctrl('b'), key(u'('), ctrl('l')}) + typed(u"ssi4") + keys({ctrl('b'), ctrl('x'), ctrl('l')}) + typed(u"sin3") + keys({returnKey})
+                + typed(u"(x, y)"),
+            "<apply><times/><cn>4</cn><apply><ci><msub><mi>4ssi4</mi><mi><apply><sin/><mi>3</mi></apply></mi></msub></ci><ci>x</ci><ci>y</ci></apply></apply>"},
+        // A negation of parentheses holding a product is written as the negation of all the row,
+        // as "−ab" is: as a plus applied to it, it read back without the parentheses and was
+        // written otherwise.
+        {"a negation of parentheses holding a product", typed(u"-") + keys({ctrl('b'), key(u'(')}) + typed(u"si4"),
+            "<apply><minus/><apply><times/><ci>si</ci><cn>4</cn></apply></apply>"},
+        // Elements side by side where one is read (a text beside a function, as a function's
+        // argument) stand in a row element: the text was left out, and, once written, the
+        // function.
+        {"a text beside a function in a function's argument", typed(u"x") + keys({ctrl('l')}) + typed(u"x") + keys({ctrl('l')}) + typed(u"sinvsin"),
+            "<ci><msub><mi>x</mi><mi><msub><mi>x</mi><mi><apply><sin/><mrow><mi>v</mi><apply><sin/></apply></mrow></apply></mi></msub></mi></msub></ci>"},
+        {"a text beside a function in an index", typed(u"x") + keys({ctrl('l')}) + typed(u"sisinn"),
+            "<ci><msub><mi>x</mi><mi><mrow><mi>si</mi><apply><sin/><mi>n</mi></apply></mrow></mi></msub></ci>"},
+        // Parentheses around a subscript's base write nothing of their own: around one identifier
+        // they wrote its element, which read back as the bare base.
+        {"parentheses around a subscript's base", typed(u"4") + keys({ctrl('b'), key(u'(')}) + typed(u"s") + keys({ctrl('o'), ctrl('b'), key(u'('), ctrl('l')}) + typed(u"v"),
+            "<apply><times/><cn>4</cn><ci><msub><mi>s</mi><mi>v</mi></msub></ci></apply>"},
+        // A subscript that is no identifier's keeps its kind to itself, as read back: given to a
+        // mapping in its base, the mapping's arguments were written as text, read back as
+        // identifiers.
+        {"a mapping in a number's subscript", typed(u"33!") + keys({ctrl('l')}) + typed(u"3(x, y)") + keys({ctrl('l')}) + typed(u"3"),
+            "<msub><mi><apply><ci><msub><mi><apply><factorial/><mi>33</mi></apply></mi><mi>3</mi></msub></ci><ci>x</ci><ci>y</ci></apply></mi><mi>3</mi></msub>"},
+        // The subscript took its class before its base, so the vector class of a vector's factorial
+        // came only with reading it back.
+        {"a subscript of a vector's factorial", typed(u"x!") + keys({ctrl('t'), key(u'v'), ctrl('l')}),
+            "<ci identifierClass=\"StandardVector\"><msub><mi><apply><factorial/><ci identifierClass=\"StandardVector\">x</ci></apply></mi><mi></mi></msub></ci>"},
+        // Parentheses holding a product with its explicit dot, after a vector: read back into the
+        // product around them, whose operator was chosen for other classes, and written as a
+        // scalar product.
+        {"a product in parentheses within a product", typed(u"A") + keys({ctrl('b'), key(u'(')}) + typed(u"b4"),
+            "<apply><times/><ci>A</ci><apply><times/><ci>b</ci><cn>4</cn></apply></apply>"},
+        // A subscript's base keeps its accent and its vector mark: the accent was lost, and the
+        // vector's class with the mark.
+        {"an accent on a subscript's base", typed(u"b") + keys({ctrl('t'), key(u'-'), ctrl('l')}) + typed(u"c"),
+            "<ci accentGlyph=\"bar\"><msub><mi>b</mi><mi>c</mi></msub></ci>"},
+        {"a vector's subscript", typed(u"x") + keys({ctrl('t'), key(u'v'), ctrl('l')}) + typed(u"1"),
+            "<ci identifierClass=\"StandardVector\"><msub><mi>x</mi><mi>1</mi></msub></ci>"},
+        // A mapping named by a unit vector was a scalar while typed and a vector once reopened:
+        // the operators of the chain before it were chosen otherwise.
+        {"a mapping named by a unit vector ending a chain", typed(u"a++b-") + keys({ctrl('y')}) + typed(u"3") + keys({returnKey}) + typed(u"(x, y)"),
+            "<apply><plus/><ci>a</ci><mrow/><ci>b</ci><apply><minus/><apply><ci identifierClass=\"StandardVector\"><msub><mi>e</mi><mi>3</mi></msub></ci>"
+            "<ci>x</ci><ci>y</ci></apply></apply></apply>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -521,6 +609,59 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
     auto* identifier = as<SDMTextPart>(root->partAtIndex(0));
     ASSERT_TRUE(identifier);
     EXPECT_EQ(identifier->contents()->utf8(), "a<b");
+}
+
+namespace {
+
+struct CountedBeeps : OVInterfaceSignals {
+    void beep() override { ++count; }
+    int count = 0;
+};
+
+} // namespace
+
+// A subscript's base must read back as itself, whichever way the subscript is asked for (at the
+// caret, on the active child, in a text part): one that writes nothing made a subscript without
+// base, and the whole formula read back as nothing; an operator read back as an identifier, and
+// the chain around it was nested otherwise. Such a subscript is refused with a beep, and what is
+// typed next lands where it would have without the Ctrl-L.
+TEST_F(KeyboardEntry, ASubscriptWhoseBaseWouldNotReadBackIsRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<KeyPress> keys; // ending in the refused Ctrl-L
+        std::u16string typedAfter;
+        const char* saved;
+    } cases[] = {
+        {"empty parentheses, caret inside", typed(u"4") + keys({ctrl('b'), key(u'('), ctrl('l')}), u"sinv",
+            "<apply><times/><cn>4</cn><apply><sin/><ci>v</ci></apply></apply>"},
+        {"empty parentheses, caret behind", typed(u"4") + keys({ctrl('b'), key(u'('), right, ctrl('l')}), u"v",
+            "<apply><times/><cn>4</cn><ci>v</ci></apply>"},
+        {"a minus, caret inside", typed(u"ab-b-") + keys({ctrl('l')}), u"-c",
+            "<apply><plus/><apply><times/><ci>a</ci><ci>b</ci></apply><apply><minus/><ci>b</ci></apply>"
+            "<apply><plus/><apply><minus/><mrow/></apply><apply><minus/><ci>c</ci></apply></apply></apply>"},
+        {"a plus, caret inside", typed(u"a+") + keys({ctrl('l')}), u"+b-c",
+            "<apply><plus/><ci>a</ci><mrow/><apply><plus/><ci>b</ci><apply><minus/><ci>c</ci></apply></apply></apply>"},
+        {"a plus, caret behind", typed(u"a+") + keys({right, ctrl('l')}), u"b", "<apply><plus/><ci>a</ci><ci>b</ci></apply>"},
+    };
+    CountedBeeps beeps;
+    OVInterfaceSignals* installed = OVInterfaceSignals::installed();
+    OVInterfaceSignals::install(&beeps);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root->removeAllParts();
+        root->setCursorToIndex(0);
+        beeps.count = 0;
+        press(c.keys);
+        EXPECT_EQ(beeps.count, 1);
+        press(typed(c.typedAfter));
+        const std::string saved = childrenMathML();
+        EXPECT_EQ(saved, c.saved);
+        root->removeAllParts();
+        startWith(saved.c_str(), 0);
+        EXPECT_EQ(childrenMathML(), saved);
+    }
+    OVInterfaceSignals::install(installed);
 }
 
 TEST_F(KeyboardEntry, ParameterStrokesBuildMatricesAndDerivatives)

@@ -4,6 +4,7 @@
 #include "Docuvane/tests/DocumentTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
+#include "Baserik/tests/StringTestSupport.h"
 #include "Docuvane/Documents/SDMElementParser.h"
 #include "Docuvane/Documents/SDMEnterpriseObjectCarrier.h"
 #include "Platform/Core/Collections/Array.h"
@@ -109,7 +110,7 @@ TEST_F(DocumentDatabaseTest, CaptionsAndPropertiesComeBackWhateverTheirCharacter
     auto section = newSection();
     auto formula = newTextObjectOfSection(*section, "SDM_Formula");
     const std::string caption = "a \"b\" > c & d";
-    auto request = SDMCarrierRequest {*section};
+    auto request = SDMCarrierRequest {section.get()};
     auto attributes = MutableDictionary::dictionary();
     attributes->setObjectForKey(text(caption).get(), "caption");
     request.attributes = attributes.get();

@@ -208,6 +208,17 @@ Ref<OVSQLExpression> OVDatabaseChannel::insertStatementForEntries(std::span<cons
     return writeStatements_->insertStatementForEntries(row, entity, *expressionClassOrRaise());
 }
 
+bool OVDatabaseChannel::addInsertRowTo(OVSQLExpression& statement, std::span<const Dictionary::Entry> row, OVEntity* entity)
+{
+    return writeStatements_->addInsertRowTo(statement, row, entity, *expressionClassOrRaise());
+}
+
+bool OVDatabaseChannel::addUpdateRowTo(OVSQLExpression& statement, std::span<const Dictionary::Entry> row, const String& keyName, Object* key,
+    OVEntity* entity)
+{
+    return writeStatements_->addUpdateRowTo(statement, row, keyName, key, entity, *expressionClassOrRaise());
+}
+
 Ref<OVSQLExpression> OVDatabaseChannel::selectStatementForPrimaryKey(const OVEntity& entity)
 {
     return newExpression(nullptr)->selectStatementForPrimaryKey(entity);
@@ -469,10 +480,12 @@ bool OVDatabaseChannel::acceptsLogOnPassword()
 
 bool OVDatabaseChannel::storedPasswordMatches(const String& user, const String* password)
 {
-    if (!knowsUser(user)) {
-        SRLog("The database keeps no user %@: log-on refused", &user);
+    // Users are kept, and their digests made, under the upper-case name, whatever case is typed.
+    auto name = user.uppercaseString();
+    if (!knowsUser(*name)) {
+        SRLog("The database keeps no user %@: log-on refused", name.get());
         return false;
     }
-    auto stored = digestedPasswordForUser(user);
-    return stored ? ::isEqual(stored, digestedPassword(password, &user)) : !password || password->length() == 0;
+    auto stored = digestedPasswordForUser(*name);
+    return stored ? ::isEqual(stored, digestedPassword(password, name.get())) : !password || password->length() == 0;
 }

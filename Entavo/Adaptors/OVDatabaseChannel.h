@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 class Array;
@@ -39,12 +40,55 @@ public:
     virtual Object* heldValue(size_t recordColumn) const = 0;
 };
 
+// Held values answered by two callables: the row's selection by key, and a column's held value.
+template <class SelectRow, class HeldValue>
+class OVHeldValuesOf final : public OVHeldValues {
+public:
+    OVHeldValuesOf(SelectRow selectRow, HeldValue heldValue) : selectRow_(std::move(selectRow)), heldValue_(std::move(heldValue)) {}
+    bool selectRowWithKey(const Object* key) override { return selectRow_(key); }
+    Object* heldValue(size_t recordColumn) const override { return heldValue_(recordColumn); }
+
+private:
+    SelectRow selectRow_;
+    HeldValue heldValue_;
+};
+
+struct OVDecodedRows;
+
+// Takes the rows of a select a batch at a time while the channel reads on, so that a fetch needs
+// no buffer for all its rows.
+class OVRowBatches {
+public:
+    virtual ~OVRowBatches() = default;
+    // How many rows the channel decodes before it hands them over.
+    virtual size_t rowsPerBatch() const = 0;
+    // The rows decoded since the last batch; NO when the rest of the rows are only to be counted.
+    virtual bool takeRows(const OVDecodedRows& rows) = 0;
+};
+
+// Row batches of a fixed size taken by a callable.
+template <class TakeRows>
+class OVRowBatchesOf final : public OVRowBatches {
+public:
+    OVRowBatchesOf(size_t rowsPerBatch, TakeRows takeRows) : rowsPerBatch_(rowsPerBatch), takeRows_(std::move(takeRows)) {}
+    size_t rowsPerBatch() const override { return rowsPerBatch_; }
+    bool takeRows(const OVDecodedRows& rows) override { return takeRows_(rows); }
+
+private:
+    size_t rowsPerBatch_;
+    TakeRows takeRows_;
+};
+
 // The rows of one select as a channel decoded them: `columns` values per row, row after row.
 struct OVDecodedRows {
     size_t columns = 0;
     std::vector<Ref<Object>> values;
     // Set by the caller when rows may refresh objects it holds.
     OVHeldValues* held = nullptr;
+    // Set by the caller to take the rows in batches: `values` then holds only the last batch.
+    OVRowBatches* batches = nullptr;
+    // Every row the select found, handed over or only counted.
+    size_t found = 0;
 
     size_t count() const noexcept { return columns ? values.size() / columns : 0; }
     const Ref<Object>* row(size_t index) const noexcept { return values.data() + index * columns; }
@@ -172,6 +216,13 @@ public:
     // The same for a row given as its entries in order (no key twice): a save writing many rows of
     // one shape makes no dictionary per row.
     Ref<OVSQLExpression> insertStatementForEntries(std::span<const Dictionary::Entry> row, OVEntity* entity);
+    // Adds such a row to an INSERT this channel built for an earlier row of the same shape, as one
+    // more row of values it runs with (OVSQLExpression::startBoundRow); NO, adding nothing, where
+    // the statement is another or the adaptor writes values into its texts.
+    bool addInsertRowTo(OVSQLExpression& statement, std::span<const Dictionary::Entry> row, OVEntity* entity);
+    // The same for the row of an UPDATE whose condition is "keyName = key": an UPDATE this
+    // channel built for an earlier row of the same shape takes it without an expression of its own.
+    bool addUpdateRowTo(OVSQLExpression& statement, std::span<const Dictionary::Entry> row, const String& keyName, Object* key, OVEntity* entity);
     // Reserves `count` consecutive primary keys of the entity's root table, so that no other
     // connection of any process draws them: the first key, or nil when the adaptor reserves none
     // (its key select is asked instead) or the reservation failed (logged). Runs inside the open
@@ -276,7 +327,8 @@ public:
     // adaptor may read its columns straight into their values.
     virtual void readRowDictionaries(OVSQLExpression& select, OVRowDictionaries& dictionaries);
     // After executeSQLExpression of the same SELECT: every row into `rows`, the values of the
-    // record's columns as readValue answers them (converting handles), the other columns as read.
+    // record's columns as readValue answers them (converting handles), the other columns as read;
+    // with `rows.batches`, handed over a batch at a time until the batches want no more.
     // NO, reading nothing, when the adaptor does not read rows this way: the caller then reads
     // fetchRowsWithSQLExpression.
     virtual bool fetchDecodedRows(const OVSelectListRecord& record, OVDecodedRows& rows);
@@ -289,8 +341,8 @@ public:
     // unknown user, so that a log-on does not tell which users exist). YES where the database
     // authenticates by itself.
     bool acceptsLogOnPassword();
-    // The rule of that check for any user and password, without a message: NO for a user the
-    // database does not know.
+    // The rule of that check for any user (the name in any letter case) and password, without a
+    // message: NO for a user the database does not know.
     bool storedPasswordMatches(const String& user, const String* password);
 
     // Schema updates (OVDatabaseChannelSchema.cpp). Runs the statements the expression class

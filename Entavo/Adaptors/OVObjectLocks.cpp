@@ -2,11 +2,9 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
-#include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
-#include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/SQL/OVSQLExpression.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
@@ -164,18 +162,3 @@ bool OVObjectLocks::releaseLock(OVDatabaseChannel& channel, OVEntity& lockEntity
     return channel.commitAndNotify(false);
 }
 
-bool OVObjectLocks::takeLockOfObject(OVDatabaseChannel& channel, OVObject& object, OVEntity& lockEntity, Ref<String>* holderName)
-{
-    OVEditingContext& context = *object.editingContext();
-    auto user = context.currentUserName();
-    return takeLock(channel, lockEntity, *object.entity()->name(), object.primaryKey().get(), user.get(),
-        context.objectLockingIdentity(), holderName);
-}
-
-bool OVObjectLocks::releaseLockOfObject(OVDatabaseChannel& channel, OVObject& object, OVEntity& lockEntity)
-{
-    OVEditingContext& context = *object.editingContext();
-    auto user = context.currentUserName();
-    return releaseLock(channel, lockEntity, *object.entity()->name(), object.primaryKey().get(), user.get(),
-        context.objectLockingIdentity());
-}

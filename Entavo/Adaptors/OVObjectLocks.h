@@ -6,7 +6,6 @@
 
 class OVDatabaseChannel;
 class OVEntity;
-class OVObject;
 class String;
 
 // Application-level object locks, one row of the entity "ObjectLocking" per locked object,
@@ -31,10 +30,5 @@ bool takeLock(OVDatabaseChannel& channel, OVEntity& lockEntity, const String& en
 // refused.
 bool releaseLock(OVDatabaseChannel& channel, OVEntity& lockEntity, const String& entityName, Object* primaryKey,
     const String* userName, int32_t identity);
-
-// The same for an object of an editing context: its entity name, primary key, the context's
-// current user name and lock identity.
-bool takeLockOfObject(OVDatabaseChannel& channel, OVObject& object, OVEntity& lockEntity, Ref<String>* holderName);
-bool releaseLockOfObject(OVDatabaseChannel& channel, OVObject& object, OVEntity& lockEntity);
 
 } // namespace OVObjectLocks

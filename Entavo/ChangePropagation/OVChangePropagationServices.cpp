@@ -6,12 +6,12 @@
 
 #include "Baserik/Defaults/ServiceSettings.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Baserik/RemoteMessaging/SRConnection.h"
 #include "Baserik/RemoteMessaging/SRProxy.h"
 #include "Entavo/ChangePropagation/ZanterServiceProtocol.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/Model/OVModel.h"
-#include "Platform/Core/Bundles/Bundle.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/Exception.h"
@@ -37,18 +37,6 @@ bool clusterLookupAllowed()
 
 Ref<Dictionary> lookUpClusterMember(const String& databaseAtHost) { return OVUDPMultiThreading::nextClusterMemberForDatabase(databaseAtHost); }
 
-// The model directory in the main bundle or any loaded bundle; nil when none holds it.
-Ref<String> trackRecordsModelPath()
-{
-    const Ref<String> name = "Spurvano"_s;
-    const Ref<String> type = "eomodeld"_s;
-    if (auto path = Bundle::mainBundle().pathForResource(*name, type.get()))
-        return path;
-    for (const Ref<Array> bundles = Bundle::allBundles(); const auto& bundle : *bundles)
-        if (auto path = static_cast<Bundle*>(bundle.get())->pathForResource(*name, type.get()))
-            return path;
-    return nullptr;
-}
 
 [[maybe_unused]] const bool clusterLookupInstalled = (OVDatabaseEditingContext::setClusterMemberLookup(&lookUpClusterMember), true);
 
@@ -71,9 +59,10 @@ Ref<Dictionary> OVUDPMultiThreading::nextClusterMemberForDatabase(const String& 
 
 Ref<OVDatabaseEditingContext> OVUDPMultiThreading::editingContextForTrackRecords() { return createEditingContextForTrackRecords(); }
 
-Ref<OVDatabaseEditingContext> OVUDPMultiThreading::createEditingContextForTrackRecords()
+Ref<OVModel> OVUDPMultiThreading::trackRecordsModel()
 {
-    auto path = trackRecordsModelPath();
+    // The model directory in the main bundle, a loaded bundle or a registered resources bundle.
+    auto path = pathForResource(*"Spurvano"_s, "eomodeld"_s.get());
     auto host = settingString("SpurvanoHost", nullptr);
     auto user = settingString("SpurvanoUserName", nullptr);
     if (!path || !host || host->length() == 0)
@@ -91,6 +80,14 @@ Ref<OVDatabaseEditingContext> OVUDPMultiThreading::createEditingContextForTrackR
         model->setHost(host.get(), nullptr, Number::numberWithInt(port).get(), user.get(), password.get());
     else
         model->setHost(host.get(), "Spurvano"_s.get(), nullptr, user.get(), password.get());
+    return model;
+}
+
+Ref<OVDatabaseEditingContext> OVUDPMultiThreading::createEditingContextForTrackRecords()
+{
+    auto model = trackRecordsModel();
+    if (!model)
+        return nullptr;
     auto context = make<OVDatabaseEditingContext>();
     if (!context->initWithModel(model.get(), true, false, true)) {
         context->shutdown();

@@ -4,6 +4,7 @@
 
 class Dictionary;
 class OVDatabaseEditingContext;
+class OVModel;
 class SRProxy;
 class String;
 
@@ -55,6 +56,8 @@ public:
     // SpurvanoUserName and SpurvanoPassword say; it neither registers nor imports change tickets.
     // nil without the model, the host or the user name. The caller owns the context.
     static Ref<OVDatabaseEditingContext> createEditingContextForTrackRecords();
+    // The track-records model with that host and log-on set, for a channel of its own; nil as above.
+    static Ref<OVModel> trackRecordsModel();
     static Ref<OVDatabaseEditingContext> editingContextForTrackRecords();
 };
 

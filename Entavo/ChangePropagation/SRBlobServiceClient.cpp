@@ -170,6 +170,12 @@ Ref<Number> SRBlobServiceClient::removeFileWithFileId(const Number& fileId, cons
     return as<Number>(call("removeFileWithFileId:username:", {blobArgument(&fileId), blobArgument(&username)}));
 }
 
+bool SRBlobServiceClient::isReachable() const
+{
+    Ref<SRConnection> connection = SRConnection::initWithPort(port_, *host_);
+    return connection && connection->rootProxy();
+}
+
 Ref<String> SRBlobServiceClient::writeContents(const Data& data, const String& externalName)
 {
     return as<String>(call("writeContents:externalName:", {blobArgument(&data), blobArgument(&externalName)}));

@@ -57,6 +57,8 @@ public:
     Ref<Number> finalizeContentsWithFileId(const Number& fileId, const String& username);
     Ref<Number> deleteFileWithFileId(const Number& fileId, const String& username);
     Ref<Number> removeFileWithFileId(const Number& fileId, const String& username);
+    // YES when the service answers a connection: a nil answer above then means "no such file".
+    bool isReachable() const;
     // nil: the contents were not stored.
     Ref<String> writeContents(const Data& data, const String& externalName);
     Ref<Number> uploadFileNamed(const String& fileName, const Data& data);

@@ -17,9 +17,12 @@ bool OVDatabaseEditingContext::takeObjectLock(OVObject& object, OVEntity& lockEn
     OVDatabaseChannel* channel = channelForIndependentWork();
     if (!channel)
         return OVEditingContext::takeObjectLock(object, lockEntity, holderName);
-    if (!OVObjectLocks::takeLockOfObject(*channel, object, lockEntity, holderName))
+    // The lock row names the user taking it; a shared context's acting user changes between
+    // visitors, so the lock is released under the name it was taken with.
+    HeldLock held {object.entity()->name(), object.primaryKey(), object.editingContext()->objectLockingIdentity(),
+        object.editingContext()->currentUserName()};
+    if (!OVObjectLocks::takeLock(*channel, lockEntity, *held.entityName, held.primaryKey.get(), held.userName.get(), held.identity, holderName))
         return false;
-    HeldLock held {object.entity()->name(), object.primaryKey(), object.editingContext()->objectLockingIdentity()};
     auto same = [&](const HeldLock& lock) {
         return lock.identity == held.identity && lock.entityName->isEqualToString(held.entityName.get()) && ::isEqual(lock.primaryKey.get(), held.primaryKey.get());
     };
@@ -33,13 +36,16 @@ void OVDatabaseEditingContext::releaseObjectLock(OVObject& object, OVEntity& loc
     OVDatabaseChannel* channel = independentChannel();
     if (!channel)
         return;
-    OVObjectLocks::releaseLockOfObject(*channel, object, lockEntity);
     auto name = object.entity()->name();
     auto key = object.primaryKey();
     const int32_t identity = object.editingContext()->objectLockingIdentity();
-    std::erase_if(heldLocks_, [&](const HeldLock& lock) {
+    auto same = [&](const HeldLock& lock) {
         return lock.identity == identity && lock.entityName->isEqualToString(name.get()) && ::isEqual(lock.primaryKey.get(), key.get());
-    });
+    };
+    auto held = std::find_if(heldLocks_.begin(), heldLocks_.end(), same);
+    auto user = held != heldLocks_.end() ? held->userName : object.editingContext()->currentUserName();
+    OVObjectLocks::releaseLock(*channel, lockEntity, *name, key.get(), user.get(), identity);
+    std::erase_if(heldLocks_, same);
 }
 
 void OVDatabaseEditingContext::releaseObjectLocksOfIdentity(int32_t identity) { releaseHeldLocks(&identity); }
@@ -51,11 +57,9 @@ void OVDatabaseEditingContext::releaseHeldLocks(const int32_t* identity)
     auto released = [identity](const HeldLock& lock) { return !identity || lock.identity == *identity; };
     auto lockEntity = model() ? model()->entityNamed(*"ObjectLocking"_s) : nullptr;
     OVDatabaseChannel* channel = std::none_of(heldLocks_.begin(), heldLocks_.end(), released) ? nullptr : independentChannel();
-    if (lockEntity && channel) {
-        auto user = currentUserName();
+    if (lockEntity && channel)
         for (const auto& lock : heldLocks_)
             if (released(lock))
-                OVObjectLocks::releaseLock(*channel, *lockEntity, *lock.entityName, lock.primaryKey.get(), user.get(), lock.identity);
-    }
+                OVObjectLocks::releaseLock(*channel, *lockEntity, *lock.entityName, lock.primaryKey.get(), lock.userName.get(), lock.identity);
     std::erase_if(heldLocks_, released);
 }

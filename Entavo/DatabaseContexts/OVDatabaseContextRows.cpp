@@ -51,19 +51,6 @@ long classIdColumn(const OVAttributeList& attributes)
     return -1;
 }
 
-// The values held by the objects that rows refresh, as the fetch finds them.
-template <class SelectRow, class HeldValue>
-class HeldValuesOf final : public OVHeldValues {
-public:
-    HeldValuesOf(SelectRow selectRow, HeldValue heldValue) : selectRow_(std::move(selectRow)), heldValue_(std::move(heldValue)) {}
-    bool selectRowWithKey(const Object* key) override { return selectRow_(key); }
-    Object* heldValue(size_t recordColumn) const override { return heldValue_(recordColumn); }
-
-private:
-    SelectRow selectRow_;
-    HeldValue heldValue_;
-};
-
 } // namespace
 
 Object* OVDatabaseEditingContext::application()
@@ -141,7 +128,7 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
     OVDecodedRows decodedRows;
     const OVObject* heldObject = nullptr;
     const OVRowPlan* heldPlan = nullptr;
-    HeldValuesOf heldValues(
+    OVHeldValuesOf heldValues(
         [&](const Object* key) {
             auto* number = as<const Number>(key);
             const uint32_t primaryKey = number ? number->unsignedIntValue() : 0;
@@ -157,10 +144,6 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
         [&](size_t column) { return heldObject->valueOfPlannedColumn(*heldPlan, column); });
     if (accessType == 1)
         decodedRows.held = &heldValues;
-    rows.decoded = channel->fetchDecodedRows(record, decodedRows);
-    const Ref<Array> storedRows = rows.decoded ? Array::array() : channel->fetchRowsWithSQLExpression(*select);
-    const size_t rowCount = rows.decoded ? decodedRows.count() : (storedRows ? storedRows->count() : 0);
-    checkLimitAfterFetchOfEntity(entity, fetchLimit, select->statement() ? *select->statement() : *""_s, rowCount);
 
     // Rows of one select are distinct identities; only objects answered before (by the selects of
     // sub-entities) can come again.
@@ -168,16 +151,37 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
     std::unordered_set<const Object*> answered;
     for (const auto& object : result)
         answered.insert(object.get());
-    for (size_t rowIndex = 0; rowIndex < rowCount; ++rowIndex) {
-        auto* storedRow = rows.decoded ? nullptr : static_cast<Array*>(storedRows->objectAtIndex(rowIndex));
-        const Ref<Object>* row = rows.decoded ? decodedRows.row(rowIndex) : storedRow->elements().data();
-        const size_t rowLength = rows.decoded ? decodedRows.columns : storedRow->count();
+    auto answerRow = [&](const Ref<Object>* row, size_t rowLength) {
         if (record.location >= rowLength)
-            continue;
+            return;
         auto* object = objectForFetchedRow(rows, row + record.location, std::min(record.attributes.size(), rowLength - record.location));
         if (object && (!mayRepeat || answered.insert(object).second))
             result.addObject(object);
-    }
+    };
+
+    // Decoded rows become objects a batch at a time. Under a limit the first batch is one row
+    // longer than the limit, so a select that finds too many rows stops decoding there and no row
+    // of it becomes an object.
+    constexpr size_t rowsPerFetchBatch = 4096;
+    const auto limit = static_cast<size_t>(std::max(fetchLimit, 0));
+    OVRowBatchesOf batches(limit ? limit + 1 : rowsPerFetchBatch, [&](const OVDecodedRows& batch) {
+        if (limit && batch.found > limit)
+            return false;
+        rows.decoded = true;
+        for (size_t rowIndex = 0; rowIndex < batch.count(); ++rowIndex)
+            answerRow(batch.row(rowIndex), batch.columns);
+        return true;
+    });
+    decodedRows.batches = &batches;
+    rows.decoded = channel->fetchDecodedRows(record, decodedRows);
+    const Ref<Array> storedRows = rows.decoded ? Array::array() : channel->fetchRowsWithSQLExpression(*select);
+    const size_t rowCount = rows.decoded ? decodedRows.found : (storedRows ? storedRows->count() : 0);
+    checkLimitAfterFetchOfEntity(entity, fetchLimit, select->statement() ? *select->statement() : *""_s, rowCount);
+    if (!rows.decoded)
+        for (size_t rowIndex = 0; rowIndex < rowCount; ++rowIndex) {
+            auto* storedRow = static_cast<Array*>(storedRows->objectAtIndex(rowIndex));
+            answerRow(storedRow->elements().data(), storedRow->count());
+        }
     channel->finalizeFetch();
     if (accessType == 2)
         fetchRowsOfFetchedFaults();

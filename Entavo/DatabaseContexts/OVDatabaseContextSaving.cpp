@@ -7,6 +7,7 @@
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
+#include "Entavo/DatabaseContexts/OVStoredRows.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVAttribute.h"
@@ -14,6 +15,7 @@
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Model/OVRelationship.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Entavo/Objects/OVRowPlan.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/Qualifiers/OVQualifierGeneration.h"
 #include "Entavo/SQL/OVSQLExpression.h"
@@ -41,12 +43,6 @@ constexpr int SaveAttemptsOnSerializationConflict = 3;
 void postSavingNotification(OVEditingContext& context, const String& name, Dictionary* userInfo = nullptr)
 {
     NotificationCenter::defaultCenter().postNotificationName(name, &context, userInfo);
-}
-
-uint32_t primaryKeyOfRow(const Dictionary& row, const String& keyName)
-{
-    auto* number = as<Number>(row.objectForKey(keyName));
-    return number ? static_cast<uint32_t>(number->longLongValue()) : 0;
 }
 
 } // namespace
@@ -164,6 +160,7 @@ void OVDatabaseEditingContext::checkForConflicts()
             checked.emplace_back(objectID, as<Set>(keys.get()));
     }
     std::sort(checked.begin(), checked.end(), [](const auto& left, const auto& right) { return left.first->compare(*right.first) == ComparisonResult::Ascending; });
+    OVStoredRows rows;
     for (size_t first = 0; first < checked.size();) {
         size_t end = first;
         auto group = MutableArray::array();
@@ -173,26 +170,21 @@ void OVDatabaseEditingContext::checkForConflicts()
         first = end;
         auto entity = model()->entityNamed(*static_cast<OVObjectID*>(group->lastObject())->entityNameWithEditingContext(this));
         auto keyName = entity ? entity->primaryKeyAttributeName() : nullptr;
-        auto rows = keyName ? storedRowsForObjectIDs(*group, *entity, *keyName) : nullptr;
-        OVDatabaseChannel* channel = currentChannel_.get();
-        if (!rows || !channel)
+        if (!keyName || !readStoredRows(*group, *entity, *keyName, rows))
             throw SQLException("The rows of the changed objects could not be read; nothing was saved.");
-        std::unordered_map<uint32_t, Dictionary*> rowByKey;
-        for (const auto& row : *rows)
-            rowByKey[primaryKeyOfRow(*static_cast<Dictionary*>(row.get()), *keyName)] = static_cast<Dictionary*>(row.get());
         for (size_t index = groupStart; index < end; ++index) {
             auto* objectID = checked[index].first.get();
             OVObject* object = registeredObject(*objectID);
             Ref<String> failure;
-            auto found = rowByKey.find(objectID->primaryKey());
-            if (found == rowByKey.end()) {
+            auto found = rows.rowOfKey.find(objectID->primaryKey());
+            if (found == rows.rowOfKey.end()) {
                 failure = String::format("Session: %@ Object: %@ no longer exists in the database", sessionIdent().get(), object);
             } else {
                 // Most rows still hold what the objects read: that is settled column by column;
                 // a difference is then described from the whole snapshot.
-                if (rowHoldsSnapshotOfWrittenKeys(*found->second, *object, checked[index].second.get(), *entity, *keyName, *channel))
+                if (rowHoldsSnapshotOfWrittenKeys(rows, found->second, *object, checked[index].second.get(), *entity, *keyName))
                     continue;
-                auto values = snapshotValuesOfRow(*found->second, *entity, *keyName, *channel);
+                auto values = snapshotValuesOfRow(rows, found->second, *entity, *keyName);
                 if (!object->causesLockingFailureWithMessage(&failure, writtenColumns(*values, *objectID).get()))
                     continue;
             }
@@ -205,24 +197,23 @@ void OVDatabaseEditingContext::checkForConflicts()
     }
 }
 
-bool OVDatabaseEditingContext::rowHoldsSnapshotOfWrittenKeys(const Dictionary& row, const OVObject& object, const Set* keys, const OVEntity& entity,
-    const String& keyName, OVDatabaseChannel& channel)
+bool OVDatabaseEditingContext::rowHoldsSnapshotOfWrittenKeys(const OVStoredRows& rows, size_t row, const OVObject& object, const Set* keys,
+    const OVEntity& entity, const String& keyName)
 {
     if (!keys)
         return true;
     for (const auto& element : *keys) {
         const auto& key = *static_cast<String*>(element.get());
         // The value snapshotValuesOfRow gives the key, without the dictionary.
-        Ref<Object> stored;
+        Object* stored = nullptr;
         if (auto attribute = entity.attributeNamed(key); attribute && attribute->isSnapshotType()) {
-            Object* value = nilForNull(row.objectForKey(key));
-            stored = value ? importValue(value, *attribute, channel) : nullptr;
+            stored = rows.value(row, key);
             if (!stored)
                 stored = Null::null();
         } else if (key.isEqualToString(&keyName)) {
-            stored = row.objectForKey(keyName);
+            stored = rows.value(row, keyName);
         }
-        if (!object.snapshotHoldsStoredValue(key, stored.get()))
+        if (!object.snapshotHoldsStoredValue(key, stored))
             return false;
     }
     return true;
@@ -251,46 +242,96 @@ Ref<Array> OVDatabaseEditingContext::valueDicsForObjectIDs(const Array& objectID
     auto* last = as<OVObjectID>(objectIDs.lastObject());
     auto entity = last ? model()->entityNamed(*last->entityNameWithEditingContext(this)) : nullptr;
     auto keyName = entity ? entity->primaryKeyAttributeName() : nullptr;
-    auto rows = keyName ? storedRowsForObjectIDs(objectIDs, *entity, *keyName) : nullptr;
-    OVDatabaseChannel* channel = currentChannel_.get();
-    if (!rows || !channel)
+    OVStoredRows rows;
+    if (!keyName || !readStoredRows(objectIDs, *entity, *keyName, rows))
         return nullptr;
     auto answer = MutableArray::array();
-    for (const auto& row : *rows)
-        answer->addObject(snapshotValuesOfRow(*static_cast<Dictionary*>(row.get()), *entity, *keyName, *channel).get());
+    for (size_t row = 0; row < rows.decoded.count(); ++row)
+        answer->addObject(snapshotValuesOfRow(rows, row, *entity, *keyName).get());
     return answer;
 }
 
-Ref<Array> OVDatabaseEditingContext::storedRowsForObjectIDs(const Array& objectIDs, OVEntity& entity, const String& keyName)
+bool OVDatabaseEditingContext::readStoredRows(const Array& objectIDs, OVEntity& entity, const String& keyName, OVStoredRows& rows)
 {
+    rows.decoded.values.clear();
+    rows.rowOfKey.clear();
     auto keys = MutableArray::array();
     for (const auto& element : objectIDs)
         keys->addObject(Number::numberWithLongLong(static_cast<OVObjectID*>(element.get())->primaryKey()).get());
     auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(entity.name().get(), OVInQualifier::qualifierWithKey(keyName, keys), nullptr);
     selectChannel();
-    OVDatabaseChannel* channel = currentChannel_.get();
+    Ref<OVDatabaseChannel> channel = currentChannel_;
     if (!channel)
-        return nullptr;
+        return false;
     Ref<String> message;
     auto select = channel->selectStatementForFetchSpecification(*specification, entity);
-    auto rows = select ? channel->fetchRowDictionariesWithSQLExpression(*select, &message) : nullptr;
-    if (!rows)
+    if (!select)
+        return false;
+    ScopeGuard finalize([&channel] { channel->finalizeFetch(); });
+    if (!channel->executeSQLExpression(*select, &message)) {
         SRLog("%@ errorMessage %@", select.get(), message);
-    return rows;
+        return false;
+    }
+    if (select->entityAttributesArray().empty())
+        return true;
+    const OVSelectListRecord& record = select->entityAttributesArray().back();
+    rows.attributes = record.attributes;
+    rows.location = record.location;
+    const int32_t identifier = static_cast<OVObjectID*>(objectIDs.lastObject())->identifier();
+
+    // A column that still holds the snapshot value of its row's object comes back as that value,
+    // not decoded: most rows of a save are unchanged.
+    std::vector<OVRowPlan> plans;
+    const OVObject* heldObject = nullptr;
+    const OVRowPlan* heldPlan = nullptr;
+    OVHeldValuesOf held(
+        [&](const Object* key) {
+            auto* number = as<const Number>(key);
+            heldObject = number ? registeredObject(identifier, number->unsignedIntValue()) : nullptr;
+            if (!heldObject)
+                return false;
+            auto plan = std::find_if(plans.begin(), plans.end(), [&](const OVRowPlan& candidate) { return candidate.entity == heldObject->entity(); });
+            heldPlan = plan != plans.end() ? &*plan : &plans.emplace_back(OVObject::rowPlan(heldObject->entity(), record.attributes));
+            return true;
+        },
+        [&](size_t column) { return heldObject->snapshotValueOfPlannedColumn(*heldPlan, column); });
+    rows.decoded.held = &held;
+    if (!channel->fetchDecodedRows(record, rows.decoded)) {
+        // The channel hands rows as stored: each record value is imported once, as a fetch does.
+        const Ref<Array> stored = channel->fetchRowsWithSQLExpression(*select);
+        rows.decoded.columns = 0;
+        const Ref<Array> storedRows = stored ? stored : Array::array();
+        for (const auto& element : *storedRows)
+            rows.decoded.columns = std::max(rows.decoded.columns, static_cast<Array*>(element.get())->count());
+        for (const auto& element : *storedRows) {
+            const auto& values = static_cast<Array*>(element.get())->elements();
+            for (size_t column = 0; column < rows.decoded.columns; ++column) {
+                Object* value = column < values.size() ? nilForNull(values[column].get()) : nullptr;
+                OVAttribute* attribute = column >= record.location && column - record.location < record.attributes.size()
+                    ? record.attributes[column - record.location].get() : nullptr;
+                Ref<Object> imported = value && attribute ? importValue(value, *attribute, *channel) : Ref<Object>(value);
+                rows.decoded.values.push_back(imported ? imported : Ref<Object>(Null::null()));
+            }
+        }
+    }
+    rows.decoded.held = nullptr;
+    for (size_t row = 0; row < rows.decoded.count(); ++row)
+        if (auto* number = as<Number>(rows.value(row, keyName)))
+            rows.rowOfKey[static_cast<uint32_t>(number->longLongValue())] = row;
+    return true;
 }
 
-Ref<Dictionary> OVDatabaseEditingContext::snapshotValuesOfRow(const Dictionary& row, const OVEntity& entity, const String& keyName,
-    OVDatabaseChannel& channel)
+Ref<Dictionary> OVDatabaseEditingContext::snapshotValuesOfRow(const OVStoredRows& rows, size_t row, const OVEntity& entity, const String& keyName)
 {
     auto values = MutableDictionary::dictionary();
-    values->setObjectForKey(row.objectForKey(keyName), keyName);
+    if (Object* key = rows.value(row, keyName))
+        values->setObjectForKey(key, keyName);
     for (const auto& attribute : entity.attributes()) {
         if (!attribute->isSnapshotType())
             continue;
         // NULL stays in as the null value, so a column another client cleared is compared too.
-        Object* value = nilForNull(row.objectForKey(*attribute->name()));
-        auto imported = value ? importValue(value, *attribute, channel) : nullptr;
-        values->setObjectForKey(imported ? imported.get() : Null::null(), *attribute->name());
+        Object* value = rows.value(row, *attribute->name());
+        values->setObjectForKey(value ? value : Null::null(), *attribute->name());
     }
     return values;
 }
@@ -360,7 +401,8 @@ void OVDatabaseEditingContext::innerSaveChanges()
         throw SQLException("No database channel to save to.");
     writeDeletions();
     redrawTakenPrimaryKeys();
-    writeInsertions();
+    Ref<OVSQLExpression> held;
+    writeInsertions(held);
     // The statements run over a copy of the list: writing may record further changes.
     for (const std::vector<Dictionary::Entry> updated = updatedObjects_->entries(); const auto& [key, keys] : updated) {
         auto* objectID = static_cast<OVObjectID*>(key.get());
@@ -370,8 +412,10 @@ void OVDatabaseEditingContext::innerSaveChanges()
         auto written = static_cast<Set*>(keys.get())->allObjects();
         if (!object || isDeletedObject(*object) || written->count() == 0)
             continue;
-        executeStatements(*updateStatementsForChanges(*object->keyValueDicForKeys(*written, true), *written, *object));
+        executeStatementsJoiningRows(*updateStatementsForChanges(*object->keyValueDicForKeys(*written, true), *written, *object, &held), held);
     }
+    if (held)
+        executeDirectSQLExpression(*held);
     executeDirectSQL("COMMIT;"_s.get());
     didCommitSave();
 }

@@ -98,14 +98,18 @@ struct OVInsertColumnPlans {
     std::map<std::pair<const OVEntity*, const OVEntity*>, Columns> byEntityAndTable;
     // The row being written, its room kept from row to row.
     std::vector<Dictionary::Entry> row;
+    // The statement held back by the caller (see executeStatementsJoiningRows), which an object's
+    // first row joins where it can; none when the statements are not run as they are made.
+    Ref<OVSQLExpression>* held = nullptr;
 };
 
-void OVDatabaseEditingContext::writeInsertions()
+void OVDatabaseEditingContext::writeInsertions(Ref<OVSQLExpression>& held)
 {
     OVInsertColumnPlans plans;
+    plans.held = &held;
     // The statements run over a copy of the list: writing may record further changes.
     for (const std::vector<Dictionary::Entry> inserted = insertedObjects_->entries(); const auto& [objectID, object] : inserted)
-        executeStatements(*insertStatementsForObject(*static_cast<OVObject*>(object.get()), plans));
+        executeStatementsJoiningRows(*insertStatementsForObject(*static_cast<OVObject*>(object.get()), plans), held);
 }
 
 Ref<Array> OVDatabaseEditingContext::insertStatementsForObject(OVObject& object)
@@ -138,6 +142,9 @@ Ref<Array> OVDatabaseEditingContext::insertStatementsForObject(OVObject& object,
                     value = std::move(stored);
             row.emplace_back(const_cast<Key*>(column.name), std::move(value));
         }
+        // Only a first statement joins the held one: the object's own statements run after it.
+        if (plans.held && *plans.held && statements->count() == 0 && channel->addInsertRowTo(**plans.held, row, &target))
+            return;
         if (auto statement = channel->insertStatementForEntries(row, &target))
             statements->addObject(statement.get());
     };
@@ -152,7 +159,8 @@ Ref<Array> OVDatabaseEditingContext::insertStatementsForObject(OVObject& object,
     return statements;
 }
 
-Ref<Array> OVDatabaseEditingContext::updateStatementsForChanges(const Dictionary& values, const Array& keys, OVObject& object)
+Ref<Array> OVDatabaseEditingContext::updateStatementsForChanges(const Dictionary& values, const Array& keys, OVObject& object,
+    Ref<OVSQLExpression>* held)
 {
     setAccessMode(3);
     auto statements = MutableArray::array();
@@ -160,7 +168,8 @@ Ref<Array> OVDatabaseEditingContext::updateStatementsForChanges(const Dictionary
     OVDatabaseChannel* channel = databaseChannel();
     if (!entity || !channel)
         return statements;
-    auto rowQualifier = qualifierForObject(*entity, &object);
+    Ref<OVQualifier> rowQualifier;
+    const Ref<String> primaryKeyName = entity->primaryKeyAttributeName();
     // One row per table, in the order the keys first touch them.
     std::vector<std::pair<OVEntity*, Ref<MutableDictionary>>> rows;
     auto rowOf = [&rows](OVEntity* declaring) -> MutableDictionary& {
@@ -220,6 +229,13 @@ Ref<Array> OVDatabaseEditingContext::updateStatementsForChanges(const Dictionary
     }
     for (const auto& [rowEntity, row] : rows) {
         auto external = channel->convertRowToExternal(*row, *rowEntity, &object);
+        // Only a first statement joins the held one, its row keyed by the object's primary key as
+        // the row qualifier keys it: the object's own statements run after it.
+        if (held && *held && statements->count() == 0 && rowEntity == rows.front().first && primaryKeyName
+            && channel->addUpdateRowTo(**held, external->entries(), *primaryKeyName, nilForNull(object.valueForKey(*primaryKeyName)).get(), rowEntity))
+            continue;
+        if (!rowQualifier)
+            rowQualifier = qualifierForObject(*entity, &object);
         if (auto statement = channel->updateStatementForRow(external.get(), rowQualifier.get(), rowEntity))
             statements->addObject(statement.get());
     }
@@ -251,4 +267,16 @@ void OVDatabaseEditingContext::executeStatements(const Array& statements)
     for (const auto& element : statements)
         if (auto* statement = as<OVSQLExpression>(element.get()))
             executeDirectSQLExpression(*statement);
+}
+
+void OVDatabaseEditingContext::executeStatementsJoiningRows(const Array& statements, Ref<OVSQLExpression>& held)
+{
+    for (const auto& element : statements) {
+        auto* statement = as<OVSQLExpression>(element.get());
+        if (!statement || (held && held->addBoundRowOf(*statement)))
+            continue;
+        if (held)
+            executeDirectSQLExpression(*std::exchange(held, nullptr));
+        held = statement;
+    }
 }

@@ -12,6 +12,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Values/Null.h"
 
 DEFINE_NOTIFICATION_NAME(OVStartingRepClientSleepNotification);
 DEFINE_NOTIFICATION_NAME(OVStoppingRepClientSleepNotification);
@@ -149,6 +150,10 @@ void OVDatabaseEditingContext::addToListUnderKey(MutableDictionary& lists, Objec
 
 Ref<String> OVDatabaseEditingContext::currentUserName()
 {
+    if (actingUser_) {
+        auto name = as<String>(nilForNull(actingUser_->valueForKey("username"_key)));
+        return name ? name->uppercaseString() : nullptr;
+    }
     if (!currentUser_ && databaseChannel_)
         if (auto name = databaseChannel_->currentUser())
             currentUser_ = String::withCharacters(name->characters());
@@ -157,12 +162,21 @@ Ref<String> OVDatabaseEditingContext::currentUserName()
 
 Ref<OVObject> OVDatabaseEditingContext::currentUser()
 {
+    if (actingUser_)
+        return actingUser_;
     auto name = currentUserName();
     if (!name)
         return nullptr;
     if (auto user = objectForEntityName(userEntityName(), "username"_key, name.get(), false))
         return user;
     return objectForEntityName(userEntityName(), "username"_key, name.get(), true);
+}
+
+void OVDatabaseEditingContext::setActingUser(OVObject* user)
+{
+    actingUser_ = user;
+    // Answers of change checks belong to the user they were given for.
+    clearShouldChangePropertyResultForPropertyIDDic();
 }
 
 Ref<OVObject> OVDatabaseEditingContext::userForUserName(const String& name)
@@ -182,16 +196,16 @@ Ref<OVObject> OVDatabaseEditingContext::userNamed(const String& name)
 
 bool OVDatabaseEditingContext::userNamedHasPassword(const String& name, const String* password)
 {
-    auto user = userNamed(name);
+    // The name as typed ("anna" for the row "ANNA").
+    auto user = userForUserName(name);
     if (!user || !databaseChannel_)
         return false;
-    auto upperName = name.uppercaseString();
     // Where the program checks log-on passwords itself, the answer is that check's: a user the
     // database keeps without a digest has the empty password, which the row's empty value would
     // deny.
     if (databaseChannel_->needsManualUserAuthentication())
-        return databaseChannel_->storedPasswordMatches(*upperName, password);
-    auto digest = databaseChannel_->digestedPassword(password, upperName.get());
+        return databaseChannel_->storedPasswordMatches(name, password);
+    auto digest = databaseChannel_->digestedPassword(password, name.uppercaseString().get());
     return ::isEqual(digest.get(), user->valueForKey("password"_key).get());
 }
 
@@ -203,6 +217,8 @@ void OVDatabaseEditingContext::shutdown()
     stopHandleUDPTrafficInBackground();
     cancelAutoRollback();
     releaseAllObjectLocks();
+    actingUser_ = nullptr;
+    requestingUser_ = nullptr;
     invalidationDependencies_.clear();
     // The objects hold the context: tell them all before the lists go.
     auto registered = allObjects();

@@ -13,6 +13,7 @@ class OVRelationship;
 class OVInvalidationRecord;
 class OVSQLExpression;
 struct OVInsertColumnPlans;
+struct OVStoredRows;
 class TXClass;
 class TXModule;
 class TXProperty;
@@ -63,8 +64,11 @@ public:
     void printDescription();
 
     // Users ---------------------------------------------------------------------------------------
+    // The acting user when one is set, else the connection's user (upper case).
     Ref<String> currentUserName() override;
     Ref<OVObject> currentUser() override;
+    void setActingUser(OVObject* user) override;
+    OVObject* actingUser() const { return actingUser_.get(); }
     Ref<OVObject> userForUserName(const String& name) override;
     Ref<OVObject> userNamed(const String& name) override;
     bool userNamedHasPassword(const String& name, const String* password) override;
@@ -304,12 +308,17 @@ public:
     // Write statements (OVDatabaseContextStatements.cpp) ------------------------------------------
     Ref<Array> insertStatementsForObject(OVObject& object);
     // The object's values of the keys in `values`; help-entity rows of flattened relationships
-    // first, then one UPDATE per table touched.
-    Ref<Array> updateStatementsForChanges(const Dictionary& values, const Array& keys, OVObject& object);
+    // first, then one UPDATE per table touched. With `held`, the statement held back by the caller
+    // (see executeStatementsJoiningRows), the object's first UPDATE row joins it where it can.
+    Ref<Array> updateStatementsForChanges(const Dictionary& values, const Array& keys, OVObject& object, Ref<OVSQLExpression>* held = nullptr);
     // Empty, or the INSERT of the sub-entity's row.
     Ref<Array> upgradeStatementsForObject(OVObject& object, OVEntity& destEntity);
     // Runs each statement through the direct-SQL operation; raises SQLException.
     void executeStatements(const Array& statements);
+    // The same, holding the last statement back in `held`: a following statement with the held
+    // one's kept text joins it as one more row of values (a save writes many rows of one shape),
+    // any other runs what is held first. The caller runs what is held in the end.
+    void executeStatementsJoiningRows(const Array& statements, Ref<OVSQLExpression>& held);
 
     // Deleting and upgrading (OVDatabaseContextDeletion.cpp) --------------------------------------
     bool deleteObjectForce(OVObject& object, bool force) override;
@@ -488,6 +497,7 @@ private:
         Ref<String> entityName;
         Ref<Object> primaryKey;
         int32_t identity = 0;
+        Ref<String> userName;
     };
     // The held locks of the identity; every one for nil.
     void releaseHeldLocks(const int32_t* identity);
@@ -514,6 +524,7 @@ private:
     Ref<OVEditingContext> parentContext_;
     Ref<String> currentUser_;
     OVObject* requestingUser_ = nullptr;
+    Ref<OVObject> actingUser_;
     bool lookingUpReadingUser_ = false;
     Ref<MutableDictionary> blobCacheDic_;
     // Owner identity → relationship key → {"add", "remove"} sets of destinations.
@@ -562,21 +573,22 @@ private:
     bool writingSave_ = false;
     // The row's values of the keys the save writes for the object.
     Ref<Dictionary> writtenColumns(const Dictionary& row, const OVObjectID& objectID) const;
-    // The rows of identities of one table entity as the channel reads them; nil when the select fails.
-    Ref<Array> storedRowsForObjectIDs(const Array& objectIDs, OVEntity& entity, const String& keyName);
-    // A stored row's primary key and snapshot-type attributes, imported (the null value for NULL).
-    Ref<Dictionary> snapshotValuesOfRow(const Dictionary& row, const OVEntity& entity, const String& keyName, OVDatabaseChannel& channel);
+    // Reads the stored rows of identities of one table entity into `rows`; NO when the select fails.
+    bool readStoredRows(const Array& objectIDs, OVEntity& entity, const String& keyName, OVStoredRows& rows);
+    // A stored row's primary key and snapshot-type attributes (the null value for NULL).
+    Ref<Dictionary> snapshotValuesOfRow(const OVStoredRows& rows, size_t row, const OVEntity& entity, const String& keyName);
     // Whether the stored row holds the object's snapshot value of every key the save writes for it,
     // compared as causesLockingFailureWithMessage compares them.
-    bool rowHoldsSnapshotOfWrittenKeys(const Dictionary& row, const OVObject& object, const Set* keys, const OVEntity& entity, const String& keyName,
-        OVDatabaseChannel& channel);
+    bool rowHoldsSnapshotOfWrittenKeys(const OVStoredRows& rows, size_t row, const OVObject& object, const Set* keys, const OVEntity& entity,
+        const String& keyName);
     // Stamps the objects to save that keep modification records.
     void stampModificationRecords();
     void didCommitSave();
     Ref<MutableDictionary> flattenedModificationsOf(OVObject& owner, const String& key);
     void writeDeletions();
-    // The INSERTs of every inserted object, run in the order the objects were inserted.
-    void writeInsertions();
+    // The INSERTs of every inserted object, run in the order the objects were inserted (the last
+    // held back, see executeStatementsJoiningRows).
+    void writeInsertions(Ref<OVSQLExpression>& held);
     Ref<Array> insertStatementsForObject(OVObject& object, OVInsertColumnPlans& plans);
     void runPostponedDeletions();
     // An undone change that brings a property back to its snapshot value writes nothing.

@@ -377,6 +377,10 @@ public:
     virtual void selectChannel() {}
     virtual void setCouldUseUnreliableReadChannel(bool flag) {}
     virtual void setRequestingUser(OVObject* user) {}
+    // The user a visitor of a shared context acts as (a web session's): the current user, so owner
+    // of what is inserted and the one whose rights changes and deletions need; nil: the
+    // connection's user again.
+    virtual void setActingUser(OVObject* user) {}
     virtual void objectsGotDeletedExternallyWithUserInfo(Dictionary* userInfo) {}
     virtual Ref<Object> minForKey(const String& key, OVEntity& entity, OVQualifier* qualifier);
     virtual Ref<Object> maxForKey(const String& key, OVEntity& entity, OVQualifier* qualifier);

@@ -88,6 +88,16 @@ std::optional<int> fileAccesslevel(OVObject& object, OVObject* user)
     return std::nullopt;
 }
 
+// A privilege row belongs to the access information of its object: changing or removing it takes
+// the right to change that object, or the row would let anyone give out rights to it. Nil for
+// every other row and for a row not yet given to an object.
+Ref<OVObject> objectOfPrivilegeRow(OVObject& row)
+{
+    if (!row.isKindOfEntityNamed("TXObjectPrivilege"_key))
+        return nullptr;
+    return as<OVObject>(nilForNull(row.valueForKey("backTo_TXObject_objectPrivileges"_key)));
+}
+
 // The last employee whose user has the user's name, in any letter case.
 Ref<OVObject> employeeOfUser(OVEditingContext& context, OVObject& user)
 {
@@ -136,6 +146,8 @@ bool OVEditingContext::readAccessGranted(OVObject& object, OVObject* user)
 
 bool OVEditingContext::updateAccessGranted(OVObject& object, OVObject* user, bool deep)
 {
+    if (auto protectedObject = objectOfPrivilegeRow(object))
+        return updateAccessGranted(*protectedObject, user, deep);
     auto privileges = protectingPrivileges(object);
     if (!privileges || isOwner(object, user) || isSuperUserRow(*this, user) || (*privileges & OthersUpdate))
         return true;
@@ -158,6 +170,8 @@ bool OVEditingContext::updateAccessGranted(OVObject& object, OVObject* user, boo
 
 bool OVEditingContext::deleteAccessGranted(OVObject& object, OVObject* user)
 {
+    if (auto protectedObject = objectOfPrivilegeRow(object))
+        return updateAccessGranted(*protectedObject, user);
     auto privileges = protectingPrivileges(object);
     if (!privileges || isOwner(object, user))
         return true;

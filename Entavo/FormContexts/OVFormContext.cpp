@@ -118,7 +118,10 @@ void OVFormContext::setAccessMode(int32_t mode)
         applicationContext_->setAccessMode(mode);
 }
 
-void OVFormContext::setRequestingUser(OVObject* user) { applicationContext_->setRequestingUser(user); }
+// The application context compares users with its own objects (the owner of a row, say), not with
+// this form's stand-ins of them.
+void OVFormContext::setRequestingUser(OVObject* user) { applicationContext_->setRequestingUser(OVObjectProxy::realObjectOf(user)); }
+void OVFormContext::setActingUser(OVObject* user) { applicationContext_->setActingUser(OVObjectProxy::realObjectOf(user)); }
 
 void OVFormContext::selectChannel() { applicationContext_->selectChannel(); }
 

@@ -42,6 +42,7 @@ public:
     int32_t accessMode() const override;
     void setAccessMode(int32_t mode) override;
     void setRequestingUser(OVObject* user) override;
+    void setActingUser(OVObject* user) override;
     void selectChannel() override;
     void setCouldUseUnreliableReadChannel(bool flag) override;
     Ref<Dictionary> invalidationListDic() override;

@@ -57,7 +57,7 @@ Ref<OVObject> OVFormContext::createObjectForEntity(OVEntity* entity)
 
 Ref<Object> OVFormContext::generatePrimaryKeyForObject(OVObject& object)
 {
-    OVObject* realObject = object.isObjectProxy() ? static_cast<OVObjectProxy&>(object).realObject() : &object;
+    OVObject* realObject = OVObjectProxy::realObjectOf(&object);
     return realObject ? applicationContext_->generatePrimaryKeyForObject(*realObject) : nullptr;
 }
 

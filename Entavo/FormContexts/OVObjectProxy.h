@@ -22,6 +22,11 @@ public:
     static Ref<OVObjectProxy> proxyWithObject(OVObject* realObject);
 
     OVObject* realObject() const noexcept { return realObject_.get(); }
+    // The application context's object behind a stand-in; any other object is itself.
+    static OVObject* realObjectOf(OVObject* object)
+    {
+        return object && object->isObjectProxy() ? static_cast<OVObjectProxy*>(object)->realObject() : object;
+    }
     void setRealObject(OVObject* realObject);
     // Stands for the application context's object made from the row this stand-in held (another
     // client's created row): the row is emptied, so that every value reads through again.

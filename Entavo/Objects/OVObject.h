@@ -378,6 +378,9 @@ public:
     // What the object holds where the plan's column goes (borrowed): what setValues compares the
     // column with. nil when nothing, or when the column does not go to a place of the row.
     Object* valueOfPlannedColumn(const OVRowPlan& plan, size_t column) const;
+    // The object's snapshot value where the plan's column goes (borrowed); nil when none, or when
+    // the column does not go to a snapshot place.
+    Object* snapshotValueOfPlannedColumn(const OVRowPlan& plan, size_t column) const;
     void setValuesFromDic(const Dictionary& values);
     void setValueFromDic(Object* value, const String& key, OVEntity& entity);
     void postponeSettingOfRelationship(OVRelationship* relationship);

@@ -175,6 +175,16 @@ Object* OVObject::valueOfPlannedColumn(const OVRowPlan& plan, size_t column) con
     return nilForNull(rowValue(planned.resolution.valueSlot));
 }
 
+Object* OVObject::snapshotValueOfPlannedColumn(const OVRowPlan& plan, size_t column) const
+{
+    if (!hasSnapshot_ || column >= plan.columns.size())
+        return nullptr;
+    const OVRowPlan::Column& planned = plan.columns[column];
+    if (!planned.attribute || planned.askedPerRow || !planned.resolution.has(OVKeyResolution::SnapshotType))
+        return nullptr;
+    return nilForNull(snapshot_.at(planned.resolution.valueSlot));
+}
+
 void OVObject::setValuesFromDic(const Dictionary& values)
 {
     if (primaryKey() && isOwnReflectedChange(*this))

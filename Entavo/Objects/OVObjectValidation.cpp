@@ -186,7 +186,8 @@ bool OVObject::snapshotHoldsStoredValue(const String& key, Object* storedValue) 
     if (!storedValue || !hasSnapshot_ || !entity_)
         return true;
     Object* snapshotValue = snapshotValueForKey(key);
-    if (!snapshotValue || entity_->isOptimisticLockingBlackListProperty(key))
+    // A stored column found to hold the snapshot comes back as the snapshot's own value.
+    if (!snapshotValue || snapshotValue == storedValue || entity_->isOptimisticLockingBlackListProperty(key))
         return true;
     return leftValueIdenticaltoRightValue(snapshotValue, storedValue, entity_->findAttributeNamed(key).get());
 }

@@ -65,6 +65,18 @@ void OVSQLExpression::setStatement(const String* statement)
 Ref<String> OVSQLExpression::listString() const { return String::withCharacters(listString_); }
 Ref<String> OVSQLExpression::joinClauseString() const { return String::withCharacters(joinClauseString_); }
 
+bool OVSQLExpression::addBoundRowOf(const OVSQLExpression& row)
+{
+    const size_t count = row.boundValueCount();
+    if (&row.objectClass() != &objectClass() || !statement_ || row.statement_.get() != statement_.get() || !startBoundRow(count))
+        return false;
+    for (size_t index = 0; index < count; ++index) {
+        const auto [value, attribute] = row.boundValue(index);
+        addBoundValue(const_cast<Object*>(value), const_cast<OVAttribute*>(attribute));
+    }
+    return true;
+}
+
 bool OVSQLExpression::isEqual(const Object* other) const
 {
     auto* expression = dynamic_cast<const OVSQLExpression*>(other);

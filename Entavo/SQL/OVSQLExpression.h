@@ -138,6 +138,15 @@ public:
     // value. Out of range: nils.
     virtual size_t boundValueCount() const { return 0; }
     virtual std::pair<const Object*, const OVAttribute*> boundValue(size_t index) const { return {nullptr, nullptr}; }
+    // Starts one more row of bound values for the same text: the `valueCount` values addBoundValue
+    // takes next are the new row's, in the order of the first row's, and the statement runs once
+    // per row, in order. NO where the adaptor writes values into the text (the base) or the rows
+    // so far do not bind `valueCount` values each. Only for statements that may run row after row
+    // (a kept INSERT or UPDATE).
+    virtual bool startBoundRow(size_t valueCount) { return false; }
+    // The bound values of `row`, a single-row expression with the very same statement text object
+    // (the one a kept INSERT or UPDATE shares), as one more row; NO, adding nothing, otherwise.
+    bool addBoundRowOf(const OVSQLExpression& row);
     virtual Ref<String> columnTypeStringForAttribute(const OVAttribute& attribute);
     virtual Ref<String> allowsNullClauseForConstraint(bool allowsNull);
     // An expression whose single row holds the entity's next primary key in its first column.

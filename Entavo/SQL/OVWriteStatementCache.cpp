@@ -11,6 +11,7 @@
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Null.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -89,6 +90,9 @@ struct WrittenColumn {
     Ref<OVAttribute> attribute;
     Ref<String> format;
     bool bound = false;
+    // The row's key and whether its value was null: what another row must have to take the text.
+    Ref<String> name;
+    bool null = false;
 };
 
 struct KeptStatement {
@@ -119,15 +123,32 @@ std::vector<WrittenColumn> writtenColumnsOfRow(std::span<const Dictionary::Entry
     std::vector<WrittenColumn> columns;
     columns.reserve(row.size());
     for (const auto& [name, value] : row) {
-        auto attribute = entity.findAttributeNamed(*static_cast<const String*>(name.get()));
+        const auto* text = static_cast<const String*>(name.get());
+        const bool null = isNullValue(value.get());
+        auto attribute = entity.findAttributeNamed(*text);
         if (!attribute || !attribute->columnName()) {
-            columns.emplace_back();
+            columns.push_back({nullptr, nullptr, false, Ref<String>(const_cast<String*>(text)), null});
             continue;
         }
         Ref<String> format = attribute->writeFormat();
-        columns.push_back({std::move(attribute), std::move(format), !isNullValue(value.get())});
+        columns.push_back({std::move(attribute), std::move(format), !null, Ref<String>(const_cast<String*>(text)), null});
     }
     return columns;
+}
+
+// Whether the row has the shape of the rows the kept statement was built for: the same keys in
+// order, null where theirs were.
+bool rowFitsColumns(std::span<const Dictionary::Entry> row, const std::vector<WrittenColumn>& columns)
+{
+    if (row.size() != columns.size())
+        return false;
+    for (size_t index = 0; index < row.size(); ++index) {
+        const WrittenColumn& column = columns[index];
+        const String* text = rowKeyText(*row[index].first);
+        if (!text || (text != column.name.get() && !text->isEqualToString(column.name.get())) || isNullValue(row[index].second.get()) != column.null)
+            return false;
+    }
+    return true;
 }
 
 // Whether the expression bound exactly the row's values, in order, and then the condition value.
@@ -156,20 +177,34 @@ bool boundAsKept(const OVSQLExpression& expression, std::span<const Dictionary::
 
 struct OVWriteStatementCache::Shapes {
     std::unordered_map<std::u16string, KeptStatement> byKey;
+    // The same statements by their texts (each kept statement holds its own text object).
+    std::unordered_map<const String*, const KeptStatement*> byText;
     // Cleared for good by the first statement whose values were not all bound.
     bool bindsEveryValue = true;
 
     void keep(std::u16string key, KeptStatement kept)
     {
-        if (byKey.size() >= KeptShapeLimit)
+        if (byKey.size() >= KeptShapeLimit) {
             byKey.clear();
-        byKey.insert_or_assign(std::move(key), std::move(kept));
+            byText.clear();
+        }
+        auto [found, added] = byKey.try_emplace(std::move(key));
+        if (!added)
+            byText.erase(found->second.statement.get());
+        found->second = std::move(kept);
+        byText[found->second.statement.get()] = &found->second;
     }
 
     const KeptStatement* kept(const std::u16string& key, const OVEntity& entity) const
     {
         const auto found = byKey.find(key);
         return found != byKey.end() && found->second.standsFor(entity) ? &found->second : nullptr;
+    }
+
+    const KeptStatement* keptOfText(const String* text, const OVEntity& entity) const
+    {
+        const auto found = byText.find(text);
+        return found != byText.end() && found->second->entity.get() == &entity && found->second->standsFor(entity) ? found->second : nullptr;
     }
 };
 
@@ -179,17 +214,23 @@ OVWriteStatementCache::~OVWriteStatementCache() = default;
 
 namespace {
 
-// A new expression with the row's values bound as the full build binds them; the caller gives it
-// the kept text itself, not a copy: the text never changes, and the channel knows it again by it.
-Ref<OVSQLExpression> expressionFromKept(const KeptStatement& kept, std::span<const Dictionary::Entry> row, const Class& expressionClass)
+// The row's values, bound as the full build binds them.
+void addKeptRowValues(OVSQLExpression& expression, const KeptStatement& kept, std::span<const Dictionary::Entry> row)
 {
-    auto expression = OVSQLExpression::expressionOfClass(expressionClass, kept.entity.get());
     size_t column = 0;
     for (const auto& [name, value] : row) {
         const WrittenColumn& written = kept.columns[column++];
         if (written.bound)
-            expression->addBoundValue(value.get(), written.attribute.get());
+            expression.addBoundValue(value.get(), written.attribute.get());
     }
+}
+
+// A new expression with the row's values; the caller gives it the kept text itself, not a copy:
+// the text never changes, and the channel knows it again by it.
+Ref<OVSQLExpression> expressionFromKept(const KeptStatement& kept, std::span<const Dictionary::Entry> row, const Class& expressionClass)
+{
+    auto expression = OVSQLExpression::expressionOfClass(expressionClass, kept.entity.get());
+    addKeptRowValues(*expression, kept, row);
     return expression;
 }
 
@@ -227,6 +268,43 @@ Ref<OVSQLExpression> OVWriteStatementCache::insertStatementForEntries(std::span<
     }
     shapes_->keep(std::move(key), {generation, entity, entity->externalName(), std::move(columns), nullptr, nullptr, expression->statement(), nullptr});
     return expression;
+}
+
+bool OVWriteStatementCache::addInsertRowTo(OVSQLExpression& statement, std::span<const Dictionary::Entry> row, OVEntity* entity,
+    const Class& expressionClass)
+{
+    if (!entity || !shapes_->bindsEveryValue || &statement.objectClass() != &expressionClass)
+        return false;
+    // The statement's kept INSERT, found by its text, which the row's own would be.
+    const KeptStatement* kept = shapes_->keptOfText(statement.statement().get(), *entity);
+    if (!kept || kept->conditionAttribute || !rowFitsColumns(row, kept->columns))
+        return false;
+    const auto bound = std::count_if(kept->columns.begin(), kept->columns.end(), [](const WrittenColumn& column) { return column.bound; });
+    if (!statement.startBoundRow(static_cast<size_t>(bound)))
+        return false;
+    addKeptRowValues(statement, *kept, row);
+    return true;
+}
+
+bool OVWriteStatementCache::addUpdateRowTo(OVSQLExpression& statement, std::span<const Dictionary::Entry> row, const String& conditionKey,
+    Object* conditionValue, OVEntity* entity, const Class& expressionClass)
+{
+    if (!entity || !shapes_->bindsEveryValue || &statement.objectClass() != &expressionClass || isNullValue(conditionValue))
+        return false;
+    // The statement's kept UPDATE, found by its text, which the row's own would be.
+    const KeptStatement* kept = shapes_->keptOfText(statement.statement().get(), *entity);
+    if (!kept || !kept->conditionAttribute || !kept->conditionAttribute->name()->isEqualToString(&conditionKey) || !rowFitsColumns(row, kept->columns))
+        return false;
+    // The condition's value in the class of its attribute, as the full build compares it.
+    Ref<Object> value = valueInClassOfAttribute(conditionValue, *kept->conditionAttribute);
+    if (isNullValue(value.get()))
+        return false;
+    const auto bound = std::count_if(kept->columns.begin(), kept->columns.end(), [](const WrittenColumn& column) { return column.bound; });
+    if (!statement.startBoundRow(static_cast<size_t>(bound) + 1))
+        return false;
+    addKeptRowValues(statement, *kept, row);
+    statement.addBoundValue(value.get(), kept->conditionAttribute.get());
+    return true;
 }
 
 Ref<OVSQLExpression> OVWriteStatementCache::updateStatementForRow(const Dictionary* row, OVQualifier* qualifier, OVEntity* entity,

@@ -10,6 +10,7 @@ class Class;
 class OVEntity;
 class OVQualifier;
 class OVSQLExpression;
+class String;
 
 // The INSERTs and UPDATEs of one channel, built once per statement shape and then only given
 // their values: a save writes many rows of one entity with the same columns, and the text of such
@@ -30,7 +31,15 @@ public:
     // The same for the row's entries in order (no key twice), without making a dictionary of them
     // when a kept text fits.
     Ref<OVSQLExpression> insertStatementForEntries(std::span<const Dictionary::Entry> row, OVEntity* entity, const Class& expressionClass);
+    // Adds the row's values to `statement` as one more row (OVSQLExpression::startBoundRow) when
+    // the row's INSERT is the kept text `statement` runs; NO, adding nothing, otherwise.
+    bool addInsertRowTo(OVSQLExpression& statement, std::span<const Dictionary::Entry> row, OVEntity* entity, const Class& expressionClass);
     Ref<OVSQLExpression> updateStatementForRow(const Dictionary* row, OVQualifier* qualifier, OVEntity* entity, const Class& expressionClass);
+    // Adds the row's values and the condition value to `statement` as one more row when the row's
+    // UPDATE with the condition "conditionKey = conditionValue" is the kept text `statement` runs;
+    // NO, adding nothing, otherwise.
+    bool addUpdateRowTo(OVSQLExpression& statement, std::span<const Dictionary::Entry> row, const String& conditionKey, Object* conditionValue,
+        OVEntity* entity, const Class& expressionClass);
 
 private:
     struct Shapes;

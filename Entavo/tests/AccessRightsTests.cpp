@@ -96,6 +96,26 @@ struct RightsFixture : ObjectFixture {
 
     static std::string textOfUser(OVObject& user) { return as<String>(user.valueForKey(*text("username")))->utf8(); }
 
+    // The object's privilege rows become rows of the object store with the values of the
+    // stand-ins (a row naming a user takes its key from the user).
+    void setObjectRows(OVObject& target, std::initializer_list<Ref<Dictionary>> standIns)
+    {
+        const auto key = text("objectPrivileges");
+        auto old = as<Array>(target.valueForKey(*key));
+        for (const auto& row : old ? old->elements() : Array::Elements {})
+            target.removeObjectFromBothSidesOfRelationshipWithKeyForce(as<OVObject>(row.get()), *key, true);
+        for (const auto& standIn : standIns) {
+            if (!standIn)
+                continue;
+            auto row = insert("TXObjectPrivilege");
+            const bool namesUser = nilForNull(standIn->objectForKey("user"));
+            for (const char* name : {"user", "userId", "txgroupId", "accesslevel"})
+                if (auto* value = nilForNull(standIn->objectForKey(name)); value && !(namesUser && std::string(name) == "userId"))
+                    row->forceValue(value, text(name).get());
+            target.addObjectToBothSidesOfRelationshipWithKey(row.get(), *key, false, true);
+        }
+    }
+
     Ref<OVObject> group, owner, member, clerk, sysadmin, object;
 };
 
@@ -141,7 +161,7 @@ TEST(AccessRights, ReadUpdateDeleteByOwnerGroupPrivilegesAndRows)
             row = privilegeRow(user.get(), 1, std::nullopt, testCase.level);
         else if (testCase.row != Row::None)
             row = privilegeRow(nullptr, testCase.row == Row::GroupLevelNamingUser ? std::optional<int>(99) : std::nullopt, groupId->intValue(), testCase.level);
-        fixture.object->setIVarObject(row ? Array::withObjects({row}).get() : nullptr, *text("objectPrivileges"));
+        fixture.setObjectRows(*fixture.object, {row});
         auto& context = *fixture.context;
         EXPECT_EQ(context.readAccessGranted(*fixture.object, user.get()), testCase.read);
         EXPECT_EQ(context.updateAccessGranted(*fixture.object, user.get()), testCase.update);
@@ -217,7 +237,7 @@ TEST(AccessRights, FilesAndFoldersAskTheirOwnRowsBeforeTheObjectRows)
     EXPECT_TRUE(context.readAccessGranted(*document, fixture.clerk.get()));
     EXPECT_FALSE(context.updateAccessGranted(*document, fixture.clerk.get()));
     // The object rows still count where the file rows do not grant.
-    document->setIVarObject(Array::withObjects({privilegeRow(fixture.clerk.get(), 1, std::nullopt, 2)}).get(), *text("objectPrivileges"));
+    fixture.setObjectRows(*document, {privilegeRow(fixture.clerk.get(), 1, std::nullopt, 2)});
     EXPECT_TRUE(context.deleteAccessGranted(*document, fixture.clerk.get()));
 
     // A folder's group rows count even when they also name a user.

@@ -286,7 +286,7 @@ TEST(ModelDirectory, ObjectStoreModelLoads)
     auto model = OVModel::createObjectStoreModel();
     ASSERT_TRUE(model);
     for (const char* name : {"TXObject", "TXClass", "TXProperty", "TXModule", "TXType", "TXRelation", "TXRelationCategory",
-             "TXObjectCounting", "TXObjectModification", "TXState", "TXDatabase", "_User_", "TXGroup", "TXGroup_boxes",
+             "TXObjectCounting", "TXObjectModification", "TXObjectPrivilege", "TXState", "TXDatabase", "_User_", "TXGroup", "TXGroup_boxes",
              "TXGroup_forms", "TXGroup_users", "TXForm_users", "TXBox_users", "TXLocalizedString"}) {
         auto found = entity(*model, name);
         ASSERT_TRUE(found);

@@ -1,7 +1,7 @@
 #include "Facetta/Browser/GSBrowserMatrix.h"
 
 #include "Facetta/Browser/GSBrowser.h"
-#include "Facetta/Markup/GSMarkupMessaging.h"
+#include "Platform/Gui/Responders/Responder.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Geometry/Geometry.h"
@@ -57,7 +57,10 @@ void GSBrowserMatrix::sendModifiedDoubleAction(bool control)
     if (!owner)
         return;
     Ref<Object> target(owner->target());
-    sendIfAnswered(target.get(), control ? owner->controlDoubleAction() : owner->shiftDoubleAction(), {Ref<Object>(this)});
+    std::optional<Selector> action = control ? owner->controlDoubleAction() : owner->shiftDoubleAction();
+    // As actions are sent: with this matrix as the argument when the action takes one.
+    if (target && action && target->respondsToSelector(*action))
+        performCatchingExceptions(*target, *action, this);
 }
 
 void GSBrowserMatrix::dragSelectionAfterMouseDown(Event& mouseDown)

@@ -115,6 +115,8 @@ void GSMarkupTagPictureView::platformObjectInit()
 
 const Class* GSMarkupTagImageView::defaultPlatformObjectClass() const { return &GSImageView::staticClass(); }
 
+const Class* GSMarkupTagImageView::instanceOfFamilyClass() const { return &View::staticClass(); }
+
 void GSMarkupTagImageView::platformObjectInit()
 {
     GSMarkupTagPictureView::platformObjectInit();

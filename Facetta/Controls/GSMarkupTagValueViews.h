@@ -42,10 +42,13 @@ protected:
 };
 
 // "imageView": scaling and frame style from the markup, and an image resource shown at its size.
+// "instanceOf" may name any view: a form places a view of its own (a document's scroll view) as
+// an image element.
 class GSMarkupTagImageView : public GSMarkupTagPictureView {
     OBJECT_CLASS(GSMarkupTagImageView)
 public:
     const Class* defaultPlatformObjectClass() const override;
+    const Class* instanceOfFamilyClass() const override;
 
 protected:
     void platformObjectInit() override;

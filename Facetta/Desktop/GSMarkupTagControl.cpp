@@ -30,8 +30,9 @@ void GSMarkupTagControl::addActionConnector(GSMarkupConnector& connector)
 
 void GSMarkupTagControl::performActions()
 {
+    // Double actions wait for the double click; a single click of a table must not run them.
     for (const auto& connector : std::vector(actionConnectors_)) {
-        if (auto* performing = dynamic_cast<GSMarkupPerformingConnector*>(connector.get()))
+        if (auto* performing = dynamic_cast<GSMarkupPerformingConnector*>(connector.get()); performing && !performing->isDoubleAction())
             performing->performAction();
     }
 }

@@ -97,6 +97,9 @@ void sizeToFitByKind(View& view)
         box->sizeToFit();
         return;
     }
+    // A bar has no content to fit: it keeps the size its place gave it.
+    if (dynamic_cast<ProgressIndicator*>(&view))
+        return;
     view.setFrameSize(Size {});
 }
 
@@ -132,7 +135,9 @@ Size measuredSizeByKind(View& view)
     auto fitted = measureByFitting(view);
     if (dynamic_cast<Button*>(&view))
         fitted.width += 10;
-    return fitted;
+    // Frames are placed on whole points; a box summing fractional sizes would come out smaller
+    // than the whole frames of its content and cut its last view.
+    return buckledSize(fitted);
 }
 
 void callSizeToFitOnTableViews(View& view)

@@ -233,11 +233,11 @@ void GSMarkupTagObject::replaceDefaultPlatformClass(const Class& tagClass, const
 
 const Class* GSMarkupTagObject::platformObjectAlloc()
 {
-    // The family is the tag's own default class, also where this process replaced the default.
-    const Class* familyClass = defaultPlatformObjectClass();
+    // The family is the tag's own, also where this process replaced the default.
+    const Class* familyClass = instanceOfFamilyClass();
     const Class* defaultClass = replacedDefaultClass(objectClass());
     if (!defaultClass)
-        defaultClass = familyClass;
+        defaultClass = defaultPlatformObjectClass();
     Ref<String> className = useInstanceOfAttribute() ? valueForAttribute("instanceOf") : nullptr;
     if (!className)
         return defaultClass;

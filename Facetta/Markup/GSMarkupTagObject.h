@@ -52,6 +52,8 @@ public:
     static void replaceDefaultPlatformClass(const Class& tagClass, const Class& platformClass);
     // Whether "instanceOf" may choose the platform object's class.
     virtual bool useInstanceOfAttribute() const { return true; }
+    // The classes "instanceOf" may choose among: the default class's family unless a tag widens it.
+    virtual const Class* instanceOfFamilyClass() const { return defaultPlatformObjectClass(); }
 
     // Only wakes the platform object (logged as outdated): the carrier wakes platform objects itself.
     void awakeFromSleep();

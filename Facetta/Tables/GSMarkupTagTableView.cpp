@@ -10,6 +10,7 @@
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Lists/TableColumn.h"
 #include "Platform/Gui/Windows/Window.h"
@@ -119,32 +120,45 @@ void GSMarkupTagTableView::buildColumns(FBTableView& table)
 void GSMarkupTagTableView::performDoubleActions()
 {
     Ref<GSMarkupTagTableView> keep(this);
+    if (std::optional<Selector> extended = Selector::existing("performDoubleActionsWithFlags:"); extended && respondsToSelector(*extended)) {
+        perform(*extended, {Number::numberWithUnsignedLongLong(0)});
+        return;
+    }
+    if (performDoubleActionConnectors())
+        return;
+    if (Ref<Object> object = selectedObjectToOpen())
+        openViewerThroughWindow(object.get());
+}
+
+bool GSMarkupTagTableView::performDoubleActionConnectors()
+{
     std::vector<GSMarkupPerformingConnector*> doubleActions;
     for (const auto& connector : actionConnectors()) {
         if (auto* performing = dynamic_cast<GSMarkupPerformingConnector*>(connector.get()); performing && performing->isDoubleAction())
             doubleActions.push_back(performing);
     }
-    if (!doubleActions.empty()) {
-        // Keep the connectors while they act: an action may end the window.
-        const std::vector<Ref<GSMarkupConnector>> kept = actionConnectors();
-        for (auto* performing : doubleActions)
-            performing->performAction();
-        return;
-    }
-    Ref<FBTableView> table(as<FBTableView>(existingPlatformObject()));
-    if (!table)
-        return;
-    Ref<Object> object = selectedObjectToOpen(*table);
-    if (!object)
-        return;
-    Window* window = table->window();
-    if (auto* opener = window ? dynamic_cast<GSTableViewViewerOpening*>(window->delegate()) : nullptr)
-        opener->openViewerForObject(object.get());
+    if (doubleActions.empty())
+        return false;
+    // Keep the tag and its connectors while they act: an action may end the window.
+    Ref<GSMarkupTagTableView> keep(this);
+    const std::vector<Ref<GSMarkupConnector>> kept = actionConnectors();
+    for (auto* performing : doubleActions)
+        performing->performAction();
+    return true;
 }
 
-Ref<Object> GSMarkupTagTableView::selectedObjectToOpen(FBTableView& table) const
+void GSMarkupTagTableView::openViewerThroughWindow(Object* object) const
 {
-    auto* association = as<FBAssociation>(table.delegate());
+    auto* table = as<FBTableView>(existingPlatformObject());
+    Window* window = table ? table->window() : nullptr;
+    if (auto* opener = window ? dynamic_cast<GSTableViewViewerOpening*>(window->delegate()) : nullptr)
+        opener->openViewerForObject(object);
+}
+
+Ref<Object> GSMarkupTagTableView::selectedObjectToOpen() const
+{
+    auto* table = as<FBTableView>(existingPlatformObject());
+    auto* association = table ? as<FBAssociation>(table->delegate()) : nullptr;
     OVDisplayGroup* group = association ? association->displayGroupForAspect("source"_key) : nullptr;
     Ref<Object> object(group ? group->selectedObject() : nullptr);
     auto* relation = as<OVObject>(object.get());

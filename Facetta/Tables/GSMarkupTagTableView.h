@@ -25,7 +25,9 @@ public:
 //
 // A double click performs the tag's double-action connectors; without one it opens the selected
 // object of the table's association through the window delegate (GSTableViewViewerOpening). A Shift
-// double click is posted (GSTableViewShiftDoubleClickedNotificationName).
+// double click is posted (GSTableViewShiftDoubleClickedNotificationName). A higher layer that adds
+// "performDoubleActionsWithFlags:" to the class takes over plain double clicks (flags 0) and
+// builds on the three steps below.
 class GSMarkupTagTableView : public GSMarkupTagControl {
     OBJECT_CLASS(GSMarkupTagTableView)
 public:
@@ -35,6 +37,14 @@ public:
     // The sender is the table.
     void performShiftDoubleActions(Object* sender);
 
+    // Runs the double-action connectors; NO when the tag has none.
+    bool performDoubleActionConnectors();
+    // The selected object of the association's "source" group, a relation's destination in its
+    // place; nil without one.
+    Ref<Object> selectedObjectToOpen() const;
+    // Asks the delegate of the table's window to open the object's viewer, when it answers that.
+    void openViewerThroughWindow(Object* object) const;
+
 protected:
     void platformObjectInit() override;
     void platformObjectInitWithFrame(Rect frame) override;
@@ -42,7 +52,4 @@ protected:
 private:
     void applyAttributes(FBTableView& table);
     void buildColumns(FBTableView& table);
-    // The selected object of the association's "source" group, a relation's destination in its
-    // place; nil without one.
-    Ref<Object> selectedObjectToOpen(FBTableView& table) const;
 };

@@ -111,6 +111,35 @@ TEST_F(BoxViews, AHorizontalBoxThatCannotGrowKeepsItsMinimumWidthInAWiderWindow)
     EXPECT_FALSE(box->isExpandableInDirection(GSLayoutHorizontal));
 }
 
+TEST_F(BoxViews, BoxesHoldTheWholeFramesOfTheirButtonsToTheLastPoint)
+{
+    auto row = make<GSHBox>();
+    auto column = make<GSVBox>();
+    std::vector<Ref<Button>> buttons;
+    for (const char* title : {"+", "-", "\u2191", "Refresh", "PNG", "PDF", "Restart UMN", "Restart OSM"}) {
+        auto& button = buttons.emplace_back(make<Button>());
+        button->setTitle(*String::withUTF8(title));
+        if (buttons.size() <= 6)
+            row->registerView(*button, GSAutoLayoutAlignMin, GSAutoLayoutAlignMin);
+    }
+    column->registerView(*row, GSAutoLayoutAlignMin, GSAutoLayoutAlignMin);
+    column->registerView(*buttons[6], GSAutoLayoutAlignMin, GSAutoLayoutAlignMin);
+    column->registerView(*buttons[7], GSAutoLayoutAlignMin, GSAutoLayoutAlignMin);
+    auto minimum = column->minimumSizeForContent();
+    auto window = make<Window>(makeRect(0, 0, minimum.width, minimum.height), TitledWindowMask);
+    window->setContentView(column.get());
+
+    for (auto& button : buttons) {
+        SCOPED_TRACE(button->title()->utf8());
+        for (View* box = button->superview(); box && box != window->contentView()->superview(); box = box->superview()) {
+            Rect inner = button->convertRectToView(button->bounds(), box);
+            Rect outer = box->bounds();
+            EXPECT_TRUE(inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() && inner.minY() >= outer.minY()
+                && inner.maxY() <= outer.maxY());
+        }
+    }
+}
+
 TEST_F(BoxViews, AnUnchangedFrameLaysOutOnlyAfterAnInvalidation)
 {
     auto box = make<GSVBox>();

@@ -83,7 +83,7 @@ TEST_F(ViewSizing, AnEmptyTextFieldIsAsWideAsElevenDigits)
 
     auto field = make<TextField>(makeRect(3, 4, 10, 10));
     auto size = measureWithoutTrace(*field);
-    EXPECT_EQ(size, sampleSize);
+    EXPECT_EQ(size, buckledSize(sampleSize));
     EXPECT_EQ(field->stringValue()->length(), 0u);
 
     field->setStringValue(*String::withUTF8("1"));
@@ -96,7 +96,8 @@ TEST_F(ViewSizing, AButtonIsTenPointsWiderThanItFits)
     button->setTitle(*String::withUTF8("Speichern"));
     auto size = measureWithoutTrace(*button);
     button->sizeToFit();
-    EXPECT_EQ(size, makeSize(button->frame().size.width + 10, button->frame().size.height));
+    // Measured sizes are whole points, as the frames a box gives.
+    EXPECT_EQ(size, buckledSize(makeSize(button->frame().size.width + 10, button->frame().size.height)));
 }
 
 TEST_F(ViewSizing, AMatrixTakesItsLargestCellSize)

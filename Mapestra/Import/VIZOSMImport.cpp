@@ -32,6 +32,8 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -123,6 +125,21 @@ public:
             SRLog("Enountered tag: %@", osmText(element.name).get());
     }
 
+    // Looks up, a few hundred ids a fetch, the objects of the entity with these public IDs that the
+    // database holds; the others are known to be missing, so that importing their elements asks
+    // the database nothing more.
+    void prefetch(const char* entityName, const std::vector<int64_t>& ids)
+    {
+        constexpr size_t idsPerFetch = 500;
+        for (size_t start = 0; start < ids.size(); start += idsPerFetch)
+            fetchIntoKnown(entityName, {ids.begin() + static_cast<long>(start), ids.begin() + static_cast<long>(std::min(ids.size(), start + idsPerFetch))});
+        const auto& known = known_[entityName];
+        auto& missing = missing_[entityName];
+        for (int64_t id : ids)
+            if (!known.contains(id))
+                missing.insert(id);
+    }
+
 private:
     Ref<OVObject> inserted(const char* entityName)
     {
@@ -137,6 +154,8 @@ private:
         auto& known = known_[entityName];
         if (auto found = known.find(id); found != known.end())
             return found->second;
+        if (missing_[entityName].contains(id))
+            return nullptr;
         auto object = context_.objectForEntityName(*String::withUTF8(entityName), "publicID"_key, osmIdentifierNumber(id).get());
         if (object)
             known[id] = object;
@@ -294,24 +313,33 @@ private:
         }
     }
 
+    // Adds the objects of the entity with the ids that are not known yet and that the database holds
+    // to the known.
+    void fetchIntoKnown(const char* entityName, const std::vector<int64_t>& ids)
+    {
+        auto& known = known_[entityName];
+        const auto& absent = missing_[entityName];
+        auto wanted = MutableArray::array();
+        for (int64_t id : ids)
+            if (!known.contains(id) && !absent.contains(id))
+                wanted->addObject(osmIdentifierNumber(id).get());
+        if (wanted->count() == 0)
+            return;
+        auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(
+            String::withUTF8(entityName).get(), OVInQualifier::qualifierWithKey("publicID"_key, wanted), nullptr);
+        auto fetched = context_.objectsWithFetchSpecification(*specification);
+        for (const auto& object : fetched ? fetched->elements() : Array::Elements {}) {
+            const Ref<Object> publicID = static_cast<OVObject*>(object.get())->valueForKey("publicID"_key);
+            if (auto* number = as<Number>(nilForNull(publicID.get())))
+                known[number->longLongValue()] = static_cast<OVObject*>(object.get());
+        }
+    }
+
     // The nodes of the ids, in their order; empty when any is missing.
     std::vector<Ref<Node>> nodesOfWay(const std::vector<int64_t>& ids)
     {
-        auto& known = known_["Node"];
-        auto missing = MutableArray::array();
-        for (int64_t id : ids)
-            if (!known.contains(id))
-                missing->addObject(osmIdentifierNumber(id).get());
-        if (missing->count() > 0) {
-            auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(&*"Node"_s,
-                OVInQualifier::qualifierWithKey("publicID"_key, missing), nullptr);
-            auto fetched = context_.objectsWithFetchSpecification(*specification);
-            for (const auto& object : fetched ? fetched->elements() : Array::Elements {}) {
-                const Ref<Object> publicID = static_cast<OVObject*>(object.get())->valueForKey("publicID"_key);
-                if (auto* number = as<Number>(nilForNull(publicID.get())))
-                    known[number->longLongValue()] = static_cast<OVObject*>(object.get());
-            }
-        }
+        fetchIntoKnown("Node", ids);
+        const auto& known = known_["Node"];
         std::vector<Ref<Node>> nodes;
         for (int64_t id : ids) {
             auto found = known.find(id);
@@ -463,6 +491,7 @@ private:
     OVEditingContext& context_;
     OVModel& model_;
     std::unordered_map<std::string, std::unordered_map<int64_t, Ref<OVObject>>> known_;
+    std::unordered_map<std::string, std::unordered_set<int64_t>> missing_;
 };
 
 struct OSMImportPass {
@@ -477,19 +506,35 @@ OSMImportPass importOSMElements(MutableString& text, OVEditingContext& context, 
     OSMImportPass pass;
     OSMElementImporter importer(context);
     VIZOSMElementReader reader(text.characters(), true);
-    VIZOSMElement element;
+    // The pass's elements are read first, so that the nodes and ways among them are looked up at
+    // once.
+    std::vector<VIZOSMElement> elements;
     try {
         do {
+            VIZOSMElement& element = elements.emplace_back();
             if (!reader.next(element)) {
+                elements.pop_back();
                 SRLog("returnValue = NO");
                 pass.result = false;
                 break;
             }
-            importer.importElement(element);
         } while (reader.remaining() > threshold);
     } catch (const VIZOSMElementTooLong&) {
+        elements.pop_back();
         pass.tooLong = std::current_exception();
     }
+    std::vector<int64_t> nodeIDs;
+    std::vector<int64_t> wayIDs;
+    for (const VIZOSMElement& element : elements)
+        if (element.skipReason.empty() && (element.name == u"node" || element.name == u"way"))
+            (element.name == u"node" ? nodeIDs : wayIDs).push_back(element.id);
+    // A way's tags decide later whether it is a highway.
+    for (const char* entityName : {"Node", "KindNode"})
+        importer.prefetch(entityName, nodeIDs);
+    for (const char* entityName : {"Highway", "Way"})
+        importer.prefetch(entityName, wayIDs);
+    for (const VIZOSMElement& element : elements)
+        importer.importElement(element);
     text.mutableCharacters().erase(0, reader.consumed());
     return pass;
 }

@@ -352,18 +352,35 @@ bool OVSQLiteDatabaseChannel::executeStatement(const String& statement, OVSQLite
             *errorMessage = failureText(statement, operation);
         return false;
     }
+    const std::vector<int>* positions = nullptr;
     if (parameters) {
-        auto [positions, added] = idleStatements_->parameterPositions.try_emplace(statements_.back());
+        auto [found, added] = idleStatements_->parameterPositions.try_emplace(statements_.back());
         if (added)
-            positions->second = OVSQLiteSQLExpression::parameterPositions(statements_.back());
-        if (!parameters->bindParametersOnStatement(statements_.back(), positions->second, errorMessage)) {
-            noteFailureKind(OVDatabaseFailureKind::Statement);
-            return false;
-        }
+            found->second = OVSQLiteSQLExpression::parameterPositions(statements_.back());
+        positions = &found->second;
     }
-    // A query waits for fetchRowsWithSQLExpression; anything else runs now.
-    if (!beginsWithWord(text, "SELECT", true)) {
-        if (sqlite3_step(statements_.back()) != SQLITE_DONE) {
+    const auto bind = [&](size_t row) {
+        if (!parameters || parameters->bindParametersOnStatement(statements_.back(), *positions, row, errorMessage))
+            return true;
+        noteFailureKind(OVDatabaseFailureKind::Statement);
+        return false;
+    };
+    // A query waits for fetchRowsWithSQLExpression; anything else runs now, once per row of values.
+    if (beginsWithWord(text, "SELECT", true)) {
+        if (!bind(0))
+            return false;
+    } else {
+        const size_t rows = parameters ? parameters->boundRowCount() : 1;
+        for (size_t row = 0; row < rows; ++row) {
+            if (row > 0) {
+                sqlite3_reset(statements_.back());
+                if (versatile())
+                    SRLog("%@", &statement);
+            }
+            if (!bind(row))
+                return false;
+            if (sqlite3_step(statements_.back()) == SQLITE_DONE)
+                continue;
             noteFailureKind(failureKindOfSQLiteResult(sqlite3_extended_errcode(db_)));
             auto failure = failureText(statement, operation);
             SRLogString(*failure);
@@ -443,6 +460,7 @@ bool OVSQLiteDatabaseChannel::fetchDecodedRows(const OVSelectListRecord& record,
     sqlite3_stmt* statement = statements_.empty() ? nullptr : statements_.back();
     rows.columns = statement ? static_cast<size_t>(sqlite3_column_count(statement)) : 0;
     rows.values.clear();
+    rows.found = 0;
     if (!statement)
         return true;
     // Columns outside the record keep their stored form (Stored with no attribute).
@@ -477,9 +495,21 @@ bool OVSQLiteDatabaseChannel::fetchDecodedRows(const OVSelectListRecord& record,
                     rows.values.back() = Ref<Object>(heldKey);
             }
         }
+        ++rows.found;
+        if (rows.batches && rows.count() >= rows.batches->rowsPerBatch()) {
+            const bool more = rows.batches->takeRows(rows);
+            rows.values.clear();
+            if (!more)
+                break;
+        }
     }
+    if (result == SQLITE_ROW)
+        while ((result = sqlite3_step(statement)) == SQLITE_ROW)
+            ++rows.found;
     if (result != SQLITE_DONE)
         throw SQLException(std::string("reading rows failed: ") + sqlite3_errmsg(db_), failureKindOfSQLiteResult(sqlite3_extended_errcode(db_)));
+    if (rows.batches && rows.count())
+        rows.batches->takeRows(rows);
     return true;
 }
 

@@ -3,9 +3,11 @@
 #include "OVSQLiteBundle/Channel/OVSQLiteDatabaseChannel.h"
 
 #include "Baserik/Formatters/FBFormatter.h"
+#include "Baserik/Formatters/FBNumberFormatter.h"
 #include "Entavo/MetaModel/TXBaseTypes.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
+#include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/StringEncoding.h"
@@ -13,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -193,6 +196,30 @@ bool holdsDouble(const Object& held, double value)
     return number.objCType() == TypeCode::Double && std::bit_cast<uint64_t>(number.doubleValue()) == std::bit_cast<uint64_t>(value);
 }
 
+// What the money formatter reads from a stored money text, told without making it: a plain
+// decimal of the held decimal's digits, exponent and sign. Longer texts and texts outside ASCII
+// are read to be compared.
+bool holdsMoney(const Object& held, std::string_view stored)
+{
+    constexpr size_t LongestComparedText = 40;
+    if (stored.empty() || stored.size() > LongestComparedText || &held.objectClass() != &DecimalNumber::staticClass())
+        return false;
+    const auto& decimal = static_cast<const DecimalNumber&>(held);
+    const FBNumberFormatter* formatter = moneyFormatter().numberFormatter().get();
+    if (decimal.isNotANumber() || !formatter || moneyFormatter().dateFormatter())
+        return false;
+    std::array<char16_t, LongestComparedText> characters;
+    for (size_t index = 0; index < stored.size(); ++index) {
+        const auto byte = static_cast<unsigned char>(stored[index]);
+        if (byte >= 0x80)
+            return false;
+        characters[index] = byte;
+    }
+    const auto read = formatter->plainTwoDigitDecimalOfString(std::u16string_view(characters.data(), stored.size()));
+    const DecimalValue& value = decimal.decimalValue();
+    return read && read->magnitude == value.magnitude && read->exponent == value.exponent && read->negative == value.negative;
+}
+
 // A non-empty text: what storedColumnValue (readColumn for texts: `escaped`) answers for it.
 bool holdsStoredText(const Object& held, std::string_view stored, bool escaped)
 {
@@ -289,6 +316,7 @@ bool OVSQLiteDatabaseChannel::columnHolds(sqlite3_stmt* statement, int column, R
         return type == SQLITE_INTEGER && &held.objectClass() == &Date::staticClass()
             && static_cast<const Date&>(held).timeIntervalSince1970() == static_cast<double>(sqlite3_column_int64(statement, column));
     case ReadForm::Money:
+        return type == SQLITE_TEXT && holdsMoney(held, columnText(statement, column));
     case ReadForm::Other:
         break;
     }

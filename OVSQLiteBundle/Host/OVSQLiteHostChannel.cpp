@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <system_error>
 
 DEFINE_CLASS(OVSQLiteHostChannel, OVHostChannel, );
@@ -40,6 +42,18 @@ Ref<String> databaseFolder(std::string& failure)
             failure = std::strerror(errno);
     }
     return folder;
+}
+
+// The write-ahead log, shared-memory and rollback journal files SQLite keeps beside a database
+// are no databases of their own.
+bool isJournalOfDatabaseIn(const std::string& file, const std::set<std::string>& files)
+{
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const std::string ending(suffix);
+        if (file.size() > ending.size() && file.ends_with(ending) && files.count(file.substr(0, file.size() - ending.size())))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -95,12 +109,16 @@ Ref<Array> OVSQLiteHostChannel::availableDatabaseNames()
     std::filesystem::path root(folder ? folder->utf8() : std::string());
     // Only files that a database name can reach: those directly in the folder (names with "/" are
     // refused), not sub-folders or what lies in them.
+    std::set<std::string> files;
     for (auto entry = std::filesystem::directory_iterator(root, error); !error && entry != std::filesystem::directory_iterator();
          entry.increment(error)) {
         std::error_code statusError;
         if (entry->is_regular_file(statusError))
-            names.push_back(String::withUTF8(entry->path().filename().string()));
+            files.insert(entry->path().filename().string());
     }
+    for (const std::string& file : files)
+        if (!isJournalOfDatabaseIn(file, files))
+            names.push_back(String::withUTF8(file));
     std::sort(names.begin(), names.end(), [](const Ref<Object>& left, const Ref<Object>& right) {
         return descriptionOf(left.get())->compare(*descriptionOf(right.get())) == ComparisonResult::Ascending;
     });

@@ -59,6 +59,10 @@ int bindValue(sqlite3_stmt* statement, int index, Object* value)
     return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+// The rows one statement takes: their values are bound while they are still in the processor's
+// cache from being gathered, and no list of values grows with the size of a save.
+constexpr size_t RowsPerStatement = 64;
+
 std::string_view parameterName(sqlite3_stmt* statement, int position)
 {
     const char* name = sqlite3_bind_parameter_name(statement, position);
@@ -130,14 +134,16 @@ std::vector<int> OVSQLiteSQLExpression::parameterPositions(sqlite3_stmt* prepare
     return positions;
 }
 
-bool OVSQLiteSQLExpression::bindParametersOnStatement(sqlite3_stmt* prepared, const std::vector<int>& positions, Ref<String>* errorMessage) const
+bool OVSQLiteSQLExpression::bindParametersOnStatement(sqlite3_stmt* prepared, const std::vector<int>& positions, size_t row,
+    Ref<String>* errorMessage) const
 {
-    for (size_t index = 0; index < parameters_.size(); ++index) {
+    const size_t perRow = parameters_.size() / rowCount_;
+    for (size_t index = 0; index < perRow; ++index) {
         // A write format without "%P" leaves its value out of the statement.
         const int position = index < positions.size() ? positions[index] : 0;
         if (position == 0)
             continue;
-        const auto& [value, attribute] = parameters_[index];
+        const auto& [value, attribute] = parameters_[row * perRow + index];
         auto stored = attribute ? OVSQLiteDatabaseChannel::storedValue(value.get(), *attribute) : value;
         if (bindValue(prepared, position, stored.get()) != SQLITE_OK) {
             if (errorMessage)
@@ -146,6 +152,14 @@ bool OVSQLiteSQLExpression::bindParametersOnStatement(sqlite3_stmt* prepared, co
             return false;
         }
     }
+    return true;
+}
+
+bool OVSQLiteSQLExpression::startBoundRow(size_t valueCount)
+{
+    if (rowCount_ >= RowsPerStatement || valueCount * rowCount_ != parameters_.size())
+        return false;
+    ++rowCount_;
     return true;
 }
 

@@ -34,7 +34,11 @@ public:
     // else as its description. NO with the reason when a value cannot be bound.
     // `positions` holds the statement's position of each parameter by its number (see
     // parameterPositions).
-    bool bindParametersOnStatement(sqlite3_stmt* prepared, const std::vector<int>& positions, Ref<String>* errorMessage) const;
+    // `row` picks the row's values among those of the rows startBoundRow started.
+    bool bindParametersOnStatement(sqlite3_stmt* prepared, const std::vector<int>& positions, size_t row, Ref<String>* errorMessage) const;
+    // At most 64 rows.
+    bool startBoundRow(size_t valueCount) override;
+    size_t boundRowCount() const noexcept { return rowCount_; }
     // The position in the prepared statement of each parameter "@p<n>" by n, 0 for numbers below
     // the highest that the statement leaves out. SQLite finds a name's position by searching all
     // names, so a statement run again keeps this list.
@@ -94,5 +98,7 @@ private:
     static void appendRebuildStatements(Array::Elements& statements, OVEntity& entity, const OVAttributeList& attributes,
         const String& tableName, const Array& existingColumns, const Dictionary& existingTables, OVSQLiteDatabaseChannel& channel);
 
+    // Row after row, each row with the same number of values.
     std::vector<std::pair<Ref<Object>, Ref<OVAttribute>>> parameters_;
+    size_t rowCount_ = 1;
 };

@@ -22,6 +22,8 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <malloc.h>
+
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -126,26 +128,38 @@ void BM_ChannelRowDictionaries(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * database.rowCount);
 }
 
+// Bytes in use on the heap (the SQLite page cache of the connection included).
+double heapBytesInUse()
+{
+    const auto heap = mallinfo2();
+    return static_cast<double>(heap.uordblks + heap.hblkhd);
+}
+
 // Every row becomes a registered object of a fresh context, fetch ident, awakening and the
-// ascending order by key included. Freeing the objects afterwards is no part of the fetch.
+// ascending order by key included. Freeing the objects afterwards is no part of the fetch. Beside
+// the time, the heap the fetched objects hold, per object.
 void BM_ContextFirstFetch(benchmark::State& state)
 {
     auto& database = ArticleDatabase::withRows(static_cast<int>(state.range(0)));
     auto everything = OVFetchSpecification::fetchSpecificationWithEntityName(database.article->name().get(), nullptr, nullptr);
+    double heapPerObject = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto context = database.newContext();
+        const double heapBefore = heapBytesInUse();
         state.ResumeTiming();
         auto objects = context->objectsWithFetchSpecification(*everything);
         if (!objects || objects->count() != static_cast<size_t>(database.rowCount))
             state.SkipWithError("the context did not fetch every row");
         state.PauseTiming();
+        heapPerObject = (heapBytesInUse() - heapBefore) / database.rowCount;
         context->autoRollback();
         context->shutdown();
         objects = nullptr;
         context = nullptr;
         state.ResumeTiming();
     }
+    state.counters["heap_bytes_per_object"] = heapPerObject;
     state.SetItemsProcessed(state.iterations() * database.rowCount);
 }
 

@@ -139,9 +139,11 @@ TEST_F(DatabaseContextTest, AUsersPasswordIsCheckedAsTheLogOnChecksIt)
         const char* password;
         bool right;
     };
+    // The name in any letter case, as typed into a log-on form.
     auto check = [&](const char* stage, std::initializer_list<Case> cases) {
-        for (const auto& c : cases)
-            EXPECT_EQ(context->userNamedHasPassword(*text("ROOT"), text(c.password).get()), c.right) << stage << ": \"" << c.password << "\"";
+        for (const char* name : {"ROOT", "root", "Root"})
+            for (const auto& c : cases)
+                EXPECT_EQ(context->userNamedHasPassword(*text(name), text(c.password).get()), c.right) << stage << ": " << name << " \"" << c.password << "\"";
     };
     check("no digest stored", {{"", true}, {"secret", false}});
     context->databaseChannel()->setPassword(*text("secret"), *text("ROOT"), *context);

@@ -4,6 +4,7 @@
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
+#include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
@@ -115,6 +116,88 @@ TEST_F(DatabaseContextTest, AFetchLimitFailsTheWholeSelectOnlyForMetaDerivedEnti
     EXPECT_EQ(fresh->loadedObjectsOfEntity(*article)->count(), 0u) << "nothing of the select is registered";
     article->setTXClass(nullptr);
     fresh->shutdown();
+}
+
+TEST_F(DatabaseContextTest, RowsReadInBatchesBecomeTheirOwnObjectsAndALimitCountsEveryRowOfTheSelectItRefuses)
+{
+    // More rows than one batch of the reading holds (4,096), and changed rows at both sides of its
+    // border.
+    constexpr int rowCount = 4500;
+    std::string sql = "BEGIN;";
+    for (int key = 1; key <= rowCount; ++key)
+        sql += "INSERT INTO TEST_ARTICLE (ID, NAME, STOCK) VALUES (" + std::to_string(key) + ", 'Article " + std::to_string(key) + "', "
+            + std::to_string(key % 3) + ");";
+    runSQL(*file, sql + "COMMIT;");
+    auto namesAndStocks = [](const Array& objects) {
+        std::vector<std::string> found;
+        for (const auto& element : objects) {
+            auto* object = static_cast<OVObject*>(element.get());
+            found.push_back(std::string(as<String>(object->valueForKey(*text("name")).get())->utf8()) + "/"
+                + std::to_string(as<Number>(object->valueForKey(*text("stock")).get())->intValue()));
+        }
+        return found;
+    };
+    const std::vector<int> changedKeys {1, 4095, 4096, 4097, 4500};
+    std::vector<std::string> expected;
+    for (int key = 1; key <= rowCount; ++key)
+        expected.push_back("Article " + std::to_string(key) + "/" + std::to_string(key % 3));
+
+    auto first = fetch("Test_Article");
+    ASSERT_EQ(first->count(), static_cast<size_t>(rowCount));
+    EXPECT_EQ(namesAndStocks(*first), expected);
+    endOfEvent();
+    std::string changes = "BEGIN;";
+    for (int key : changedKeys) {
+        changes += "UPDATE TEST_ARTICLE SET NAME = 'Changed " + std::to_string(key) + "' WHERE ID = " + std::to_string(key) + ";";
+        expected[static_cast<size_t>(key - 1)] = "Changed " + std::to_string(key) + "/" + std::to_string(key % 3);
+    }
+    runSQL(*file, changes + "COMMIT;");
+    auto refreshed = fetch("Test_Article");
+    ASSERT_EQ(refreshed->count(), static_cast<size_t>(rowCount));
+    EXPECT_EQ(namesAndStocks(*refreshed), expected) << "a refresh across the batches";
+    for (size_t index = 0; index < first->count(); ++index)
+        ASSERT_EQ(refreshed->objectAtIndex(index), first->objectAtIndex(index)) << "the same objects, row " << index;
+
+    ScopedUserDefault limitsOn("FetchLimitEnabled", "YES"_s.get());
+    auto metaClass = make<TableClassStandIn>();
+    article->setTXClass(metaClass.get());
+    struct LimitCase {
+        int limit;
+        int upToKey;
+        // The objects answered; 0 when the select fails.
+        size_t answered;
+    };
+    for (const LimitCase& limitCase : {LimitCase {rowCount, rowCount, rowCount}, LimitCase {rowCount - 1, rowCount, 0}, LimitCase {4096, rowCount, 0},
+             LimitCase {4096, 4096, 4096}, LimitCase {1, rowCount, 0}, LimitCase {1, 1, 1}}) {
+        SCOPED_TRACE("limit " + std::to_string(limitCase.limit) + ", keys up to " + std::to_string(limitCase.upToKey));
+        auto limited = make<OVDatabaseEditingContext>();
+        ASSERT_TRUE(limited->initWithModel(model.get(), false));
+        limited->setDatabaseChannel(openChannel(*file).get());
+        auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(text("Test_Article").get(),
+            OVKeyValueQualifier::qualifierWithKey(*text("id"), Selector("isLessThanOrEqualTo:"), Number::numberWithInt(limitCase.upToKey)), nullptr);
+        specification->setFetchLimit(limitCase.limit);
+        if (limitCase.answered) {
+            auto objects = limited->objectsWithFetchSpecification(*specification);
+            EXPECT_EQ(namesAndStocks(*objects), std::vector<std::string>(expected.begin(), expected.begin() + limitCase.upToKey));
+        } else {
+            try {
+                limited->objectsWithFetchSpecification(*specification);
+                ADD_FAILURE() << "more rows than the limit must fail";
+            } catch (const InternalInconsistencyException& exception) {
+                EXPECT_TRUE(std::string(exception.reason().utf8())
+                                .starts_with("Fetch terminated: entity Test_Article rowCount=" + std::to_string(limitCase.upToKey)
+                                    + " fetchLimit=" + std::to_string(limitCase.limit)))
+                    << exception.reason().utf8();
+            }
+            EXPECT_EQ(limited->loadedObjectsOfEntity(*article)->count(), 0u) << "nothing of the select is registered";
+            auto after = limited->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(text("Test_Article").get(),
+                keyEquals("id", Number::numberWithInt(limitCase.upToKey)), nullptr));
+            EXPECT_EQ(namesAndStocks(*after), std::vector<std::string> {expected[static_cast<size_t>(limitCase.upToKey - 1)]})
+                << "the channel reads on after the refused select";
+        }
+        limited->shutdown();
+    }
+    article->setTXClass(nullptr);
 }
 
 TEST_F(DatabaseContextTest, RowsOfKnownObjectsRefreshThemUnlessTheyHaveUnsavedChanges)
@@ -278,6 +361,55 @@ TEST_F(DatabaseContextTest, ARefreshKeepsAHeldRealOnlyWhileTheColumnHoldsTheSame
         EXPECT_EQ(weight->doubleValue(), each.expected) << "row " << index + 1;
         EXPECT_EQ(weight.get() == weights[index].get(), std::string_view(each.before) == each.after)
             << "row " << index + 1 << ": the held number stays exactly while the column still holds it";
+    }
+}
+
+// Stored money keeps the held decimal while the column reads as the same digits, exponent and
+// sign, whatever separators the formatter writes; a last digit, a sign or a grouping that reads
+// as another amount replaces it.
+TEST_F(DatabaseContextTest, ARefreshKeepsHeldMoneyOnlyWhileTheColumnReadsAsTheSameDecimal)
+{
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"12.50", "12.50"},
+        {"12.50", "12.51"},
+        {"1234567.89", "1234567.89"},
+        {"1234567.89", "1234567.88"},
+        {"0.01", "-0.01"},
+        {"0.00", "0.00"},
+        {"-3.10", "-3.10"},
+        {"999999999999.99", "999999999999.98"},
+    };
+    auto* price = article->attributeNamed(*text("price")).get();
+    auto* channel = context->databaseChannel();
+    auto storedText = [&](const char* amount) {
+        return textOfValue(channel->writeValue(DecimalNumber::decimalNumberWithString(*text(amount)).get(), *price).get());
+    };
+    runSQL(*file, inOneTransaction(cases, [&](const Case& each, const std::string& row) {
+        return "INSERT INTO TEST_ARTICLE (ID, PRICE) VALUES (" + row + ", '" + storedText(each.before) + "');";
+    }));
+    auto objects = fetch("Test_Article");
+    ASSERT_EQ(objects->count(), std::size(cases));
+    std::vector<Ref<Object>> prices;
+    for (const auto& object : *objects)
+        prices.push_back(object->valueForKey(*text("price")));
+    endOfEvent();
+
+    runSQL(*file, inOneTransaction(cases, [&](const Case& each, const std::string& row) {
+        return "UPDATE TEST_ARTICLE SET PRICE = '" + storedText(each.after) + "' WHERE ID = " + row + ";";
+    }));
+    auto again = fetch("Test_Article");
+    ASSERT_EQ(again->count(), std::size(cases));
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        const Case& each = cases[index];
+        auto amount = as<DecimalNumber>(again->objectAtIndex(index)->valueForKey(*text("price")));
+        ASSERT_TRUE(amount) << "row " << index + 1;
+        EXPECT_EQ(textOfValue(amount->stringValue().get()), each.after) << "row " << index + 1;
+        EXPECT_EQ(amount.get() == prices[index].get(), std::string_view(each.before) == each.after)
+            << "row " << index + 1 << ": the held decimal stays exactly while the column still reads as it";
     }
 }
 

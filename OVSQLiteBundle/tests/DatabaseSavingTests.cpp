@@ -292,6 +292,46 @@ TEST_F(DatabaseSavingTest, AnotherClientsValueInAWrittenColumnIsAConflictInEvery
     }
 }
 
+// Rows still holding what the objects read are recognised without decoding them: the one row of
+// many that another connection changed in a written column is still found, by its own values, and
+// a change there in a column the save does not write is not a conflict.
+TEST_F(DatabaseSavingTest, AmongManyUnchangedRowsTheRowAnotherConnectionChangedIsFound)
+{
+    for (const bool writtenColumn : {true, false}) {
+        SCOPED_TRACE(writtenColumn ? "a written column" : "a column the save does not write");
+        storeArticles({1, 2, 3, 4, 5, 6});
+        auto second = secondContext();
+        std::vector<Ref<OVObject>> articles;
+        for (int key = 1; key <= 6; ++key)
+            articles.push_back(articleIn(*second, key));
+        ASSERT_TRUE(std::all_of(articles.begin(), articles.end(), [](const auto& each) { return each != nullptr; }));
+        endOfEvent();
+        runSQL(*file, writtenColumn ? "UPDATE TEST_ARTICLE SET STOCK = 40 WHERE ID = 4;" : "UPDATE TEST_ARTICLE SET NAME = 'Theirs' WHERE ID = 4;");
+
+        for (const auto& each : articles)
+            each->takeValueForKey(Number::numberWithInt(70).get(), text("stock").get());
+        // Asked alone, a changed object compares every column of its snapshot with its row.
+        Ref<String> failure;
+        EXPECT_TRUE(articles[3]->causesLockingFailureWithMessage(&failure));
+        EXPECT_FALSE(articles[2]->causesLockingFailureWithMessage(&failure)) << (failure ? failure->utf8() : std::string());
+        try {
+            second->saveChanges();
+            EXPECT_FALSE(writtenColumn) << "the save over another connection's value succeeded";
+            EXPECT_EQ(articleRows(), (std::vector<std::vector<std::string>> {{"1", "Article 1", "70"}, {"2", "Article 2", "70"},
+                                         {"3", "Article 3", "70"}, {"4", "Theirs", "70"}, {"5", "Article 5", "70"}, {"6", "Article 6", "70"}}));
+        } catch (const SQLException& conflict) {
+            EXPECT_TRUE(writtenColumn) << conflict.reason().utf8();
+            EXPECT_NE(std::string(conflict.reason().utf8()).find("propertyName stock snapValue 1 databaseValue 40"), std::string::npos)
+                << conflict.reason().utf8();
+            EXPECT_EQ(articleRows(), (std::vector<std::vector<std::string>> {{"1", "Article 1", "1"}, {"2", "Article 2", "2"},
+                                         {"3", "Article 3", "0"}, {"4", "Article 4", "40"}, {"5", "Article 5", "2"}, {"6", "Article 6", "0"}}));
+        }
+        second->shutdown();
+        runSQL(*file, "DELETE FROM TEST_ARTICLE;");
+        endOfEvent();
+    }
+}
+
 TEST_F(DatabaseSavingTest, ASaveFailingMidwayChangesNothingAndCanBeRetried)
 {
     storeArticles({1, 2, 3});
@@ -520,4 +560,65 @@ TEST_F(DatabaseSavingTest, AFullDiskReachesTheUserAsSQLitesOwnReasonAndTheWorkSt
     onFullDisk->saveChanges();
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TEST_ARTICLE"), (std::vector<std::vector<std::string>> {{"Kept"}}));
     onFullDisk->shutdown();
+}
+
+// A save writes the many rows of one shape through one statement, row after row: across runs of
+// two shapes of INSERT and of UPDATE, longer than one statement takes, every row gets its own
+// values, and a row the database refuses in the middle of a run fails the save as a whole.
+TEST_F(DatabaseSavingTest, ManyRowsOfFewShapesGetTheirOwnValuesAndARefusedRowAmongThemFailsTheWholeSave)
+{
+    constexpr int Count = 150;
+    std::string store = "BEGIN;";
+    for (int key = 1; key <= Count; ++key)
+        store += "INSERT INTO TEST_ARTICLE (ID, NAME, STOCK) VALUES (" + std::to_string(key) + ", 'Article " + std::to_string(key) + "', 0);";
+    runSQL(*file, store + "COMMIT; CREATE UNIQUE INDEX ARTICLE_NAME ON TEST_ARTICLE (NAME);");
+    std::vector<std::vector<std::string>> expected;
+    auto stored = fetch("Test_Article");
+    ASSERT_TRUE(stored && stored->count() == Count);
+    for (const auto& element : *stored) {
+        auto* article = static_cast<OVObject*>(element.get());
+        const int key = static_cast<int>(as<Number>(article->primaryKey())->longLongValue());
+        // Runs of four stock changes between renames.
+        if (key % 5 == 0)
+            article->takeValueForKey(text(("Renamed " + std::to_string(key)).c_str()).get(), text("name").get());
+        else
+            article->takeValueForKey(Number::numberWithInt(key * 7).get(), text("stock").get());
+        expected.push_back({std::to_string(key), key % 5 == 0 ? "Renamed " + std::to_string(key) : "Article " + std::to_string(key),
+            std::to_string(key % 5 == 0 ? 0 : key * 7)});
+    }
+    std::vector<Ref<OVObject>> inserted;
+    for (int number = 1; number <= Count; ++number) {
+        auto object = newArticle();
+        // The 100th takes a name another row holds.
+        const std::string name = number == 100 ? "Article 7" : "New 'article' " + std::to_string(number);
+        object->takeValueForKey(text(name.c_str()).get(), text("name").get());
+        if (number % 3 == 0)
+            object->takeValueForKey(Number::numberWithInt(number).get(), text("stock").get());
+        inserted.push_back(object);
+    }
+    const auto before = articleRows();
+
+    try {
+        context->saveChanges();
+        ADD_FAILURE() << "the save wrote a name the unique index refuses";
+    } catch (const SQLException& exception) {
+        EXPECT_EQ(exception.kind(), OVDatabaseFailureKind::Constraint) << exception.reason().utf8();
+    }
+    EXPECT_EQ(articleRows(), before);
+    EXPECT_TRUE(context->isInsertedObject(*inserted[0]));
+    EXPECT_TRUE(context->isUpdatedObject(*static_cast<OVObject*>(stored->objectAtIndex(0))));
+
+    endOfEvent();
+    inserted[99]->takeValueForKey(text("New 'article' 100").get(), text("name").get());
+    StatementLog statements;
+    context->saveChanges();
+    const auto heads = writeStatements(statements);
+    EXPECT_EQ(std::count(heads.begin(), heads.end(), "INSERT"), Count) << "each row is logged as it is written";
+    EXPECT_EQ(std::count(heads.begin(), heads.end(), "UPDATE"), Count);
+    for (int number = 1; number <= Count; ++number)
+        expected.push_back({std::to_string(as<Number>(inserted[static_cast<size_t>(number - 1)]->primaryKey())->longLongValue()),
+            "New #39;article#39; " + std::to_string(number), number % 3 == 0 ? std::to_string(number) : "NULL"});
+    std::sort(expected.begin(), expected.end(), [](const auto& left, const auto& right) { return std::stoll(left[0]) < std::stoll(right[0]); });
+    EXPECT_EQ(articleRows(), expected);
+    EXPECT_FALSE(context->hasChanges());
 }

@@ -145,3 +145,40 @@ TEST_F(DatabaseTableEntitySavingTest, AFailingUpgradeLeavesTheObjectsEntityAndIt
     context->saveChanges();
     EXPECT_EQ(rowsInFile(*file, "SELECT TITLE FROM TEST_DOCUMENT"), (FileRows {{"Memo"}})) << "the old row stays when the new one is refused";
 }
+
+// Changed objects whose rows are spread over two tables, some changed in both, some in one: each
+// row of each table gets its own object's values, whichever rows a save runs as one statement.
+TEST_F(DatabaseTableEntitySavingTest, ChangesSpreadOverBothTablesReachEachObjectsOwnRows)
+{
+    constexpr int count = 8;
+    std::vector<Ref<OVObject>> documents;
+    for (int index = 0; index < count; ++index) {
+        auto document = inserted(index % 3 == 2 ? "Test_Invoice" : "Test_Document");
+        document->takeValueForKey(text("Draft").get(), text("title").get());
+        document->takeValueForKey(Number::numberWithInt(1).get(), text("creation").get());
+        documents.push_back(document);
+    }
+    context->saveChanges();
+    endOfEvent();
+
+    FileRows titles;
+    FileRows creations;
+    for (int index = 0; index < count; ++index) {
+        auto& document = *documents[static_cast<size_t>(index)];
+        const std::string title = "Title " + std::to_string(index);
+        document.takeValueForKey(text(title.c_str()).get(), text("title").get());
+        // Every other object changes its common row too.
+        const int creation = index % 2 ? 100 + index : 1;
+        if (index % 2)
+            document.takeValueForKey(Number::numberWithInt(creation).get(), text("creation").get());
+        titles.push_back({keyOf(document), title});
+        creations.push_back({keyOf(document), std::to_string(creation)});
+    }
+    StatementLog statements;
+    context->saveChanges();
+    EXPECT_EQ(statements.countBeginningWith("UPDATE \"TEST_DOCUMENT\""), static_cast<size_t>(count));
+    EXPECT_EQ(statements.countBeginningWith("UPDATE \"TEST_OBJECT\""), static_cast<size_t>(count / 2));
+    EXPECT_EQ(rowsInFile(*file, "SELECT ID, TITLE FROM TEST_DOCUMENT ORDER BY ID"), titles);
+    EXPECT_EQ(rowsInFile(*file, "SELECT ID, CREATION FROM TEST_OBJECT ORDER BY ID"), creations);
+    EXPECT_FALSE(context->hasChanges());
+}

@@ -78,6 +78,9 @@ TEST_F(HostChannelTest, TheHostManagerListsCreatesAndReportsDatabases)
     makeDatabaseFolder();
     ASSERT_TRUE(Data::withString("kept")->writeToFile(*databaseFile("Shop"), true));
     ASSERT_TRUE(Data::withString("")->writeToFile(*databaseFile("sub/Archive"), true));
+    // The journal files SQLite keeps beside a database, and a database that only looks like one.
+    for (const char* file : {"Shop-wal", "Shop-shm", "Shop-journal", "Lone-wal"})
+        ASSERT_TRUE(Data::withString("")->writeToFile(*databaseFile(file), true));
     OVHostManager manager;
     manager.createDatabaseWithQualifiedDatabaseName(*"[SQLite]::Orders"_s);
     manager.createDatabaseWithQualifiedDatabaseName(*"[SQLite]::Shop"_s);
@@ -89,8 +92,8 @@ TEST_F(HostChannelTest, TheHostManagerListsCreatesAndReportsDatabases)
     for (const auto& name : *qualifiedNames)
         if (descriptionOf(name.get())->hasPrefix(*"[SQLite]"_s))
             names.push_back(textOfValue(name.get()));
-    EXPECT_EQ(names, (std::vector<std::string> {"[SQLite]::Orders", "[SQLite]::Shop"}))
-        << "the sub-folder and the file in it cannot be opened by name, so they are not listed";
+    EXPECT_EQ(names, (std::vector<std::string> {"[SQLite]::Lone-wal", "[SQLite]::Orders", "[SQLite]::Shop"}))
+        << "the sub-folder and the file in it cannot be opened by name, and a database's journal files are no databases";
     EXPECT_FALSE(channelForName("sub/Archive"));
     EXPECT_EQ(manager.statusForDatabaseWithQualifiedDatabaseName(*"[SQLite]::Orders"_s), 2);
     EXPECT_EQ(manager.statusForDatabaseWithQualifiedDatabaseName(*"[SQLite]::Missing"_s), -1);

@@ -189,6 +189,29 @@ TEST_F(ObjectLockTest, TheHolderReleasesItsLocksWhenItSavesAndWhenItShutsDown)
     }
 }
 
+TEST_F(ObjectLockTest, ALockTakenForTheActingUserIsHersUntilReleasedWhoeverActsThen)
+{
+    Ref<String> holder;
+    for (const bool shutDown : {false, true}) {
+        SCOPED_TRACE(shutDown ? "shutdown" : "unlock");
+        auto& host = client("root");
+        auto alice = host.userNamed(*text("ALICE"));
+        ASSERT_TRUE(alice);
+        host.setActingUser(alice.get());
+        auto object = stateObject(host);
+        ASSERT_TRUE(object->lock(&holder));
+        host.setActingUser(nullptr);
+        EXPECT_EQ(lockRows(), (Rows {{"TXState", "1", "ALICE"}}));
+        EXPECT_FALSE(stateObject(client("BOB"))->lock(&holder));
+        EXPECT_EQ(holder ? holder->utf8() : "", "ALICE");
+        if (shutDown)
+            host.shutdown();
+        else
+            object->unlock();
+        EXPECT_TRUE(lockRows().empty()) << "released under the name it was taken with";
+    }
+}
+
 TEST_F(ObjectLockTest, AModelWithoutTheLockEntityLocksEverythingAndStoresNothing)
 {
     auto bare = articleModel();

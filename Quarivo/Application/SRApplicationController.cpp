@@ -32,6 +32,9 @@ DEFINE_CLASS(SRApplicationController, Object,
     c.method("logOff:", &SRApplicationController::logOff);
     c.method("showPreferences:", &SRApplicationController::showPreferences);
     c.method("showColors:", &SRApplicationController::showColors);
+    c.method("clearLibraryOrvanta:", &SRApplicationController::clearLibraryOrvanta);
+    c.method("application:openFile:", &SRApplicationController::applicationOpenFile);
+    c.method("openFile:", &SRApplicationController::openFile);
     c.method("openForm:", &SRApplicationController::openForm);
     c.method("posAsUser:", &SRApplicationController::posAsUser);
     c.method("udpBroadCastingEnabled:", &SRApplicationController::udpBroadCastingEnabled);

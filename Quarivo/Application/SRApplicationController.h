@@ -36,7 +36,6 @@ class Timer;
 // installs itself as the form windows' application services at launch, until it goes.
 // Main thread only.
 //
-// Not here yet: application:openFile: and openFile:.
 class SRApplicationController : public Object,
                                 public ApplicationDelegate,
                                 public MenuItemValidation,
@@ -91,6 +90,13 @@ public:
     bool validateMenuItem(MenuItem* item) override;
     void showPreferences(Object* sender);
     void showColors(Object* sender);
+    // Deletes the local copies of stored files that no running check-out writes back.
+    void clearLibraryOrvanta(Object* sender);
+    // Object-link files ("sdm"): YES for that extension, and the file is opened 0.1 s later; any
+    // other path is refused. openFile: reads the identity (a file of up to 4 KB) and asks the
+    // desktop for the object's viewer; anything else opens nothing (logged).
+    bool applicationOpenFile(Object* application, String* path);
+    void openFile(String* path);
     // The application context of the log-on: the connection's, else the one of a log-on without
     // application model; raises InternalInconsistencyException when only extra connections exist.
     OVEditingContext* editingContext() const override;

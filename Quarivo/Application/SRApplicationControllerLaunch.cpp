@@ -5,14 +5,10 @@
 #include "Appterra/Desktop/Framework/AppterraDesktop.h"
 #include "Appterra/Desktop/Panels/PreferencesController.h"
 #include "Appterra/Framework/Appterra.h"
-#include "Baserik/Locating/SRLocateRequest.h"
-#include "Baserik/Maps/SRMapRequest.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
-#include "Baserik/Routing/SRRouteRequest.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/Framework/Entavo.h"
 #include "Facetta/Desktop/Facetta.h"
-#include "Facetta/Tables/GSMarkupTagTableColumn.h"
 #include "Objekto/Framework/Objekto.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
@@ -22,31 +18,13 @@
 #include "Quarivo/Application/SRApplicationControllerSupport.h"
 #include "Quarivo/Designer/SRInspectorController.h"
 #include "Quarivo/Desktop/ObjectBrowserItem.h"
-#include "Quarivo/FormViews/SRLaterCollaborators.h"
 #include "Quarivo/FormViews/Quarivo.h"
+#include "Quarivo/Preferences/SRConnectionPreferencesPageController.h"
+#include "Quarivo/Preferences/SREnvironmentPreferencesPageController.h"
+#include "Quarivo/Preferences/SRStartupPreferencesPageController.h"
 #include "Quarivo/Sessions/FBSessionController.h"
 
 namespace {
-
-bool defaultHasPrefix(const char* key, const char* prefix)
-{
-    auto value = UserDefaults::standardUserDefaults().stringForKey(*String::withUTF8(key));
-    return value && value->hasPrefix(*String::withUTF8(prefix));
-}
-
-// Map, route and locate servers by the defaults; the map server is always the built-in one.
-void chooseServerTypes()
-{
-    SRMapRequest::setServerType(defaultHasPrefix("MapServer", "PTV") ? 0 : 3);
-    if (defaultHasPrefix("RouteServer", "PTV"))
-        SRRouteRequest::setServerType(0);
-    else if (defaultHasPrefix("RouteServer", "Mapsolute"))
-        SRRouteRequest::setServerType(1);
-    if (defaultHasPrefix("LocateServer", "PTV"))
-        SRLocateRequest::setServerType(0);
-    else if (defaultHasPrefix("LocateServer", "Mapsolute"))
-        SRLocateRequest::setServerType(1);
-}
 
 void setLaunchDefaults()
 {
@@ -70,9 +48,15 @@ Ref<String> SRApplicationController::defaultDatabaseUser() { return "ROOT"_s; }
 
 void SRApplicationController::registerPreferencesPages()
 {
-    // The pages are added from their classes' shared controllers once those classes exist.
-    for (const char* page : {"SRConnectionPreferencesPageController", "SREnvironmentPreferencesPageController", "SRStartupPreferencesPageController"})
-        laterCollaboratorIsPresent(page);
+    // The shared preferences window outlives the controller: the pages join it once per process.
+    static bool added = false;
+    if (added)
+        return;
+    added = true;
+    PreferencesController& preferences = PreferencesController::sharedController();
+    preferences.addPage(&SRConnectionPreferencesPageController::controller());
+    preferences.addPage(SREnvironmentPreferencesPageController::controller().get());
+    preferences.addPage(SRStartupPreferencesPageController::controller().get());
 }
 
 void SRApplicationController::applicationDidFinishLaunching()
@@ -98,8 +82,8 @@ void SRApplicationController::applicationDidFinishLaunching()
     ObjectBrowserItem::setServiceProvider(this);
 
     setLaunchDefaults();
-    chooseServerTypes();
-    GSMarkupTagTableColumn::setConstrainColumnWidth(defaultHasPrefix("ConstrainColumnWidth", "YES"));
+    SREnvironmentPreferencesPageController::chooseServerTypes();
+    SREnvironmentPreferencesPageController::applyConstrainColumnWidth();
     defaults.setObjectForKey(Number::numberWithBool(true).get(), *"broadcastUDP"_s);
 
     auto application = defaults.stringForKey(*"application"_s);

@@ -6,8 +6,10 @@
 #include "Appterra/Desktop/Panels/PreferencesController.h"
 #include "Appterra/Desktop/Panels/SRRunAlertPanel.h"
 #include "Appterra/Desktop/Windows/FBWindowController.h"
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/FormContexts/OVFormContext.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Values/String.h"
@@ -15,7 +17,10 @@
 #include "Platform/Gui/Panels/FontPanel.h"
 #include "Platform/Gui/Windows/Panel.h"
 #include "Platform/Gui/Windows/Window.h"
+#include "Quarivo/CarrierForms/FBFormWindow.h"
 #include "Quarivo/Desktop/ObjectBrowserController.h"
+#include "Quarivo/Files/SRBlobManagerQuarivoExtension.h"
+#include "Quarivo/FormViews/Quarivo.h"
 #include "Quarivo/FormWindows/FormWindowTexts.h"
 
 namespace {
@@ -27,6 +32,27 @@ bool hasUnsavedChanges(Window& window)
     return controller && controller->isDocumentEdited();
 }
 
+// A window of a form that must be closed by the person before the application may quit.
+bool mustCloseBeforeQuit(Window& window)
+{
+    auto* formWindow = as<FBFormWindow>(&window);
+    return formWindow && formWindow->closeBeforeQuit();
+}
+
+// The form windows on the context or on a form context over it, shown or not.
+std::vector<Ref<Window>> formWindowsOn(const OVEditingContext& context)
+{
+    std::vector<Ref<Window>> found;
+    for (auto& window : Application::sharedApplication().windows()) {
+        auto* controller = as<FBWindowController>(window->delegate());
+        OVEditingContext* own = controller ? controller->editingContext() : nullptr;
+        auto* form = as<OVFormContext>(own);
+        if (own && (own == &context || (form && form->applicationContext() == &context)))
+            found.push_back(window);
+    }
+    return found;
+}
+
 } // namespace
 
 bool SRApplicationController::closeModels()
@@ -36,6 +62,11 @@ bool SRApplicationController::closeModels()
         // Documents count, panels do not.
         if (!window->isVisible() || as<Panel>(window.get()))
             continue;
+        if (mustCloseBeforeQuit(*window)) {
+            window->makeKeyAndOrderFront(nullptr);
+            SRErrorManager::errorCode(46, Quarivo::projectKey());
+            return false;
+        }
         counted.push_back(window);
         if (!hasUnsavedChanges(*window))
             continue;
@@ -48,8 +79,8 @@ bool SRApplicationController::closeModels()
         }
         if (answer != 0)
             return false;
-        // Discarding closes what was counted so far; later windows are neither asked nor closed.
-        break;
+        // Discarding answers for this window only: every later edited window is still asked, so
+        // none of their changes goes unasked.
     }
     for (auto& window : counted)
         window->close();
@@ -60,6 +91,10 @@ void SRApplicationController::logOff(Object*)
 {
     if (!closeModels())
         return;
+    // Hidden windows were not counted; left open they would work on a connection that is gone.
+    if (OVEditingContext* context = editingContext())
+        for (auto& window : formWindowsOn(*context))
+            window->close();
     if (timer_)
         timer_->invalidate();
     timer_ = nullptr;
@@ -110,3 +145,5 @@ void SRApplicationController::showColors(Object*)
 {
     ColorPanel::sharedColorPanel().orderFront(nullptr);
 }
+
+void SRApplicationController::clearLibraryOrvanta(Object*) { clearLocalCopies(); }

@@ -19,9 +19,10 @@
 #include "Quarivo/Desktop/FileItem.h"
 #include "Quarivo/Desktop/IconImageView.h"
 #include "Quarivo/FormViews/Quarivo.h"
-#include "Quarivo/FormViews/SRLaterCollaborators.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/FormWindows/FormWindowServices.h"
+#include "Quarivo/ObjectTools/EnterpriseObjectPermissionsController.h"
+#include "Quarivo/ObjectTools/EnterpriseObjectRelationsController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -265,16 +266,22 @@ void EnterpriseObject::controlDoubleClicked()
         SRLog("The relations of %@ are shown only to advanced users", objectID_.get());
         return;
     }
-    // The item's relations editor (made with initWithEnterpriseObject: the first time, else told
-    // updateDisplay, then showMainWin) opens here once it exists.
-    laterCollaboratorIsPresent("EnterpriseObjectRelationsController");
+    if (!relationsEditor_)
+        relationsEditor_ = EnterpriseObjectRelationsController::initWithEnterpriseObject(*this);
+    else
+        relationsEditor_->updateDisplay();
+    if (relationsEditor_)
+        relationsEditor_->showMainWin();
 }
 
 void EnterpriseObject::controlShiftDoubleClicked()
 {
-    // The item's permissions editor (made with initWithEnterpriseObject: the first time, else told
-    // displayProperties, then showMainWin) opens here once it exists.
-    laterCollaboratorIsPresent("EnterpriseObjectPermissionsController");
+    if (!permissionsEditor_)
+        permissionsEditor_ = EnterpriseObjectPermissionsController::initWithEnterpriseObject(*this);
+    else
+        permissionsEditor_->displayProperties();
+    if (permissionsEditor_)
+        permissionsEditor_->showMainWin();
 }
 
 void EnterpriseObject::controlCommandDoubleClicked() { postForObject(ObjectBrowserViewOpenResubmitNotification); }

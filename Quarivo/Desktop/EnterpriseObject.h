@@ -4,6 +4,8 @@
 #include "Platform/Gui/Pasteboard/Dragging.h"
 #include "Quarivo/Desktop/ObjectBrowserItem.h"
 
+class EnterpriseObjectPermissionsController;
+class EnterpriseObjectRelationsController;
 class IconImageView;
 class Notification;
 class OVObject;
@@ -17,7 +19,8 @@ class TextField;
 // editing context of the item's service provider; the saved entry holds its identity as
 // "<entity>#<key>".
 //
-// Ownership: the object's identity and its parts (subviews). Main thread only.
+// Ownership: the object's identity, its parts (subviews) and its permissions editor once opened.
+// Main thread only.
 class EnterpriseObject : public ObjectBrowserItem, public ControlTextEditingDelegate, public DraggingSource {
     OBJECT_CLASS(EnterpriseObject)
 public:
@@ -59,6 +62,8 @@ public:
     virtual void doubleClicked();
     virtual void controlDoubleClicked();
     virtual void controlShiftDoubleClicked();
+    EnterpriseObjectPermissionsController* permissionsEditor() const { return permissionsEditor_.get(); }
+    EnterpriseObjectRelationsController* relationsEditor() const { return relationsEditor_.get(); }
     virtual void controlCommandDoubleClicked();
     virtual void commandDoubleClicked() {}
 
@@ -84,4 +89,6 @@ private:
     Ref<TextField> classNameField_;
     Ref<IconImageView> imageView_;
     WeakRef<OVObject> observedObject_;
+    Ref<EnterpriseObjectPermissionsController> permissionsEditor_;
+    Ref<EnterpriseObjectRelationsController> relationsEditor_;
 };

@@ -24,7 +24,7 @@
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Lists/TableColumn.h"
 #include "Quarivo/Desktop/EnterpriseObject.h"
-#include "Quarivo/FormViews/SRLaterCollaborators.h"
+#include "Quarivo/ObjectTools/FetchSpecification.h"
 
 #include <algorithm>
 
@@ -122,18 +122,14 @@ void ObjectBrowserController::classsDoubleClicked()
     Ref<TXClass> chosen(classesDisplayGroup_ ? as<TXClass>(classesDisplayGroup_->selectedObject()) : nullptr);
     if (!chosen)
         return;
-    // The saved query of the class comes with its own part of the program.
-    const Class* queryClass = laterCollaboratorIsPresent("FetchSpecification") ? Class::named("FetchSpecification") : nullptr;
-    Ref<ObjectBrowserItem> query(queryClass ? as<ObjectBrowserItem>(queryClass->createInstance().get()) : nullptr);
-    if (query && query->respondsToSelector(Selector("initWithClass:"))) {
-        query->setItemServiceProvider(this);
-        query->perform(Selector("initWithClass:"), {Ref<Object>(chosen)});
-        query->setAnchorOrigin(makePoint(250, 100));
-        addItem(*query);
-        query->updateForDesign();
-        objectBrowserView_->setNeedsDisplay(true);
-        NotificationCenter::defaultCenter().postNotificationName(ObjectBrowserViewDidChangeNotification, objectBrowserView_.get());
-    }
+    auto query = make<FetchSpecification>();
+    query->setItemServiceProvider(this);
+    query->initWithClass(chosen.get());
+    query->setAnchorOrigin(makePoint(250, 100));
+    addItem(*query);
+    query->updateForDesign();
+    objectBrowserView_->setNeedsDisplay(true);
+    NotificationCenter::defaultCenter().postNotificationName(ObjectBrowserViewDidChangeNotification, objectBrowserView_.get());
     removeEntityView();
 }
 

@@ -34,6 +34,7 @@
 #include "Quarivo/CarrierForms/FBFormContent.h"
 #include "Quarivo/Desktop/EnterpriseObject.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
+#include "Quarivo/ObjectTools/SRRelationsOpener.h"
 
 #include <cmath>
 
@@ -51,7 +52,6 @@ DEFINE_CLASS(ObjectBrowserController, Object,
     c.method("openViewer:", &ObjectBrowserController::openViewer);
     c.method("openResubmit:", &ObjectBrowserController::openResubmit);
     c.method("openPermissions:", &ObjectBrowserController::openPermissions);
-    c.method("openRelations:", &ObjectBrowserController::openRelations);
     c.method("handleBookmarkObject:", &ObjectBrowserController::handleBookmarkObject);
     c.method("objectBrowserViewDidTrackItem:", &ObjectBrowserController::objectBrowserViewDidTrackItem);
     c.method("storeDidChange:", &ObjectBrowserController::storeDidChange);
@@ -183,7 +183,8 @@ void ObjectBrowserController::observe()
     center.addObserver(this, Selector("openViewer:"), &ObjectBrowserViewOpenViewerNotification, nullptr);
     center.addObserver(this, Selector("openResubmit:"), &ObjectBrowserViewOpenResubmitNotification, nullptr);
     center.addObserver(this, Selector("openPermissions:"), &ObjectBrowserViewOpenPermissionsNotification, nullptr);
-    center.addObserver(this, Selector("openRelations:"), &ObjectBrowserViewOpenRelationsNotification, context);
+    // Relations requests aimed at the desktop's context go to the process's one relations window.
+    SRRelationsOpener::shared();
     center.addObserver(this, Selector("handleBookmarkObject:"), &FBMarkupControllerBookmarkObjectNotification, nullptr);
     center.addObserver(this, Selector("objectBrowserViewDidTrackItem:"), &ObjectBrowserViewDidTrackItemNotification, objectBrowserView_.get());
     center.addObserver(this, Selector("objectBrowserImageChanged:"), &ObjectBrowserImageChangedNotification, nullptr);

@@ -2,12 +2,15 @@
 
 #include "Appterra/Desktop/Windows/SRFormManager.h"
 #include "Platform/Core/Notifications/NotificationName.h"
+#include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/Windows/WindowDelegate.h"
 #include "Quarivo/FormWindows/FormWindowServices.h"
 #include "Quarivo/FormViews/DraggedFilesPromiseManager.h"
 #include "Quarivo/Desktop/ObjectBrowserView.h"
 
 class EnterpriseObject;
+class EnterpriseObjectPermissionsController;
+class EnterpriseObjectRelationsController;
 class FBPickTextAssociation;
 class FBTableView;
 class GSMarkupCarrier;
@@ -17,6 +20,7 @@ class ScrollView;
 class TextField;
 class Notification;
 class OVEditingContext;
+class ResubmitPanelController;
 class OVObject;
 class OVObjectID;
 class Menu;
@@ -44,7 +48,8 @@ DECLARE_NOTIFICATION_NAME(ObjectBrowserViewOpenRelationsNotification);
 // single-file database) get desktops of their own, owned by whoever made them.
 //
 // Ownership: the window description's carrier (and so the window and view), the context, the items,
-// the viewers' form manager and the hidden file items of the viewer road. Main thread only.
+// the viewers' form manager, the hidden file items of the viewer road and its permissions editor.
+// Main thread only.
 class ObjectBrowserController : public Object,
                                 public WindowDelegate,
                                 public SRFormManagerClientProtocol,
@@ -110,7 +115,11 @@ public:
     void openViewer(Notification* notification);
     void openResubmit(Notification* notification);
     void openPermissions(Notification* notification);
-    void openRelations(Notification* notification);
+    // The desktop's permissions editor, once opened.
+    EnterpriseObjectPermissionsController* permissionsEditor() const { return permissionsEditor_.get(); }
+    ResubmitPanelController* resubmitPanel() const { return resubmitPanel_.get(); }
+    // The process's relations window, which answers the desktop's relations requests too.
+    EnterpriseObjectRelationsController* relationsEditor() const;
     // Puts a form's object (FBMarkupControllerBookmarkObjectNotification) on the desktop.
     void handleBookmarkObject(Notification* notification);
     // The link gesture ended on another item: the two objects are linked by the relationship the
@@ -194,6 +203,8 @@ private:
     Ref<TextField> pickupTextField_;
     Ref<FBPickTextAssociation> association_;
     Ref<OVDisplayGroup> classesDisplayGroup_;
+    Ref<EnterpriseObjectPermissionsController> permissionsEditor_;
+    Ref<ResubmitPanelController> resubmitPanel_;
     // The window has its place: the one saved under "Browser", or where it was first shown.
     bool placed_ = false;
 };

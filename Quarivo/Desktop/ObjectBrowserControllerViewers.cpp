@@ -11,11 +11,15 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Values/Date.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Quarivo/Desktop/FileItem.h"
-#include "Quarivo/FormViews/SRLaterCollaborators.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/FormWindows/FormViewers.h"
+#include "Quarivo/ObjectTools/EnterpriseObjectPermissionsController.h"
+#include "Quarivo/ObjectTools/EnterpriseObjectRelationsController.h"
+#include "Quarivo/ObjectTools/ResubmitPanelController.h"
+#include "Quarivo/ObjectTools/SRRelationsOpener.h"
 
 namespace {
 
@@ -118,36 +122,32 @@ void ObjectBrowserController::openViewer(Notification* notification)
 
 void ObjectBrowserController::openResubmit(Notification* notification)
 {
-    if (!requestedObjectID(notification))
+    OVObjectID* objectID = requestedObjectID(notification);
+    if (!objectID)
         return;
-    // The resubmission panel (made once on the desktop's context, given the object, the date and
-    // the time of the request, then shown) opens here once it exists.
-    laterCollaboratorIsPresent("ResubmitPanelController");
+    if (!resubmitPanel_)
+        resubmitPanel_ = ResubmitPanelController::initWithEditingContext(*editingContext_);
+    if (!resubmitPanel_)
+        return;
+    resubmitPanel_->setObjectID(objectID);
+    const Dictionary& userInfo = *notification->userInfo();
+    resubmitPanel_->setDate(as<Date>(userInfo.objectForKey("date")));
+    resubmitPanel_->setTime(as<Date>(userInfo.objectForKey("time")));
+    resubmitPanel_->showMainWin();
 }
 
 void ObjectBrowserController::openPermissions(Notification* notification)
 {
     OVObjectID* objectID = requestedObjectID(notification);
-    if (!objectID || !editingContext_->objectForObjectID(*objectID))
-        return;
-    // The permissions editor (made once on the desktop's context, given the object, then shown)
-    // opens here once it exists.
-    laterCollaboratorIsPresent("EnterpriseObjectPermissionsController");
-}
-
-void ObjectBrowserController::openRelations(Notification* notification)
-{
-    OVObjectID* objectID = requestedObjectID(notification);
     Ref<OVObject> object = objectID ? editingContext_->objectForObjectID(*objectID) : nullptr;
     if (!object)
         return;
-    OVEditingContext* context = object->editingContext();
-    Ref<String> user = context ? context->currentUserName() : nullptr;
-    if (!user || !context->isAdvancedUser(*user)) {
-        SRLog("The relations of %@ are shown only to advanced users", objectID);
+    if (!permissionsEditor_)
+        permissionsEditor_ = EnterpriseObjectPermissionsController::initWithEditingContext(*editingContext_);
+    if (!permissionsEditor_)
         return;
-    }
-    // The relations editor (made once on the desktop's context, given the object, then shown)
-    // opens here once it exists.
-    laterCollaboratorIsPresent("EnterpriseObjectRelationsController");
+    permissionsEditor_->setObject(object.get());
+    permissionsEditor_->showMainWin();
 }
+
+EnterpriseObjectRelationsController* ObjectBrowserController::relationsEditor() const { return SRRelationsOpener::shared().relationsEditor(); }

@@ -15,6 +15,8 @@
 #include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/Ref.h"
 
+#include <cstddef>
+
 class Array;
 class Data;
 class Dictionary;
@@ -45,6 +47,11 @@ bool releaseFile(SRBlobServiceClient& manager, const Number& fileId, const Strin
 // a failed send is tried again at the next comparison (the person is told once), and a watch ends
 // when the service refuses the update.
 bool isWatchingFile(SRBlobServiceClient& manager, const Number& fileId);
+// Whether a watch of any manager writes the local copy at the path back.
+bool isWatchedCopy(const String& path);
+// Deletes the entries of the local copies' folder that are no folders (a link goes itself, what it
+// leads to stays) and that no watch writes back; runs no shell. Answers how many went.
+size_t clearLocalCopies();
 // The comparison the watch's timer runs.
 void checkForChanges(SRBlobServiceClient& manager, const Number& fileId);
 

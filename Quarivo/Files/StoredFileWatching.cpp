@@ -136,6 +136,15 @@ void watchCheckedOutCopy(SRBlobServiceClient& manager, const Number& fileId, con
 
 bool isWatchingFile(SRBlobServiceClient& manager, const Number& fileId) { return watchOf(manager, fileId) != nullptr; }
 
+bool isWatchedCopy(const String& path)
+{
+    for (const auto& [client, watches] : allWatches())
+        for (const auto& [file, watch] : watches.byFile)
+            if (watches.manager && watch.path && watch.path->isEqualToString(&path))
+                return true;
+    return false;
+}
+
 void checkForChanges(SRBlobServiceClient& manager, const Number& fileId)
 {
     CopyWatch* watch = watchOf(manager, fileId);

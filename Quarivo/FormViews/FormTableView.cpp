@@ -389,9 +389,11 @@ void FormTableView::modifiedDoubleClick(Event& event, bool control, bool shift, 
             SRLog("%@: %@ does not answer the modified double action", this, receiver.get());
         return;
     }
+    // By name: the object tools add the dispatch to the markup table tag from a higher layer.
     Ref<GSMarkupTagTableView> tag(markupTagTableView());
-    if (auto* target = dynamic_cast<FormTableViewModifiedDoubleClickTarget*>(tag.get())) {
-        target->performDoubleActionsWithFlags(Number::numberWithUnsignedLongLong(event.modifierFlags()).get());
+    const Selector dispatch("performDoubleActionsWithFlags:");
+    if (tag && tag->respondsToSelector(dispatch)) {
+        tag->perform(dispatch, {Number::numberWithUnsignedLongLong(event.modifierFlags())});
         return;
     }
     Application::beep();

@@ -139,8 +139,12 @@ public:
     bool respondsToSelector(const Selector& selector) const override;
     Ref<Object> forwardingTargetForSelector(const Selector& selector) override;
 
-private:
+protected:
+    // Renders the form with or without border and loads it with this controller as owner; NO when
+    // its markup cannot be loaded.
     bool loadForm(UIForm& form, bool border);
+
+private:
     bool loadMarkup(const String& markup, Object* anchorObject);
     void observeEditingContext(bool withValidation);
     void stopObservingEditingContext();

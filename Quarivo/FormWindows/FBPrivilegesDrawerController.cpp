@@ -18,23 +18,6 @@
 
 namespace {
 
-constexpr int allPrivileges = 511;
-constexpr int ownerReadBit = 64;
-
-// Owner, group, others; each read, update, delete. Owner read is 64, others delete 4.
-int privilegeBit(int switchIndex)
-{
-    int party = switchIndex / 3;
-    int kind = switchIndex % 3;
-    return 1 << ((2 - party) * 3 + kind);
-}
-
-template <int Index>
-void setSwitchOutlet(FBPrivilegesDrawerController& self, Object* button)
-{
-    self.setPrivilegeSwitch(Index, button);
-}
-
 Ref<String> textOrEmpty(Object* value)
 {
     auto* text = as<String>(nilForNull(value));
@@ -47,15 +30,7 @@ DEFINE_CLASS(FBPrivilegesDrawerController, Object,
     c.keySetter("setOwnerField:", &FBPrivilegesDrawerController::setOwnerField);
     c.keySetter("setGroupField:", &FBPrivilegesDrawerController::setGroupField);
     c.keySetter("setClassField:", &FBPrivilegesDrawerController::setClassField);
-    c.keySetter("setOwnerReadSwitch:", &setSwitchOutlet<0>);
-    c.keySetter("setOwnerUpdateSwitch:", &setSwitchOutlet<1>);
-    c.keySetter("setOwnerDeleteSwitch:", &setSwitchOutlet<2>);
-    c.keySetter("setGroupReadSwitch:", &setSwitchOutlet<3>);
-    c.keySetter("setGroupUpdateSwitch:", &setSwitchOutlet<4>);
-    c.keySetter("setGroupDeleteSwitch:", &setSwitchOutlet<5>);
-    c.keySetter("setOtherReadSwitch:", &setSwitchOutlet<6>);
-    c.keySetter("setOtherUpdateSwitch:", &setSwitchOutlet<7>);
-    c.keySetter("setOtherDeleteSwitch:", &setSwitchOutlet<8>);
+    PrivilegeSwitches::registerOutlets<FBPrivilegesDrawerController, &FBPrivilegesDrawerController::switches_>(c);
     c.method("grabProperties", &FBPrivilegesDrawerController::grabProperties);
     c.method("displayProperties", &FBPrivilegesDrawerController::displayProperties);
     c.method("objectDidChange:", &FBPrivilegesDrawerController::objectDidChange););
@@ -90,12 +65,11 @@ Ref<FBPrivilegesDrawerController> FBPrivilegesDrawerController::initWithDisplayG
     return controller;
 }
 
-Button* FBPrivilegesDrawerController::privilegeSwitch(int index) const { return switches_[index].get(); }
+Button* FBPrivilegesDrawerController::privilegeSwitch(int index) const { return switches_.buttons[static_cast<size_t>(index)].get(); }
 TextField* FBPrivilegesDrawerController::ownerField() const { return ownerField_.get(); }
 TextField* FBPrivilegesDrawerController::groupField() const { return groupField_.get(); }
 TextField* FBPrivilegesDrawerController::classField() const { return classField_.get(); }
 
-void FBPrivilegesDrawerController::setPrivilegeSwitch(int index, Object* button) { switches_[index] = as<Button>(button); }
 void FBPrivilegesDrawerController::setOwnerField(Object* field) { ownerField_ = as<TextField>(field); }
 void FBPrivilegesDrawerController::setGroupField(Object* field) { groupField_ = as<TextField>(field); }
 void FBPrivilegesDrawerController::setClassField(Object* field) { classField_ = as<TextField>(field); }
@@ -103,8 +77,6 @@ void FBPrivilegesDrawerController::setClassField(Object* field) { classField_ = 
 void FBPrivilegesDrawerController::displayProperties()
 {
     auto* object = displayGroup_ ? as<OVObject>(displayGroup_->selectedObject()) : nullptr;
-    auto* stored = object ? as<Number>(nilForNull(object->valueForKey("privileges"_key).get())) : nullptr;
-    int privileges = stored ? stored->intValue() : allPrivileges;
     auto valueAt = [object](const char* path) -> Ref<Object> { return object ? nilForNull(object->valueForKeyPath(*String::withUTF8(path))) : nullptr; };
     if (TextField* field = ownerField())
         field->setStringValue(*textOrEmpty(valueAt("owner.username").get()));
@@ -112,19 +84,13 @@ void FBPrivilegesDrawerController::displayProperties()
         field->setStringValue(*textOrEmpty(valueAt("group.name").get()));
     if (TextField* field = classField())
         field->setStringValue(*textOrEmpty(valueAt("class.name").get()));
-    for (int index = 0; index < numberOfSwitches; ++index)
-        if (Button* button = privilegeSwitch(index))
-            button->setState((privileges & privilegeBit(index)) ? 1 : 0);
+    switches_.show(storedPrivileges(object));
 }
 
 void FBPrivilegesDrawerController::grabProperties()
 {
-    int privileges = ownerReadBit;
-    for (int index = 1; index < numberOfSwitches; ++index)
-        if (Button* button = privilegeSwitch(index); button && button->state() > 0)
-            privileges |= privilegeBit(index);
     if (auto* object = displayGroup_ ? as<OVObject>(displayGroup_->selectedObject()) : nullptr)
-        object->takeValueForKey(Number::numberWithInt(privileges).get(), &"privileges"_key);
+        object->takeValueForKey(Number::numberWithInt(switches_.shown()).get(), &"privileges"_key);
     displayProperties();
 }
 

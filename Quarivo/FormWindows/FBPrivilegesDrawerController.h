@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Runtime/WeakRef.h"
+#include "Quarivo/FormWindows/PrivilegeSwitches.h"
 
 class Button;
 class Drawer;
@@ -36,9 +37,8 @@ public:
 
     // Outlets of the permissions form, by switch index: owner read, update, delete, then group,
     // then others.
-    static constexpr int numberOfSwitches = 9;
+    static constexpr int numberOfSwitches = PrivilegeSwitches::count;
     Button* privilegeSwitch(int index) const;
-    void setPrivilegeSwitch(int index, Object* button);
     TextField* ownerField() const;
     TextField* groupField() const;
     TextField* classField() const;
@@ -53,5 +53,5 @@ private:
     WeakRef<TextField> ownerField_;
     WeakRef<TextField> groupField_;
     WeakRef<TextField> classField_;
-    WeakRef<Button> switches_[numberOfSwitches];
+    PrivilegeSwitches switches_;
 };

@@ -1,13 +1,16 @@
 #include "Quarivo/MapViewer/SRMapServiceRescue.h"
 
 #include "Baserik/Defaults/ServiceSettings.h"
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/RemoteMessaging/SRConnection.h"
 #include "Baserik/RemoteMessaging/SRProtocol.h"
 #include "Baserik/RemoteMessaging/SRProxy.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Gui/Application/Application.h"
 
 namespace {
 
@@ -43,4 +46,13 @@ bool askMapServiceRescue(const String* host, const char* operation)
         return false;
     }
     return true;
+}
+
+void restartMapServiceOfHostKey(const char* hostKey, const char* operation)
+{
+    if (!askMapServiceRescue(UserDefaults::standardUserDefaults().stringForKey(*String::withUTF8(hostKey)).get(), operation)) {
+        Application::beep();
+        return;
+    }
+    SRErrorManager::errorCode(32, *"Quarivo"_s);
 }

@@ -12,3 +12,7 @@ const SRProtocol& varnocRescueProtocol();
 // Sends the operation ("killUMNService" or "killOSMService") to the rescue service on the host;
 // answers whether it went out (NO without host or connection, logged).
 bool askMapServiceRescue(const String* host, const char* operation);
+
+// The restart actions of the map windows: the operation sent to the rescue service on the host of
+// that setting, then message 32 ("Quarivo"); a beep without host or rescue service.
+void restartMapServiceOfHostKey(const char* hostKey, const char* operation);

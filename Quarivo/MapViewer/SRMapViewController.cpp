@@ -1,15 +1,10 @@
 #include "Quarivo/MapViewer/SRMapViewController.h"
 
 #include "Appterra/Desktop/Windows/FBApplication.h"
-#include "Baserik/Archiving/SRSerializer.h"
-#include "Baserik/Errors/SRErrorManager.h"
-#include "Baserik/Locating/SRLocateRequest.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Maps/SRHintPath.h"
 #include "Baserik/Maps/SRMapNode.h"
 #include "Baserik/Maps/SRMapRequest.h"
-#include "Baserik/Routing/SRRouteRequest.h"
-#include "Entavo/Identities/OVObjectID.h"
 #include "Facetta/Desktop/GSMarkupBundleLoading.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Mapestra/MapClient/VIZMapRequest.h"
@@ -19,20 +14,13 @@
 #include "Platform/Core/Geometry/GeometryText.h"
 #include "Platform/Core/Geometry/RectFunctions.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
-#include "Platform/Core/Values/Data.h"
-#include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Core/Values/Value.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Button.h"
-#include "Platform/Gui/Controls/PopUpButton.h"
-#include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Lists/TableView.h"
-#include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/MapViewer/SRMapServiceRescue.h"
-
-#include <set>
 
 DEFINE_NOTIFICATION_NAME(SRMapViewSelectedGPSRectNotificationName);
 
@@ -63,36 +51,25 @@ DEFINE_CLASS(SRMapViewController, NativeSuperController,
     c.keySetter("setYClickedField:", &SRMapViewController::setYClickedField);
     c.keySetter("setServerPopUp:", &SRMapViewController::setServerPopUp);
     c.keySetter("setPresentableObjectsTableView:", &SRMapViewController::setPresentableObjectsTableView);
-    c.keySetter("setShowMarksSwitch:", &SRMapViewController::setShowMarksSwitch););
+    c.keySetter("setShowMarksSwitch:", &SRMapViewController::setShowMarksSwitch);
+    c.method("pasteWay", &SRMapViewController::pasteWay);
+    c.method("deleteOSM", &SRMapViewController::deleteOSM);
+    c.method("clearWayList", &SRMapViewController::clearWayList);
+    c.method("highwayKindSelected", &SRMapViewController::highwayKindSelected);
+    c.keySetter("setCreateOSMWayButton:", &SRMapViewController::setCreateOSMWayButton);
+    c.keySetter("setRecordWaySwitch:", &SRMapViewController::setRecordWaySwitch);
+    c.keySetter("setKindSelPopUp:", &SRMapViewController::setKindSelPopUp););
 
 namespace {
 
 constexpr double mapViewerLargestSide = 1024;
 constexpr double mapViewerOwnEngineLargestSide = 99000;
-constexpr double mapViewerZoomingSelection = 25;
-constexpr int32_t mapViewerOwnEngineKind = 2;
 constexpr int32_t mapViewerOwnEngineServerType = 3;
-constexpr size_t mapViewerLargestDrop = 1 << 20;
 
 SRMapViewController*& mapViewerShared()
 {
     static SRMapViewController* shared = nullptr;
     return shared;
-}
-
-// The classes a drop of map-presentable objects may hold besides plain values.
-std::vector<std::string> mapViewerDropClasses()
-{
-    return {"SRMapPresentableObject", "SRLocateResponseAddress"};
-}
-
-void restartMapServiceOfHost(const char* hostKey, const char* operation)
-{
-    if (!askMapServiceRescue(UserDefaults::standardUserDefaults().stringForKey(*String::withUTF8(hostKey)).get(), operation)) {
-        Application::beep();
-        return;
-    }
-    SRErrorManager::errorCode(32, *"Quarivo"_s);
 }
 
 } // namespace
@@ -123,7 +100,7 @@ SRMapViewController::SRMapViewController(const String* smibName) : core_(*this),
         FBApplication::positionNewWindow(window);
         window->setDelegate(this);
     }
-    if (Button* marks = showMarksSwitch_.get())
+    if (Button* marks = core_.marksSwitch())
         marks->setState(1);
     if (FBMapView* view = mapView_.get()) {
         view->setDropHandler(this);
@@ -132,6 +109,7 @@ SRMapViewController::SRMapViewController(const String* smibName) : core_(*this),
         observe(MapViewSelectedRectNotificationName, view, &SRMapViewController::mapViewSelectedRect);
         observe(MapViewSelectedObjectsNotificationName, view, &SRMapViewController::mapViewSelectedObjects);
         observe(MapViewMouseDownNotificationName, view, &SRMapViewController::mapViewMouseDown);
+        observe(MapViewCreatedPathNotificationName, view, &SRMapViewController::mapViewCreatedPath);
     }
     if (TableView* table = presentableObjectsTableView_.get()) {
         table->setDoubleAction(Selector("lineObjectDoubleClicked:"));
@@ -162,8 +140,8 @@ void SRMapViewController::loadSmib()
     Ref<String> name = smibName_;
     if (!name) {
         UserDefaults& defaults = UserDefaults::standardUserDefaults();
-        Ref<String> edit = as<String>(defaults.objectForKey(*"OSM_EDIT"_s));
-        const bool editing = edit && edit->uppercaseString()->isEqualToASCII("YES") && defaults.integerForKey(*"OSM_PORT"_s) > 0;
+        // The settings file turns "YES" into a number, a default set by hand may hold the text.
+        const bool editing = defaults.boolForKey(*"OSM_EDIT"_s) && defaults.integerForKey(*"OSM_PORT"_s) > 0;
         name = editing ? "FBMapViewEdit"_s : "FBMapView"_s;
     }
     markupCarrier_ = loadSmibNamed(*name, this);
@@ -257,34 +235,13 @@ void SRMapViewController::displayMapForMapRequest(SRMapRequest* request)
 
 void SRMapViewController::reset() { core_.setMapRequest(SRMapRequest::createMapRequest().get()); }
 
-void SRMapViewController::selectMapServer(int32_t kind)
-{
-    if (PopUpButton* popUp = serverPopUp_.get(); popUp && kind >= 0 && static_cast<size_t>(kind) < popUp->numberOfItems())
-        popUp->selectItemAtIndex(static_cast<size_t>(kind));
-    if (FBMapView* view = mapView_.get())
-        view->setDrawInDrawRect(kind == mapViewerOwnEngineKind);
-    SRMapRequest::setMapserver(kind);
-    if (kind == mapViewerOwnEngineKind) {
-        SRRouteRequest::setServerType(mapViewerOwnEngineServerType);
-        SRLocateRequest::setServerType(mapViewerOwnEngineServerType);
-    }
-}
+void SRMapViewController::selectMapServer(int32_t kind) { core_.selectMapServer(kind, serverPopUp_.get()); }
 
-void SRMapViewController::serverPopUpClicked(Object*)
-{
-    PopUpButton* popUp = serverPopUp_.get();
-    if (!popUp)
-        return;
-    selectMapServer(static_cast<int32_t>(popUp->indexOfSelectedItem()));
-    if (core_.mapRequest()) {
-        core_.adjustMapRequestClassToMapServer(SRMapRequest::mapserver());
-        run();
-    }
-}
+void SRMapViewController::serverPopUpClicked(Object*) { core_.serverPopUpClicked(serverPopUp_.get()); }
 
-void SRMapViewController::restartUMN() { restartMapServiceOfHost("Durozuzo_IPADDRESS", "killUMNService"); }
+void SRMapViewController::restartUMN() { restartMapServiceOfHostKey("Durozuzo_IPADDRESS", "killUMNService"); }
 
-void SRMapViewController::restartOSM() { restartMapServiceOfHost("OSM_SERVER", "killOSMService"); }
+void SRMapViewController::restartOSM() { restartMapServiceOfHostKey("OSM_SERVER", "killOSMService"); }
 
 void SRMapViewController::refresh(Object*)
 {
@@ -307,22 +264,7 @@ Size SRMapViewController::windowWillResizeToSize(Window* window, Size proposed)
     return makeSize(std::min(limit + frame.width - viewSize.width, proposed.width), std::min(limit + frame.height - viewSize.height, proposed.height));
 }
 
-void SRMapViewController::windowDidResize(Notification*)
-{
-    Ref<FBMapView> view(mapView_.get());
-    Ref<String> vector = as<String>(UserDefaults::standardUserDefaults().objectForKey(*"OSM_USEVECTOR"_s));
-    if (view && vector && vector->isEqualToASCII("YES") && SRMapRequest::serverType() == mapViewerOwnEngineServerType) {
-        if (SRMapRequest* request = core_.mapRequest())
-            request->setImageSize(imageSize());
-        view->prepareOSMDrawing();
-        view->decodeShapeData();
-        view->setNeedsDisplay(true);
-        return;
-    }
-    if (view)
-        view->discardObjectsBeingCreated();
-    core_.runLater();
-}
+void SRMapViewController::windowDidResize(Notification*) { core_.windowDidResize(); }
 
 void SRMapViewController::shutdown()
 {
@@ -392,38 +334,14 @@ void SRMapViewController::updateSelectionAnchors()
     view->setNeedsDisplay(true);
 }
 
-Ref<Array> SRMapViewController::pboardTypes() { return Array::withObjects({"SRMapPresentableObjectPboardType"_s}); }
+Ref<Array> SRMapViewController::pboardTypes() { return SRMapViewRequestCore::dropPboardTypes(); }
 
 Ref<Array> SRMapViewController::concludeDragOperation(DraggingInfo* info, FBMapView*)
 {
-    Pasteboard* pasteboard = info ? info->draggingPasteboard() : nullptr;
-    if (!pasteboard || !pasteboard->availableTypeFromArray(*pboardTypes()))
-        return nullptr;
-    Ref<Data> data = pasteboard->dataForType(*"SRMapPresentableObjectPboardType"_s);
-    if (!data || data->length() > mapViewerLargestDrop)
-        return nullptr;
-    Ref<Array> objects;
-    try {
-        objects = as<Array>(SRDeserializer::deserializedObjectOfClassesFromData(*data, mapViewerDropClasses()));
-    } catch (const Exception& exception) {
-        SRLog("A drop on the map could not be read: %@", &exception.reason());
-    }
-    if (!objects || objects->count() == 0)
-        return nullptr;
-    displayMapAfterAddingPresentableObjects(objects.get());
+    Ref<Array> objects = SRMapViewRequestCore::presentableObjectsOfDrop(info);
+    if (objects)
+        displayMapAfterAddingPresentableObjects(objects.get());
     return objects;
-}
-
-Size SRMapViewController::imageSize()
-{
-    FBMapView* view = mapView_.get();
-    return view ? view->bounds().size : Size {};
-}
-
-bool SRMapViewController::showsTextMarks()
-{
-    Button* marks = showMarksSwitch_.get();
-    return !marks || marks->state() != 0;
 }
 
 void SRMapViewController::showMap()
@@ -440,18 +358,9 @@ void SRMapViewController::mapRequestChanged()
 
 void SRMapViewController::mapViewSelectedRect(Notification& notification)
 {
-    auto* text = notification.userInfo() ? as<String>(notification.userInfo()->objectForKey("rect")) : nullptr;
-    if (!text || !core_.mapRequest())
-        return;
-    const Rect pixels = rectFromText(*text);
-    const Rect selected = core_.gpsRectForSelection(pixels);
-    if (pixels.size.width > mapViewerZoomingSelection && pixels.size.height > mapViewerZoomingSelection) {
-        core_.mapRequest()->setVisibleRect(selected);
-        run();
-        return;
-    }
-    NotificationCenter::defaultCenter().postNotificationName(SRMapViewSelectedGPSRectNotificationName, this,
-        Dictionary::withEntries({{"selectedGPSRect"_s, Value::valueWithRect(selected)}}).get());
+    if (std::optional<Rect> selected = core_.zoomToSelection(notification))
+        NotificationCenter::defaultCenter().postNotificationName(SRMapViewSelectedGPSRectNotificationName, this,
+            Dictionary::withEntries({{"selectedGPSRect"_s, Value::valueWithRect(*selected)}}).get());
 }
 
 void SRMapViewController::mapViewSelectedGPSRect(Notification& notification)
@@ -489,28 +398,12 @@ void SRMapViewController::mapViewSelectedGPSRect(Notification& notification)
 
 void SRMapViewController::mapViewSelectedObjects(Notification& notification)
 {
-    auto* text = notification.userInfo() ? as<String>(notification.userInfo()->objectForKey("rect")) : nullptr;
     auto* client = dynamic_cast<SRMapViewGenericClientProtocol*>(genericMapViewClient_.get());
-    SRMapRequest* request = core_.mapRequest();
-    if (!text || !client || !request)
-        return;
-    Array::Elements objectIDs;
-    if (Ref<Array> identifiers = request->objectStringIdentifiersForObjectsInPixelRect(rectFromText(*text)))
-        for (const Ref<Object>& each : *identifiers)
-            if (Ref<OVObjectID> objectID = OVObjectID::objectIDWithStringRepresentation(as<String>(each.get())))
-                objectIDs.push_back(objectID);
-    client->selectObjectsWithObjectIDs(Array::withElements(std::move(objectIDs)).get());
+    if (Ref<Array> objectIDs = client ? core_.objectIDsOfSelection(notification) : nullptr)
+        client->selectObjectsWithObjectIDs(objectIDs.get());
 }
 
 void SRMapViewController::mapViewMouseDown(Notification& notification)
 {
-    auto* text = notification.userInfo() ? as<String>(notification.userInfo()->objectForKey("mouseDownLoc")) : nullptr;
-    SRMapRequest* request = core_.mapRequest();
-    if (!text || text->length() == 0 || !request)
-        return;
-    const Point position = request->gpsFromPixel(pointFromText(*text));
-    if (TextField* field = xClickedField_.get())
-        field->setDoubleValue(static_cast<float>(position.x));
-    if (TextField* field = yClickedField_.get())
-        field->setDoubleValue(static_cast<float>(position.y));
+    core_.showPressedPosition(notification, xClickedField_.get(), yClickedField_.get());
 }

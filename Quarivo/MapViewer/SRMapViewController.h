@@ -9,6 +9,7 @@
 #include "Platform/Gui/Windows/WindowDelegate.h"
 #include "Quarivo/FormWindows/NativeSuperController.h"
 #include "Quarivo/MapViewer/FBMapView.h"
+#include "Quarivo/MapViewer/SRMapViewGenericClientProtocol.h"
 #include "Quarivo/MapViewer/SRMapViewRequestCore.h"
 
 #include <vector>
@@ -25,22 +26,6 @@ class Window;
 // Posted by the map viewer with itself as object when a small selection is to pick ways: user
 // info "selectedGPSRect" → the rectangle on earth as a value.
 DECLARE_NOTIFICATION_NAME(SRMapViewSelectedGPSRectNotificationName);
-
-// What a business form controller does with the map viewer's selections.
-class SRMapViewGenericClientProtocol {
-public:
-    virtual ~SRMapViewGenericClientProtocol() = default;
-
-    // The objects picked on the map, as object identities.
-    virtual void selectObjectsWithObjectIDs(Array* objectIDs) {}
-    virtual OVEditingContext* editingContext() { return nullptr; }
-
-    template <class Builder>
-    static void registerSelectors(Builder& c)
-    {
-        c.method("selectObjectsWithObjectIDs:", &SRMapViewGenericClientProtocol::selectObjectsWithObjectIDs);
-    }
-};
 
 // The shared map window of the business forms ("Map Viewer"): the map of the current map request
 // drawn by the server kind chosen, with located objects and hint paths over it. Its request core
@@ -63,6 +48,15 @@ public:
     // Forwards to the shared viewer if there is one; never makes it.
     static void deregisterGenericMapViewClientOfShared(Object* client);
     static float ptvFrontierWidth() { return 1000.14F; }
+
+    // Point-list texts, the stored form of overlay ways, copied paths and routes: points written
+    // "%f,%f" (longitude, latitude) and joined by "#". Writing takes point texts and answers nil
+    // for no points. Reading takes the "#" parts up to the first empty one; a part splits at "," or,
+    // when that gives not two pieces, at a blank; a part without two pieces is skipped (logged).
+    // The readers answer point texts or nodes {"x", "y"} (single precision), nil for no point.
+    static Ref<String> stringRepresentationForPointStrings(const Array* pointStrings);
+    static Ref<Array> pointStringsForStringRepresentation(const String* text);
+    static Ref<Array> nodeArrayForStringRepresentation(const String* text);
 
     // initWithSmibName: (nil: by the settings, see loadSmib).
     explicit SRMapViewController(const String* smibName = nullptr);
@@ -126,13 +120,31 @@ public:
     SRHintPath* selectedHintPath() const;
     void updateSelectionAnchors();
 
+    // Way editing on maps of the own engine. A path drawn on the map (Control-clicks) goes, with
+    // the record switch on, as point-list text onto the general pasteboard ("SRNodesPboardType");
+    // with the new-way button on, into the track-records database as an overlay way of the kind
+    // chosen (the button then goes off and the map runs); otherwise it stays a green hint path and
+    // the map runs.
+    void mapViewCreatedPath(Notification& notification);
+    // The drawn path's points on earth (point texts); YES when the path was taken as above.
+    virtual bool handledMapViewCreatedPath(const Array* gpsPoints, SRMapRequest* request);
+    // The pasteboard's point-list text as a new overlay way (at most 1 MB and 10,000 points).
+    void pasteWay();
+    // The selected hint path removed; an overlay way's row deleted from the track-records database.
+    void deleteOSM();
+    // Every hint path removed, without a new map.
+    void clearWayList();
+    // A kind chosen: the next drawn path becomes a way of it.
+    void highwayKindSelected();
+
     // Drops.
     Ref<Array> pboardTypes() override;
     Ref<Array> concludeDragOperation(DraggingInfo* info, FBMapView* mapView) override;
 
+    // The size of the map view's bounds (zero without a map view).
+    Size imageSize() const { return core_.imageSize(); }
+
     // The request core's owner.
-    Size imageSize() override;
-    bool showsTextMarks() override;
     void showMap() override;
     void mapRequestChanged() override;
 
@@ -143,7 +155,13 @@ public:
     void setServerPopUp(PopUpButton* popUp) { serverPopUp_ = popUp; }
     void setPresentableObjectsTableView(TableView* table) { presentableObjectsTableView_ = table; }
     TableView* presentableObjectsTableView() const { return presentableObjectsTableView_.get(); }
-    void setShowMarksSwitch(Button* button) { showMarksSwitch_ = button; }
+    void setShowMarksSwitch(Button* button) { core_.setMarksSwitch(button); }
+    void setCreateOSMWayButton(Button* button) { createOSMWayButton_ = button; }
+    void setRecordWaySwitch(Button* button) { recordWaySwitch_ = button; }
+    void setKindSelPopUp(PopUpButton* popUp) { kindSelPopUp_ = popUp; }
+    Button* createOSMWayButton() const { return createOSMWayButton_.get(); }
+    Button* recordWaySwitch() const { return recordWaySwitch_.get(); }
+    PopUpButton* kindSelPopUp() const { return kindSelPopUp_.get(); }
 
 private:
     void mapViewSelectedRect(Notification& notification);
@@ -160,7 +178,9 @@ private:
     WeakRef<TextField> yClickedField_;
     WeakRef<PopUpButton> serverPopUp_;
     WeakRef<TableView> presentableObjectsTableView_;
-    WeakRef<Button> showMarksSwitch_;
+    WeakRef<Button> createOSMWayButton_;
+    WeakRef<Button> recordWaySwitch_;
+    WeakRef<PopUpButton> kindSelPopUp_;
     WeakRef<Object> genericMapViewClient_;
     Ref<String> smibName_;
     std::vector<ObserverToken> observations_;

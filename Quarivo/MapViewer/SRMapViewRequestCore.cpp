@@ -1,20 +1,32 @@
 #include "Quarivo/MapViewer/SRMapViewRequestCore.h"
 
 #include "Appterra/Desktop/Panels/ProgressIndicatorController.h"
+#include "Baserik/Archiving/SRSerializer.h"
 #include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/Locating/SRLocateRequest.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Maps/SRMapRequest.h"
 #include "Baserik/Maps/SRMapResponse.h"
+#include "Baserik/Routing/SRRouteRequest.h"
+#include "Entavo/Identities/OVObjectID.h"
 #include "Mapestra/MapClient/VIZMapRequest.h"
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Geometry/GeometryText.h"
+#include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Application/Workspace.h"
+#include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/Cell.h"
+#include "Platform/Gui/Controls/PopUpButton.h"
+#include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/MapViewer/FBMapView.h"
 #include "Quarivo/MapViewer/SRMapOutputFiles.h"
@@ -24,6 +36,16 @@
 namespace {
 
 constexpr double mapViewResizeRunDelay = 0.5;
+constexpr double mapViewZoomingSelection = 25;
+constexpr int32_t mapViewOwnEngineKind = 2;
+constexpr int32_t mapViewOwnEngineServerType = 3;
+constexpr size_t mapViewLargestDrop = 1 << 20;
+
+// The classes a drop of map-presentable objects may hold besides plain values.
+std::vector<std::string> mapViewDropClasses()
+{
+    return {"SRMapPresentableObject", "SRLocateResponseAddress"};
+}
 
 bool mapViewDefaultIsEmpty(const char* key)
 {
@@ -42,6 +64,18 @@ SRMapViewRequestCore::SRMapViewRequestCore(SRMapViewRequestCoreOwner& owner) : o
 
 SRMapViewRequestCore::~SRMapViewRequestCore() { shutdown(); }
 
+Size SRMapViewRequestCore::imageSize() const
+{
+    FBMapView* view = mapView_.get();
+    return view ? view->bounds().size : Size {};
+}
+
+bool SRMapViewRequestCore::showsTextMarks() const
+{
+    Button* marks = marksSwitch_.get();
+    return !marks || marks->state() != 0;
+}
+
 SRMapRequest& SRMapViewRequestCore::ensureMapRequest()
 {
     if (!mapRequest_)
@@ -57,12 +91,13 @@ void SRMapViewRequestCore::setMapRequest(SRMapRequest* request)
         abortMapCreation();
     requestObservations_.clear();
     mapRequest_ = request;
+    ++overlayRun_;
     // Runs of the request before are answered no more.
     answersReceived_ = runsSent_ = abortedThrough_ = 0;
     if (mapRequest_) {
         mapRequest_->updateRequestVector();
         if (FBMapView* view = mapView_.get(); view && view->window() && view->window()->isVisible())
-            mapRequest_->setImageSize(owner_.imageSize());
+            mapRequest_->setImageSize(imageSize());
         observe();
     }
     owner_.mapRequestChanged();
@@ -106,6 +141,10 @@ void SRMapViewRequestCore::run()
     }
     if (!mapRequest_)
         return;
+    if (leanRuns_ && visible.size.width < 0.00001) {
+        SRLog("Still not determined. Skipping ...");
+        return;
+    }
     const double frontier = 1000.14F;
     if (!mapViewDefaultIsEmpty("SRMapRequest_PORT")) {
         if (!mapViewDefaultIsEmpty("SRMapRequest_IPADDRESS") && visible.size.width > frontier && !mapViewIsExactly(mapRequest_.get(), &SRMapRequest::staticClass()))
@@ -115,7 +154,7 @@ void SRMapViewRequestCore::run()
     } else if (SRMapRequest::serverType() == 0) {
         adjustMapRequestClassToMapServer(2);
     }
-    runWithImageSize(owner_.imageSize());
+    runWithImageSize(imageSize());
 }
 
 void SRMapViewRequestCore::runWithImageSize(Size size)
@@ -126,12 +165,18 @@ void SRMapViewRequestCore::runWithImageSize(Size size)
         adjustMapRequestClassToMapServer(2);
     Ref<SRMapRequest> request = mapRequest_;
     request->setImageSize(size);
-    request->setDrawTextMarks(owner_.showsTextMarks());
+    request->setDrawTextMarks(showsTextMarks());
     if (auto* own = as<VIZMapRequest>(request.get()))
         own->removeOSMHintPaths();
-    // The overlay ways and their update thread come with the track-records database.
+    ++overlayRun_;
     ++runsSent_;
     if (request->sendRequest()) {
+        // The request has settled its section by now (the own engine's requests run at once).
+        overlay_.start(request->visibleRect(), as<VIZMapRequest>(request.get()) != nullptr, overlayRun_,
+            [this](uint64_t run, Ref<Array> entries) {
+                if (run == overlayRun_)
+                    addOSMHintPathDics(*entries);
+            });
         ProgressIndicatorController& progress = ProgressIndicatorController::sharedController();
         progress.setMessage(SRErrorManager::messageForErrorCode(18, *"Quarivo"_s).get());
         // Cancel aborts the runs under way; the panel keeps no target of ours for its next user.
@@ -178,6 +223,8 @@ void SRMapViewRequestCore::handleMapResponse(Notification&)
         return;
     }
     Ref<SRMapResponse> response = mapRequest_ ? mapRequest_->mapResponse() : nullptr;
+    if (!response && leanRuns_)
+        return;
     if (!response)
         SRErrorManager::outputMessage(*"handleResponse (no image)!"_s);
     else if (response->errorMessage())
@@ -186,6 +233,8 @@ void SRMapViewRequestCore::handleMapResponse(Notification&)
         writeOutput(*response);
     else if (response->imageData() || response->shapeData())
         showResponse(*response);
+    else if (leanRuns_)
+        SRLog("handleResponse: an answer without picture or shape data");
     else
         SRErrorManager::outputMessage(*"handleResponse (no image)!"_s);
     hideProgress();
@@ -212,7 +261,8 @@ void SRMapViewRequestCore::showResponse(SRMapResponse& response)
         view->setShapeData(response.shapeData());
         view->decodeShapeData();
         view->prepareOSMDrawing();
-        view->setNeedsDisplay(true);
+        // A new map drops the path being made, as a new picture does.
+        view->discardObjectsBeingCreated();
     }
     owner_.showMap();
 }
@@ -298,7 +348,7 @@ void SRMapViewRequestCore::moveBy(int dx, int dy)
 
 Rect SRMapViewRequestCore::gpsRectForSelection(const Rect& pixelRect)
 {
-    const Size image = owner_.imageSize();
+    const Size image = imageSize();
     if (!mapRequest_ || image.width <= 0 || image.height <= 0)
         return Rect {};
     const Rect section = mapRequest_->visibleMapSection();
@@ -327,4 +377,123 @@ void SRMapViewRequestCore::shutdown()
     pendingRun_ = nullptr;
     requestObservations_.clear();
     progressCancel_ = ObserverToken();
+    overlay_.stop();
+}
+
+void SRMapViewRequestCore::addOSMHintPathDics(const Array& entries)
+{
+    auto* own = as<VIZMapRequest>(mapRequest_.get());
+    if (!own)
+        return;
+    for (const Ref<Object>& each : entries) {
+        auto* entry = as<Dictionary>(each.get());
+        auto* nodes = entry ? as<Array>(entry->objectForKey("nodeArray")) : nullptr;
+        auto* publicID = entry ? as<Number>(entry->objectForKey("publicID")) : nullptr;
+        if (nodes && publicID)
+            own->addOSMHintPathForNodeArray(nodes, publicID);
+    }
+    owner_.mapRequestChanged();
+    ++runsSent_;
+    if (!own->sendRequest())
+        --runsSent_;
+}
+
+void SRMapViewRequestCore::selectMapServer(int32_t kind, PopUpButton* popUp)
+{
+    if (popUp && kind >= 0 && static_cast<size_t>(kind) < popUp->numberOfItems())
+        popUp->selectItemAtIndex(static_cast<size_t>(kind));
+    if (FBMapView* view = mapView_.get())
+        view->setDrawInDrawRect(kind == mapViewOwnEngineKind);
+    SRMapRequest::setMapserver(kind);
+    if (kind == mapViewOwnEngineKind) {
+        SRRouteRequest::setServerType(mapViewOwnEngineServerType);
+        SRLocateRequest::setServerType(mapViewOwnEngineServerType);
+    }
+}
+
+void SRMapViewRequestCore::serverPopUpClicked(PopUpButton* popUp)
+{
+    if (!popUp)
+        return;
+    selectMapServer(static_cast<int32_t>(popUp->indexOfSelectedItem()), popUp);
+    if (mapRequest_) {
+        adjustMapRequestClassToMapServer(SRMapRequest::mapserver());
+        run();
+    }
+}
+
+std::optional<Rect> SRMapViewRequestCore::zoomToSelection(Notification& notification)
+{
+    auto* text = notification.userInfo() ? as<String>(notification.userInfo()->objectForKey("rect")) : nullptr;
+    if (!text || !mapRequest_)
+        return std::nullopt;
+    const Rect pixels = rectFromText(*text);
+    const Rect selected = gpsRectForSelection(pixels);
+    if (pixels.size.width > mapViewZoomingSelection && pixels.size.height > mapViewZoomingSelection) {
+        mapRequest_->setVisibleRect(selected);
+        run();
+        return std::nullopt;
+    }
+    return selected;
+}
+
+Ref<Array> SRMapViewRequestCore::objectIDsOfSelection(Notification& notification)
+{
+    auto* text = notification.userInfo() ? as<String>(notification.userInfo()->objectForKey("rect")) : nullptr;
+    if (!text || !mapRequest_)
+        return nullptr;
+    Array::Elements objectIDs;
+    if (Ref<Array> identifiers = mapRequest_->objectStringIdentifiersForObjectsInPixelRect(rectFromText(*text)))
+        for (const Ref<Object>& each : *identifiers)
+            if (Ref<OVObjectID> objectID = OVObjectID::objectIDWithStringRepresentation(as<String>(each.get())))
+                objectIDs.push_back(objectID);
+    return Array::withElements(std::move(objectIDs));
+}
+
+void SRMapViewRequestCore::showPressedPosition(Notification& notification, TextField* xField, TextField* yField)
+{
+    auto* text = notification.userInfo() ? as<String>(notification.userInfo()->objectForKey("mouseDownLoc")) : nullptr;
+    if (!text || text->length() == 0 || !mapRequest_)
+        return;
+    const Point position = mapRequest_->gpsFromPixel(pointFromText(*text));
+    if (xField)
+        xField->setDoubleValue(static_cast<float>(position.x));
+    if (yField)
+        yField->setDoubleValue(static_cast<float>(position.y));
+}
+
+void SRMapViewRequestCore::windowDidResize()
+{
+    Ref<FBMapView> view(mapView_.get());
+    Ref<String> vector = as<String>(UserDefaults::standardUserDefaults().objectForKey(*"OSM_USEVECTOR"_s));
+    if (view && vector && vector->isEqualToASCII("YES") && SRMapRequest::serverType() == mapViewOwnEngineServerType) {
+        if (mapRequest_)
+            mapRequest_->setImageSize(imageSize());
+        view->prepareOSMDrawing();
+        view->decodeShapeData();
+        view->setNeedsDisplay(true);
+        return;
+    }
+    if (view)
+        view->discardObjectsBeingCreated();
+    runLater();
+}
+
+Ref<Array> SRMapViewRequestCore::dropPboardTypes() { return Array::withObjects({"SRMapPresentableObjectPboardType"_s}); }
+
+Ref<Array> SRMapViewRequestCore::presentableObjectsOfDrop(DraggingInfo* info)
+{
+    Pasteboard* pasteboard = info ? info->draggingPasteboard() : nullptr;
+    if (!pasteboard || !pasteboard->availableTypeFromArray(*dropPboardTypes()))
+        return nullptr;
+    Ref<Data> data = pasteboard->dataForType(*"SRMapPresentableObjectPboardType"_s);
+    if (!data || data->length() > mapViewLargestDrop)
+        return nullptr;
+    Ref<Array> objects;
+    try {
+        objects = as<Array>(SRDeserializer::deserializedObjectOfClassesFromData(*data, mapViewDropClasses()));
+    } catch (const Exception& exception) {
+        SRLog("A drop on the map could not be read: %@", &exception.reason());
+    }
+    return objects && objects->count() > 0 ? objects : nullptr;
 }

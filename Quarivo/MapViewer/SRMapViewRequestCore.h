@@ -4,17 +4,23 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/Ref.h"
 #include "Platform/Core/Runtime/WeakRef.h"
+#include "Quarivo/MapViewer/SRMapViewOverlay.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class Array;
+class Button;
+class DraggingInfo;
 class FBMapView;
 class Notification;
+class PopUpButton;
 class SRMapRequest;
 class SRMapResponse;
 class String;
+class TextField;
 class Timer;
 
 // What a map viewer's request core asks of the viewer that holds it.
@@ -22,10 +28,6 @@ class SRMapViewRequestCoreOwner {
 public:
     virtual ~SRMapViewRequestCoreOwner() = default;
 
-    // The size of the map view's bounds (zero without a map view).
-    virtual Size imageSize() = 0;
-    // Whether text marks are drawn (the marks switch; on without one).
-    virtual bool showsTextMarks() { return true; }
     // A map was put into the map view: bring the window forward and place the anchors anew.
     virtual void showMap() {}
     // The request was replaced: the hint path table shows its paths.
@@ -50,6 +52,15 @@ public:
     SRMapViewRequestCore& operator=(const SRMapViewRequestCore&) = delete;
 
     void setMapView(FBMapView* view) { mapView_ = view; }
+    // The size of the map view's bounds (zero without a map view).
+    Size imageSize() const;
+    // Whether text marks are drawn: the marks switch (on without one).
+    void setMarksSwitch(Button* button) { marksSwitch_ = button; }
+    Button* marksSwitch() const { return marksSwitch_.get(); }
+    bool showsTextMarks() const;
+    // The standard map window's way: a run whose rectangle stays undetermined is skipped (logged),
+    // and an answer without picture or vector data is only logged.
+    void setLeanRuns(bool lean) { leanRuns_ = lean; }
     SRMapRequest* mapRequest() const { return mapRequest_.get(); }
     // Makes and sets a request of the current kind when there is none.
     SRMapRequest& ensureMapRequest();
@@ -74,9 +85,35 @@ public:
     // The section on earth of a pixel rectangle of the view: its centre, the view's proportions.
     Rect gpsRectForSelection(const Rect& pixelRect);
 
+    // Adds the overlay entries ({"nodeArray", "publicID"}) to an own-engine request as its way
+    // paths, shows them in the owner's table and sends the request once more, without the
+    // progress panel. Each run looks its overlay ways up (SRMapViewOverlay) and comes here while
+    // it is the latest run of the current request.
+    void addOSMHintPathDics(const Array& entries);
+
     // A run 0.5 s later, replacing one pending; cancelled by shutdown and destruction.
     void runLater();
     void shutdown();
+
+    // What both map windows do alike with their controls and their view:
+    // the kind chosen: its pop-up item, vector drawing in the view for the own engine, the
+    // class-wide kind, and for the own engine the route and locate servers of the own engine too;
+    void selectMapServer(int32_t kind, PopUpButton* popUp);
+    // the pop-up's kind chosen, and an existing request adjusted to it and run;
+    void serverPopUpClicked(PopUpButton* popUp);
+    // a selection of the view ("rect"): one whose sides both exceed 25 pixels is zoomed to, and
+    // none is answered; a smaller one answers its rectangle on earth (none without request);
+    std::optional<Rect> zoomToSelection(Notification& notification);
+    // a Shift- or Option-drag ("rect"): the identities of the request's objects drawn inside it
+    // (nil without request);
+    Ref<Array> objectIDsOfSelection(Notification& notification);
+    // a press on the view: its position on earth into the two fields;
+    void showPressedPosition(Notification& notification, TextField* xField, TextField* yField);
+    // the window resized: vector data of the own engine drawn anew at once, else a run later;
+    void windowDidResize();
+    // drops: the one type taken, and the map-presentable objects of a drop (nil for any other).
+    static Ref<Array> dropPboardTypes();
+    static Ref<Array> presentableObjectsOfDrop(DraggingInfo* info);
 
 private:
     void observe();
@@ -91,10 +128,12 @@ private:
 
     SRMapViewRequestCoreOwner& owner_;
     WeakRef<FBMapView> mapView_;
+    WeakRef<Button> marksSwitch_;
     Ref<SRMapRequest> mapRequest_;
     Ref<Array> legendDics_;
     std::vector<ObserverToken> requestObservations_;
     ObserverToken progressCancel_;
+    bool leanRuns_ = false;
     bool printing_ = false;
     bool convertToPDF_ = false;
     uint64_t runsSent_ = 0;
@@ -102,4 +141,7 @@ private:
     uint64_t abortedThrough_ = 0;
     Ref<Timer> pendingRun_;
     FileOpener opener_;
+    uint64_t overlayRun_ = 0;
+    // Last, so that its lookups end before the rest goes.
+    SRMapViewOverlay overlay_;
 };

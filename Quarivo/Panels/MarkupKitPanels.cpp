@@ -2,8 +2,10 @@
 
 #include "Appterra/Desktop/Panels/ConnectController.h"
 #include "Appterra/Desktop/Panels/FBSelectDatabaseController.h"
+#include "Appterra/Desktop/Panels/GetExecPasswordController.h"
 #include "Appterra/Desktop/Panels/PreferencesController.h"
 #include "Appterra/Desktop/Panels/ProgressIndicatorController.h"
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Facetta/Desktop/GSMarkupBundleLoading.h"
 #include "Facetta/LayoutViews/GSBox.h"
@@ -18,6 +20,7 @@
 #include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Window.h"
+#include "Quarivo/FormViews/Quarivo.h"
 
 namespace {
 
@@ -86,6 +89,7 @@ void showPreferencesPage(PreferencesController& controller, View& pageView)
     box->setupKeyViewChain();
     box->setNeedsDisplay(true);
     if (auto* window = as<GSWindow>(&controller.mainWin())) {
+        window->relayout();
         WeakRef<GSWindow> laidOut(window);
         Timer::scheduledTimer(0.1, false, [laidOut](Timer&) {
             if (GSWindow* shown = laidOut.get())
@@ -99,6 +103,17 @@ Ref<Object> loadDatabaseChooser(FBSelectDatabaseController& controller)
     return loadedMarkupPanel(loadGSMarkupNamed(*"SelectDatabase"_s, &controller), "SelectDatabase.gsmarkup");
 }
 
+// The form names no outlet for its own window: the carrier's window becomes the panel.
+Ref<Object> loadExecPasswordPanel(GetExecPasswordController& controller)
+{
+    Ref<GSMarkupCarrier> carrier = loadSmibNamed(*"GetExecPassword"_s, &controller);
+    if (auto* panel = carrier ? as<Window>(carrier->rootWindow()) : nullptr) {
+        panel->setTitle(*SRErrorManager::messageForErrorCode(16, Quarivo::projectKey()));
+        controller.takeValueForKey(panel, *"panel"_s);
+    }
+    return loadedMarkupPanel(carrier, "GetExecPassword.smib");
+}
+
 } // namespace
 
 void installMarkupPanels()
@@ -107,4 +122,5 @@ void installMarkupPanels()
     ConnectController::setMarkupConstruction(&loadConnectPanel);
     PreferencesController::setMarkupConstruction(&loadPreferencesWindow, &showPreferencesPage);
     FBSelectDatabaseController::setMarkupConstruction(&loadDatabaseChooser);
+    GetExecPasswordController::setMarkupConstruction(&loadExecPasswordPanel);
 }

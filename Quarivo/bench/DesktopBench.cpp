@@ -28,9 +28,9 @@
 #include "Quarivo/Files/SRBlobManagerQuarivoExtension.h"
 #include "Quarivo/Files/StoredFileSupport.h"
 #include "Quarivo/FormViews/Quarivo.h"
+#include "Quarivo/bench/PlainSelectAnchor.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -158,23 +158,7 @@ BENCHMARK(BM_WatchedCopiesComparedUnchanged)->Unit(benchmark::kMicrosecond);
 void BM_AnchorPlainSelectOfTheRows(benchmark::State& state)
 {
     DesktopBenchGround& ground = desktopBench();
-    sqlite3* database = nullptr;
-    if (sqlite3_open_v2(ground.file->utf8().c_str(), &database, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        std::abort();
-    long rows = 0;
-    for (auto _ : state) {
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(database, "SELECT * FROM TXMENUGROUP", -1, &statement, nullptr);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            for (int column = 0; column < sqlite3_column_count(statement); ++column)
-                benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
-            ++rows;
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(database);
-    if (rows < DesktopBenchItems)
-        state.SkipWithError("the table holds fewer rows");
+    stepEveryColumnOfAPlainSelect(state, *ground.file, "SELECT * FROM TXMENUGROUP", DesktopBenchItems);
 }
 BENCHMARK(BM_AnchorPlainSelectOfTheRows)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include "Appterra/Desktop/Tables/FBColumnAssociation.h"
 #include "Appterra/Desktop/Tables/FBTableViewAssociation.h"
 #include "Baserik/Formatters/FBFormatter.h"
+#include "Baserik/tests/ScopedUserDefault.h"
 #include "Desivo/Controllers/UIController.h"
 #include "Entavo/Observing/OVObserverCenter.h"
 #include "Platform/Core/Collections/Array.h"
@@ -218,6 +219,8 @@ TEST_F(CarrierFormWindowTest, AButtonEnabledThroughIsDeleteEnabledFollowsTheUser
 
 TEST_F(CarrierFormWindowTest, ATableGetsSwitchComboAndPlainColumnsWithTheElementsAlignmentsAndFormatters)
 {
+    // The application's preferences register the decimal comma once a launch of this program ran.
+    ScopedUserDefault separator("NSDecimalSeparator", "."_s);
     storePersons();
     auto form = newForm("Persons");
     auto persons = addGroup(*form, "Test_Person", "Persons");

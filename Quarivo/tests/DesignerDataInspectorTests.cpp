@@ -521,7 +521,9 @@ TEST_F(DesignerDataInspector, TheContainerItemKeysAreCheckedByValueClass)
 // Each page offers the boxes of its anchor's entity and of its parents, sorted by name, from the
 // form controller; a typed name sets that box's identifier, an unknown one clears it; after a page
 // is added above others each row still offers its own page's boxes; upPage on row 0 and downPage on
-// the last row beep, upPage on row 2 moves the page to row 1 and selects it.
+// the last row beep, upPage on row 2 moves the page to row 1 and selects it. A new page offers boxes
+// as soon as its anchor connection is made on the connections page (the later pages are offered
+// there once the tab view has a connection); moving connected pages takes their connections along.
 TEST_F(DesignerDataInspector, TabPagesOfferTheBoxesOfTheirEntity)
 {
     std::map<std::string, Ref<UIForm>> boxes;
@@ -584,4 +586,29 @@ TEST_F(DesignerDataInspector, TabPagesOfferTheBoxesOfTheirEntity)
     EXPECT_EQ(tabs->labelForPageAtIndex(1)->utf8(), "Test_Address");
     EXPECT_EQ(tabs->labelForPageAtIndex(2)->utf8(), "Untitled");
     EXPECT_EQ(namesInRow(1), std::vector<std::string> {"Mu"});
+
+    TabViewElementCarrier& tabsCarrier = elementCarrierOf<TabViewElementCarrier>(*controller, tabs.get());
+    SRComponentInspector& connections = pageFor(tabsCarrier, persons.get(), "TabView");
+    ASSERT_EQ(&connections, page) << "the tab view's own inspector makes the connection";
+    EXPECT_EQ(connectionColumnTitles(browserOf(connections), 0), std::vector<std::string> {"anchor1"}) << "the later pages once one is connected";
+    doubleClick(connections, 0, "anchor1");
+    EXPECT_EQ(namesInRow(0), (std::vector<std::string> {"Beta", "Zeta"})) << "the first page now shows persons";
+    doubleClick(connections, 0, "anchor3");
+    ASSERT_NE(UIConnection::lastWithAspect(tabs->connections(), "anchor3"), nullptr);
+    EXPECT_EQ(namesInRow(2), (std::vector<std::string> {"Beta", "Zeta"})) << "the new page offers the persons' boxes at once";
+    pages.selectRow(2, false);
+    page->updateComboBoxContent();
+    EXPECT_EQ(page->comboCell()->numberOfItems(), 2);
+    page->tableViewSetObjectValueForTableColumnRow(&pages, text("Zeta").get(), boxColumn, 2);
+    EXPECT_EQ(tabs->boxIdentifierForPageAtIndex(2)->utf8(), boxes["Zeta"]->identifier()->utf8());
+
+    pageFor(tabsCarrier, addresses.get(), "TabView");
+    doubleClick(connections, 0, "anchor2");
+    pages.selectRow(2, false);
+    page->upPage();
+    EXPECT_EQ(UIConnection::lastWithAspect(tabs->connections(), "anchor2")->target(), persons.get());
+    EXPECT_EQ(UIConnection::lastWithAspect(tabs->connections(), "anchor3")->target(), addresses.get());
+    EXPECT_EQ(namesInRow(1), (std::vector<std::string> {"Beta", "Zeta"}));
+    EXPECT_EQ(namesInRow(2), std::vector<std::string> {"Mu"});
+    EXPECT_EQ(as<String>(page->tableViewObjectValueForTableColumnRow(&pages, boxColumn, 1))->utf8(), "Zeta");
 }

@@ -3,6 +3,8 @@
 // desktop's "PlugIn" menu.
 
 #include "Quarivo/tests/DesktopTestSupport.h"
+
+#include "Quarivo/ObjectTools/FetchSpecification.h"
 #include "Quarivo/tests/FormTableViewTestSupport.h"
 #include "Quarivo/tests/PromisedFilesTestSupport.h"
 
@@ -343,7 +345,7 @@ TEST_F(DesktopLinkTest, TwoObjectsAreLinkedByThePickedRelationshipOrGenerically)
     {
         RelationPanelAnswer answer("class", "Link");
         link(*fileItem, *person);
-        EXPECT_EQ(answer.shown.size(), 6u) << "no relationship leads to persons: all of the file's";
+        EXPECT_EQ(answer.shown.size(), 7u) << "no relationship leads to persons: all of the file's";
     }
     EXPECT_EQ(linkedTo(*file), std::vector<OVObject*> {carl.get()}) << "a relationship that does not fit links generically";
 
@@ -426,11 +428,17 @@ TEST_F(DesktopDropTest, TheClassPanelListsTheClassesAndMakesNewObjects)
     desktop->revert(nullptr);
     EXPECT_TRUE(desktop->items().empty()) << "reverted, the new object and its item are gone";
 
-    // A saved query of the class is a later part of the program: nothing is put on the desktop.
     desktop->showEntities(nullptr);
     doubleClickFirstClass(Qt::NoModifier);
     EXPECT_FALSE(desktop->entitiesView()) << "the panel closes";
-    EXPECT_TRUE(desktop->items().empty());
+    ASSERT_EQ(desktop->items().size(), 1u);
+    auto* query = as<FetchSpecification>(desktop->items()[0].get());
+    ASSERT_TRUE(query) << "a saved query of the class";
+    EXPECT_EQ(query->name()->utf8(), "EMail") << "the first class, the filter gone with the panel";
+    EXPECT_EQ(query->anchorRect().origin, makePoint(250, 100));
+    EXPECT_EQ(query->nameField()->stringValue()->utf8(), "EMail");
+    desktop->removeItem(*query);
+    query->removeFromSuperview();
 
     view().setFrameSize(makeSize(600, 200));
     if (desktop->entitiesView())

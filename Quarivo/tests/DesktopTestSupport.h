@@ -12,6 +12,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Geometry/GeometryText.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Values/Number.h"
 #include "Quarivo/Desktop/ObjectBrowserController.h"
 #include "Quarivo/Desktop/ObjectBrowserItem.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
@@ -74,6 +75,14 @@ protected:
     {
         auto userInfo = Dictionary::withEntries({{"objectID"_s, Ref<Object>(object.objectID())}});
         NotificationCenter::defaultCenter().postNotificationName(FBMarkupControllerBookmarkObjectNotification, nullptr, userInfo.get());
+    }
+
+    // Every property "name" becomes its class's string representation: objects show as their names.
+    static void showObjectsByName(OVEditingContext& context)
+    {
+        Ref<Array> names = metaRows(context, "TXProperty", keyEquals("name", "name"_s));
+        for (const Ref<Object>& name : *names)
+            name->takeValueForKey(Number::numberWithInt(1).get(), *"isStringRepresentationProperty"_s);
     }
 
     static size_t stateRowCount(OVEditingContext& context)

@@ -20,6 +20,9 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Null.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Private/QtGui.h"
+#include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/FormWindows/FormRows.h"
 #include "Quarivo/tests/FormViewsTestSupport.h"
@@ -234,9 +237,13 @@ OVChangeTicketTraffic::Factory previousTrafficFactory = nullptr;
 
 QPushButton* visibleButtonTitled(const std::string& title)
 {
+    // While a modal panel runs only its buttons can be pressed; a window another test left shown
+    // may hold a button of the same title.
+    Window* modal = Application::sharedApplication().modalWindow();
+    QWidget* within = modal ? topLevelWidgetOfWindow(*modal) : nullptr;
     for (QWidget* widget : QApplication::allWidgets()) {
         auto* button = qobject_cast<QPushButton*>(widget);
-        if (button && button->isVisible() && button->text() == QString::fromStdString(title))
+        if (button && button->isVisible() && button->text() == QString::fromStdString(title) && (!within || button->window() == within))
             return button;
     }
     return nullptr;
@@ -335,6 +342,8 @@ void FormWindowsTest::SetUp()
         auto first = OVDatabaseConnection::connectionWithConnectionDictionary(*shopConnection(*file), true);
         ASSERT_TRUE(first);
         buildContacts(*first->editingContext());
+        first->saveChanges();
+        extendContacts(*first->editingContext());
         first->saveChanges();
         endOfEvent();
     }

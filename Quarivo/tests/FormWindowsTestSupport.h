@@ -27,6 +27,7 @@ class QPushButton;
 class Timer;
 class FBMarkupController;
 class OVApplicationContext;
+class OVDatabaseEditingContext;
 
 // The business controller of the form "F-COMPANIES": it counts the approvals aimed at the window
 // and the saves it is told of, and may refuse the close.
@@ -150,6 +151,8 @@ class FormWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Further meta rows of the module "Contacts", made in the ROOT context before the log-on.
+    virtual void extendContacts(OVDatabaseEditingContext& context) {}
 
     OVApplicationContext& applicationContext() const;
     // Rows written through the application context and saved.

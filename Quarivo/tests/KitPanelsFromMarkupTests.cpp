@@ -8,6 +8,7 @@
 #include "Appterra/Connections/FBLogOnPanel.h"
 #include "Appterra/Desktop/Panels/ConnectController.h"
 #include "Appterra/Desktop/Panels/FBSelectDatabaseController.h"
+#include "Appterra/Desktop/Panels/GetExecPasswordController.h"
 #include "Appterra/Desktop/Panels/PreferencesController.h"
 #include "Appterra/Desktop/Panels/ProgressIndicatorController.h"
 #include "Baserik/Translations/SRInfoCenter.h"
@@ -61,7 +62,7 @@ private:
 PreferencesController& preferencesWithTwoPages(std::vector<Ref<PreferencesTestPage>>& pages)
 {
     static std::vector<Ref<PreferencesTestPage>> added = [] {
-        std::vector<Ref<PreferencesTestPage>> made {make<PreferencesTestPage>("Connection"), make<PreferencesTestPage>("Start-up")};
+        std::vector<Ref<PreferencesTestPage>> made {make<PreferencesTestPage>("First Test Page"), make<PreferencesTestPage>("Second Test Page")};
         for (const auto& page : made)
             PreferencesController::sharedController().addPage(page.get());
         return made;
@@ -217,11 +218,15 @@ TEST(KitPanelsFromMarkup, ThePreferencesWindowShowsTheChosenPageAndIgnoresNoSele
     auto* box = as<GSBox>(&preferences.box());
     ASSERT_TRUE(box);
     EXPECT_EQ(preferences.mainWin().windowDelegate(), static_cast<WindowDelegate*>(&preferences));
-    ASSERT_EQ(preferences.popUp().itemTitles().size(), 2u) << "the selector lists the pages and nothing else";
+    // Other tests of this program may have added pages of their own before.
+    ASSERT_EQ(preferences.popUp().itemTitles().size(), preferences.numberOfPages()) << "the selector lists the pages and nothing else";
+    const size_t first = preferences.pages().indexOfObjectIdenticalTo(pages[0].get());
+    ASSERT_LT(first, preferences.numberOfPages());
 
     preferences.showMainWin(nullptr);
+    preferences.popUp().nativeChose(first);
     EXPECT_EQ(box->clientView(), pages[0]->pageView());
-    preferences.popUp().nativeChose(1);
+    preferences.popUp().nativeChose(first + 1);
     EXPECT_EQ(box->clientView(), pages[1]->pageView()) << "choosing a page shows it in the box";
     EXPECT_TRUE(runUntil([&] { return preferences.mainWin().isVisible(); }));
 
@@ -256,6 +261,7 @@ TEST(KitPanelsFromMarkup, TheProgressIndicatorTakesTheScrollViewsPlaceAndCancelI
     ScrollView* place = formWindow ? scrollViewIn(*formWindow->contentView()) : nullptr;
     ASSERT_TRUE(place);
     EXPECT_EQ(progress.indicator().frame(), place->frame()) << "at the frame the form gives the scroll view";
+    const Size placeSize = place->frame().size;
     form->shutdown();
 
     EXPECT_EQ(progress.cancelButton().title()->utf8(), "Abbrechen");
@@ -264,6 +270,9 @@ TEST(KitPanelsFromMarkup, TheProgressIndicatorTakesTheScrollViewsPlaceAndCancelI
     EXPECT_TRUE(panel.isVisible());
     EXPECT_TRUE(progress.indicator().isAnimating());
     EXPECT_EQ(progress.messageField().stringValue()->utf8(), "Loading");
+    // Laid out again on screen, the bar keeps its place and the message its line's width.
+    EXPECT_EQ(progress.indicator().frame().size, placeSize);
+    EXPECT_GE(progress.messageField().frame().size.width, placeSize.width);
     progress.hide();
     EXPECT_FALSE(panel.isVisible());
 }
@@ -282,6 +291,36 @@ TEST(KitPanelsFromMarkup, TheDatabaseChooserIsTheControllersBrowserOfItsDocument
     EXPECT_FALSE(browser->allowsEmptySelection());
     EXPECT_EQ(browser->cellPrototype()->font()->pointSize(), 12);
     EXPECT_EQ(chooser.hostNameField().delegate(), &chooser);
+}
+
+TEST(KitPanelsFromMarkup, TheExecPasswordPanelHidesWhatIsTypedAndReturnInThePasswordConfirms)
+{
+    ensureQuarivo();
+    GetExecPasswordController& panel = GetExecPasswordController::controller();
+    ASSERT_TRUE(as<GSPanel>(&panel.panel()));
+    EXPECT_EQ(panel.panel().title()->utf8(), "Exec Service Password");
+    ASSERT_TRUE(as<GSSecureTextField>(&panel.passwordField()));
+    struct Case {
+        bool confirm;
+        bool confirmed;
+    };
+    for (const Case& each : {Case {true, true}, Case {false, false}}) {
+        ModalAnswer answer([&] {
+            Window& window = panel.panel();
+            EXPECT_EQ(panel.hostField().stringValue()->utf8(), "db.example");
+            EXPECT_TRUE(panel.passwordField().currentEditor()) << "the password is typed at once";
+            postText(window, "exec-geheim");
+            deliverPostedInput();
+            if (each.confirm)
+                pressKey(window, Qt::Key_Return);
+            else
+                panel.cancelButton().performClick(nullptr);
+        });
+        EXPECT_EQ(panel.runModalForHost("db.example"_s.get()), each.confirmed);
+        EXPECT_FALSE(panel.panel().isVisible());
+        if (each.confirmed)
+            EXPECT_EQ(panel.password()->utf8(), "exec-geheim");
+    }
 }
 
 TEST(KitPanelsFromMarkup, AConstructionThatLeavesOutletsUnsetGivesWayToTheKitsOwn)

@@ -2,7 +2,7 @@
 // server inside the process over a data folder of the generator's towns: runs shown, navigation,
 // selections, output files, aborted runs and the window's size limits.
 
-#include "Mapestra/tests/MapServerTestSupport.h"
+#include "Quarivo/tests/MapViewerTestSupport.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Quarivo/tests/FormViewsTestSupport.h"
 
@@ -83,12 +83,6 @@ DEFINE_CLASS(RecordingMapServiceRescue, Object,
 
 namespace {
 
-const LocalMapDataRoot& mapViewerTowns()
-{
-    static const LocalMapDataRoot data(17, 2, 12);
-    return data;
-}
-
 // The views of that class in the window, depth first.
 template <class ViewClass>
 std::vector<ViewClass*> mapViewerViews(Window& window)
@@ -105,30 +99,6 @@ std::vector<ViewClass*> mapViewerViews(Window& window)
     }
     return found;
 }
-
-// The process's map server settings while a test runs: the own engine, its map server inside the
-// process, vector maps off unless a test turns them on.
-class MapViewerSettings {
-public:
-    MapViewerSettings() : root_(*mapViewerTowns().root()), savedType_(SRMapRequest::serverType())
-    {
-        UserDefaults& defaults = UserDefaults::standardUserDefaults();
-        defaults.setObjectForKey(Number::numberWithInt(0).get(), *"OSM_PORT"_s);
-        defaults.setObjectForKey("NO"_s.get(), *"OSM_USEVECTOR"_s);
-        defaults.removeObjectForKey(*"SRMapRequest_PORT"_s);
-        defaults.removeObjectForKey(*"SRMapRequest_IPADDRESS"_s);
-        SRMapRequest::setServerType(3);
-    }
-    ~MapViewerSettings()
-    {
-        SRMapRequest::setServerType(savedType_);
-        UserDefaults::standardUserDefaults().removeObjectForKey(*"OSM_USEVECTOR"_s);
-    }
-
-private:
-    RootPrefixScope root_;
-    int32_t savedType_;
-};
 
 class MapViewerController : public ::testing::Test {
 protected:

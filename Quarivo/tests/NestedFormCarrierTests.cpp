@@ -13,6 +13,7 @@
 #include "Quarivo/CarrierForms/SubFormCarrier.h"
 #include "Quarivo/CarrierForms/TabViewElementCarrier.h"
 #include "Quarivo/tests/ElementCarrierTestSupport.h"
+#include "Quarivo/tests/FormViewsTestSupport.h"
 
 #include <gtest/gtest.h>
 

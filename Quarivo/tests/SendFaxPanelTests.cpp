@@ -8,6 +8,7 @@
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "Baserik/tests/ServiceProcess.h"
+#include "Baserik/tests/StringTestSupport.h"
 #include "Entavo/tests/ChannelTestSupport.h"
 #include "Facetta/Windows/GSWindow.h"
 #include "Platform/Core/Collections/Dictionary.h"

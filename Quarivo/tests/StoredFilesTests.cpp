@@ -12,11 +12,15 @@
 #include "Entavo/ChangePropagation/SRBlobServiceClient.h"
 #include "Entavo/tests/ChannelTestSupport.h"
 #include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/tests/WorkspaceTestSupport.h"
+#include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/Files/EMLHeaderLookup.h"
+#include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/Files/SRBlobManagerQuarivoExtension.h"
+#include "Quarivo/FormWindows/FBMarkupController.h"
 
 #include <gtest/gtest.h>
 
@@ -399,6 +403,43 @@ TEST_F(CheckedOutFilesTest, ACheckedOutCopyIsWatchedAndEveryChangeWrittenBackOnc
     ASSERT_TRUE(openFile(*manager, *scan));
     EXPECT_EQ(fileText(copies() / "scan.pdf"), "%PDF-1.4");
     EXPECT_FALSE(isWatchingFile(*manager, *idOf(*scan))) << "a pdf is never written back";
+}
+
+// Clearing the local copies deletes the folder's files and links, never what a link leads to, a
+// folder, or the copy a running check-out writes back.
+TEST_F(CheckedOutFilesTest, ClearingLocalCopiesKeepsWatchedCopiesFoldersAndLinkTargets)
+{
+    auto report = serviceFile("report.txt", "first draft");
+    ASSERT_TRUE(openFile(*manager, *report));
+    ASSERT_TRUE(isWatchingFile(*manager, *idOf(*report)));
+    std::ofstream(copies() / "old.pdf") << "old";
+    std::ofstream(copies() / "name with spaces;rm -rf ~") << "odd";
+    std::filesystem::create_directory(copies() / "kept folder");
+    std::ofstream(copies() / "kept folder" / "inside.txt") << "inside";
+    const std::filesystem::path outside = std::filesystem::path(homeFolder.path->utf8()) / "elsewhere.txt";
+    std::ofstream(outside) << "not a copy";
+    std::filesystem::create_symlink(outside, copies() / "link.txt");
+
+    EXPECT_EQ(clearLocalCopies(), 3u);
+    EXPECT_EQ(filesBelow(copies()), (std::vector<std::string> {"kept folder/inside.txt", "report.txt"}));
+    EXPECT_EQ(fileText(outside), "not a copy");
+
+    // Once released, the copy goes too.
+    ASSERT_TRUE(releaseFile(*manager, *idOf(*report), *applicationContext().currentUserName()));
+    EXPECT_EQ(clearLocalCopies(), 1u);
+    EXPECT_EQ(filesBelow(copies()), std::vector<std::string> {"kept folder/inside.txt"});
+}
+
+// A local copies folder that is a link is not followed.
+TEST_F(StoredFilesTest, ClearingLocalCopiesFollowsNoLinkedFolder)
+{
+    const std::filesystem::path target = std::filesystem::path(homeFolder.path->utf8()) / "precious";
+    std::filesystem::create_directories(target);
+    std::ofstream(target / "thesis.tex") << "years of work";
+    std::filesystem::create_directories(copies().parent_path());
+    std::filesystem::create_directory_symlink(target, copies());
+    EXPECT_EQ(clearLocalCopies(), 0u);
+    EXPECT_EQ(fileText(target / "thesis.tex"), "years of work");
 }
 
 TEST_F(CheckedOutFilesTest, AFileAnotherUserHoldsOpensAsAReadOnlyCopy)

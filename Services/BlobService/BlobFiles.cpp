@@ -66,9 +66,11 @@ std::optional<BlobFiles::Bytes> readFileContents(const std::string& path)
     return BlobFiles::Bytes(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
-// The identifier a stored file's outside name gives ("<id>" or "<id>.<extension>"), else none.
-std::optional<int64_t> identifierOfStoredName(const std::string& name)
+// The identifier a stored file's outside name gives ("<id>" or "<id>.<extension>", either also
+// with "F_" before it, the external name of the depot's files), else none.
+std::optional<int64_t> identifierOfStoredName(const std::string& fullName)
 {
+    const std::string name = fullName.starts_with("F_") ? fullName.substr(2) : fullName;
     const std::string stem = name.substr(0, name.find('.'));
     if (stem.empty() || stem.size() > 18 || !std::all_of(stem.begin(), stem.end(), [](unsigned char c) { return std::isdigit(c); }))
         return std::nullopt;
@@ -119,7 +121,7 @@ std::optional<BlobFiles::Record> BlobFiles::adoptedRecord(int64_t id)
     const std::string prefix = std::to_string(id);
     for (const auto& entry : std::filesystem::directory_iterator(folder_ + "/Files", error)) {
         const std::string name = entry.path().filename().string();
-        if (identifierOfStoredName(name) != id || !entry.is_regular_file(error))
+        if (name.starts_with("F_") || identifierOfStoredName(name) != id || !entry.is_regular_file(error))
             continue;
         if (extension)
             return std::nullopt;

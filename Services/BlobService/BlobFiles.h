@@ -15,7 +15,8 @@ class ServiceDatabase;
 //
 // Files written under an outside name go to "External/", uploads to "Uploads/", new items are
 // placed in "NewItems/"; such names are single path components. An outside name "<id>" or
-// "<id>.<extension>" is the stored file of that identifier (made or replaced), and a file that
+// "<id>.<extension>" (also with "F_" before it, as the file depot names them) is the stored file
+// of that identifier (made or replaced), and a file that
 // lies in "Files/" under such a name without a row of its own (put there through a mapped
 // folder) is taken as stored when it is first asked for.
 class BlobFiles {

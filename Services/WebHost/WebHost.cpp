@@ -13,6 +13,7 @@
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
@@ -248,6 +249,7 @@ WebHostResponse WebHost::handleAdaptor(const WebHostRequest& request, const std:
 WebHostResponse WebHost::handleSession(const WebHostRequest& request, SRWebSession& session, const std::string& rest)
 {
     session.prepareForRequest();
+    ScopeGuard handBack([&session] { session.finishRequest(); });
     auto& manager = SRWebSessionManager::sharedManager();
     session.touch(manager.now());
     std::string name = rest.empty() ? std::string() : rest.substr(1);

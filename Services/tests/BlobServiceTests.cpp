@@ -142,6 +142,24 @@ TEST_F(BlobServiceTest, LooseFilesStayInTheirFolders)
     EXPECT_FALSE(std::filesystem::exists(service_.folder() / "escape"));
 }
 
+// An outside name of a stored file, "<id>.<extension>" or the depot's "F_<id>.<extension>", writes
+// the contents of that file; any other name is a loose file.
+TEST_F(BlobServiceTest, OutsideNamesOfStoredFilesWriteTheirContents)
+{
+    ASSERT_NE(service_.port(), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    for (const Case& each : std::vector<Case> {{"77.pdf", "Files/77.pdf"}, {"F_78.txt", "Files/78.txt"}, {"F_79", "Files/79"},
+             {"F_x.pdf", "External/F_x.pdf"}, {"F_.pdf", "External/F_.pdf"}, {"G_80.pdf", "External/G_80.pdf"},
+             {"F_F_81.pdf", "External/F_F_81.pdf"}}) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(pathText(client().writeContents(*bytesOfText(each.name), *String::withUTF8(each.name))), storePath(each.path));
+    }
+    EXPECT_EQ(textOfBytes(client().getContentsWithFileId(*fileNumber(78), *"anna"_s)), "F_78.txt");
+}
+
 TEST_F(BlobServiceTest, PathsOutsideTheLocalRootKeepOnlyTheirName)
 {
     ASSERT_NE(service_.port(), 0);

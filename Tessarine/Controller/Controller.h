@@ -17,7 +17,7 @@ class WebServiceLauncher;
 // failures (ControllerLogOn.cpp) — and the menu commands and files it opens itself
 // (ControllerCommands.cpp) and the design of the menu's forms (ControllerDesign.cpp). Main thread only.
 //
-// The document framework, the formula realm, the object browser and the preferences pages are not
+// The document framework, the formula realm and the object browser are not
 // built yet: their steps are reached by class name and, while absent, skipped with a log line;
 // their menu commands are disabled (the main window's validation, ControllerMainWindow.cpp).
 class Controller : public SRApplicationController {
@@ -28,6 +28,8 @@ public:
 
     // Launch (ControllerLaunch.cpp).
     void applicationDidFinishLaunching() override;
+    // The application controller's pages; the application name is fixed.
+    void registerPreferencesPages() override;
     void orderFrontAboutPanel();
     // Whether a TeX installation was asked about at this launch: only with forceUpdate set.
     bool checkedTeXInstallation() const noexcept { return checkedTeXInstallation_; }
@@ -44,7 +46,9 @@ public:
     bool performedSchemaCheck() const noexcept { return performedSchemaCheck_; }
 
     // Files and commands (ControllerCommands.cpp).
-    // YES for "tsrlite", "tsrl" and "tsrd" in any case; openFile: follows 0.1 s later.
+    // YES for "tsrlite", "tsrl" and "tsrd" in any case; openFile: follows 0.1 s later, and after
+    // the log-on under way (the launch's) when there is one. Other kinds go to the base (object
+    // links).
     bool applicationOpenFile(Object* application, String* path);
     void openFile(String* path);
     Ref<FBWindowController> createWindowControllerForIdentifierUserInfo(String* identifier, Dictionary* userInfo) override;
@@ -54,7 +58,10 @@ public:
     void createDocument(Object* sender);
     void createBook(Object* sender);
     void openDocument(Object* sender);
+    // "Databases": the databases overview; "Database Monitor": the monitor of the kit's databases,
+    // built from its form.
     void showListView(Object* sender);
+    void showDatabaseMonitor(Object* sender);
     void showPalette(Object* sender);
     void enableAssistant(Object* sender);
     // The main window that carries the menu bar while there is no desktop (ControllerMainWindow.cpp):
@@ -94,14 +101,20 @@ private:
     bool isLoggedOn() const { return databaseConnection() || oldStyleEditingContext(); }
     void checkTeXInstallation();
     void showAssistant(const char* messageText, int informativeMessage);
+    // A database chosen on the connection page: the next log-on as ROOT brings its tables up to
+    // date and imports the application.
+    void connectionPreferencePageDatabaseWasSet(Notification* notification);
     void importApplicationResources(const Dictionary& connectionDictionary);
     // The main bundle's resources, then the business bundle's, read from its folder before the
     // plug-in is loaded.
     std::vector<LogOnResourcePaths> applicationResourceBundles();
     // The resources differ from those the database imported, and ROOT confirmed the import.
     bool resourcesToImportConfirmed();
+    void scheduleOpenFile(String& path);
     void openSQLiteFile(String& path);
     void openLinkFile(String& path);
+    // A window on the document file ("tsrd"), made once per path; a beep when it cannot be made.
+    void openDocumentFile(String& path);
     void showMainWindow();
     // The desktop's place ("NSWindow Frame Browser") outlives the program in its settings.
     void keepDesktopPlace();
@@ -113,6 +126,8 @@ private:
     bool checkedTeXInstallation_ = false;
     // The database of the defaults was missing at launch: its schema needs no confirmation.
     bool databaseMadeInThisStart_ = false;
+    // A log-on is under way (its panels run modally): files handed over meanwhile wait for it.
+    bool loggingOn_ = false;
     Ref<Window> mainWindow_;
     // The forms of the "Design" submenu, in its order.
     std::vector<Ref<String>> designedIdentifiers_;

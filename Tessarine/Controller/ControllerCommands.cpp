@@ -2,7 +2,6 @@
 
 #include "Tessarine/Controller/Controller.h"
 
-#include "Appterra/Desktop/DatabaseWindows/FBDatabasesTableViewController.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Adaptors/OVHostChannel.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
@@ -20,10 +19,13 @@
 #include "Platform/Gui/Panels/SavePanel.h"
 #include "Quarivo/Application/SRApplicationConnection.h"
 #include "Quarivo/Application/SRApplicationControllerSupport.h"
+#include "Quarivo/DatabaseWindows/SRDatabasesOverviewController.h"
+#include "Quarivo/DatabaseWindows/SRDatabasesTableViewController.h"
 #include "Quarivo/Desktop/ObjectBrowserController.h"
 #include "Quarivo/FormViews/SRLaterCollaborators.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
 #include "Tessarine/Controller/ControllerMessages.h"
+#include "Tessarine/Controller/FileDocumentController.h"
 
 namespace {
 
@@ -32,15 +34,6 @@ constexpr double openFileDelay = 0.1;
 Ref<String> fileKind(const String& path) { return path.pathExtension()->lowercaseString(); }
 
 bool isFileKind(const String& kind, const char* name) { return kind.isEqualToString(String::withUTF8(name).get()); }
-
-// A step of a part that is not built yet: it beeps and logs once.
-bool partIsPresentOrBeep(const char* className)
-{
-    if (laterCollaboratorIsPresent(className))
-        return true;
-    Application::beep();
-    return false;
-}
 
 Ref<String> linkText(const Dictionary* dictionary, const char* key)
 {
@@ -63,17 +56,28 @@ Ref<Dictionary> readLinkFile(const String& path)
 
 } // namespace
 
-bool Controller::applicationOpenFile(Object*, String* path)
+bool Controller::applicationOpenFile(Object* application, String* path)
 {
     if (!path)
         return false;
     auto kind = fileKind(*path);
     if (!isFileKind(*kind, "tsrlite") && !isFileKind(*kind, "tsrl") && !isFileKind(*kind, "tsrd"))
-        return false;
-    Ref<Controller> self(this);
-    Ref<String> file(path);
-    Timer::scheduledTimer(openFileDelay, false, [self, file](Timer&) { self->openFile(file.get()); });
+        return SRApplicationController::applicationOpenFile(application, path);
+    scheduleOpenFile(*path);
     return true;
+}
+
+void Controller::scheduleOpenFile(String& path)
+{
+    Ref<Controller> self(this);
+    Ref<String> file(&path);
+    Timer::scheduledTimer(openFileDelay, false, [self, file](Timer&) {
+        // A second log-on inside the launch's would run its panels twice.
+        if (self->loggingOn_)
+            self->scheduleOpenFile(*file);
+        else
+            self->openFile(file.get());
+    });
 }
 
 void Controller::openFile(String* path)
@@ -92,7 +96,22 @@ void Controller::openFile(String* path)
     if (isFileKind(*kind, "tsrl"))
         openLinkFile(*path);
     else if (isFileKind(*kind, "tsrd"))
-        formManager().controllerForFormWithIdentifier(path);
+        openDocumentFile(*path);
+    else
+        SRApplicationController::openFile(path);
+}
+
+void Controller::openDocumentFile(String& path)
+{
+    // The form manager keeps the window under its absolute path: the same file again brings it
+    // forward.
+    Ref<String> absolute = path.isAbsolutePath() ? Ref<String>(&path) : FileManager::defaultManager().currentDirectoryPath()->stringByAppendingPathComponent(path);
+    FBWindowController* window = formManager().controllerForFormWithIdentifier(absolute.get());
+    if (!window) {
+        Application::beep();
+        return;
+    }
+    window->showMainWin();
 }
 
 void Controller::openSQLiteFile(String& path)
@@ -137,7 +156,11 @@ void Controller::openLinkFile(String& path)
         reportApplicationMessage(4, port->length() > 0 ? port.get() : database.get(), host.get());
         return;
     }
-    auto objectID = OVObjectID::objectIDWithStringRepresentation(as<String>(nilForNull(link->objectForKey("objectIDRepresentation"))));
+    // The stable "<entity>#<key>" first: the in-process text names another record in another
+    // process.
+    auto objectID = OVObjectID::objectIDWithExternalRepresentation(as<String>(nilForNull(link->objectForKey("objectExternalRepresentation"))), editingContext());
+    if (!objectID)
+        objectID = OVObjectID::objectIDWithStringRepresentation(as<String>(nilForNull(link->objectForKey("objectIDRepresentation"))));
     if (!objectID) {
         Application::beep();
         return;
@@ -152,11 +175,9 @@ void Controller::openLinkFile(String& path)
 
 Ref<FBWindowController> Controller::createWindowControllerForIdentifierUserInfo(String* identifier, Dictionary* userInfo)
 {
-    // A path names a document file, whose window comes with the document framework.
-    if (identifier && identifier->hasPrefix(*"/"_s)) {
-        partIsPresentOrBeep("FileDocumentController");
-        return nullptr;
-    }
+    // A path names a document file.
+    if (identifier && identifier->hasPrefix(*"/"_s))
+        return FileDocumentController::initWithPath(*identifier);
     return SRApplicationController::createWindowControllerForIdentifierUserInfo(identifier, userInfo);
 }
 
@@ -195,24 +216,14 @@ bool Controller::createSQLiteDatabase(const String& path)
     return true;
 }
 
-// The document commands run once the document framework is part of the program; until then their
-// items are disabled (validateMenuItem), and a call by name only logs.
-void Controller::createDocument(Object*)
-{
-    if (!laterCollaboratorIsPresent("SDMDocumentController"))
-        return;
-    if (!isLoggedOn())
-        logOn(nullptr);
-}
+// New documents and books open in the viewer forms of database documents, which the program does
+// not have yet: their items are disabled (validateMenuItem), and a call by name only logs.
+void Controller::createDocument(Object*) { SRLog("New documents wait for the viewer form of database documents"); }
 
-void Controller::createBook(Object*)
-{
-    if (!laterCollaboratorIsPresent("SDMDocumentController"))
-        return;
-    if (!isLoggedOn())
-        logOn(nullptr);
-}
+void Controller::createBook(Object*) { SRLog("New books wait for the viewer form of database books"); }
 
+// The document commands run once their part is in the program; until then their items are
+// disabled (validateMenuItem), and a call by name only logs.
 void Controller::openDocument(Object*)
 {
     if (!laterCollaboratorIsPresent("SDMDocumentManagerController"))
@@ -221,9 +232,9 @@ void Controller::openDocument(Object*)
         logOn(nullptr);
 }
 
-// The application kit's databases window stands in for the overview of the application controller,
-// which is not part of the program yet.
-void Controller::showListView(Object*) { FBDatabasesTableViewController::sharedController().showMainWin(nullptr); }
+void Controller::showListView(Object*) { SRDatabasesOverviewController::sharedController().showMainWin(); }
+
+void Controller::showDatabaseMonitor(Object*) { SRDatabasesTableViewController::sharedController().showMainWin(nullptr); }
 
 void Controller::showPalette(Object*) { laterCollaboratorIsPresent("SDMPaletteController"); }
 

@@ -3,6 +3,7 @@
 
 #include "Tessarine/Controller/Controller.h"
 
+#include "Appterra/Databases/FBDatabaseController.h"
 #include "Appterra/Desktop/Panels/SRRunAlertPanel.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Docuvane/Framework/DocuvaneResources.h"
@@ -12,12 +13,15 @@
 #include "Facetta/Controls/GSTextField.h"
 #include "Facetta/Controls/GSValueViews.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Projekta/Projects/Projekta.h"
 #include "Quarivo/FormViews/SRLaterCollaborators.h"
+#include "Quarivo/ModelEditor/OVModelController.h"
 #include "Quarivo/Panels/SRAssistancePanelController.h"
+#include "Quarivo/Preferences/SRConnectionPreferencesPageController.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
 #include "Tessarine/Controller/ControllerMessages.h"
 #include "Tessarine/Controller/DesignSession.h"
@@ -31,13 +35,15 @@ DEFINE_CLASS(Controller, SRApplicationController,
     c.method("createBook:", &Controller::createBook);
     c.method("openDocument:", &Controller::openDocument);
     c.method("showListView:", &Controller::showListView);
+    c.method("showDatabaseMonitor:", &Controller::showDatabaseMonitor);
     c.method("showPalette:", &Controller::showPalette);
     c.method("enableAssistant:", &Controller::enableAssistant);
     c.method("application:openFile:", &Controller::applicationOpenFile);
     c.method("openFile:", &Controller::openFile);
     c.method("designForm:", &Controller::designForm);
     c.method("toggleMode:", &Controller::toggleMode);
-    c.method("startWebService:", &Controller::startWebService););
+    c.method("startWebService:", &Controller::startWebService);
+    c.method("connectionPreferencePageDatabaseWasSet:", &Controller::connectionPreferencePageDatabaseWasSet););
 
 namespace {
 
@@ -110,6 +116,10 @@ void Controller::applicationDidFinishLaunching()
     // A first start: the log-on as ROOT makes the database, so the connect panel offers ROOT.
     databaseMadeInThisStart_ = defaultSQLiteDatabaseIsMissing();
     installSchemaConfirmation(databaseMadeInThisStart_);
+    // Connect in the databases overview opens the model editor of the database.
+    auto connectionClass = launchDefault("ConnectionControllerClass");
+    FBDatabaseController::setConnectionControllerClassName(
+        connectionClass && connectionClass->length() ? connectionClass.get() : String::withUTF8(OVModelController::staticClass().name()).get());
     if (databaseMadeInThisStart_) {
         settings_->set("forceUpdate", Number::numberWithInt(1).get());
         if (!launchDefault("lastUser"))
@@ -129,6 +139,8 @@ void Controller::applicationDidFinishLaunching()
         showMainWindow();
 
     SRFormManager::sharedManager().setFormManagerClient(this);
+    NotificationCenter::defaultCenter().addObserver(
+        this, Selector("connectionPreferencePageDatabaseWasSet:"), &SRConnectionPreferencePageDatabaseWasSetNotification, nullptr);
     OVEditingContext::setUDPBroadcastingEnabled(false);
     if (UserDefaults::standardUserDefaults().boolForKey(*"forceUpdate"_s))
         checkTeXInstallation();
@@ -136,6 +148,14 @@ void Controller::applicationDidFinishLaunching()
     if (UserDefaults::standardUserDefaults().boolForKey(*"AssistantEnabled"_s))
         showAssistant("Log into the database", 7);
 }
+
+void Controller::registerPreferencesPages()
+{
+    SRApplicationController::registerPreferencesPages();
+    SRConnectionPreferencesPageController::controller().setApplicationNameEditable(false);
+}
+
+void Controller::connectionPreferencePageDatabaseWasSet(Notification*) { settings_->set("forceUpdate", Number::numberWithInt(1).get()); }
 
 // Nothing is downloaded or installed: the person is told which package brings pdflatex.
 void Controller::checkTeXInstallation()

@@ -77,7 +77,14 @@ void Controller::logOnWithConnectionDictionary(const Dictionary& connectionDicti
 {
     if (forceUpdateIsSet())
         reportApplicationMessage(2);
-    SRApplicationController::logOnWithConnectionDictionary(connectionDictionary);
+    loggingOn_ = true;
+    try {
+        SRApplicationController::logOnWithConnectionDictionary(connectionDictionary);
+    } catch (...) {
+        loggingOn_ = false;
+        throw;
+    }
+    loggingOn_ = false;
     // The formula realm: as ROOT its tables are seeded; document files open in its read-only
     // context over this one.
     if (isLoggedOn())

@@ -25,14 +25,14 @@ constexpr double mainWindowWidth = 640;
 constexpr double mainWindowHeight = 360;
 
 // The commands that wait for a part not in the program yet: their items stay disabled until the
-// part's class is there.
+// part's class is there; without a class name they wait for the viewer form of database documents.
 struct CommandOfLaterPart {
     const char* action;
     const char* className;
 };
 constexpr CommandOfLaterPart commandsOfLaterParts[] = {
-    {"createDocument:", "SDMDocumentController"},
-    {"createBook:", "SDMDocumentController"},
+    {"createDocument:", nullptr},
+    {"createBook:", nullptr},
     {"openDocument:", "SDMDocumentManagerController"},
     {"showPalette:", "SDMPaletteController"},
 };
@@ -109,7 +109,7 @@ bool Controller::validateMenuItem(MenuItem* item)
         return isLoggedOn() && connectionDictionary_;
     for (const auto& command : commandsOfLaterParts) {
         if (action && *action == Selector(command.action))
-            return Class::named(command.className) != nullptr;
+            return command.className && Class::named(command.className) != nullptr;
     }
     return SRApplicationController::validateMenuItem(item);
 }

@@ -33,12 +33,13 @@ constexpr const char* personsPageIdentifier = "DEMO-PERSONS-PAGE";
 // Persons in a table, the selected one's name, city, longitude and latitude in fields below it,
 // and buttons that insert a person (the display group), save, put the selected person on the
 // desktop and ask for its resubmission (the form window), and show the selected persons, or the
-// route through them, on the map viewer (the form's controller, Demo_PersonsController);
+// route through them, on the map viewer, each in a map window of its own, and edit the selected
+// one's position in degrees, minutes and seconds (the form's controller, Demo_PersonsController);
 // everything on the one display group of persons. On the design surface the fields' labels stand
 // left of their anchors and the non-visual carriers in a row below the master box, hence the
 // fields' indent and the form's height.
 constexpr const char* demoPersonsForm = R"({
-    identifier = DEMO-PERSONS; name = Persons; title = Persons; size = "380,462";
+    identifier = DEMO-PERSONS; name = Persons; title = Persons; size = "380,492";
     filesOwner = { identifier = -2; className = FBMarkupController; };
     controllers = ({ identifier = 10; className = PersonsController; });
     displayGroups = ({ identifier = 1; entityName = Demo_Person; fetchOnLoad = 1; });
@@ -54,7 +55,9 @@ constexpr const char* demoPersonsForm = R"({
         { identifier = 12; kind = Value; rect = "76,280,284,22"; label = "Latitude:"; },
         { identifier = 13; kind = Button; rect = "0,370,100,24"; title = Map; },
         { identifier = 14; kind = Button; rect = "110,370,100,24"; title = Route; },
-        { identifier = 9; kind = Box; boxType = 2; rect = "0,0,364,398"; elements = (2, 3, 4, 11, 12, 5, 6, 7, 8, 13, 14); }
+        { identifier = 15; kind = Button; rect = "0,400,100,24"; title = Location; },
+        { identifier = 16; kind = Button; rect = "110,400,100,24"; title = Coordinates; },
+        { identifier = 9; kind = Box; boxType = 2; rect = "0,0,364,428"; elements = (2, 3, 4, 11, 12, 5, 6, 7, 8, 13, 14, 15, 16); }
     );
     connections = (
         { kind = TableView; owner = 2; target = 1; aspect = displayGroup; },
@@ -68,6 +71,8 @@ constexpr const char* demoPersonsForm = R"({
         { kind = Value; owner = 12; target = 1; aspect = value; outlet = y; },
         { kind = Action; owner = 13; target = 10; aspect = action; outlet = "showMap:"; },
         { kind = Action; owner = 14; target = 10; aspect = action; outlet = "showRoute:"; },
+        { kind = Action; owner = 15; target = 10; aspect = action; outlet = "showLocation:"; },
+        { kind = Action; owner = 16; target = 10; aspect = action; outlet = "editCoordinates:"; },
         { kind = Outlet; owner = 10; target = 1; aspect = persons; }
     );
 })";
@@ -231,6 +236,8 @@ constexpr DemoTranslation demoTranslations[] = {
     {"Latitude", "Latitude", "Breite"},
     {"Map", "Map", "Karte"},
     {"Route", "Route", "Route"},
+    {"Location", "Location", "Standort"},
+    {"Coordinates", "Coordinates", "Koordinaten"},
 };
 
 Ref<String> demoText(const char* text) { return String::withUTF8(text); }

@@ -16,7 +16,8 @@ struct ApplicationResourceTexts {
 
 // The demo application the program ships: the application "Tessarine" with the module "Demo", its
 // class "Person" (name, city, longitude and latitude) and the form "Persons" in the menu group
-// "Demo" (a table and four fields on one display group, with Insert, Save, Map and Route) and the
+// "Demo" (a table and four fields on one display group, with Insert, Save, Map, Route, Location
+// and Coordinates) and the
 // web page "Persons" of kind 1 showing the table, name and city in one web form; and the document
 // framework's module "SDM". Builds its meta
 // rows in the context (a ROOT

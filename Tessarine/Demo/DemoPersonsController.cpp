@@ -13,6 +13,9 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Windows/Window.h"
+#include "Quarivo/MapViewer/GMSCoordinatesEditController.h"
+#include "Quarivo/MapViewer/MapViewController.h"
 #include "Tessarine/Controller/ControllerMessages.h"
 
 #include <algorithm>
@@ -21,6 +24,8 @@ DEFINE_CLASS(Demo_PersonsController, NativeSuperController,
     c.adopts<SRMapViewGenericClientProtocol>();
     c.method("showMap:", &Demo_PersonsController::showMap);
     c.method("showRoute:", &Demo_PersonsController::showRoute);
+    c.method("showLocation:", &Demo_PersonsController::showLocation);
+    c.method("editCoordinates:", &Demo_PersonsController::editCoordinates);
     c.keySetter("setPersons:", &Demo_PersonsController::setPersons););
 
 namespace {
@@ -34,7 +39,12 @@ bool personIsLocated(OVObject& person) { return as<Number>(person.x().get()) && 
 
 Demo_PersonsController::Demo_PersonsController() = default;
 
-Demo_PersonsController::~Demo_PersonsController() { SRMapViewController::deregisterGenericMapViewClientOfShared(this); }
+Demo_PersonsController::~Demo_PersonsController()
+{
+    SRMapViewController::deregisterGenericMapViewClientOfShared(this);
+    for (auto& [person, window] : locationWindows_)
+        window->shutdown();
+}
 
 Ref<Array> Demo_PersonsController::locatedSelection() const
 {
@@ -130,4 +140,47 @@ OVEditingContext* Demo_PersonsController::editingContext()
 {
     OVDisplayGroup* persons = persons_.get();
     return persons && persons->dataSource() ? persons->dataSource()->editingContext() : nullptr;
+}
+
+MapViewController* Demo_PersonsController::locationWindowOfPerson(Object* person) const
+{
+    for (const auto& [shown, window] : locationWindows_)
+        if (shown.get() == person)
+            return window.get();
+    return nullptr;
+}
+
+void Demo_PersonsController::showLocation(Object*)
+{
+    OVDisplayGroup* persons = persons_.get();
+    Ref<Array> selection = persons ? persons->selectedObjects() : nullptr;
+    if (!selection || selection->count() == 0) {
+        Application::beep();
+        return;
+    }
+    for (const Ref<Object>& each : *selection) {
+        auto* person = as<OVObject>(each.get());
+        if (!person)
+            continue;
+        Ref<MapViewController> window(locationWindowOfPerson(person));
+        if (!window) {
+            window = make<MapViewController>();
+            window->setTitle(person->stringRepresentation().get());
+            locationWindows_.emplace_back(WeakRef<Object>(person), window);
+        }
+        window->displayMapForPresentableObjects(Array::withObjects({each}).get());
+    }
+}
+
+void Demo_PersonsController::editCoordinates(Object*)
+{
+    OVDisplayGroup* persons = persons_.get();
+    auto* person = persons ? as<OVObject>(persons->selectedObject()) : nullptr;
+    if (!person) {
+        Application::beep();
+        return;
+    }
+    Ref<GMSCoordinatesEditController> editor = GMSCoordinatesEditController::sharedController();
+    editor->setObject(person, *"x"_s, *"y"_s);
+    editor->run();
 }

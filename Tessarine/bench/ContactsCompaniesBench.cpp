@@ -7,34 +7,24 @@
 // Run: build/bin/TessarineBench --benchmark_filter=Companies
 
 #include "Baserik/Dates/SRSortOrdering.h"
-#include "Baserik/Logging/SRLogSink.h"
-#include "Baserik/ResourceBundles/SRBundleExtension.h"
-#include "Entavo/Adaptors/OVAdaptorManager.h"
-#include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
-#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/Model/OVAttribute.h"
 #include "Entavo/Model/OVEntity.h"
-#include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/tests/ChannelTestSupport.h"
 #include "Platform/Core/Collections/Dictionary.h"
-#include "Platform/Core/Defaults/UserDefaults.h"
-#include "Platform/Core/Values/Number.h"
-#include "Tessarine/LogOn/LogOnImport.h"
+#include "Tessarine/bench/ContactsBenchFile.h"
 #include "TessarineBundle/Contacts/Logic/ContactsCompanySearch.h"
 #include "TessarineBundle/Contacts/Logic/ContactsExport.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -42,9 +32,7 @@ namespace {
 constexpr int benchCompanies = 100000;
 constexpr int exportedCompanies = 10000;
 
-Ref<String> benchText(const std::string& text) { return String::withUTF8(text); }
-
-Ref<String> resourceIn(const char* folder, const char* name) { return benchText(std::string(folder) + "/" + name); }
+Ref<String> benchText(const std::string& text) { return contactsBenchText(text); }
 
 size_t residentBytes()
 {
@@ -67,44 +55,8 @@ public:
         return file;
     }
 
-    // A ROOT log-on whose context knows the module's entities and logic, as a form's does.
-    Ref<OVDatabaseConnection> logOn(bool updateSchema = false) const
-    {
-        UserDefaults::standardUserDefaults().setObjectForKey(benchText("YES").get(), *benchText("SuppressSQLAffirmation"));
-        auto dictionary = MutableDictionary::dictionary();
-        dictionary->setObjectForKey(benchText("SQLite").get(), "adaptorName");
-        dictionary->setObjectForKey(benchText("Tessarine").get(), "databaseName");
-        dictionary->setObjectForKey(path.get(), "pathToDatabase");
-        dictionary->setObjectForKey(benchText("ROOT").get(), "userName");
-        dictionary->setObjectForKey(benchText("").get(), "password");
-        OVDatabaseConnection::setContextClass(OVApplicationContext::staticClass());
-        auto connection = OVDatabaseConnection::connectionWithConnectionDictionary(*dictionary, updateSchema);
-        OVDatabaseConnection::setContextClass(OVDatabaseEditingContext::staticClass());
-        if (!connection)
-            throw std::runtime_error("no log-on to the benchmark's file");
-        if (!updateSchema)
-            connection->editingContext()->loadApplication(benchText("Tessarine").get());
-        return connection;
-    }
-
-    // Runs the statement through the sqlite3 API and reads every column of every row.
-    size_t selectRows(const std::string& sql) const
-    {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(database_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(database_));
-        size_t rows = 0;
-        size_t characters = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            ++rows;
-            for (int column = 0; column < sqlite3_column_count(statement); ++column)
-                if (const unsigned char* value = sqlite3_column_text(statement, column))
-                    characters += value[0];
-        }
-        sqlite3_finalize(statement);
-        benchmark::DoNotOptimize(characters);
-        return rows;
-    }
+    Ref<OVDatabaseConnection> logOn() const { return file_.logOn(); }
+    size_t selectRows(const std::string& sql) const { return file_.selectRows(sql); }
 
     // The SELECT of the companies' table (its rows of every kind of contact) and the column of
     // their names.
@@ -114,35 +66,8 @@ public:
 private:
     CompaniesFile()
     {
-        setLogSink([](const String&) {});
-        if (!OVAdaptorManager::sharedManager().bundleDic()->objectForKey("SQLite"))
-            throw std::runtime_error("OVSQLiteBundle.bundle is not in the bundles folder of the root prefix");
-        // The export templates are the business bundle's resources, loaded at log-on as here.
-        if (!loadBundleNamed(*benchText("TessarineBundle")))
-            throw std::runtime_error("TessarineBundle.bundle is not in the bundles folder of the root prefix");
-        path = folder.path->stringByAppendingPathComponent(*benchText("Tessarine.sqlite"));
-        importModule();
         fillCompanies();
-        if (sqlite3_open_v2(path->utf8().c_str(), &database_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            throw std::runtime_error("the benchmark's file does not open");
-        setLogSink(nullptr);
-    }
-
-    void importModule()
-    {
-        UserDefaults::standardUserDefaults().setObjectForKey(Number::numberWithInt(1).get(), *benchText("forceUpdate"));
-        auto connection = logOn(true);
-        const char* application = TESSARINE_APPLICATION_DIR "/Resources";
-        const char* bundle = TESSARINE_APPLICATION_DIR "/../TessarineBundle/Resources";
-        auto result = LogOnImport::importResources(*connection->editingContext(),
-            std::vector<LogOnResourcePaths> {{resourceIn(application, "Model.xml"), resourceIn(application, "GUI.plist"), resourceIn(application, "Translation.xml")},
-                {resourceIn(bundle, "Model.xml"), resourceIn(bundle, "GUI.plist"), resourceIn(bundle, "Translation.xml")}});
-        if (!result.applicationImported)
-            throw std::runtime_error("the module was not imported");
-        Ref<OVModel> model = connection->editingContext()->model();
-        connection = nullptr;
-        LogOnImport::synchronizeSchema(*model);
-        LogOnImport::forgetForceUpdate();
+        file_.openForReading();
     }
 
     // "Firma <n>" in "Stadt <n mod 500>", saved in parts so that one context never holds them all.
@@ -180,9 +105,7 @@ private:
         }
     }
 
-    ScratchFolder folder;
-    Ref<String> path;
-    sqlite3* database_ = nullptr;
+    ContactsBenchFile file_;
 };
 
 // The display group of the companies list on a fresh log-on, as the form makes it.

@@ -20,10 +20,7 @@ protected:
         ASSERT_TRUE(form);
         companies = listOf("Contacts_Company");
         ASSERT_TRUE(companies);
-        // The seek field is the one whose Return runs the search.
-        for (TextField* field : viewsIn<TextField>(*window))
-            if (field->action() && field->action()->name() == "fetch:")
-                seekField = field;
+        seekField = seekFieldOfForm();
         ASSERT_TRUE(seekField) << "the controller made the seek field search";
     }
 
@@ -76,7 +73,7 @@ TEST_F(ContactsCompaniesForm, ANewCompanyIsSavedWithItsCityFoundByTheQuickSearch
     EXPECT_TRUE(messages.empty());
     search("zzz");
     EXPECT_TRUE(shownNames().empty());
-    EXPECT_EQ(messages, (std::vector<std::string> {"No company matches the search."}));
+    EXPECT_EQ(messages, (std::vector<std::string> {"Nothing matches the search."}));
     search("");
     EXPECT_EQ(shownNames().size(), 2u);
 
@@ -87,41 +84,11 @@ TEST_F(ContactsCompaniesForm, ANewCompanyIsSavedWithItsCityFoundByTheQuickSearch
     EXPECT_EQ(storedValues(*databaseFile(), "Contact", "name"), (StoredRows {{"Bäcker"}, {"Müller & Söhne KG"}}));
 
     // Delete asks first ("Yes" deletes); the form's Save stores the deletion.
-    std::string question;
-    SRAlertPanel::setAskStep([&](const String&, const String& message, const String&, const String&) {
-        question = message.utf8();
-        return SRAlertPanel::Answer::AlternateButton;
-    });
-    click("Delete");
-    SRAlertPanel::setAskStep(nullptr);
-    EXPECT_EQ(question, "Really delete Müller & Söhne KG?");
+    EXPECT_EQ(deleteAnsweringYes(), "Really delete Müller & Söhne KG?");
     click("Save");
     EXPECT_EQ(storedValues(*databaseFile(), "Contact", "name"), (StoredRows {{"Bäcker"}}));
     EXPECT_EQ(storedValues(*databaseFile(), "Location", "city"), (StoredRows {{"Aachen"}})) << "the location goes with its company";
 }
-
-namespace {
-
-// The path's cells as python3's csv reader reads them (";" separates): a line per row, cells
-// divided by "|", a line feed inside a cell shown as "\n".
-std::vector<std::string> csvRows(const std::string& path, const char* encoding = "utf-8")
-{
-    auto output = runPython("import csv, sys\n"
-                            "for row in csv.reader(open(sys.argv[1], newline='', encoding=sys.argv[2]), delimiter=';'):\n"
-                            "    print('|'.join(cell.replace('\\r\\n', '\\\\n').replace('\\n', '\\\\n') for cell in row))\n",
-        {path, encoding});
-    std::vector<std::string> rows;
-    std::string line;
-    for (char character : output.value_or(""))
-        if (character == '\n') {
-            rows.push_back(line);
-            line.clear();
-        } else
-            line += character;
-    return rows;
-}
-
-} // namespace
 
 class ContactsCompanyExchange : public ContactsCompaniesForm {
 protected:
@@ -142,23 +109,6 @@ protected:
         EXPECT_FALSE(context().hasChanges());
         search("");
     }
-
-    // The path the next save or open panel chooses; nil cancels it.
-    void answerPanel(const std::string* path)
-    {
-        panelAnswers.push_back([path = path ? std::optional<std::string>(*path) : std::nullopt](SavePanel& panel) {
-            if (!path) {
-                panel.cancel(nullptr);
-                return;
-            }
-            std::filesystem::path chosen(*path);
-            panel.setDirectory(*String::withUTF8(chosen.parent_path().string()));
-            panel.setNameFieldStringValue(*String::withUTF8(chosen.filename().string()));
-            panel.ok(nullptr);
-        });
-    }
-
-    std::string scratch(const char* name) const { return (std::filesystem::path(folder.path->utf8()) / name).string(); }
 };
 
 TEST_F(ContactsCompanyExchange, TheClassesChooseAnyOrAllOfThemByTheRadioButtons)

@@ -186,7 +186,6 @@ TEST_F(ContactsCompanyForms, TheBookkeepingExportsWriteLatin1CSVAndXMLAndNameAFi
     ASSERT_TRUE(handel);
     contacts->selectObject(handel.get());
     collectMessages();
-    const auto scratch = [this](const char* name) { return (std::filesystem::path(folder.path->utf8()) / name).string(); };
     const auto choose = [this](std::string path) {
         panelAnswers.push_back([path](SavePanel& panel) {
             std::filesystem::path chosen(path);
@@ -206,14 +205,43 @@ TEST_F(ContactsCompanyForms, TheBookkeepingExportsWriteLatin1CSVAndXMLAndNameAFi
     EXPECT_EQ(rows.value_or(""), "Konto|Name|Zusatz|Straße|PLZ|Ort\n7000|?ód? Handel <&>|||90001|?ód?\n");
     EXPECT_EQ(messages, (std::vector<std::string> {"4 characters outside ISO Latin 1 were written as question marks."}));
 
+    // A foreign company with two e-mail addresses (the last goes to the bookkeeping) and a phone.
+    OVEditingContext& context = *contacts->dataSource()->editingContext();
+    auto& company = static_cast<OVObject&>(*handel);
+    Ref<OVObject> location = as<OVObject>(company.valueForKey(*text("location")));
+    location->takeValueForKey(insertObject(context, "Contacts_Country", {{"name", text("Polen")}}).get(), *text("country"));
+    auto phone = insertObject(context, "Contacts_TelecommunicationKind", {{"name", text("Telefon")}, {"kind", Number::numberWithInt(0)}});
+    Ref<OVObject> mail = as<OVObject>(context.objectForEntityName(*text("Contacts_TelecommunicationKind"), *text("kind"), Number::numberWithInt(2).get()));
+    for (auto [address, kind] : {std::pair {"alt@handel.example", mail.get()}, {"+48 42 1", phone.get()}, {"neu@handel.example", mail.get()}}) {
+        auto telecommunication = insertObject(context, "Contacts_Telecommunication", {{"address", text(address)}});
+        telecommunication->addObjectToBothSidesOfRelationshipWithKey(kind, *text("kind"));
+        company.addObjectToBothSidesOfRelationshipWithKey(telecommunication.get(), *text("telecommunications"));
+    }
     const std::string debitor = scratch("debitor.xml");
     choose(debitor);
     click("Debitor XML");
     auto xml = runPython("import sys, xml.etree.ElementTree as tree\n"
                          "root = tree.parse(sys.argv[1]).getroot()\n"
-                         "print(root.tag, root.findtext('Konto'), root.findtext('Name'), root.findtext('Anschrift/Ort'), sep='|')\n",
+                         "print(root.tag, root.findtext('Konto'), root.findtext('Festkonto'), root.findtext('Name'), root.findtext('Anschrift/Ort'), sep='|')\n"
+                         "for kind in ('Online', 'Offline'):\n"
+                         "    print(kind, [(e.get('Art'), e.text) for e in root.iter(kind)])\n",
         {debitor});
-    EXPECT_EQ(xml.value_or(""), "Debitor|1000|Łódź Handel <&>|Łódź\n");
+    EXPECT_EQ(xml.value_or(""), "Debitor|1000|1210|Łódź Handel <&>|Łódź\n"
+                                "Online [('2', 'neu@handel.example')]\n"
+                                "Offline [('0', '+48 42 1')]\n");
+    // A company without telecommunications: both lists empty, the file still XML.
+    for (const auto& contact : contacts->displayedObjects().elements())
+        if (textOfValue(static_cast<OVObject&>(*contact).valueForKey(*text("name")).get()) == "Südhaus")
+            contacts->selectObject(contact.get());
+    const std::string bare = scratch("bare.xml");
+    choose(bare);
+    click("Debitor XML");
+    xml = runPython("import sys, xml.etree.ElementTree as tree\n"
+                    "root = tree.parse(sys.argv[1]).getroot()\n"
+                    "print(root.findtext('Name'), root.findtext('Festkonto'), len(root.find('Kommunikation')), sep='|')\n",
+        {bare});
+    EXPECT_EQ(xml.value_or(""), "Südhaus|1200|0\n");
+    contacts->selectObject(handel.get());
 
     // A folder that is a file: nothing can be written there, and the message names the file.
     const std::string blocked = scratch("blocked");
@@ -336,4 +364,15 @@ TEST_F(ContactsCompanyForms, TheEmployeesSwitchesShowTheInactiveAndOnlyTheDriver
         click(step.clicked);
         EXPECT_EQ(sortedNames(employees->displayedObjects()), step.listed) << step.clicked;
     }
+
+    // New makes an employee with a person, whose name the field edits; Save stores both.
+    click("New");
+    ASSERT_TRUE(employees->selectedObject());
+    EXPECT_TRUE(employees->setSelectedObjectValue(text("Nora Neu").get(), *text("person.name")));
+    click("Save");
+    EXPECT_FALSE(context.hasChanges());
+    EXPECT_EQ(countInFile("SELECT COUNT(*) FROM TXCLASS WHERE NAME = 'Employee'"), 1);
+    const std::string table = "C" + std::to_string(countInFile("SELECT TXCLASSID FROM TXCLASS WHERE NAME = 'Employee'"));
+    EXPECT_EQ(countInFile(("SELECT COUNT(*) FROM " + table).c_str()), 5);
+    EXPECT_EQ(textOfValue(static_cast<OVObject*>(employees->selectedObject())->valueForKey(*text("name")).get()), "Nora Neu");
 }

@@ -4,6 +4,8 @@
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Objekto/Objects/OVObjectExtension.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Date.h"
+#include "TessarineBundle/Contacts/Logic/ContactsClock.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Company.h"
 #include "Tessarine/tests/ContactsModuleTestSupport.h"
 
@@ -148,6 +150,38 @@ TEST_F(ContactsContactOperations, ACompanyListsItsCategoriesAndProductsAndBecome
     EXPECT_TRUE(hasRole(*agency, *text("Agency")));
     EXPECT_FALSE(hasRole(*company, *text("Agency")));
     context->saveChanges();
+}
+
+// The people working for the company now: a relation that ended before now is not among them,
+// one ending later or never is; the last marked for surveys and executive news.
+TEST_F(ContactsContactOperations, ACompanyListsThePeopleWorkingForItNowAndTheLastMarkedOnes)
+{
+    auto now = Date::dateWithTimeIntervalSince1970(1719748800); // 30 June 2024, noon UTC
+    ContactsClock::Fixed fixed(*now);
+    struct Relation {
+        const char* person;
+        double toAfterNow; // seconds; 0: no end
+        int survey;
+        int execNews;
+    };
+    for (const Relation& r : {Relation {"Anna Alt", -1, 1, 1}, {"Bert Bleibt", 0, 1, 0}, {"Clara Geht", 1, 0, 1}, {"Dora Danach", 86400, 0, 0}}) {
+        auto person = insertRow(*context, "Contacts_Person", {{"name", text(r.person)}});
+        auto relation = insertRow(*context, "Contacts_CompanyContact",
+            {{"person", person}, {"survey", Number::numberWithInt(r.survey)}, {"execNews", Number::numberWithInt(r.execNews)}});
+        if (r.toAfterNow != 0)
+            relation->takeValueForKey(Date::dateWithTimeIntervalSince1970(now->timeIntervalSince1970() + r.toAfterNow).get(), *text("to"));
+        company->addObjectToBothSidesOfRelationshipWithKey(relation.get(), *text("company_contacts"));
+    }
+    std::vector<std::string> current;
+    for (const auto& relation : as<Array>(company->valueForKey(*text("companyContacts")))->elements())
+        current.push_back(valueText(static_cast<OVObject*>(relation.get()), "person.name"));
+    EXPECT_EQ(current, (std::vector<std::string> {"Bert Bleibt", "Clara Geht", "Dora Danach"}));
+    EXPECT_EQ(valueText(company.get(), "surveyCompanyContact.person.name"), "Bert Bleibt");
+    EXPECT_EQ(valueText(company.get(), "execNewsCompanyContact.person.name"), "Clara Geht");
+    auto person = insertRow(*context, "Contacts_Person", {{"name", text("Emil Einzeln")}});
+    EXPECT_EQ(as<Array>(person->valueForKey(*text("companyContacts")))->count(), 0u) << "a person has no company contacts";
+    context->saveChanges();
+    EXPECT_FALSE(context->hasChanges());
 }
 
 // Without a current employee the settings choose the business and the profit centre among those

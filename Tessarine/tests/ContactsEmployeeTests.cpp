@@ -9,6 +9,8 @@
 #include "TessarineBundle/Contacts/Logic/Contacts_Company.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Employee.h"
 #include "Tessarine/tests/ContactsModuleTestSupport.h"
+#include "Webbara/Sessions/SRWebSession.h"
+#include "Webbara/Sessions/SRWebSessionManager.h"
 
 class ContactsEmployees : public ContactsLoggedOnTest {
 protected:
@@ -169,6 +171,9 @@ TEST_F(ContactsAbsences, AVacationCountsItsWorkingDaysInTheYear)
     };
     for (const Case& c : cases) {
         auto vacation = insertAbsence("Contacts_Holiday", *c.who, c.first, c.last, c.halfFirst, c.halfLast);
+        // A last day before the first, as an older row may hold it: entered, it would move the first.
+        if (c.last && c.last->compare(*c.first) == ComparisonResult::Ascending)
+            vacation->takeStoredValueForKey(c.first.get(), *text("date"));
         EXPECT_EQ(textOfValue(Contacts_Holiday::vacationDaysInYear(c.year, *vacation).get()), c.days) << c.why;
         if (c.year == -1)
             EXPECT_EQ(valueText(vacation.get(), "vacationDays"), c.days) << c.why;
@@ -200,7 +205,7 @@ TEST_F(ContactsAbsences, ApprovedVacationsCostEntitlementAndAbsencesMakeUnavaila
     context->saveChanges();
     EXPECT_EQ(textOfValue(Contacts_Employee::remainingVacationEntitlementForEmployee(*employee, 2024).get()), "33") << "not approved";
     EXPECT_TRUE(Contacts_Employee::employeeAvailableAtDate(*employee, *dayAt(2024, 6, 12))) << "an application does not keep from work";
-    vacation->addObjectToBothSidesOfRelationshipWithKey(employee.get(), *text("approvedBy"));
+    vacation->takeValueForKey(root.get(), *text("approvedBy"));
     context->saveChanges();
     EXPECT_EQ(valueText(employee.get(), "remainingVacationEntitlementForCurrentYear"), "28") << "the approval rewrote it";
     EXPECT_FALSE(Contacts_Employee::employeeAvailableAtDate(*employee, *dayAt(2024, 6, 12)));
@@ -212,8 +217,132 @@ TEST_F(ContactsAbsences, ApprovedVacationsCostEntitlementAndAbsencesMakeUnavaila
 
     // A vacation without last day is not approved; an approved one is not deleted.
     auto open = insertAbsence("Contacts_Holiday", *employee, dayAt(2024, 8, 5), nullptr);
-    open->addObjectToBothSidesOfRelationshipWithKey(employee.get(), *text("approvedBy"));
+    open->takeValueForKey(root.get(), *text("approvedBy"));
     EXPECT_EQ(valueText(open.get(), "approvedBy"), "(nil)");
     EXPECT_TRUE(vacation->validateForDelete()) << "approved";
     EXPECT_FALSE(open->validateForDelete()) << "applied for only";
+}
+
+// A list's days are counted with one fetch of the general holidays and remembered: drawn again they
+// cost no fetch; other days count anew, a new general holiday only when counted again (Recalculate).
+TEST_F(ContactsAbsences, AListCountsItsDaysWithOneHolidayFetchAndRemembersThem)
+{
+    auto employee = insertEmployee("Erika Mustermann", nullptr, root.get());
+    auto list = MutableArray::array();
+    for (int week = 0; week < 5; ++week)
+        list->addObject(insertAbsence(week % 2 ? "Contacts_Illness" : "Contacts_Holiday", *employee, dayAt(2024, 6, 3 + 7 * week), dayAt(2024, 6, 7 + 7 * week)).get());
+    context->saveChanges();
+    auto daysOf = [](Object* absence) {
+        return valueText(as<OVObject>(absence), as<OVObject>(absence)->isKindOfEntityNamed(*text("Contacts_Illness")) ? "illnessDays" : "vacationDays");
+    };
+
+    uint32_t before = context->fetchCounter();
+    Contacts_Holiday::countDaysOfAbsences(*list);
+    EXPECT_LE(context->fetchCounter() - before, 2u) << "the general holidays (and the employee) once for the list, not once a row";
+    before = context->fetchCounter();
+    for (const auto& absence : list->elements())
+        EXPECT_EQ(daysOf(absence.get()), "5");
+    EXPECT_EQ(context->fetchCounter(), before) << "remembered";
+
+    auto* first = as<OVObject>(list->firstObject());
+    insertRow(*context, "Contacts_GeneralHoliday", {{"date", dayAt(2024, 6, 4)}, {"subject", text("Betriebsfeier")}});
+    context->saveChanges();
+    EXPECT_EQ(daysOf(first), "5") << "until counted again";
+    first->takeValueForKey(dayAt(2024, 6, 6).get(), *text("toDate"));
+    EXPECT_EQ(daysOf(first), "3") << "other days count anew, with the new holiday";
+    Contacts_Holiday::countDaysOfAbsences(*list, true);
+    EXPECT_EQ(daysOf(list->objectAtIndex(2)), "5");
+    auto* second = as<OVObject>(list->objectAtIndex(1));
+    EXPECT_EQ(daysOf(second), "5") << "no holiday in its week";
+}
+
+// The current employee belongs to the log-on: users logged on one after the other in one process
+// each get their own, and a log-off forgets it, so that the next log-on finds the user's employee
+// as it is then.
+TEST_F(ContactsEmployees, TheCurrentEmployeeIsTheLogOnsAndForgottenAtLogOff)
+{
+    ASSERT_TRUE(addDatabaseUsers(*file, {{"ANNA", "a"}}));
+    auto logOnAgain = [this] {
+        connection = nullptr;
+        connection = logOnWithApplication();
+        context = connection->editingContext();
+        root = context->currentUser();
+    };
+    logOnAgain();
+    auto first = insertEmployee("Erika Erst", nullptr, root.get());
+    insertEmployee("Anna Eigen", nullptr, context->userForUserName(*text("ANNA")).get());
+    context->saveChanges();
+    EXPECT_EQ(valueText(Contacts_Employee::currentEmployeeWithEditingContext(*context).get(), "name"), "Erika Erst");
+    for (int round = 0; round < 2; ++round) {
+        auto anna = logOnToFile(*file, "ANNA", false, "a");
+        ASSERT_TRUE(anna);
+        anna->editingContext()->loadApplication(text("Tessarine").get());
+        EXPECT_EQ(valueText(Contacts_Employee::currentEmployeeWithEditingContext(*anna->editingContext()).get(), "name"), "Anna Eigen");
+        EXPECT_EQ(valueText(Contacts_Employee::currentEmployeeWithEditingContext(*context).get(), "name"), "Erika Erst");
+    }
+
+    // ROOT works as another employee from now on: the next log-on finds that one.
+    first->removeObjectFromBothSidesOfRelationshipWithKey(root.get(), *text("user"));
+    insertEmployee("Erika Zweit", nullptr, root.get());
+    context->saveChanges();
+    logOnAgain();
+    EXPECT_EQ(valueText(Contacts_Employee::currentEmployeeWithEditingContext(*context).get(), "name"), "Erika Zweit");
+}
+
+// In a web session the current employee is the visitor's: a database user's employee, a website
+// user's through its website-user row; a session without either has none, and the host's own
+// log-on keeps its own employee.
+TEST_F(ContactsEmployees, AWebSessionsEmployeeIsTheVisitors)
+{
+    ASSERT_TRUE(addDatabaseUsers(*file, {{"ANNA", "a"}}));
+    addWebsiteUsers({{"clara", "secret"}});
+    connection = logOnWithApplication();
+    context = connection->editingContext();
+    root = context->currentUser();
+    auto clara = context->objectForEntityName(*text("Demo_WebUser"), *text("username"), text("clara").get());
+    ASSERT_TRUE(clara);
+    insertEmployee("Robert Wurzel", nullptr, root.get());
+    insertEmployee("Anna Eigen", nullptr, context->userForUserName(*text("ANNA")).get());
+    auto claras = insertEmployee("Clara Netz", nullptr, nullptr);
+    claras->takeValueForKey(clara->primaryKey().get(), *text("websiteuserId"));
+    context->saveChanges();
+    EXPECT_EQ(valueText(Contacts_Employee::employeeForWebsiteUser(*clara).get(), "name"), "Clara Netz");
+
+    // The web host's settings for these sessions, given up again however the test ends.
+    struct WebService {
+        SRWebSessionManager& manager = SRWebSessionManager::sharedManager();
+        explicit WebService(OVEditingContext& context)
+        {
+            manager.setApplicationContext(static_cast<OVApplicationContext*>(&context));
+            SRWebSessionManager::setUserEntityName(text("Demo_WebUser").get());
+            SRWebSessionManager::setWebsiteUsersDatabaseUser(text("ANNA").get());
+        }
+        ~WebService()
+        {
+            manager.removeAllSessions();
+            manager.setApplicationContext(nullptr);
+            SRWebSessionManager::setUserEntityName(nullptr);
+            SRWebSessionManager::setWebsiteUsersDatabaseUser(nullptr);
+        }
+    } service(*context);
+    auto& manager = service.manager;
+    struct Visitor {
+        const char* name;
+        SRWebSession::LogOnKind kind;
+        const char* employee;
+    };
+    for (const Visitor& v : {Visitor {"ANNA", SRWebSession::LogOnKind::databaseUser, "Anna Eigen"},
+             {"clara", SRWebSession::LogOnKind::websiteUser, "Clara Netz"}, {"nobody", SRWebSession::LogOnKind::websiteUser, "no object"}}) {
+        SCOPED_TRACE(v.name);
+        SRWebSession* session = manager.sessionForUser(*text(v.name), true, static_cast<int>(v.kind));
+        ASSERT_TRUE(session);
+        session->prepareForRequest();
+        OVEditingContext& sessions = *session->formContext();
+        auto employee = Contacts_Employee::currentEmployeeWithEditingContext(sessions);
+        EXPECT_EQ(valueText(employee.get(), "name"), v.employee);
+        if (employee)
+            EXPECT_EQ(employee->editingContext(), &sessions) << "registered in the session's context";
+        session->finishRequest();
+    }
+    EXPECT_EQ(valueText(Contacts_Employee::currentEmployeeWithEditingContext(*context).get(), "name"), "Robert Wurzel");
 }

@@ -3,6 +3,7 @@
 // The contacts module's forms in the program: opened from Forms → Contacts as a person does, their
 // buttons clicked and their lists read.
 
+#include "Baserik/Errors/SRAlertPanel.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -12,11 +13,13 @@
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Gui/Controls/Matrix.h"
 #include "Platform/Gui/Menus/MenuItem.h"
+#include "Platform/Gui/Panels/SavePanel.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Quarivo/FormViews/FormTableView.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +56,28 @@ protected:
         for (FormTableView* table : viewsIn<FormTableView>(*window))
             if (OVDisplayGroup* group = table->displayGroup(); group && group->dataSource()->entity()->name()->isEqualToString(text(entityName).get()))
                 return group;
+        return nullptr;
+    }
+
+    // Delete with its question answered "Yes"; the question asked.
+    std::string deleteAnsweringYes()
+    {
+        std::string question;
+        SRAlertPanel::setAskStep([&](const String&, const String& message, const String&, const String&) {
+            question = message.utf8();
+            return SRAlertPanel::Answer::AlternateButton;
+        });
+        click("Delete");
+        SRAlertPanel::setAskStep(nullptr);
+        return question;
+    }
+
+    // The form's seek field: the one whose Return runs the search.
+    TextField* seekFieldOfForm() const
+    {
+        for (TextField* field : viewsIn<TextField>(*window))
+            if (field->action() && field->action()->name() == "fetch:")
+                return field;
         return nullptr;
     }
 
@@ -96,6 +121,23 @@ protected:
         return object;
     }
 
+    // The path the next save or open panel chooses; nil cancels it.
+    void answerPanel(const std::string* path)
+    {
+        panelAnswers.push_back([path = path ? std::optional<std::string>(*path) : std::nullopt](SavePanel& panel) {
+            if (!path) {
+                panel.cancel(nullptr);
+                return;
+            }
+            std::filesystem::path chosen(*path);
+            panel.setDirectory(*String::withUTF8(chosen.parent_path().string()));
+            panel.setNameFieldStringValue(*String::withUTF8(chosen.filename().string()));
+            panel.ok(nullptr);
+        });
+    }
+
+    std::string scratch(const char* name) const { return (std::filesystem::path(folder.path->utf8()) / name).string(); }
+
     Window* window = nullptr;
 };
 
@@ -115,4 +157,23 @@ inline std::optional<std::string> runPython(const std::string& script, const std
         return std::nullopt;
     }
     return output ? std::string(output->view()) : std::string();
+}
+
+// The path's cells as python3's csv reader reads them (";" separates): a line per row, cells
+// divided by "|", a line feed inside a cell shown as "\n".
+inline std::vector<std::string> csvRows(const std::string& path, const char* encoding = "utf-8")
+{
+    auto output = runPython("import csv, sys\n"
+                            "for row in csv.reader(open(sys.argv[1], newline='', encoding=sys.argv[2]), delimiter=';'):\n"
+                            "    print('|'.join(cell.replace('\\r\\n', '\\\\n').replace('\\n', '\\\\n') for cell in row))\n",
+        {path, encoding});
+    std::vector<std::string> rows;
+    std::string line;
+    for (char character : output.value_or(""))
+        if (character == '\n') {
+            rows.push_back(line);
+            line.clear();
+        } else
+            line += character;
+    return rows;
 }

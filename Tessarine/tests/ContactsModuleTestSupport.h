@@ -7,6 +7,7 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Values/Number.h"
+#include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "TessarineBundle/Contacts/Logic/ContactsCompanySearch.h"
 #include "Tessarine/tests/TessarineTestSupport.h"
 
@@ -98,6 +99,8 @@ protected:
     void SetUp() override
     {
         ContactsModule::SetUp();
+        // The module's messages and translations, as the program's launch loads them.
+        ASSERT_TRUE(loadBundleNamed(*String::withUTF8("TessarineBundle")));
         importBothBundles();
         connection = logOnWithApplication();
         ASSERT_TRUE(connection);

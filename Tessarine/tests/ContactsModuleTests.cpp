@@ -58,9 +58,11 @@ TEST_F(ContactsModule, TheFirstStartImportsDemoAndModuleAndTheSecondNothing)
         << "the module's import keeps the demo and the documents in the application";
     EXPECT_EQ(rowsInFile(*file, "SELECT F.NAME, M.NAME FROM TXGROUP_FORMS E JOIN TXFORM F ON F.TXFORMID = E.TXFORMID "
                                 "JOIN TXMENUGROUP M ON M.TXMENUGROUPID = E.MENUGROUPID ORDER BY E.TXGROUP_FORMSID"),
-        (FileRows {{"Persons", "Demo"}, {"Shapes", "Demo"}, {"Companies", "Contacts"}, {"Countries", "Contacts"}, {"Debitors", "Contacts"},
+        (FileRows {{"Persons", "Demo"}, {"Shapes", "Demo"}, {"Companies", "Contacts"}, {"Persons", "Contacts"}, {"Countries", "Contacts"}, {"Debitors", "Contacts"},
             {"Creditors", "Contacts"}, {"Tax Kinds", "Contacts"}, {"Company Search", "Contacts"}, {"Company Exports", "Contacts"},
-            {"Public Holidays", "Contacts"}, {"Employees", "Contacts"}}));
+            {"Public Holidays", "Contacts"}, {"Employees", "Contacts"}, {"Vacations", "Contacts"}, {"Illnesses", "Contacts"},
+            {"Vacations and Illnesses", "Contacts"}, {"Files", "Files"},
+            {"File Categories", "Files"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'Companies'"), (FileRows {{"Firmen"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}})) << "the demo's translations stay";
 
@@ -82,8 +84,10 @@ TEST_F(ContactsModule, ADemoOnlyDatabaseDiffersAndGetsTheModuleBesideTheDemo)
     importAsRoot(programResourcePaths());
     EXPECT_EQ(contactsTables(*file), (FileRows {{"1"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXCLASS WHERE NAME = 'Person'"), (FileRows {{"2"}})) << "the demo's person and the module's";
+    // The demo's persons form and the module's.
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXFORM ORDER BY NAME"),
-        (FileRows {{"Companies"}, {"Company Exports"}, {"Company Search"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"Employees"}, {"Persons"}, {"Public Holidays"}, {"Shapes"}, {"Tax Kinds"}}));
+        (FileRows {{"Companies"}, {"Company Exports"}, {"Company Search"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"Employees"}, {"File Categories"}, {"Files"},
+            {"Illnesses"}, {"Persons"}, {"Persons"}, {"Public Holidays"}, {"Shapes"}, {"Tax Kinds"}, {"Vacations"}, {"Vacations and Illnesses"}}));
 }
 
 // The quick search: "*" is the only wildcard (at the start it searches anywhere, as '*ber' finds
@@ -157,7 +161,7 @@ TEST(ContactsMessages, EachTextHasThePlaceholdersItsCallersFill)
     ASSERT_TRUE(loadBundleNamed(*String::withUTF8("TessarineBundle")));
     for (int language : {0, 1}) {
         SCOPED_TRACE(language);
-        for (auto [ident, placeholders] : {std::pair {"Contacts_52", 1}, {"Contacts_56", 0}, {"Contacts_57", 1}, {"Contacts_58", 1}, {"Contacts_60", 1},
+        for (auto [ident, placeholders] : {std::pair {"Contacts_11", 0}, {"Contacts_18", 1}, {"Contacts_19", 1}, {"Contacts_41", 0}, {"Contacts_43", 0}, {"Contacts_52", 1}, {"Contacts_56", 0}, {"Contacts_57", 1}, {"Contacts_58", 1}, {"Contacts_60", 1},
                  {"Contacts_61", 1}, {"Contacts_62", 1}, {"Contacts_63", 2}}) {
             auto message = SRErrorManager::messageForErrorIdent(*text(ident), *text("TessarineBundle"), language)->utf8();
             EXPECT_EQ(message.find("Error:"), std::string::npos) << ident << " is missing";

@@ -1,6 +1,11 @@
 // The files the program opens by extension and its new-database command, after a log-on.
 
+#include "Docuvane/Desktop/SDMDocumentController.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Facetta/Desktop/GSMarkupBundleLoading.h"
+#include "Facetta/Markup/GSMarkupCarrier.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Entavo/Objects/OVObject.h"
 #include "Entavo/Model/OVModel.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -8,13 +13,16 @@
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
+#include "Tessarine/Controller/FileDocumentController.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
+#include "Tessarine/tests/TessarineTestSupport.h"
 
 #include <sqlite3.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -28,18 +36,33 @@ protected:
         collectMessages();
     }
 
-    // A link file with the three connection keys and an object identity that names no object.
-    Ref<String> linkFile(const char* host, const char* port, const char* database)
+    // A link file with the three connection keys and an object identity that names no object,
+    // and the stable identity when given.
+    Ref<String> linkFile(const char* host, const char* port, const char* database, const std::string& external = "")
     {
         auto path = folder / (std::string("link-") + std::to_string(++links_) + ".tsrl").c_str();
         std::ofstream(path->utf8()) << "{ hostName = \"" << host << "\"; port = \"" << port << "\"; databaseName = \"" << database
-                                    << "\"; objectIDRepresentation = \"no identity\"; }";
+                                    << "\"; objectIDRepresentation = \"no identity\";"
+                                    << (external.empty() ? "" : " objectExternalRepresentation = \"" + external + "\";") << " }";
         return path;
     }
 
     bool reportedLinkElsewhere() const
     {
         return std::any_of(messages.begin(), messages.end(), [](const std::string& message) { return message.starts_with("The link points"); });
+    }
+
+    static Window* windowTitled(const char* title)
+    {
+        for (const Ref<Window>& window : Application::sharedApplication().windows())
+            if (window->isVisible() && window->title()->utf8() == title)
+                return window.get();
+        return nullptr;
+    }
+    static SDMDocumentController* documentOf(Window& window)
+    {
+        auto* file = as<FileDocumentController>(window.delegate());
+        return file ? file->documentController() : nullptr;
     }
 
 private:
@@ -55,18 +78,66 @@ TEST_F(ControllerFilesTest, FilesAreAcceptedByTheirExtensionInAnyCaseAndOpenedAT
         bool accepted;
     };
     for (const Case& each : {Case {"Notes.TSRD", true}, Case {"Notes.tsrd", true}, Case {"Link.Tsrl", true}, Case {"Shop.tsrlite", true},
-             Case {"Notes.txt", false}, Case {"Notes.sdm", false}, Case {"tsrd", false}})
+             Case {"Notes.txt", false}, Case {"Notes.sdm", true}, Case {"tsrd", false}})
         EXPECT_EQ(controller->applicationOpenFile(nullptr, (folder / each.name).get()), each.accepted) << each.name;
     // What those scheduled is done before the next is timed.
     runUntil([] { return false; }, 0.3);
 
-    // A document file opens in a window of the document framework, which is not built: a beep.
-    const unsigned long beeps = Application::beepCount();
+    // A document file opens in a window of its own, titled with the file's name; one that cannot
+    // be read leaves it empty.
     const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(controller->applicationOpenFile(nullptr, (folder / "Report.TSRD").get()));
-    EXPECT_EQ(Application::beepCount(), beeps) << "not at once";
-    ASSERT_TRUE(runUntil([&] { return Application::beepCount() > beeps; }));
+    EXPECT_EQ(windowTitled("Report.TSRD"), nullptr) << "not at once";
+    ASSERT_TRUE(runUntil([&] { return windowTitled("Report.TSRD") != nullptr; }));
     EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(90));
+    EXPECT_EQ(documentOf(*windowTitled("Report.TSRD"))->textStorage().length(), 0u);
+}
+
+TEST_F(ControllerFilesTest, ADocumentFileOpensOnceInAWindowWhoseSaveRewritesTheFile)
+{
+    // The program's menu bar, whose Save a person presses.
+    auto mainMenu = loadGSMarkupFromString(*String::withContentsOfFile(*applicationResource("MainMenu-OSX.gsmarkup"), StringEncoding::UTF8), controller.get());
+    ASSERT_TRUE(mainMenu);
+    const Ref<String> path = folder / "X.TSRD";
+    std::ofstream(path->utf8()) << "<section txobjectId=1>\n<title>Notes</title>\n<body>Hello\n</body>\n<section txobjectId=2>\n"
+                                   "<title>Part</title>\n<body>word\n<formula isNumbered=1><ci>q</ci></formula>\n</body>\n</section>\n</section>\n";
+    controller->openFile(path.get());
+    Window* window = windowTitled("X.TSRD");
+    ASSERT_TRUE(window);
+    SDMDocumentController* document = documentOf(*window);
+    ASSERT_TRUE(document && document->textView());
+    EXPECT_EQ(document->textStorage().string()->utf8(), "Hello\nPart\nword\n\uFFFC\n");
+
+    // The same path again brings the same window forward.
+    const size_t windowsBefore = Application::sharedApplication().windows().size();
+    controller->openFile(path.get());
+    EXPECT_EQ(Application::sharedApplication().windows().size(), windowsBefore);
+    EXPECT_TRUE(runUntil([&] { return Application::sharedApplication().keyWindow() == window; }, 2))
+;
+    EXPECT_EQ(window->firstResponder(), static_cast<Responder*>(document->textView()));
+
+    // Typed into the body and saved with the menu's key: the file holds the word, the mark goes.
+    document->textView()->setSelectedRange(Range {document->textStorage().string()->utf8().find("word"), 0});
+    postText(*window, "new ");
+    deliverPostedInput();
+    EXPECT_EQ(document->textStorage().string()->utf8(), "Hello\nPart\nnew word\n\uFFFC\n");
+    auto* fileWindow = as<FileDocumentController>(window->delegate());
+    EXPECT_TRUE(fileWindow->isDocumentEdited());
+    pressCommandKey(*window, 's');
+    deliverPostedInput();
+    std::stringstream written;
+    written << std::ifstream(path->utf8()).rdbuf();
+    EXPECT_NE(written.str().find("<body>new word\n"), std::string::npos) << written.str();
+    EXPECT_FALSE(fileWindow->isDocumentEdited());
+
+    // A file that is no UTF-8 text opens an empty window.
+    const Ref<String> broken = folder / "broken.tsrd";
+    std::ofstream(broken->utf8()) << "<section txobjectId=1>\n<body>\xff\xfe</body>\n</section>\n";
+    controller->openFile(broken.get());
+    Window* empty = windowTitled("broken.tsrd");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(documentOf(*empty)->textStorage().length(), 0u);
+    Application::sharedApplication().setMainMenu(nullptr);
 }
 
 TEST_F(ControllerFilesTest, ALinkOpensWhenHostAndPortOrDatabaseMatchTheLogOnElseItIsReportedWithTheLinksDatabase)
@@ -98,6 +169,13 @@ TEST_F(ControllerFilesTest, ALinkOpensWhenHostAndPortOrDatabaseMatchTheLogOnElse
         EXPECT_EQ(messages.empty() ? "" : messages.back(), each.reported) << each.host << " " << each.port << " " << each.database;
         EXPECT_EQ(Application::beepCount(), beeps + 1) << "an identity that names no object beeps as well";
     }
+    // The stable identity of a record reaches it, whatever the in-process text says.
+    OVEditingContext* context = controller->editingContext();
+    Ref<OVObject> user = context->currentUser();
+    ASSERT_NE(user, nullptr);
+    const unsigned long beeps = Application::beepCount();
+    controller->openFile(linkFile("db-host", "20000", "Tessarine", user->objectID()->externalRepresentationWithEditingContext(context)->utf8()).get());
+    EXPECT_EQ(Application::beepCount(), beeps) << "the record opens";
     messages.clear();
     controller->openFile(linkFile("db-host", "20000", "Tessarine").get());
     controller->openFile((folder / "missing.tsrl").get());

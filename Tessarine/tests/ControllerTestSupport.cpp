@@ -68,6 +68,12 @@ void ControllerTest::answerModalRun()
         return;
     }
     ConnectController& connect = ConnectController::controller();
+    if (modal != &connect.panel() && !windowAnswers.empty()) {
+        auto answer = std::move(windowAnswers.front());
+        windowAnswers.pop_front();
+        answer(*modal);
+        return;
+    }
     if (modal != &connect.panel()) {
         // The alert draws its texts with labels of its own.
         std::string texts;

@@ -100,6 +100,9 @@ protected:
     // How the next save and open panels are answered (a path chosen and OK, or Cancel); a panel
     // without an answer here is answered with Return.
     std::deque<std::function<void(SavePanel&)>> panelAnswers;
+    // How the next other modal windows (panels of the program's own) are answered; an alert or
+    // panel without an answer here is answered with Return.
+    std::deque<std::function<void(Window&)>> windowAnswers;
     // What the connect panel showed as user at each of its runs.
     std::vector<std::string> shownUsers;
     // The texts of each alert answered.

@@ -8,6 +8,7 @@
 #include "Baserik/Maps/SRHintPath.h"
 #include "Baserik/Maps/SRMapNode.h"
 #include "Baserik/Maps/SRMapRequest.h"
+#include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "Baserik/tests/ServiceProcess.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
@@ -16,6 +17,13 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Geometry/GeometryText.h"
 #include "Platform/Core/Geometry/RectFunctions.h"
+#include "Platform/Core/Bundles/Bundle.h"
+#include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
+#include "Platform/Gui/Controls/FieldEditor.h"
+#include "Platform/Gui/Controls/ImageView.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Application/Application.h"
@@ -23,17 +31,67 @@
 #include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Quarivo/FormViews/FormTableView.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
+#include "Quarivo/MapViewer/MapViewAccessoryController.h"
+#include "Quarivo/MapViewer/MapViewController.h"
 #include "Quarivo/MapViewer/SRMapViewController.h"
+#include "Quarivo/MapViewer/StandardMapViewController.h"
 #include "Tessarine/Demo/DemoPersonsController.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+// A relocation panel as a business module would put beside a person's map: it shows what the
+// map window is asked to show. Its form comes from the form engine's test fixtures.
+class DemoRelocationTestPanel : public MapViewAccessoryController {
+    OBJECT_CLASS(DemoRelocationTestPanel)
+public:
+    Ref<String> smibName() override { return "MapAccessoryTest"_s; }
+    void setPlaceField(TextField* field) { placeField = field; }
+    void mapViewControllerIsGoingToDisplayMapForPresentableObjects(Array* objects) override
+    {
+        if (MapViewControllerProtocol* map = mapViewController())
+            map->displayMapForPresentableObjects(objects);
+    }
+    WeakRef<TextField> placeField;
+};
+
+DEFINE_CLASS(DemoRelocationTestPanel, MapViewAccessoryController, c.keySetter("setPlaceField:", &DemoRelocationTestPanel::setPlaceField););
+
 namespace {
+
+// The map controller a map window's form made: its map view's drop handler.
+StandardMapViewController* mapControllerOfWindow(MapViewController& window)
+{
+    auto maps = viewsIn<FBMapView>(*window.mainWin());
+    return maps.size() == 1 ? as<StandardMapViewController>(maps[0]->dropHandler()) : nullptr;
+}
+
+// Waits until the map controller shows a map, then clears the view for the next wait.
+bool locationMapShown(StandardMapViewController& map)
+{
+    FBMapView* view = map.mapView();
+    const bool shown = runUntil([view] { return view->image() != nullptr || view->shapeData() != nullptr; }, 20);
+    view->setImage(nullptr);
+    view->setShapeData(nullptr);
+    return shown;
+}
+
+// Degrees in the "." notation of every locale, with six fraction digits, the point made a comma.
+std::string withDecimalComma(double value)
+{
+    char buffer[32];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    std::string text(buffer, end);
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
 
 // The data of the two towns and the route server program serving it, for every test of the suite.
 struct TwoTownsServed {
@@ -233,4 +291,143 @@ TEST_F(DemoPersonsMap, ARouteServerThatDoesNotAnswerIsReported)
     press("Route");
     ASSERT_TRUE(runUntil([this] { return !messages.empty(); }, 10));
     EXPECT_EQ(messages[0], "No route: the route server did not answer.");
+}
+
+TEST_F(DemoPersonsMap, LocationOpensAMapWindowOfItsOwnForEachSelectedPersonTitledWithTheName)
+{
+    OVObject& ada = insertPerson("Ada", towns->near(0, 1, 0));
+    OVObject& grace = insertPerson("Grace", towns->near(1, 2, 3));
+    press("Save");
+    group_->selectAll();
+    press("Location");
+    MapViewController* adasWindow = persons->locationWindowOfPerson(&ada);
+    MapViewController* gracesWindow = persons->locationWindowOfPerson(&grace);
+    ASSERT_TRUE(adasWindow && gracesWindow);
+    ASSERT_NE(adasWindow, gracesWindow);
+    for (auto [window, name] : {std::pair {adasWindow, "Ada"}, std::pair {gracesWindow, "Grace"}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(window->mainWin()->title()->utf8(), name);
+        StandardMapViewController* map = mapControllerOfWindow(*window);
+        ASSERT_TRUE(map);
+        ASSERT_TRUE(locationMapShown(*map));
+        EXPECT_TRUE(window->mainWin()->isVisible());
+        EXPECT_EQ(map->mapRequest()->presentableObjects()->count(), 1u) << "the person alone";
+    }
+    EXPECT_NE(adasWindow->mainWin(), SRMapViewController::sharedController().mainWin()) << "not the shared viewer";
+
+    // Again: the same windows come forward.
+    selectRows({0});
+    press("Location");
+    EXPECT_EQ(persons->locationWindowOfPerson(&ada), adasWindow);
+}
+
+TEST_F(DemoPersonsMap, CoordinatesMovesThePersonAndMapShowsItWhereItWasMoved)
+{
+    const Point west = towns->near(0, 1, 0), east = towns->near(1, 2, 3);
+    OVObject& ada = insertPerson("Ada", west);
+    press("Save");
+    selectRows({0});
+    press("Map");
+    ASSERT_TRUE(viewerShows(1));
+    SRMapViewController& viewer = SRMapViewController::sharedController();
+    EXPECT_TRUE(pointInRect(west, viewer.mapRequest()->visibleMapSection()));
+
+    // Degrees and decimal minutes typed for both axes; the seconds fields go empty and disabled.
+    windowAnswers.push_back([&](Window& panel) {
+        std::vector<TextField*> fields;
+        for (TextField* field : viewsIn<TextField>(panel))
+            if (field->isEditable())
+                fields.push_back(field);
+        ASSERT_EQ(fields.size(), 6u) << "degrees, minutes and seconds of each axis";
+        const double longitudeDegrees = std::floor(east.x), latitudeDegrees = std::floor(east.y);
+        const std::pair<TextField*, std::string> typed[] = {
+            {fields[0], std::to_string(static_cast<int>(longitudeDegrees))},
+            {fields[1], withDecimalComma((east.x - longitudeDegrees) * 60)},
+            {fields[3], std::to_string(static_cast<int>(latitudeDegrees))},
+            {fields[4], withDecimalComma((east.y - latitudeDegrees) * 60)},
+        };
+        for (const auto& [field, text] : typed) {
+            panel.makeFirstResponder(field);
+            if (FieldEditor* editor = field->currentEditor())
+                editor->selectAll(nullptr);
+            postText(panel, QString::fromStdString(text));
+            deliverPostedInput();
+        }
+        EXPECT_FALSE(fields[2]->isEnabled());
+        EXPECT_FALSE(fields[5]->isEnabled());
+        pressKey(panel, Qt::Key_Return);
+    });
+    press("Coordinates");
+    EXPECT_TRUE(windowAnswers.empty()) << "the coordinate editor ran";
+    auto* longitude = as<Number>(ada.valueForKey("x"_key).get());
+    auto* latitude = as<Number>(ada.valueForKey("y"_key).get());
+    ASSERT_TRUE(longitude && latitude);
+    EXPECT_NEAR(longitude->doubleValue(), east.x, 1e-7);
+    EXPECT_NEAR(latitude->doubleValue(), east.y, 1e-7);
+    press("Save");
+
+    press("Map");
+    ASSERT_TRUE(viewerShows(1));
+    const Rect moved = viewer.mapRequest()->visibleMapSection();
+    EXPECT_TRUE(pointInRect(east, moved)) << "the map shows the person where it was moved";
+    EXPECT_FALSE(pointInRect(west, moved));
+}
+
+TEST_F(DemoPersonsMap, APersonsMapWindowWithARelocationPanelBesideTheMap)
+{
+    static const bool registered = (registerResourceBundle(Bundle::bundleWithPath(
+                                         *String::withUTF8(TEST_FIXTURES_DIR "/../../../Quarivo/tests/fixtures/MapAccessory.bundle")).get(),
+                                         "TessarineMapTests"_s.get()),
+        true);
+    ASSERT_TRUE(registered);
+    // Vector maps, as the program draws them by default.
+    UserDefaults::standardUserDefaults().setObjectForKey("YES"_s.get(), *"OSM_USEVECTOR"_s);
+    OVObject& ada = insertPerson("Ada", towns->near(0, 1, 1));
+    press("Save");
+    selectRows({0});
+    press("Location");
+    MapViewController* window = persons->locationWindowOfPerson(&ada);
+    ASSERT_TRUE(window);
+    StandardMapViewController* map = mapControllerOfWindow(*window);
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(locationMapShown(*map));
+    window->setAccessoryControllerClass(*"DemoRelocationTestPanel"_s, nullptr);
+    auto* panel = as<DemoRelocationTestPanel>(map->accessoryController());
+    ASSERT_TRUE(panel && panel->placeField.get());
+    press("Location");
+    FBMapView& view = *map->mapView();
+    ASSERT_TRUE(runUntil([&view] { return view.shapeData() != nullptr; }, 20)) << "the panel passed the person on to the map";
+
+    View& content = *window->mainWin()->contentView();
+    Ref<BitmapImageRep> picture = content.bitmapImageRepForCachingDisplayInRect(content.bounds());
+    content.cacheDisplayInRect(content.bounds(), *picture);
+    const std::string folder = std::string(TEST_BINARY_DIR) + "/pictures";
+    ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*String::withUTF8(folder), true));
+    ASSERT_TRUE(picture->representationUsingType(BitmapImageFileType::PNG, nullptr)->writeToFile(*String::withUTF8(folder + "/PersonMapWindow.png"), true));
+
+    // The pixels of a view's area in the picture, counted by a test.
+    const auto count = [&](View& part, const std::function<bool(unsigned, unsigned, unsigned)>& test) {
+        Rect area = part.convertRectToView(part.bounds(), &content);
+        if (!content.isFlipped())
+            area.origin.y = content.bounds().size.height - area.origin.y - area.size.height;
+        size_t found = 0;
+        unsigned samples[4] = {};
+        for (double y = std::max(0.0, area.origin.y); y < std::min<double>(picture->pixelsHigh(), area.origin.y + area.size.height); ++y)
+            for (double x = std::max(0.0, area.origin.x); x < std::min<double>(picture->pixelsWide(), area.origin.x + area.size.width); ++x) {
+                picture->getPixel(samples, static_cast<size_t>(x), static_cast<size_t>(y));
+                found += test(samples[0], samples[1], samples[2]) ? 1 : 0;
+            }
+        return found;
+    };
+    // The map server inside the process keeps the data of the first test that made it: what the
+    // area shows is the map's land or water, coloured, not the window's grey.
+    const size_t mapArea = static_cast<size_t>(view.bounds().size.width * view.bounds().size.height);
+    const auto coloured = [](unsigned r, unsigned g, unsigned b) { return std::max({r, g, b}) - std::min({r, g, b}) > 30; };
+    EXPECT_GT(count(view, coloured), mapArea * 9 / 10) << "the map drawn over the whole view";
+    EXPECT_GT(count(view, [](unsigned r, unsigned g, unsigned b) { return r > 240 && g < 30 && b < 30; }), 20u) << "the person's red mark";
+    Box& box = *map->accessoryBox();
+    EXPECT_LT(count(box, coloured), 50u) << "the panel lies beside the map, not over it";
+    EXPECT_GT(count(box, [](unsigned r, unsigned g, unsigned b) { return r < 80 && g < 80 && b < 80; }), 40u) << "the panel's texts";
+    EXPECT_GT(count(*panel->placeField.get(), [](unsigned r, unsigned g, unsigned b) { return r > 240 && g > 240 && b > 240; }), 400u)
+        << "the panel's white field";
 }

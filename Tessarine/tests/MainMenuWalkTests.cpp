@@ -2,7 +2,6 @@
 // the real windows, clicked and dragged through with synthetic input, the clipboard between the
 // fields of a form, saving, printing, logging off and on, and quitting.
 
-#include "Appterra/Desktop/DatabaseWindows/FBDatabasesTableViewController.h"
 #include "Appterra/Desktop/Windows/FBWindowController.h"
 #include "Appterra/Printing/PrintManager.h"
 #include "Appterra/tests/PrintTestSupport.h"
@@ -15,13 +14,18 @@
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Panels/FontPanel.h"
 #include "Platform/Gui/Views/View.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/Events/Event.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Quarivo/Desktop/IconImageView.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Entavo/Model/OVEntity.h"
+#include "Appterra/Meta/FBMetaRows.h"
+#include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Quarivo/CarrierForms/FBFormWindow.h"
+#include "Quarivo/CarrierForms/FBRubberbandView.h"
 #include "Quarivo/Desktop/EnterpriseObject.h"
 #include "Quarivo/Desktop/IconImageView.h"
 #include "Quarivo/Desktop/ObjectBrowserController.h"
@@ -33,6 +37,8 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -148,6 +154,21 @@ protected:
             return nullptr;
         return windowTitled("Demo Persons");
     }
+
+    // The persons form with a person of that name inserted and saved.
+    Window* openPersonsWithSavedPerson(const char* name)
+    {
+        Window* persons = openPersons();
+        if (!persons)
+            return nullptr;
+        clickView(*buttonIn(*persons, "Insert"));
+        clickView(*fieldsIn(*persons)[0]);
+        postText(*persons, name);
+        deliverPostedInput();
+        pressKey(*persons, Qt::Key_Tab);
+        clickView(*buttonIn(*persons, "Save"));
+        return persons;
+    }
 };
 
 } // namespace
@@ -182,13 +203,19 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_NE(alerts[1].find("Copyright"), std::string::npos);
     ASSERT_TRUE(dragTo(mainWindow(), {"Database", "Databases"}));
-    Window* databases = windowTitled("Databases");
-    ASSERT_TRUE(databases) << "the databases window opens";
+    Window* databases = windowTitled("Databases Manager");
+    ASSERT_TRUE(databases) << "the databases overview opens";
     databases->close();
     ASSERT_TRUE(choose(mainWindow(), {"Database", "Databases"}));
-    EXPECT_TRUE(windowTitled("Databases"));
+    EXPECT_TRUE(windowTitled("Databases Manager"));
     ASSERT_TRUE(choose(mainWindow(), {"Help", "Enable Assistant"}));
     EXPECT_EQ(textOfValue(settingsFile()->objectForKey("AssistantEnabled")), "YES");
+    const std::filesystem::path copies = std::filesystem::path(folder.path->utf8()) / "Library" / "Orvanta";
+    std::filesystem::create_directories(copies);
+    std::ofstream(copies / "left over.txt") << "an old copy";
+    ASSERT_TRUE(choose(mainWindow(), {"Database", "Clear Local Copies"}));
+    EXPECT_FALSE(std::filesystem::exists(copies / "left over.txt"));
+    EXPECT_TRUE(std::filesystem::is_directory(copies));
     ASSERT_TRUE(dragTo(mainWindow(), {"Help", "Enable Assistant"}));
     ASSERT_TRUE(dragTo(mainWindow(), {"Window", "Colors"}));
     EXPECT_TRUE(ColorPanel::sharedColorPanel().isVisible());
@@ -212,7 +239,7 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
     // The commands of parts the program does not have yet are there, disabled.
     for (const char* item : {"Create Document", "Create Book", "Open Document", "Palette"})
         EXPECT_FALSE(enables("Documents", item)) << item;
-    EXPECT_FALSE(enables("Tessarine", "Preferences…")) << "no preferences page yet";
+    EXPECT_TRUE(enables("Tessarine", "Preferences…")) << "the application's pages";
     EXPECT_FALSE(enables("Database", "Log On"));
     EXPECT_TRUE(enables("Database", "Log Off"));
     EXPECT_TRUE(enables("Database", "View as User…")) << "ROOT is a power user";
@@ -299,6 +326,23 @@ TEST_F(MainMenuWalk, LoggingOffKeepsTheMenuBarForTheNextLogOnAndQuittingAsksForU
     EXPECT_EQ(mainWindow().title()->utf8(), "Tessarine (SQLite)") << "the desktop again";
     EXPECT_FALSE(controller->mainWindow()->isVisible());
 
+    // A hidden form window of the log-on does not block, and does not outlive it.
+    Ref<Window> hidden(openPersons());
+    ASSERT_TRUE(hidden);
+    clickView(*buttonIn(*hidden, "Insert"));
+    hidden->orderOut(nullptr);
+    alerts.clear();
+    int closed = 0;
+    {
+        ObserverToken closing = NotificationCenter::defaultCenter().observe(&WindowWillCloseNotification, hidden.get(), [&closed](Notification&) { ++closed; });
+        ASSERT_TRUE(choose(mainWindow(), {"Database", "Log Off"}));
+    }
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_FALSE(controller->databaseConnection());
+    EXPECT_GE(closed, 1) << "closed with the log-off";
+    ASSERT_TRUE(choose(mainWindow(), {"Database", "Log On"}));
+    ASSERT_TRUE(controller->databaseConnection());
+
     // An unsaved edit: the first answer shows the form and quits nothing, the second discards.
     // The window goes when it closes, so the test holds it.
     Ref<Window> persons(openPersons());
@@ -316,9 +360,22 @@ TEST_F(MainMenuWalk, LoggingOffKeepsTheMenuBarForTheNextLogOnAndQuittingAsksForU
     EXPECT_FALSE(mainWindow().isVisible()) << "quitting closes the desktop too";
 }
 
-TEST_F(MainMenuWalk, DiscardingAtTheFirstEditedWindowClosesTheWindowsUpToItAndAsksNoFurther)
+TEST_F(MainMenuWalk, EveryVisibleEditedWindowIsAskedAndACancelKeepsThemAll)
 {
     launchWithMainMenu();
+    // A form window that must be closed first blocks, brought forward, with message 46.
+    collectMessages();
+    auto mustClose = make<FBFormWindow>(makeRect(100, 100, 200, 100), TitledWindowMask | ClosableWindowMask);
+    mustClose->setCloseBeforeQuit(true);
+    mustClose->orderFront(nullptr);
+    mainWindow().makeKeyAndOrderFront(nullptr);
+    EXPECT_FALSE(controller->closeModels());
+    EXPECT_TRUE(mustClose->isKeyWindow());
+    EXPECT_TRUE(mainWindow().isVisible()) << "nothing closed";
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "This window must be closed before you quit or log off.");
+    mustClose->close();
+
     // Three form windows with unsaved changes, the middle one not on screen.
     std::vector<Ref<FBWindowController>> forms;
     for (const char* title : {"First", "Hidden", "Last"}) {
@@ -330,33 +387,39 @@ TEST_F(MainMenuWalk, DiscardingAtTheFirstEditedWindowClosesTheWindowsUpToItAndAs
             form->mainWin()->orderFront(nullptr);
         forms.push_back(form);
     }
+    // Discarding the first and cancelling at the second keeps both.
     alerts.clear();
     alertButtons.push_back("Discard Changes");
-    EXPECT_TRUE(controller->closeModels());
-    ASSERT_EQ(alerts.size(), 1u) << "the hidden window and the one after the answer are not asked";
+    alertButtons.push_back("Cancel");
+    EXPECT_FALSE(controller->closeModels());
+    ASSERT_EQ(alerts.size(), 2u) << "the hidden window is not asked";
     EXPECT_NE(alerts[0].find("First holds changes"), std::string::npos) << alerts[0];
-    EXPECT_FALSE(mainWindow().isVisible()) << "counted before the first edited window";
-    EXPECT_FALSE(forms[0]->mainWin()->isVisible());
+    EXPECT_NE(alerts[1].find("Last holds changes"), std::string::npos) << alerts[1];
+    EXPECT_TRUE(forms[0]->mainWin()->isVisible());
     EXPECT_TRUE(forms[2]->mainWin()->isVisible());
 
     // The default answer shows the window and quits nothing.
+    alerts.clear();
     EXPECT_FALSE(controller->closeModels());
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(forms[0]->mainWin()->isKeyWindow());
+
+    // Discarding both closes every counted window; the hidden one does not block.
+    alerts.clear();
+    alertButtons.push_back("Discard Changes");
+    alertButtons.push_back("Discard Changes");
+    EXPECT_TRUE(controller->closeModels());
     EXPECT_EQ(alerts.size(), 2u);
-    EXPECT_TRUE(forms[2]->mainWin()->isKeyWindow());
-    EXPECT_TRUE(forms[2]->mainWin()->isVisible());
+    EXPECT_FALSE(mainWindow().isVisible());
+    EXPECT_FALSE(forms[0]->mainWin()->isVisible());
+    EXPECT_FALSE(forms[2]->mainWin()->isVisible());
 }
 
 TEST_F(MainMenuWalk, APersonBookmarkedFromItsFormOpensItsViewerFromTheDesktop)
 {
     launchWithMainMenu();
-    Window* persons = openPersons();
+    Window* persons = openPersonsWithSavedPerson("Ada");
     ASSERT_TRUE(persons);
-    clickView(*buttonIn(*persons, "Insert"));
-    clickView(*fieldsIn(*persons)[0]);
-    postText(*persons, "Ada");
-    deliverPostedInput();
-    pressKey(*persons, Qt::Key_Tab);
-    clickView(*buttonIn(*persons, "Save"));
     ASSERT_TRUE(buttonIn(*persons, "Bookmark") && buttonIn(*persons, "Resubmit"));
     clickView(*buttonIn(*persons, "Bookmark"));
     ObjectBrowserController* desktop = ObjectBrowserController::sharedObjectBrowserController();
@@ -376,3 +439,45 @@ TEST_F(MainMenuWalk, APersonBookmarkedFromItsFormOpensItsViewerFromTheDesktop)
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(fieldsIn(*viewer).size(), 2u) << "its name and city";
 }
+
+// An object-link file opens its object's viewer a moment after the desktop hands it over; other
+// kinds are refused, and a file that holds no identity opens nothing.
+TEST_F(MainMenuWalk, AnObjectLinkFileOpensTheObjectsViewer)
+{
+    launchWithMainMenu();
+    Window* persons = openPersonsWithSavedPerson("Ada");
+    ASSERT_TRUE(persons);
+    Ref<Array> rows = metaRows(*controller->editingContext(), "Demo_Person", nullptr);
+    ASSERT_EQ(rows->count(), 1u);
+    const std::string identity = as<OVObject>(rows->objectAtIndex(0))->objectID()->stringRepresentation()->utf8();
+
+    const std::filesystem::path links = std::filesystem::path(folder.path->utf8());
+    struct Case {
+        const char* name;
+        std::string contents;
+        bool taken;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"ada.sdm", identity + "\n", true, true},
+        {"ada.txt", identity, false, false},
+        {"garbage.sdm", "rm -rf ~_1", true, false},
+        {"long.sdm", identity + std::string(5000, ' '), true, false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::ofstream(links / each.name) << each.contents;
+        const size_t windows = Application::sharedApplication().windows().size();
+        EXPECT_EQ(controller->applicationOpenFile(&Application::sharedApplication(), String::withUTF8((links / each.name).string()).get()), each.taken);
+        EXPECT_EQ(Application::sharedApplication().windows().size(), windows) << "not at once";
+        const bool opened = runUntil([windows] { return Application::sharedApplication().windows().size() > windows; }, each.opens ? 5 : 0.5);
+        EXPECT_EQ(opened, each.opens);
+        if (!opened)
+            continue;
+        Window* viewer = Application::sharedApplication().windows().back().get();
+        // The viewer's fields are filled on the run loop's next pass.
+        EXPECT_TRUE(runUntil([viewer] { return fieldsIn(*viewer)[0]->stringValue()->utf8() == "Ada"; }, 5)) << "the person's viewer";
+        viewer->close();
+    }
+}
+

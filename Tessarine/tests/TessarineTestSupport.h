@@ -8,6 +8,8 @@
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
+#include "Entavo/MetaObjects/TXClass.h"
+#include "Entavo/MetaObjects/TXModule.h"
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 #include "Tessarine/LogOn/LogOnImport.h"
 
@@ -86,6 +88,16 @@ inline bool addDatabaseUsers(const String& file, const std::vector<std::pair<std
     return true;
 }
 
+// The demo's persons in the file, each its name and its owner's user name, by name; read with
+// SQLite directly.
+inline std::vector<std::vector<std::string>> personOwnersInFile(const String& file)
+{
+    auto table = rowsInFile(file, "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'Person'")[0][0];
+    auto column = rowsInFile(file, "SELECT 'A' || TXPROPERTYID FROM TXPROPERTY WHERE IDENTIFICATION = 'Demo.Person.name'")[0][0];
+    return rowsInFile(file, ("SELECT P." + column + ", U.USER_NAME FROM " + table + " P JOIN TXOBJECT O ON O.TXOBJECTID = P.TXOBJECTID "
+                             "LEFT JOIN META_USERS U ON U.USERID = O.OWNERID ORDER BY 1").c_str());
+}
+
 class TessarineDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -97,6 +109,39 @@ protected:
     Ref<OVDatabaseConnection> logOn(const char* user, bool updateSchema = false) { return logOnToFile(*file, user, updateSchema); }
     LogOnImport::Result importAsRoot(const LogOnResourcePaths& paths) { return importAsRootIntoFile(*file, {paths}); }
     LogOnImport::Result importAsRoot(const std::vector<LogOnResourcePaths>& paths) { return importAsRootIntoFile(*file, paths); }
+    // A website-user class of the demo module ("Demo_WebUser": username, password) made through
+    // the object model as ROOT, its table made, and its rows (name, password as stored).
+    void addWebsiteUsers(const std::vector<std::pair<std::string, std::string>>& users)
+    {
+        {
+            auto connection = logOn("ROOT");
+            ASSERT_TRUE(connection);
+            auto* context = static_cast<OVDatabaseEditingContext*>(connection->editingContext());
+            auto demo = as<TXModule>(context->moduleNamed(*text("Demo")));
+            ASSERT_TRUE(demo);
+            auto webUser = context->createClass(*text("WebUser"), *demo);
+            for (const char* attribute : {"username", "password"})
+                context->addAttribute(*text(attribute), *text("String"), *webUser, *demo);
+            context->saveChanges();
+            Ref<OVModel> model = context->model();
+            connection = nullptr;
+            ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+            LogOnImport::synchronizeSchema(*model);
+        }
+        auto connection = logOn("ROOT");
+        ASSERT_TRUE(connection);
+        auto* application = static_cast<OVApplicationContext*>(connection->editingContext());
+        application->loadApplication(text("Tessarine").get());
+        auto entity = application->entityNamed(*text("Demo_WebUser"), false);
+        ASSERT_TRUE(entity);
+        for (const auto& [name, password] : users) {
+            auto row = application->createObjectForEntity(entity.get());
+            application->insertObject(*row);
+            row->takeValueForKey(text(name.c_str()).get(), text("username").get());
+            row->takeValueForKey(text(password.c_str()).get(), text("password").get());
+        }
+        application->saveChanges();
+    }
 
     ScratchFolder folder;
     Ref<String> file;

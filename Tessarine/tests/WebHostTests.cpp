@@ -6,8 +6,6 @@
 
 #include "Baserik/tests/ServiceProcess.h"
 #include "Entavo/FormContexts/OVFormContext.h"
-#include "Entavo/MetaObjects/TXClass.h"
-#include "Entavo/MetaObjects/TXModule.h"
 #include "Entavo/MetaObjects/TXProperty.h"
 #include "Platform/Core/Processes/Task.h"
 #include "Tessarine/tests/TessarineTestSupport.h"
@@ -166,39 +164,6 @@ protected:
         for (const auto& row : rowsInFile(*file, ("SELECT " + column + " FROM " + table + " ORDER BY 1").c_str()))
             names.push_back(row[0]);
         return names;
-    }
-    // A website-user class of the demo module ("Demo_WebUser": username, password) made through
-    // the object model as ROOT, its table made, and its rows (name, password as stored).
-    void addWebsiteUsers(const std::vector<std::pair<std::string, std::string>>& users)
-    {
-        {
-            auto connection = logOn("ROOT");
-            ASSERT_TRUE(connection);
-            auto* context = static_cast<OVDatabaseEditingContext*>(connection->editingContext());
-            auto demo = as<TXModule>(context->moduleNamed(*text("Demo")));
-            ASSERT_TRUE(demo);
-            auto webUser = context->createClass(*text("WebUser"), *demo);
-            for (const char* attribute : {"username", "password"})
-                context->addAttribute(*text(attribute), *text("String"), *webUser, *demo);
-            context->saveChanges();
-            Ref<OVModel> model = context->model();
-            connection = nullptr;
-            ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
-            LogOnImport::synchronizeSchema(*model);
-        }
-        auto connection = logOn("ROOT");
-        ASSERT_TRUE(connection);
-        auto* application = static_cast<OVApplicationContext*>(connection->editingContext());
-        application->loadApplication(text("Tessarine").get());
-        auto entity = application->entityNamed(*text("Demo_WebUser"), false);
-        ASSERT_TRUE(entity);
-        for (const auto& [name, password] : users) {
-            auto row = application->createObjectForEntity(entity.get());
-            application->insertObject(*row);
-            row->takeValueForKey(text(name.c_str()).get(), text("username").get());
-            row->takeValueForKey(text(password.c_str()).get(), text("password").get());
-        }
-        application->saveChanges();
     }
     std::string storedWebsitePassword(const char* user)
     {
@@ -510,4 +475,82 @@ TEST_F(WebHostTest, AddressesNameAPageByFormNameChooseARowAndCarryAnActionText)
         EXPECT_EQ(hiddenField(again->body, "sendingPageNumber"), number) << "the page the session holds: " << address;
         EXPECT_EQ(nameShown(again), name) << address;
     }
+}
+
+TEST_F(WebHostTest, AVisitorsInsertsAreHersAndHerRightsDecideWhatSheReadsChangesAndDeletes)
+{
+    ASSERT_TRUE(addDatabaseUsers(*file, {{"ANNA", "anna's"}, {"BEN", "ben's"}}));
+    auto [table, column] = personColumns();
+    auto setPrivileges = [&](const char* name, int privileges) {
+        runInFile(*file, "UPDATE TXOBJECT SET PRIVILEGES = " + std::to_string(privileges) + " WHERE TXOBJECTID IN (SELECT TXOBJECTID FROM " + table
+                + " WHERE " + column + " = '" + name + "')");
+    };
+    // ROOT's Ada may be read by others, not changed; the persons' table offers removing rows.
+    constexpr int othersRead = 1, nobodyElse = 0;
+    setPrivileges("Ada", othersRead);
+    runInFile(*file, "UPDATE TXPAGE SET PROPERTYLIST = replace(PROPERTYLIST, 'kind = TableView;', 'kind = TableView; allowsDeletion = 1;') "
+                     "WHERE IDENTIFIER = 'DEMO-PERSONS-PAGE'");
+    startHost("");
+    struct Visitor {
+        std::string cookie;
+        std::string page;
+        std::string body;
+    };
+    auto visit = [&](const char* user, const char* password, const std::string& suffix = {}) {
+        auto [cookie, welcome] = logOnAs(user, password);
+        EXPECT_FALSE(cookie.empty()) << welcome;
+        Visitor visitor {cookie, prefix + cookie.substr(13, 35) + "/DEMO-PERSONS-PAGE", {}};
+        auto shown = get(visitor.page + suffix, cookie);
+        visitor.body = shown ? shown->body : std::string();
+        return visitor;
+    };
+    auto send = [&](Visitor& visitor, Fields fields) {
+        fields.insert(fields.end(), {{"sendingFormName", "Persons"}, {"sendingPageNumber", hiddenField(visitor.body, "sendingPageNumber")},
+                                        {"csrfToken", hiddenField(visitor.body, "csrfToken")}});
+        auto answer = post(visitor.page, fields, visitor.cookie);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+        visitor.body = answer->body;
+    };
+    // A row of the table, by its name cell.
+    auto shows = [](const Visitor& visitor, const char* name) { return visitor.body.find(std::string("<td>") + name + "</td>") != std::string::npos; };
+
+    Visitor anna = visit("ANNA", "anna's");
+    EXPECT_TRUE(shows(anna, "Ada")) << "she reads ROOT's row\n" << anna.body;
+    send(anna, {{"id_3", "Ada Lovelace"}, {"id_4", "London"}, {"id_6", "Save"}});
+    EXPECT_EQ(personNames(), (std::vector<std::string> {"Ada"})) << "but may not change it";
+    for (const char* name : {"Bea", "Cleo"}) {
+        send(anna, {{"id_5", "Insert"}});
+        send(anna, {{"id_3", name}, {"id_4", "Bath"}, {"id_6", "Save"}});
+    }
+    EXPECT_EQ(personOwnersInFile(*file), (Rows {{"Ada", "ROOT"}, {"Bea", "ANNA"}, {"Cleo", "ANNA"}}));
+
+    // She makes Bea read-only and Cleo private to others (as the desktop's privileges drawer would).
+    setPrivileges("Bea", othersRead);
+    setPrivileges("Cleo", nobodyElse);
+    startHost("");
+    const std::string bea = rowsInFile(*file, ("SELECT TXOBJECTID FROM " + table + " WHERE " + column + " = 'Bea'").c_str())[0][0];
+    Visitor ben = visit("BEN", "ben's", "&select_" + bea);
+    EXPECT_TRUE(shows(ben, "Bea") && !shows(ben, "Cleo")) << ben.body;
+    send(ben, {{"id_3", "Beatrice"}, {"id_4", "Bath"}, {"id_6", "Save"}});
+    send(ben, {{"delete_2_1", "Remove"}});
+    EXPECT_EQ(personNames(), (std::vector<std::string> {"Ada", "Bea", "Cleo"})) << "another visitor may neither change nor remove it";
+    anna = visit("ANNA", "anna's");
+    EXPECT_TRUE(shows(anna, "Cleo")) << "she reads her private row\n" << anna.body;
+    send(anna, {{"delete_2_1", "Remove"}});
+    EXPECT_EQ(personNames(), (std::vector<std::string> {"Ada", "Cleo"})) << "she may remove her own row";
+}
+
+TEST_F(WebHostTest, ANameTypedInAnyLetterCaseLogsOnWithItsPasswordOnTheDesktopAndOnTheWeb)
+{
+    ASSERT_TRUE(addDatabaseUsers(*file, {{"anna", "anna's"}})) << "made as ANNA and logged on as \"anna\"";
+    EXPECT_TRUE(logOnToFile(*file, "Anna", false, "anna's"));
+    EXPECT_FALSE(logOnToFile(*file, "anna", false, "Anna's"));
+    startHost("");
+    for (const char* name : {"anna", "Anna", "ANNA"}) {
+        auto [cookie, welcome] = logOnAs(name, "anna's");
+        EXPECT_FALSE(cookie.empty()) << name << "\n" << welcome;
+        EXPECT_NE(welcome.find("Persons</a>"), std::string::npos) << "the pages of ANNA's group\n" << welcome;
+    }
+    EXPECT_TRUE(logOnAs("anna", "Anna's").first.empty());
 }

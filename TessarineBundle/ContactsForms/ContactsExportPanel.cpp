@@ -6,6 +6,8 @@
 #include "Platform/Gui/Panels/SavePanel.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
 
+#include <cstdlib>
+
 Ref<String> ContactsExportPanel::chosenPath() const
 {
     auto panel = SavePanel::savePanel();
@@ -53,4 +55,17 @@ void exportContactAsXML(const ContactsExportTemplate& exportTemplate, const std:
     }
     if (!writeContactsExport(*text, *path, ContactsExportEncoding::UTF8).written)
         reportContactsMessage("Contacts_52", {path.get()});
+}
+
+Ref<String> chosenContactsImportFile(const char* title, const char* type)
+{
+    auto panel = OpenPanel::openPanel();
+    panel->setPrompt(*"Import"_s);
+    panel->setTitle(*String::withUTF8(title));
+    panel->setAllowsMultipleSelection(false);
+    panel->setCanChooseDirectories(false);
+    auto home = String::withUTF8(std::getenv("HOME") ? std::getenv("HOME") : "");
+    if (panel->runModalForDirectoryFileTypes(home.get(), nullptr, {String::withUTF8(type)}) != 1 || panel->filenames().empty())
+        return nullptr;
+    return panel->filenames().front();
 }

@@ -31,3 +31,7 @@ void exportContacts(const ContactsExportTemplate& exportTemplate, Object* filled
 // not write.
 void exportContactAsXML(const ContactsExportTemplate& exportTemplate, const std::function<Object*()>& selectedContact,
     const ContactsExportPanel& panel);
+
+// The file an import reads, chosen in an open panel starting in the home folder (prompt "Import",
+// one file of the type); nil when the user cancels.
+Ref<String> chosenContactsImportFile(const char* title, const char* type);

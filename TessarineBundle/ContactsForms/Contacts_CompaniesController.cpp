@@ -24,7 +24,6 @@
 #include "TessarineBundle/ContactsForms/ContactsExportPanel.h"
 
 #include <atomic>
-#include <cstdlib>
 
 DEFINE_CLASS(Contacts_CompaniesController, NativeSuperController,
     c.method("fetch:", &Contacts_CompaniesController::fetch);
@@ -87,23 +86,8 @@ void Contacts_CompaniesController::extensiveSeekSwitchClicked(Object*)
 
 void Contacts_CompaniesController::add(Object*)
 {
-    OVDisplayGroup* companies = companyDisplayGroup_.get();
-    if (!companies)
-        return;
-    companies->dataSource()->setAuxiliaryQualifier(nullptr);
-    companies->setObjectArray(Array::array().get());
-    companies->updateDisplayedObjects();
-    if (!companies->insert())
-        return;
-    // The address fields of the form edit the company's location, which a new company gets here.
-    auto* company = as<OVObject>(companies->selectedObject());
-    OVEditingContext* context = company ? company->editingContext() : nullptr;
-    auto entity = context ? context->entityNamed(*"Contacts_Location"_s, false) : nullptr;
-    auto location = entity ? context->createObjectForEntity(entity.get()) : nullptr;
-    if (!location)
-        return;
-    context->insertObject(*location);
-    company->addObjectToBothSidesOfRelationshipWithKey(location.get(), *"location"_s);
+    if (OVDisplayGroup* companies = companyDisplayGroup_.get())
+        insertContactWithEmptyLocation(*companies);
 }
 
 void Contacts_CompaniesController::showMap(Object*)
@@ -146,15 +130,10 @@ void Contacts_CompaniesController::importCompanies(Object*)
     if (!context)
         return;
     Ref<Array> displayed(const_cast<Array*>(&companies->displayedObjects()));
-    auto panel = OpenPanel::openPanel();
-    panel->setPrompt(*"Import"_s);
-    panel->setTitle(*"Kontakte importieren"_s);
-    panel->setAllowsMultipleSelection(false);
-    panel->setCanChooseDirectories(false);
-    auto home = String::withUTF8(std::getenv("HOME") ? std::getenv("HOME") : "");
-    if (panel->runModalForDirectoryFileTypes(home.get(), nullptr, {String::withUTF8("plist")}) != 1 || panel->filenames().empty())
+    auto path = chosenContactsImportFile("Kontakte importieren", "plist");
+    if (!path)
         return;
-    auto imported = CompanyPropertyListImport::importFile(*panel->filenames().front(), *context, *displayed);
+    auto imported = CompanyPropertyListImport::importFile(*path, *context, *displayed);
     if (!imported.newCompanies) {
         SRErrorManager::inputMessage(*imported.refusal);
         return;

@@ -2,6 +2,8 @@
 
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -10,6 +12,7 @@
 
 DEFINE_CLASS(Contacts_EmployeesController, NativeSuperController,
     c.method("switchClicked:", &Contacts_EmployeesController::switchClicked);
+    c.method("add:", &Contacts_EmployeesController::add);
     c.keySetter("setBusinessDisplayGroup:", &Contacts_EmployeesController::setBusinessDisplayGroup);
     c.keySetter("setEmployeeDisplayGroup:", &Contacts_EmployeesController::setEmployeeDisplayGroup);
     c.keySetter("setAlsoInactiveSwitch:", &Contacts_EmployeesController::setAlsoInactiveSwitch);
@@ -34,4 +37,19 @@ void Contacts_EmployeesController::switchClicked(Object*)
         criteria->addObject(OVKeyIsNotNullQualifier::qualifierWithKey(*"driverId"_s).get());
     employees->dataSource()->setAuxiliaryQualifier(OVAndQualifier::qualifierWithQualifierArray(*criteria).get());
     employees->fetch();
+}
+
+void Contacts_EmployeesController::add(Object*)
+{
+    OVDisplayGroup* employees = employeeDisplayGroup_.get();
+    if (!employees || !employees->insert())
+        return;
+    auto* employee = as<OVObject>(employees->selectedObject());
+    OVEditingContext* context = employee ? employee->editingContext() : nullptr;
+    auto entity = context ? context->entityNamed(*"Contacts_Person"_s, false) : nullptr;
+    auto person = entity ? context->createObjectForEntity(entity.get()) : nullptr;
+    if (!person)
+        return;
+    context->insertObject(*person);
+    employee->takeValueForKey(person.get(), *"person"_s);
 }

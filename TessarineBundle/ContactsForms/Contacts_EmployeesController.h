@@ -7,13 +7,15 @@ class Button;
 class OVDisplayGroup;
 
 // The employees form: the default business selected, its employees listed, the active ones unless
-// "Also inactive" is on, only the drivers with "Drivers only". Its outlets are connected by the
-// form's markup.
+// "Also inactive" is on, only the drivers with "Drivers only"; New adds one. Its outlets are
+// connected by the form's markup.
 class Contacts_EmployeesController : public NativeSuperController {
     OBJECT_CLASS(Contacts_EmployeesController)
 public:
     void awakeFromSleep() override;
     void switchClicked(Object* sender);
+    // A new employee with a new person, listed and selected.
+    void add(Object* sender);
 
     void setBusinessDisplayGroup(OVDisplayGroup* group) { businessDisplayGroup_ = group; }
     void setEmployeeDisplayGroup(OVDisplayGroup* group) { employeeDisplayGroup_ = group; }

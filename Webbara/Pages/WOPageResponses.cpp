@@ -16,6 +16,7 @@
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/String.h"
@@ -59,6 +60,11 @@ void saveCacheValues(OVObject& object, const std::vector<std::pair<Ref<String>, 
                 context->saveChanges();
             return;
         }
+        // The cached name is the host's bookkeeping, not the visitor's change: it is saved as the
+        // host's user even where the visitor may only read the row.
+        Ref<OVObject> visitor(application->actingUser());
+        application->setActingUser(nullptr);
+        ScopeGuard actAsVisitorAgain([&] { application->setActingUser(visitor.get()); });
         auto own = OVFormContext::formContextWithApplicationContext(*application);
         OVObjectID* objectID = object.objectID();
         auto row = objectID ? own->objectForObjectID(*objectID) : nullptr;

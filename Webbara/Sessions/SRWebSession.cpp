@@ -133,8 +133,19 @@ OVObject* SRWebSession::websiteUser()
 
 void SRWebSession::prepareForRequest()
 {
-    if (formContext_)
-        formContext_->setRequestingUser(requestingUser());
+    if (!formContext_)
+        return;
+    OVObject* user = requestingUser();
+    formContext_->setRequestingUser(user);
+    formContext_->setActingUser(user);
+}
+
+void SRWebSession::finishRequest()
+{
+    if (!formContext_)
+        return;
+    formContext_->setRequestingUser(nullptr);
+    formContext_->setActingUser(nullptr);
 }
 
 void SRWebSession::registerContentDic(Dictionary* content, const String& key)

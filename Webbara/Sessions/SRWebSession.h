@@ -69,8 +69,11 @@ public:
     OVObject* requestingUser();
     // The row of the manager's website-user entity whose "username" is the session's user name.
     OVObject* websiteUser();
-    // Makes the session's form context act for its requesting user (reads, owners, rights).
+    // Makes the shared application context read and act for the session's requesting user (reads,
+    // owners of inserted rows, update and delete rights) until finishRequest, which hands it back
+    // to the host's own user.
     void prepareForRequest();
+    void finishRequest();
 
     Dictionary* contentDicForKey(const String& key) const;
     // "<document root>/<session ident>", made on first use; nil when it cannot be.

@@ -124,6 +124,14 @@ SRWebSession* SRWebSessionManager::sessionForUser(const String& username, bool c
     return session.get();
 }
 
+SRWebSession* SRWebSessionManager::sessionOfFormContext(const OVEditingContext& context) const
+{
+    for (const auto& [ident, session] : *sessionDic_)
+        if (auto* webSession = as<SRWebSession>(session.get()); webSession && webSession->formContext() == &context)
+            return webSession;
+    return nullptr;
+}
+
 size_t SRWebSessionManager::numberOfSessions() const { return sessionDic_->count(); }
 
 bool SRWebSessionManager::closeIdleSessions()

@@ -9,6 +9,7 @@ class Array;
 class Dictionary;
 class MutableDictionary;
 class OVApplicationContext;
+class OVEditingContext;
 class SRWebSession;
 
 // The web sessions of one web service process and its process-wide settings. Sessions are found by
@@ -60,6 +61,8 @@ public:
     void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
 
     SRWebSession* sessionForSessionIdent(const String& ident) const;
+    // The session whose form context it is, else nil: what business logic asks for the visitor.
+    SRWebSession* sessionOfFormContext(const OVEditingContext& context) const;
     // The last live session of the user made by the same kind of log-on, else a new one when asked.
     SRWebSession* sessionForUser(const String& username, bool create, int logOnKind);
     size_t numberOfSessions() const;

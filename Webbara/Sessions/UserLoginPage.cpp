@@ -10,6 +10,7 @@
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Null.h"
 #include "Webbara/HTML/WebbaraText.h"
 #include "Webbara/Pages/WOPageExtension.h"
@@ -71,6 +72,9 @@ std::optional<int> UserLoginPage::logOnKindForCredentials(const String& username
 
 Ref<Dictionary> UserLoginPage::welcomeResponse(SRWebSession& session, const Dictionary* sessionInfo, Object* userInfo)
 {
+    // The welcome page is the visitor's first page: it reads and acts as she does.
+    session.prepareForRequest();
+    ScopeGuard handBack([&session] { session.finishRequest(); });
     Ref<Dictionary> response;
     auto className = UserDefaults::standardUserDefaults().stringForKey(*webText("welcomePage"));
     const Class* welcomeClass = className ? Class::named(className->utf8()) : nullptr;

@@ -10,6 +10,7 @@
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Webbara/Sessions/SRWebSession.h"
 #include "Webbara/Sessions/SRWebSessionManager.h"
 #include "Webbara/Sessions/UserLoginPage.h"
@@ -315,4 +316,54 @@ TEST_F(WebSessionTest, TheShoppingCartLinkLeadsToTheSessionsCartOnceItHasOne)
                   + "/CRM_ShoppingCartPage\">Shopping cart</a></li>"),
         std::string::npos)
         << after;
+}
+
+namespace {
+
+// A welcome page that notes whom its editing context acts for while it answers.
+class ActingUserProbePage : public WOPage {
+    OBJECT_CLASS(ActingUserProbePage)
+public:
+    static std::string& actingUserName()
+    {
+        static std::string name;
+        return name;
+    }
+    Ref<Dictionary> processSessionInfo(const Dictionary* sessionInfo, Object* userInfo, bool populateValuesAndPerformActions) override
+    {
+        auto name = editingContext() ? editingContext()->currentUserName() : nullptr;
+        actingUserName() = name ? name->utf8() : "(nobody)";
+        return WOPage::processSessionInfo(sessionInfo, userInfo, populateValuesAndPerformActions);
+    }
+};
+
+} // namespace
+
+DEFINE_CLASS(ActingUserProbePage, WOPage, );
+
+TEST_F(WebSessionTest, TheWelcomePageAnswersForTheVisitorAndTheHostActsForItselfAgain)
+{
+    context->masterChannel()->createUser(*text("ANNA"));
+    auto anna = context->createObjectForEntity(context->entityNamed(*text("_User_"), false).get());
+    context->insertObject(*anna);
+    anna->takeValueForKey(text("ANNA").get(), text("username").get());
+    context->saveChanges();
+    ScopedUserDefault welcome("welcomePage", text("ActingUserProbePage").get());
+    auto* application = static_cast<OVApplicationContext*>(context.get());
+    // The log-on page makes its sessions with the shared manager.
+    auto& shared = SRWebSessionManager::sharedManager();
+    shared.setApplicationContext(application);
+    ScopeGuard dropSessions([&shared] {
+        shared.removeAllSessions();
+        shared.setApplicationContext(nullptr);
+    });
+    auto formContext = OVFormContext::formContextWithApplicationContext(*application);
+    auto page = make<UserLoginPage>();
+    ASSERT_TRUE(page->initWithEditingContext(formContext.get(), text("<html><body><content/></body></html>").get(), text("UserLoginPage").get()));
+    auto answer = page->processSessionInfo(post(*page, {{"id_1", "anna"}, {"id_2", ""}}, "UserLoginPage").get(), nullptr, true);
+    ASSERT_TRUE(answer && answer->objectForKey("loggedOnSession")) << bodyOf(answer.get());
+    EXPECT_EQ(ActingUserProbePage::actingUserName(), "ANNA");
+    EXPECT_EQ(textOfValue(context->currentUserName().get()), "ROOT");
+    page = nullptr;
+    formContext->shutdown();
 }

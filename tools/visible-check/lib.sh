@@ -29,6 +29,7 @@ trap cleanup EXIT
 # Fails with the text, keeping a picture of the screen as it was.
 fail() {
     echo "$(basename "$0"): $* (screen in $build_dir/$(basename "$0")-failure.png)" >&2
+    [[ -s ${log:-} ]] && { echo "The program's log ends:"; tail -n 15 "$log"; } >&2
     import -window root "$build_dir/$(basename "$0")-failure.png" 2>/dev/null || true
     exit 1
 }
@@ -104,7 +105,8 @@ if command == "words":
     for first, last in runs([sum(row[c] < 110 for row in rows) for c in range(w)], 6):
         print((first + last) // 2 + x)
 else:
-    background = sorted(rows[h // 2])[w // 2]
+    # The most common grey: the middle row may be a separator's.
+    background = max(set(data), key=data.count)
     for first, last in runs([sum(abs(v - background) > 40 for v in row[4:w - 4]) for row in rows], 2):
         if last - first >= 3:
             print((first + last) // 2 + y, min(min(row[4:w - 4]) for row in rows[first:last + 1]))
@@ -234,6 +236,17 @@ start_program() {
     pid=$!
 }
 
+# Whether the log ends with a leak report whose direct leaks were each allocated by a Qt library
+# (the first frame above the allocator).
+leaks_only_allocated_by_qt() {
+    grep -q '^==[0-9]*==ERROR: LeakSanitizer: detected memory leaks' "$log" || return 1
+    awk '/^==[0-9]*==ERROR/ && !/LeakSanitizer/ { other = 1 }
+         /^Direct leak/ { direct++; inblock = 1; next }
+         /^Indirect leak/ { inblock = 0 }
+         inblock && /^ *#1 / { if ($0 ~ /\/libQt6[A-Za-z]*\.so/) qt++; inblock = 0 }
+         END { exit !(direct > 0 && qt == direct && !other) }' "$log"
+}
+
 # Waits until the program has quit by itself, and fails when it did not quit cleanly.
 wait_for_quit() {
     quit() { ! kill -0 "$pid" 2>/dev/null; }
@@ -247,6 +260,16 @@ wait_for_quit() {
     # the check finds still fails the walk.
     if tail -n 4 "$log" | grep -q '^Tracer caught signal' && tail -n 3 "$log" | grep -q 'LeakSanitizer has encountered a fatal error'; then
         echo "$(basename "$0"): the leak check could not run at this quit (the sanitizer's tracer crashed; see $log)" >&2
+        return
+    fi
+    # A sanitizer's report is what CI keeps of a run: it goes to the output.
+    sed -n '/^==[0-9]*==ERROR/,/^SUMMARY/p' "$log" | head -n 80 >&2
+    # Qt ends some threads of its own (its D-Bus connection's, its pool's) while the process exits,
+    # and each frees its thread data only at its very end; a check that comes in between finds that
+    # block unreferenced. A report whose every unreferenced block Qt itself allocated is taken for
+    # that; one that holds a block allocated by the program's code still fails the walk.
+    if leaks_only_allocated_by_qt; then
+        echo "$(basename "$0"): the leak check at this quit found only blocks Qt itself allocated (see $log)" >&2
         return
     fi
     fail "the program quit with status $status (see $log)"
@@ -277,13 +300,30 @@ desktop_shows_background() {
     ((b > r + 30 && b > 90)) || fail "the desktop shows no background image: $r $g $b"
 }
 
+# Return on an alert of the program (logging to the file, the walk's log by default), pressed
+# again while the program has not logged its answer: a key that comes before the alert's window
+# has the keyboard is lost.
+answer_alert() {
+    local window=$1 file=${2:-$log} before
+    before=$(grep -c "NSModalResponse response" "$file" || true)
+    answered() { (($(grep -c "NSModalResponse response" "$file" || true) > before)); }
+    for _ in $(seq 20); do
+        xdotool windowactivate --sync "$window" key Return
+        for _ in $(seq 30); do
+            answered && return
+            sleep 0.1
+        done
+    done
+    fail "the alert took no Return"
+}
+
 # The first start from the fresh home: the note before the database is made and the application
 # imported, Return on the connect panel offering ROOT; sets desktop to the desktop's window.
 log_on_first_time() {
     start_program
     local note connect
     note=$(window_titled Tessarine)
-    xdotool windowactivate --sync "$note" key Return
+    answer_alert "$note"
     connect=$(window_titled Connect)
     xdotool windowactivate --sync "$connect" key Return
     desktop=$(window_titled "$desktop_title")

@@ -16,6 +16,8 @@
 #include "Platform/Gui/Windows/Panel.h"
 
 DEFINE_CLASS(FBCreateDatabaseController, Object,
+    c.keySetter("setDatabaseNameField:", &setPanelOutlet<FBCreateDatabaseController, TextField, &FBCreateDatabaseController::databaseNameField_>);
+    c.keySetter("setHostComboBox:", &setPanelOutlet<FBCreateDatabaseController, ComboBox, &FBCreateDatabaseController::hostComboBox_>);
     c.method("stopModal:", &FBCreateDatabaseController::stopModal);
     c.method("abortModal:", &FBCreateDatabaseController::abortModal););
 
@@ -46,6 +48,8 @@ FBCreateDatabaseController::FBCreateDatabaseController()
     content.addSubview(*makePanelButton("Cancel", makeRect(170, 8, 85, 28), *this, "abortModal:"));
     content.addSubview(*create);
 }
+
+FBCreateDatabaseController::FBCreateDatabaseController(LoadedByOwner) { }
 
 FBCreateDatabaseController::~FBCreateDatabaseController() = default;
 

@@ -24,6 +24,13 @@
 DEFINE_CLASS(FBDatabasesTableViewController, FBDatabasesViewController,
     c.adopts<TableViewDataSource>();
     c.adopts<TableViewDelegate>();
+    c.keySetter("setMainWin:", &setPanelOutlet<FBDatabasesTableViewController, Window, &FBDatabasesTableViewController::mainWin_>);
+    c.keySetter("setTableView:", &setPanelOutlet<FBDatabasesTableViewController, TableView, &FBDatabasesTableViewController::tableView_>);
+    c.keySetter("setStartButton:", &setPanelOutlet<FBDatabasesTableViewController, Button, &FBDatabasesTableViewController::startButton_>);
+    c.keySetter("setStopButton:", &setPanelOutlet<FBDatabasesTableViewController, Button, &FBDatabasesTableViewController::stopButton_>);
+    c.keySetter("setDelButton:", &setPanelOutlet<FBDatabasesTableViewController, Button, &FBDatabasesTableViewController::delButton_>);
+    c.keySetter("setDemonitorButton:", &setPanelOutlet<FBDatabasesTableViewController, Button, &FBDatabasesTableViewController::demonitorButton_>);
+    c.keySetter("setConnectButton:", &setPanelOutlet<FBDatabasesTableViewController, Button, &FBDatabasesTableViewController::connectButton_>);
     c.method("showMainWin:", &FBDatabasesTableViewController::showMainWin);
     c.method("updateButtons", &FBDatabasesTableViewController::updateButtons);
     c.keyAccessor("nibName", &FBDatabasesTableViewController::nibName););
@@ -139,7 +146,8 @@ void FBDatabasesTableViewController::showMainWin(Object*)
         loadInterface();
         mainWin_->setMinSize(mainWin_->frame().size);
         mainWin_->setFrameAutosaveName(*"DatabasesTableView"_s);
-        tableView_->setBackgroundColor(bgColorTextField_->backgroundColor());
+        if (bgColorTextField_)
+            tableView_->setBackgroundColor(bgColorTextField_->backgroundColor());
         tableView_->setTarget(this);
         tableView_->setDoubleAction(doubleAction());
         auto imageCell = make<ImageCell>();

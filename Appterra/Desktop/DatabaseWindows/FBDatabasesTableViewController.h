@@ -15,8 +15,9 @@ class Window;
 
 // The databases window as a table: a row per monitored database (status light, database, host,
 // adaptor), sorted by host and database, and buttons that follow the selection. One per process
-// (sharedController); the application's databases window may be a subclass naming another
-// interface document. The window is built in code with the outlets its markup document names.
+// (sharedController); the application's databases window may be a subclass that builds the window
+// from the interface document (loadInterface) and sets the outlets by name. Here the window is
+// built in code with the outlets its markup document names.
 class FBDatabasesTableViewController : public FBDatabasesViewController, public TableViewDataSource, public TableViewDelegate {
     OBJECT_CLASS(FBDatabasesTableViewController)
 public:
@@ -53,9 +54,12 @@ public:
     Button* demonitorButton() const { return demonitorButton_.get(); }
     Button* connectButton() const { return connectButton_.get(); }
 
+protected:
+    // The window with its outlets, as the interface document lays it out; the controller is the
+    // table's data source and delegate.
+    virtual void loadInterface();
+
 private:
-    // The window with its outlets, as the interface document lays it out.
-    void loadInterface();
     FBDatabaseController* controllerAtRow(long row) const;
 
     Ref<Window> mainWin_;

@@ -1,5 +1,6 @@
 #include "Appterra/Desktop/Panels/GetExecPasswordController.h"
 
+#include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/String.h"
@@ -11,50 +12,69 @@
 
 DEFINE_CLASS(GetExecPasswordController, Object,
     c.adopts<FBExecPasswordPanel>();
+    c.keySetter("setPanel:", &setPanelOutlet<GetExecPasswordController, Window, &GetExecPasswordController::panel_>);
+    c.keySetter("setHostField:", &setPanelOutlet<GetExecPasswordController, TextField, &GetExecPasswordController::hostField_>);
+    c.keySetter("setPasswordField:", &setPanelOutlet<GetExecPasswordController, SecureTextField, &GetExecPasswordController::passwordField_>);
+    c.keySetter("setOkButton:", &setPanelOutlet<GetExecPasswordController, Button, &GetExecPasswordController::okButton_>);
+    c.keySetter("setCancelButton:", &setPanelOutlet<GetExecPasswordController, Button, &GetExecPasswordController::cancelButton_>);
     c.method("stopModal:", &GetExecPasswordController::stopModal);
     c.method("abortModal:", &GetExecPasswordController::abortModal););
+
+namespace {
+
+GetExecPasswordController* sharedExecPasswordPanel = nullptr;
+GetExecPasswordController::MarkupConstruction execPasswordMarkupConstruction = nullptr;
+
+} // namespace
 
 GetExecPasswordController& GetExecPasswordController::controller()
 {
     assertMainThread();
     // Keeps its creator's reference for the life of the process.
-    static GetExecPasswordController* shared = new GetExecPasswordController();
-    return *shared;
+    if (!sharedExecPasswordPanel)
+        sharedExecPasswordPanel = new GetExecPasswordController();
+    return *sharedExecPasswordPanel;
 }
 
-GetExecPasswordController::GetExecPasswordController()
+void GetExecPasswordController::setMarkupConstruction(MarkupConstruction construction)
 {
-    panel_ = make<Panel>(makeRect(0, 0, 340, 120), TitledWindowMask);
-    panel_->setTitle(*"Exec Password"_s);
+    assertMainThread();
+    execPasswordMarkupConstruction = construction;
+    if (sharedExecPasswordPanel)
+        sharedExecPasswordPanel->buildPanel();
+}
+
+GetExecPasswordController::GetExecPasswordController() { buildPanel(); }
+
+void GetExecPasswordController::buildPanel()
+{
+    panel_ = nullptr;
+    hostField_ = nullptr;
+    passwordField_ = nullptr;
+    okButton_ = nullptr;
+    cancelButton_ = nullptr;
+    markupDocument_ = execPasswordMarkupConstruction ? execPasswordMarkupConstruction(*this) : nullptr;
+    bool outletsSet = panel_ && hostField_ && passwordField_ && okButton_ && cancelButton_;
+    if (!keepsMarkupPanel(markupDocument_, outletsSet, "exec password panel"))
+        buildPanelInCode();
     panel_->setReleasedWhenClosed(false);
-    View& content = *panel_->contentView();
-    auto label = [&content](const char* text, double y) {
-        auto field = make<TextField>(makeRect(10, y, 90, 22));
-        field->setStringValue(*String::withUTF8(text));
-        field->setEditable(false);
-        field->setBezeled(false);
-        field->setDrawsBackground(false);
-        content.addSubview(*field);
-    };
-    label("Host:", 84);
-    label("Password:", 52);
-    hostField_ = make<TextField>(makeRect(110, 84, 220, 22));
-    hostField_->setEditable(false);
-    hostField_->setBezeled(false);
-    hostField_->setDrawsBackground(false);
-    passwordField_ = make<SecureTextField>(makeRect(110, 52, 220, 22));
     // Return in the password field confirms.
     passwordField_->setTarget(this);
     passwordField_->setAction(Selector("stopModal:"));
-    cancelButton_ = make<Button>(makeRect(150, 8, 85, 28));
-    cancelButton_->setTitle(*"Cancel"_s);
-    cancelButton_->setTarget(this);
-    cancelButton_->setAction(Selector("abortModal:"));
-    okButton_ = make<Button>(makeRect(245, 8, 85, 28));
-    okButton_->setTitle(*"OK"_s);
     okButton_->setKeyEquivalent(*"\r"_s);
-    okButton_->setTarget(this);
-    okButton_->setAction(Selector("stopModal:"));
+}
+
+void GetExecPasswordController::buildPanelInCode()
+{
+    panel_ = make<Panel>(makeRect(0, 0, 340, 120), TitledWindowMask);
+    panel_->setTitle(*"Exec Password"_s);
+    View& content = *panel_->contentView();
+    content.addSubview(*makePanelLabel("Host:", makeRect(10, 84, 90, 22)));
+    content.addSubview(*makePanelLabel("Password:", makeRect(10, 52, 90, 22)));
+    hostField_ = makePanelLabel("", makeRect(110, 84, 220, 22));
+    passwordField_ = make<SecureTextField>(makeRect(110, 52, 220, 22));
+    cancelButton_ = makePanelButton("Cancel", makeRect(150, 8, 85, 28), *this, "abortModal:");
+    okButton_ = makePanelButton("OK", makeRect(245, 8, 85, 28), *this, "stopModal:");
     content.addSubview(*hostField_);
     content.addSubview(*passwordField_);
     content.addSubview(*cancelButton_);
@@ -78,14 +98,6 @@ bool GetExecPasswordController::runModalForHost(String* host)
 
 Ref<String> GetExecPasswordController::password() { return passwordField_->stringValue(); }
 
-void GetExecPasswordController::stopModal(Object*)
-{
-    panel_->orderOut(nullptr);
-    Application::sharedApplication().stopModal();
-}
+void GetExecPasswordController::stopModal(Object* sender) { endModalRunOfSender(sender, panel_.get(), true); }
 
-void GetExecPasswordController::abortModal(Object*)
-{
-    panel_->orderOut(nullptr);
-    Application::sharedApplication().abortModal();
-}
+void GetExecPasswordController::abortModal(Object* sender) { endModalRunOfSender(sender, panel_.get(), false); }

@@ -109,6 +109,8 @@ void PreferencesController::addPage(Object* page)
 
 size_t PreferencesController::numberOfPages() const { return pages_->count(); }
 
+const Array& PreferencesController::pages() const { return *pages_; }
+
 void PreferencesController::updateAfterPageModification()
 {
     popUp_->removeAllItems();
@@ -184,15 +186,8 @@ void PreferencesController::tellPages(void (PreferencesPageProtocol::*message)()
 void PreferencesController::writeDefaultsToDisk()
 {
     auto keys = collectedDefaults()->allKeys();
-    if (!keys->count())
-        return;
-    auto settings = SRUserDefaults::withFile(*SRUserDefaults::processFilePath());
-    UserDefaults& userDefaults = UserDefaults::standardUserDefaults();
-    for (const auto& key : keys->elements()) {
-        const String& name = *as<String>(key.get());
-        settings->setObjectForKey(userDefaults.objectForKey(name).get(), name);
-    }
-    settings->synchronize();
+    if (keys->count())
+        SRUserDefaults::keepStandardDefaultsInProcessFile(*keys);
 }
 
 Ref<GeneralPreferencesPageController> GeneralPreferencesPageController::controller() { return make<GeneralPreferencesPageController>(); }

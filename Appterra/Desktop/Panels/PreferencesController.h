@@ -3,6 +3,7 @@
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Gui/Windows/WindowDelegate.h"
 
+class Array;
 class Button;
 class MutableArray;
 class MutableDictionary;
@@ -56,6 +57,8 @@ public:
     // Must adopt PreferencesPageProtocol; another object is refused with a log line.
     void addPage(Object* page);
     size_t numberOfPages() const;
+    // The pages in the order they were added.
+    const Array& pages() const;
     // Refills the page selector with the pages' titles.
     void updateAfterPageModification();
     // Shows the first page, places the window and brings it to the front.

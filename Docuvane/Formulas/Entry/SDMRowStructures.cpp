@@ -26,25 +26,72 @@ void detach(SDMPart& part)
         part.deactivate();
 }
 
-// What goes into a script's base: the children of a row, the argument of parentheses (which the
-// script makes unnecessary), else the part itself. Children are taken out of their old row.
-SDMPartList baseContentsOf(SDMPart& part)
-{
-    SDMPart* content = &part;
-    if (auto* parentheses = as<SDMParenthesisPart>(&part))
-        content = parentheses->argument();
-    auto* row = as<SDMExpressionPart>(content);
-    if (!row)
-        return {Ref<SDMPart>(content)};
-    SDMPartList children = row->parts();
-    row->removeAllParts();
-    return children;
-}
-
 template <class Kind>
 Ref<Kind> newPart()
 {
     return SDMSchemePart::createPart<Kind>();
+}
+
+// The row whose children go into a script's base: a row's own, or the argument of parentheses
+// (which the script makes unnecessary); none when the part itself is the base.
+SDMExpressionPart* rowOfBase(SDMPart& part)
+{
+    if (auto* parentheses = as<SDMParenthesisPart>(&part))
+        return parentheses->argument();
+    return as<SDMExpressionPart>(&part);
+}
+
+SDMPartList baseContentsOf(SDMPart& part)
+{
+    SDMExpressionPart* row = rowOfBase(part);
+    return row ? row->parts() : SDMPartList {Ref<SDMPart>(&part)};
+}
+
+// The base's parts leave the part for the script's base.
+void moveIntoBase(SDMPart& part, SDMScriptPart& script, const SDMPartList& base)
+{
+    if (SDMExpressionPart* row = rowOfBase(part))
+        row->removeAllParts();
+    script.basePart()->setParts(base);
+}
+
+// A subscript's base reads back as itself: one that writes nothing (an empty pair of parentheses)
+// makes a subscript without base, which the reader refuses with the whole formula, and an
+// operator alone reads back as an identifier.
+bool readsBackAsSubscriptBase(const SDMPartList& base)
+{
+    if (base.size() == 1 && base.front()->kind() == SDMPart::OperatorKind)
+        return false;
+    return !SDMExpressionPart::partsWritten(base).empty();
+}
+
+// Every typed subscript is made here, around the row's child at the index, and takes the child's
+// place with its base complete, so the row's identifier classes give it the class that reading it
+// back gives (a vector's factorial makes a vector); its index is entered. A base that would not
+// read back is refused with a beep (nil).
+SDMSubPart* subscriptOfChild(SDMExpressionPart& row, int32_t index, int32_t kind)
+{
+    Ref<SDMPart> child = row.partAtIndex(index);
+    SDMPartList base = baseContentsOf(*child);
+    if (!readsBackAsSubscriptBase(base)) {
+        SDMRowEntry::beep();
+        return nullptr;
+    }
+    detach(*child);
+    auto subscript = newPart<SDMSubPart>();
+    subscript->setIdentifierClass(child->identifierClass());
+    row.removePartAtIndex(static_cast<size_t>(index));
+    moveIntoBase(*child, *subscript, base);
+    // An identifier's subscript is written inside <ci>, whose kind reading gives the base's parts
+    // too; any other kind is the subscript's own, as when read back.
+    if (kind == SDMPart::IdentifierKind)
+        subscript->setKind(kind);
+    else
+        subscript->SDMPart::setKind(kind);
+    row.insertPart(subscript, static_cast<size_t>(index));
+    SDMRowEntry::enterSlot(row, *subscript, 1);
+    child->partModified(true);
+    return subscript.get();
 }
 
 Ref<SDMTextPart> textPartWith(const std::u16string& contents, int32_t kind)
@@ -117,10 +164,7 @@ bool subscriptLeftPart(SDMExpressionPart& row, int32_t index)
     Ref<SDMPart> left = row.partAtIndex(index - 1);
     if (!left)
         return false;
-    auto subscript = newPart<SDMSubPart>();
-    subscript->setKind(left->kind());
-    subscript->setIdentifierClass(left->identifierClass());
-    wrapLeftPart(row, index, *subscript, *subscript->basePart(), left);
+    subscriptOfChild(row, index - 1, left->kind());
     return true;
 }
 
@@ -158,17 +202,18 @@ bool scriptOfChild(SDMExpressionPart& row, int32_t index, bool power)
         SDMRowEntry::beep();
         return true;
     }
-    detach(*child);
-    Ref<SDMScriptPart> script;
-    if (power) {
-        script = newPart<SDMSuperPart>();
-    } else {
-        script = newPart<SDMSubPart>();
-        script->setKind(child->kind());
+    if (!power) {
+        // The child refused the stroke and left its slot: refused here too, the caret goes back.
+        auto* parent = as<SDMParentPart>(child.get());
+        if (!subscriptOfChild(row, index, child->kind()) && parent)
+            parent->activatePartAtIndex(parent->currentIndex(), false, false);
+        return true;
     }
+    detach(*child);
+    auto script = newPart<SDMSuperPart>();
     SDMPartList base = baseContentsOf(*child);
     row.replacePartAtIndex(static_cast<size_t>(index), script);
-    script->basePart()->setParts(base);
+    moveIntoBase(*child, *script, base);
     SDMRowEntry::enterSlot(row, *script, 1);
     child->partModified(true);
     return true;
@@ -223,13 +268,9 @@ bool subscriptOfTextInSubMode(SDMExpressionPart& row, SDMTextPart& text, int32_t
 {
     Ref<SDMTextPart> base(&text);
     base->leaveSubMode();
-    detach(*base);
-    auto subscript = newPart<SDMSubPart>();
-    subscript->setKind(SDMPart::IdentifierKind);
-    row.replacePartAtIndex(static_cast<size_t>(index), subscript);
-    subscript->basePart()->setParts({base});
-    subscript->setIdentifierClass(base->identifierClass());
-    SDMRowEntry::enterSlot(row, *subscript, 1);
+    SDMSubPart* subscript = subscriptOfChild(row, index, SDMPart::IdentifierKind);
+    if (!subscript)
+        return true;
     SDMExpressionPart* indexRow = subscript->subPart();
     subscript->setMappingMode(base->mappingMode());
     indexRow->setMappingMode(base->mappingMode());

@@ -82,6 +82,8 @@ Ref<String> SDMParenthesisPart::mathmlWithSuppressApplyForOperator(OVObject* sup
     return argument()->mathmlWithSuppressApplyForOperator(suppressedOperator);
 }
 
+Ref<String> SDMParenthesisPart::plainTextWritten() { return argument()->plainTextWritten(); }
+
 Ref<String> SDMBracketPart::latexRepresentation() { return String::format("\\left[%@\\right]", argument()->latexRepresentation()); }
 
 Ref<String> SDMBracketPart::identifierClassName() { return "Standard4x4Matrix"_s; }

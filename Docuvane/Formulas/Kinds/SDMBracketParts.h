@@ -46,6 +46,8 @@ class SDMParenthesisPart : public SDMPlainFencePart {
 public:
     Ref<String> latexRepresentation() override;
     Ref<String> mathmlWithSuppressApplyForOperator(OVObject* suppressedOperator) override;
+    bool writesNothing() override { return argument()->writesNothing(); }
+    Ref<String> plainTextWritten() override;
 
 protected:
     int32_t fenceStyle() const override { return 1; }

@@ -22,8 +22,8 @@ Ref<String> SDMFactorialPart::latexRepresentation() { return String::withCharact
 Ref<String> SDMFactorialPart::mathmlWithSuppressApplyForOperator(OVObject* suppressedOperator)
 {
     Ref<String> operand = SDMTextPart::mathmlWithSuppressApplyForOperator(suppressedOperator);
-    // A kind written as bare text (the base of a mapping's subscripted name) would not be read as
-    // the operand: it is written as an identifier.
+    // A kind written as bare text would not be read as the operand: it is written as an
+    // identifier.
     if (!operand->hasPrefix(*"<"_s))
         operand = identifierElement(*mathmlText(*contents()), identifierClass(), accent());
     return String::withCharacters(u"<apply><factorial/>" + operand->characters() + u"</apply>");

@@ -15,6 +15,8 @@ public:
     Ref<String> stringToDraw() const override;
     Ref<String> latexRepresentation() override;
     Ref<String> mathmlWithSuppressApplyForOperator(OVObject* suppressedOperator) override;
+    // A factorial writes its "!" only as an application of its own.
+    Ref<String> plainTextWritten() override { return nullptr; }
     // Only a number has a factorial: its integer part n gives n! for 0 ≤ n ≤ 12; anything else
     // (an identifier, a negative number, a factorial beyond 32 bits) has none.
     Ref<Number> scalarForCoefficientDic(const Dictionary* coefficients, const String* argumentKey) override;

@@ -268,8 +268,12 @@ void SDMMappingPart::initWithSubPart(Ref<SDMSubPart> subPart, const SDMPartList&
 {
     init();
     subPart_ = std::move(subPart);
-    if (subPart_)
+    // Named by a subscript, the mapping is of the class its name writes, as it reads back: the
+    // operators around it are chosen for that class while it is typed too.
+    if (subPart_) {
         subPart_->setKind(MappingIdentifierKind);
+        setIdentifierClass(subPart_->identifierClass());
+    }
     initializeWithArgumentParts(argumentParts);
     setLevel(level_);
 }

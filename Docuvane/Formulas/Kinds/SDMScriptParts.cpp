@@ -2,6 +2,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Docuvane/Formulas/Decorations/SDMRectObject.h"
+#include "Docuvane/Formulas/Kinds/SDMBracketParts.h"
 #include "Docuvane/Formulas/Kinds/SDMFactorialPart.h"
 #include "Docuvane/Formulas/Kinds/SDMFractionPart.h"
 #include "Docuvane/Formulas/Parts/SDMExpressionPart.h"
@@ -88,11 +89,25 @@ SDMExpressionPart* SDMSubPart::subPart()
 
 namespace {
 
-// The slot's one text part, written as its text alone; a factorial writes its "!" only as an
-// application of its own.
-SDMTextPart* plainTextOfSlot(SDMExpressionPart& slot)
+// The row whose parts the base writes, as it reads back: parentheses around the base write
+// nothing of their own, nor do parts that write nothing (an empty pair of parentheses).
+SDMExpressionPart& shownBase(SDMExpressionPart& base)
 {
-    SDMPart* single = slot.singlePart();
+    SDMExpressionPart* row = &base;
+    for (;;) {
+        const SDMPartList written = SDMExpressionPart::partsWritten(row->parts());
+        auto* parentheses = written.size() == 1 ? as<SDMParenthesisPart>(written.front().get()) : nullptr;
+        if (!parentheses)
+            return *row;
+        row = parentheses->argument();
+    }
+}
+
+// The one text part of the parts, written as its text alone; a factorial writes its "!" only as
+// an application of its own.
+SDMTextPart* plainTextOf(const SDMPartList& parts)
+{
+    SDMPart* single = parts.size() == 1 ? parts.front().get() : nullptr;
     return as<SDMFactorialPart>(single) ? nullptr : as<SDMTextPart>(single);
 }
 
@@ -110,14 +125,26 @@ Ref<String> textOfIndex(SDMExpressionPart& index)
     return SDMTextPart::mathmlText(*String::withCharacters(std::move(text)));
 }
 
+// A base of one text, or of plain text alone (the texts of a mapping's name, a text and a number
+// typed side by side, parentheses around them), is written as one text, as it reads back.
+Ref<String> textOfBase(SDMExpressionPart& base, const SDMPartList& parts)
+{
+    SDMTextPart* text = plainTextOf(parts);
+    Ref<String> plain = text ? text->contents() : base.plainTextWritten();
+    return plain ? SDMTextPart::mathmlText(*plain) : nullptr;
+}
+
 } // namespace
 
 Ref<String> SDMSubPart::mathmlWithSuppressApplyForOperator(OVObject*)
 {
-    SDMExpressionPart* base = basePart();
+    SDMExpressionPart& base = shownBase(*basePart());
+    const SDMPartList baseParts = SDMExpressionPart::partsWritten(base.parts());
     SDMExpressionPart* index = subPart();
-    auto* baseText = plainTextOfSlot(*base);
-    Ref<String> baseMarkup = baseText ? SDMTextPart::mathmlText(*baseText->contents()) : base->mathml();
+    auto* baseText = plainTextOf(baseParts);
+    Ref<String> baseMarkup = textOfBase(base, baseParts);
+    if (!baseMarkup)
+        baseMarkup = base.mathml();
     Ref<String> indexMarkup = textOfIndex(*index);
     if (!indexMarkup) {
         if (auto* nested = as<SDMSubPart>(index->singlePart()))

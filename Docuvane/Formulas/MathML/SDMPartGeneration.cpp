@@ -101,7 +101,7 @@ public:
         const Node& node = document_.node(index);
         if (node.name == u"apply")
             return applyParts(node, simplify);
-        // An empty matrix cell.
+        // An empty matrix cell, or elements side by side.
         if (node.name == u"mrow")
             return partsOfChildren(node);
         Ref<SDMPart> part = partFor(index, simplify);
@@ -113,8 +113,8 @@ public:
     Ref<SDMPart> partFor(uint32_t index, bool simplify)
     {
         const Node& node = document_.node(index);
-        if (node.name == u"apply") {
-            std::optional<SDMPartList> parts = applyParts(node, simplify);
+        if (node.name == u"apply" || node.name == u"mrow") {
+            std::optional<SDMPartList> parts = partsFor(index, simplify);
             if (!parts || parts->empty())
                 return nullptr;
             if (parts->size() == 1)
@@ -144,7 +144,8 @@ private:
         return value ? stringOf(*value) : nullptr;
     }
 
-    // The class, vector flag and accent an identifier element gives its part.
+    // The class, vector flag and accent an identifier element gives its part. A subscript's and
+    // a mapping's go to the text of their base, which is where typing puts them.
     void takeIdentifierAttributes(SDMPart& part, const Node& node)
     {
         Ref<String> className = attributeText(node, u"identifierClass");
@@ -152,15 +153,17 @@ private:
             part.setIdentifierClass(identifierDic_->objectForKey(*className));
         Ref<String> accentName = attributeText(node, u"accentGlyph");
         const int32_t accent = accentName ? SDMTextPart::accentFromStrring(*accentName) : 0;
-        if (auto* text = as<SDMTextPart>(&part)) {
-            text->setVector(isVectorClassName(className.get()));
+        auto mark = [&](auto& marked) {
+            marked.setVector(isVectorClassName(className.get()));
             if (accent > 0)
-                text->setAccent(accent);
-        } else if (auto* mapping = as<SDMMappingPart>(&part)) {
-            mapping->setVector(isVectorClassName(className.get()));
-            if (accent > 0)
-                mapping->setAccent(accent);
-        }
+                marked.setAccent(accent);
+        };
+        if (auto* text = as<SDMTextPart>(&part))
+            mark(*text);
+        else if (auto* mapping = as<SDMMappingPart>(&part))
+            mark(*mapping);
+        else if (auto* subscript = as<SDMSubPart>(&part))
+            mark(*subscript);
     }
 
     Ref<SDMPart> leafOrStructure(const Node& node, bool simplify)
@@ -248,6 +251,27 @@ private:
         return factorial;
     }
 
+    // A subscript's base and index are rows: their elements may read as several parts (a product
+    // of the parts a pair of parentheses held, texts beside a function), which all go into them.
+    // Bare text is of the kind given.
+    std::optional<SDMPartList> scriptRow(const Node& node, int32_t textKind)
+    {
+        if (!hasElements(node)) {
+            Ref<SDMPart> text = presentationIdentifier(node, textKind);
+            return text ? std::optional<SDMPartList>({text}) : std::nullopt;
+        }
+        if (holdsTextBesideElements(node))
+            return std::nullopt;
+        SDMPartList row;
+        for (uint32_t child : document_.children(node)) {
+            std::optional<SDMPartList> parts = partsFor(child, false);
+            if (!parts)
+                return std::nullopt;
+            row.insert(row.end(), parts->begin(), parts->end());
+        }
+        return row.empty() ? std::nullopt : std::optional<SDMPartList>(std::move(row));
+    }
+
     Ref<SDMPart> subscript(const Node& node)
     {
         const std::vector<uint32_t> children = document_.children(node);
@@ -256,13 +280,13 @@ private:
             SRLog("Attention: Could not create msub from %@", stringOf(document_.content(node)));
             return nullptr;
         }
-        Ref<SDMPart> base = presentationIdentifier(document_.node(children[0]), SDMPart::MappingIdentifierKind);
-        Ref<SDMPart> index = presentationIdentifier(document_.node(children[1]), SDMPart::PiecewiseSegmentKind);
+        std::optional<SDMPartList> base = scriptRow(document_.node(children[0]), SDMPart::MappingIdentifierKind);
+        std::optional<SDMPartList> index = scriptRow(document_.node(children[1]), SDMPart::PiecewiseSegmentKind);
         if (!base || !index) {
             SRLog("Attention: Could not create msub from %@", stringOf(document_.content(node)));
             return nullptr;
         }
-        const std::vector<SDMPartList> slots {{base}, {index}};
+        const std::vector<SDMPartList> slots {*base, *index};
         // Its kind is its holder's: an identifier wraps it in <ci>, a typed subscript of a
         // number stands bare.
         return SDMSchemePart::createPart<SDMSubPart>(&slots);
@@ -620,8 +644,18 @@ private:
             auto* first = operand.empty() ? nullptr : as<SDMTextPart>(operand.front().get());
             const bool signedFirst = first && !first->contents()->characters().empty()
                 && (first->contents()->characters().front() == u'-' || first->contents()->characters().front() == u'+');
-            const bool looser = operand.size() >= 2 && (simplify && associative ? loosest > significance : loosest >= significance);
-            if ((arity == 0 && (prefix || index > 0) && signedFirst) || looser) {
+            // Side by side with the other factors of an invisible product, an operand of several
+            // parts would join them: the writer writes a product's factors as one application, so
+            // a product within one is what a pair of parentheses held, whatever its operators.
+            const bool looser = operand.size() >= 2
+                && (!hasScreen || (simplify && associative ? loosest > significance : loosest >= significance));
+            // An operator alone (what parentheses holding it write) would join the operators
+            // around it: side by side with other operands, or an infix one within a chain. A prefix
+            // one after a chain's operator stands as typed ("a + −").
+            auto* lone = operand.size() == 1 ? as<SDMTextPart>(operand.front().get()) : nullptr;
+            const bool loneOperator = lone && lone->kind() == SDMPart::OperatorKind
+                && (!hasScreen || !SDMOperator::isUnaryOperator(lone->operatorRecord()));
+            if ((arity == 0 && (prefix || index > 0) && signedFirst) || looser || loneOperator) {
                 const std::vector<SDMPartList> slots {operand};
                 result.push_back(SDMSchemePart::createPart<SDMParenthesisPart>(&slots));
             } else {

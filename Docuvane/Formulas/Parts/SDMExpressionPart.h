@@ -104,6 +104,9 @@ public:
     Ref<Number> scalarForCoefficientDic(const Dictionary* coefficients, const String* argumentKey, SDMPartList* preParts);
     // A row is never a factor of an implicit product.
     bool timeable() override { return false; }
+    bool writesNothing() override;
+    // The plain text of the parts written, joined; none when one of them has none, or none is written.
+    Ref<String> plainTextWritten() override;
 
     // Layout and drawing (SDMExpressionPartLayout.cpp) ----------------------------------------------------
     Size size() override;
@@ -125,6 +128,8 @@ public:
     // operands join the enclosing one. Parts without operators are an implicit product of the
     // factors among them.
     static Ref<String> mathmlForParts(const SDMPartList& parts, OVObject* suppressedOperator = nullptr);
+    // The parts without those that write nothing.
+    static SDMPartList partsWritten(const SDMPartList& parts);
     // The children after a due operator scan.
     Ref<String> mathmlWithSuppressApplyForOperator(OVObject* suppressedOperator) override;
 

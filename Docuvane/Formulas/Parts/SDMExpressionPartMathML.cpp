@@ -5,7 +5,7 @@
 #include "Docuvane/Formulas/Parts/SDMExpressionPart.h"
 
 #include "Baserik/Logging/SRLog.h"
-#include "Docuvane/Formulas/Kinds/SDMFactorialPart.h"
+#include "Docuvane/Formulas/Kinds/SDMBracketParts.h"
 #include "Docuvane/Formulas/Tables/SDMOperator.h"
 #include "Docuvane/Formulas/Tables/SDMOperatorManager.h"
 #include "Docuvane/Formulas/Text/SDMTextPart.h"
@@ -14,6 +14,7 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,6 @@ void writePrefixOperator(const RowText& row, size_t begin, size_t end, size_t lo
     OVObject* record = row.records[loosest];
     Ref<OVObject> compatibleRecord = as<OVObject>(nilForNull(record->valueForKey("compatibleOperator"_key)));
     OVObject* compatible = compatibleRecord.get();
-    const size_t count = end - begin;
     const size_t operandEnd = nextOperatorAtLeast(row, row.significances[loosest], loosest + 1, end);
     const bool hasOperand = operandEnd > loosest + 1;
     // Typed last after its left operand ("x −"), it is the minus between that operand and an
@@ -113,9 +113,11 @@ void writePrefixOperator(const RowText& row, size_t begin, size_t end, size_t lo
         return;
     }
     // Without its operand the rest of the row follows it, so only a plus already open holds them.
-    const bool leftOut = !hasOperand ? suppressed && suppressed == compatible
-                         : suppressed ? (suppressed == compatible || count == 2)
-                                      : (loosest == begin && count == 2);
+    // A negation of all the parts ("−ab", "−(ab)") is its own application, whatever number of
+    // parts its operand has: counted, parentheses around the operand, which the reader leaves out
+    // where the minus holds the operand alone, made it a plus applied to the negation.
+    const bool negationAlone = hasOperand && loosest == begin && operandEnd == end;
+    const bool leftOut = negationAlone || (suppressed && suppressed == compatible);
     if (!leftOut)
         out += u"<apply><" + tagOf(compatible) + u"/>";
     writeParts(row, begin, loosest, compatible, out);
@@ -132,13 +134,15 @@ void writePrefixOperator(const RowText& row, size_t begin, size_t end, size_t lo
 
 // Whether the operator at the index, within an application of the suppressed operator, is written
 // bare: one more operand of that application. Two pluses of different algebras (geometric
-// algebra) make one application too.
+// algebra) make one application too, and so do two equal signs of different classes; an equal
+// sign within another application (a product's parentheses) is its own, or it would be lost.
 bool continuesApplication(const RowText& row, size_t index, OVObject* suppressed)
 {
     OVObject* record = row.records[index];
     if (!suppressed)
         return false;
-    if ((record == suppressed || row.operators[index]->isEqualOperator()) && SDMOperator::isNnaryOperator(record))
+    const bool sameOperator = record == suppressed || (row.operators[index]->isEqualOperator() && tagOf(record) == tagOf(suppressed));
+    if (sameOperator && SDMOperator::isNnaryOperator(record))
         return true;
     return hasUnicodePlus(suppressed) && hasUnicodePlus(record);
 }
@@ -183,6 +187,24 @@ void writeInfixOperator(const RowText& row, size_t begin, size_t end, size_t loo
         out += u"</apply>";
 }
 
+// Parentheses around parts side by side write nothing of their own: among plain text those parts
+// stand beside the text around them, as they read back (texts merge with the texts beside them).
+void appendSideBySide(const Ref<SDMPart>& part, SDMPartList& parts)
+{
+    auto* parentheses = as<SDMParenthesisPart>(part.get());
+    const SDMPartList inner = parentheses ? SDMExpressionPart::partsWritten(parentheses->argument()->parts()) : SDMPartList {};
+    const bool sideBySide = parentheses && std::none_of(inner.begin(), inner.end(), [](const Ref<SDMPart>& innerPart) {
+        auto* text = as<SDMTextPart>(innerPart.get());
+        return text && (text->kind() == SDMPart::OperatorKind || text->operatorRecord());
+    });
+    if (!sideBySide) {
+        parts.push_back(part);
+        return;
+    }
+    for (const Ref<SDMPart>& innerPart : inner)
+        appendSideBySide(innerPart, parts);
+}
+
 void writeParts(const RowText& row, size_t begin, size_t end, OVObject* suppressedOperator, std::u16string& out)
 {
     if (begin >= end)
@@ -194,67 +216,107 @@ void writeParts(const RowText& row, size_t begin, size_t end, OVObject* suppress
     if (loosest != end)
         return writeInfixOperator(row, begin, end, loosest, suppressed, out);
 
-    SDMPartList factors;
-    for (size_t index = begin; index < end; ++index) {
-        if (row.parts[index]->timeable())
-            factors.push_back(row.parts[index]);
-    }
-    if (factors.size() >= 2) {
-        static const Ref<String> scalar = "StandardScalar"_s;
-        Ref<OVObject> implicitTimes = SDMPart::suppressSimplification() ? nullptr
-                                                                        : SDMOperatorManager::sharedManager().operatorForTag(*"times"_s, scalar.get());
-        // A factor that writes nothing (an empty pair of parentheses) is left out: a product of
-        // one factor reads back as that factor alone.
-        std::vector<std::u16string> written;
-        SDMPartList writing;
-        for (const Ref<SDMPart>& factor : factors) {
-            std::u16string markup = factor->mathmlWithSuppressApplyForOperator(implicitTimes.get())->characters();
-            if (markup.empty())
-                continue;
-            written.push_back(std::move(markup));
-            writing.push_back(factor);
+    // Plain letters side by side (typed into an index, a part each), the texts of a mapping's name
+    // and parentheses around such text are written as one text, as an index of them is: as
+    // elements of their own they would read back as operands of their own, or fill the next slot
+    // of a structure. Among them no part is a factor, and none is left out.
+    const bool plainText = std::any_of(row.parts.begin() + static_cast<std::ptrdiff_t>(begin), row.parts.begin() + static_cast<std::ptrdiff_t>(end),
+        [](const Ref<SDMPart>& part) { return part->plainTextWritten() != nullptr; });
+    if (!plainText) {
+        SDMPartList factors;
+        for (size_t index = begin; index < end; ++index) {
+            if (row.parts[index]->timeable())
+                factors.push_back(row.parts[index]);
         }
-        if (written.size() >= 2) {
+        if (factors.size() >= 2) {
+            static const Ref<String> scalar = "StandardScalar"_s;
+            Ref<OVObject> implicitTimes = SDMPart::suppressSimplification() ? nullptr
+                                                                            : SDMOperatorManager::sharedManager().operatorForTag(*"times"_s, scalar.get());
             out += u"<apply><times/>";
-            for (const std::u16string& markup : written)
-                out += markup;
+            for (const Ref<SDMPart>& factor : factors)
+                out += factor->mathmlWithSuppressApplyForOperator(implicitTimes.get())->characters();
             out += u"</apply>";
             return;
         }
-        factors = writing;
+        if (factors.size() == 1) {
+            out += factors.front()->mathmlWithSuppressApplyForOperator(suppressed)->characters();
+            return;
+        }
     }
-    if (factors.size() == 1) {
-        out += factors.front()->mathmlWithSuppressApplyForOperator(suppressed)->characters();
-        return;
-    }
-    // Plain letters side by side (typed into an index, a part each) are written as one text, as
-    // an index of them is: as elements of their own they would read back as operands of their own.
+    // Several elements side by side (a text beside a function) stand in one row element, which
+    // reads back as all of them where one element is read (a function's argument, a slot).
+    SDMPartList sideBySide;
+    for (size_t index = begin; index < end; ++index)
+        appendSideBySide(row.parts[index], sideBySide);
+    std::u16string elements;
+    int count = 0;
     std::u16string plain;
     auto writePlain = [&] {
-        out += SDMTextPart::plainElement(*String::withCharacters(plain))->characters();
+        if (plain.empty())
+            return;
+        elements += SDMTextPart::plainElement(*String::withCharacters(plain))->characters();
         plain.clear();
+        ++count;
     };
-    for (size_t index = begin; index < end; ++index) {
-        auto* text = as<SDMTextPart>(row.parts[index].get());
-        if (text && text->kind() == SDMPart::PlainKind && !as<SDMFactorialPart>(text)) {
-            plain += text->contents()->characters();
+    for (const Ref<SDMPart>& part : sideBySide) {
+        if (Ref<String> text = part->plainTextWritten()) {
+            plain += text->characters();
             continue;
         }
         writePlain();
-        out += row.parts[index]->mathmlWithSuppressApplyForOperator(suppressed)->characters();
+        Ref<String> element = part->mathmlWithSuppressApplyForOperator(suppressed);
+        if (element->length() > 0) {
+            elements += element->characters();
+            ++count;
+        }
     }
     writePlain();
+    out += count > 1 ? u"<mrow>" + elements + u"</mrow>" : elements;
 }
 
 } // namespace
 
 Ref<String> SDMExpressionPart::mathmlForParts(const SDMPartList& parts, OVObject* suppressedOperator)
 {
-    if (parts.empty())
+    // The operators around a part that writes nothing are written as if it were not typed, as
+    // they read back: counted, it could nest the chain around it otherwise.
+    const SDMPartList written = partsWritten(parts);
+    if (written.empty())
         return String::string();
     std::u16string text;
-    writeParts(RowText(parts), 0, parts.size(), suppressedOperator, text);
+    writeParts(RowText(written), 0, written.size(), suppressedOperator, text);
     return String::withCharacters(std::move(text));
+}
+
+SDMPartList SDMExpressionPart::partsWritten(const SDMPartList& parts)
+{
+    SDMPartList written;
+    written.reserve(parts.size());
+    for (const Ref<SDMPart>& part : parts) {
+        if (!part->writesNothing())
+            written.push_back(part);
+    }
+    return written;
+}
+
+Ref<String> SDMExpressionPart::plainTextWritten()
+{
+    const SDMPartList written = partsWritten(parts_);
+    if (written.empty())
+        return nullptr;
+    std::u16string text;
+    for (const Ref<SDMPart>& part : written) {
+        Ref<String> piece = part->plainTextWritten();
+        if (!piece)
+            return nullptr;
+        text += piece->characters();
+    }
+    return String::withCharacters(std::move(text));
+}
+
+bool SDMExpressionPart::writesNothing()
+{
+    return std::all_of(parts_.begin(), parts_.end(), [](const Ref<SDMPart>& part) { return part->writesNothing(); });
 }
 
 Ref<String> SDMExpressionPart::mathmlWithSuppressApplyForOperator(OVObject* suppressedOperator)

@@ -120,8 +120,12 @@ Ref<String> classOfJuxtaposedParts(const SDMPartList& parts, Dictionary* identif
 
 } // namespace
 
-Ref<String> SDMExpressionPart::identifierClassNameForParts(const SDMPartList& parts, Dictionary* identifierDic)
+// The class of the parts as they are written: counted, a part that writes nothing (an empty pair
+// of parentheses), a factor without class, would choose other operators around it than reading
+// the row back does.
+Ref<String> SDMExpressionPart::identifierClassNameForParts(const SDMPartList& typedParts, Dictionary* identifierDic)
 {
+    const SDMPartList parts = partsWritten(typedParts);
     if (parts.empty())
         return nullptr;
     const std::vector<size_t> operators = loosestOperators(parts, [](SDMPart& part) -> std::optional<int> {

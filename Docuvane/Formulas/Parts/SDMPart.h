@@ -109,6 +109,13 @@ public:
     virtual Ref<Number> scalarForCoefficientDic(const Dictionary* coefficients, const String* argumentKey);
     // Whether the part counts as a factor of a row of juxtaposed parts.
     virtual bool timeable() { return true; }
+    // Whether the part's MathML is empty (an empty pair of parentheses): a row is written, and its
+    // class found, as if the part were not there.
+    virtual bool writesNothing() { return false; }
+    // The text the part writes where plain text stands (an index, a mapping's name), all of it
+    // bare: plain text, and parentheses around such text, which write nothing of their own. None
+    // for any other part.
+    virtual Ref<String> plainTextWritten() { return nullptr; }
     virtual bool isGradientOperator() { return false; }
     virtual SDMPart* singlePart();
     // A subscripted identifier (x₁): a row neither enters it by a click nor reads it as a plain part.

@@ -250,10 +250,12 @@ Ref<String> SDMTextPart::mathmlWithSuppressApplyForOperator(OVObject*)
         return String::withCharacters(u"<cu>" + mathmlText(*contents_)->characters() + u"</cu>");
     case OperatorKind:
         return String::string();
-    // Plain text stands bare only as the whole of a subscript's base or index, which write it
-    // themselves; within a structure there (a function's argument in an index), text outside an
-    // element would not be read back.
+    // Plain text, and the text of a mapping's subscripted name, stands bare only as the whole of a
+    // subscript's base or index, which write it themselves; within a structure there (a
+    // function's argument in an index, a fraction or a mapping in a mapping's name), text outside
+    // an element would not be read back.
     case PlainKind:
+    case MappingIdentifierKind:
         return plainElement(*contents_);
     default:
         return contents();

@@ -100,6 +100,8 @@ public:
     static Ref<String> mathmlText(const String& text);
     // Plain text as an element of its own (none for no text).
     static Ref<String> plainElement(const String& text);
+    // Plain text and the text of a mapping's subscripted name.
+    Ref<String> plainTextWritten() override { return kind_ == PlainKind || kind_ == MappingIdentifierKind ? contents() : nullptr; }
     // The attributes of an identifier element: its class unless it is the scalar one, its accent.
     static Ref<String> mathmlAttributes(OVObject* identifierClass, int32_t accent);
     // "<ci ...>markup</ci>" with those attributes.

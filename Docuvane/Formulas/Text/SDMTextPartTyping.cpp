@@ -167,6 +167,9 @@ bool SDMTextPart::handleControlStroke(SDMStroke& stroke)
         }
         return !characters.empty();
     case SDMStroke::Subscript:
+        // An operator is no subscript's base: the row refuses it with a beep.
+        if (kind_ == OperatorKind)
+            return false;
         subMode_ = true;
         return true;
     case SDMStroke::VectorAccent:

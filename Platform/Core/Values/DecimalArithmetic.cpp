@@ -361,6 +361,9 @@ std::string decimalText(const DecimalValue& value)
 
 DecimalValue decimalFromMantissa(unsigned long long mantissa, int exponent, bool negative)
 {
+    // Every 64-bit mantissa fits the digits: only an exponent out of range needs normalizing.
+    if (exponent >= DecimalValue::MinimumExponent && exponent <= DecimalValue::MaximumExponent)
+        return DecimalValue {mantissa, exponent, negative && mantissa != 0};
     return normalized(digitsOf(mantissa), exponent, negative);
 }
 

@@ -26,6 +26,8 @@ public:
     static Ref<DecimalNumber> notANumber();
 
     bool isNotANumber() const noexcept { return notANumber_; }
+    // Digits, exponent and sign as made (1.50 keeps its exponent -2); zero for not-a-number.
+    const DecimalValue& decimalValue() const noexcept { return value_; }
 
     Ref<DecimalNumber> decimalNumberByAdding(const DecimalNumber& other) const;
     Ref<DecimalNumber> decimalNumberBySubtracting(const DecimalNumber& other) const;

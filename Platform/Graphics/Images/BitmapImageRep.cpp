@@ -80,6 +80,23 @@ Ref<BitmapImageRep> BitmapImageRep::imageRepWithData(const Data& data)
     return make<BitmapImageRep>(std::move(storage), colorSamples);
 }
 
+std::optional<Size> BitmapImageRep::decodableSizeOfData(const Data& data)
+{
+    ensureGraphicsApplication();
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.bytes()), static_cast<qsizetype>(data.length()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid() || size.isEmpty())
+        return std::nullopt;
+    // Four bytes a pixel, as the reader counts against its limit.
+    const double megabytes = static_cast<double>(size.width()) * size.height() * 4 / (1024.0 * 1024.0);
+    if (QImageReader::allocationLimit() > 0 && megabytes > QImageReader::allocationLimit())
+        return std::nullopt;
+    return makeSize(size.width(), size.height());
+}
+
 Ref<BitmapImageRep> BitmapImageRep::imageRepWithPixelsWide(size_t pixelsWide, size_t pixelsHigh, bool hasAlpha)
 {
     if (pixelsWide == 0 || pixelsHigh == 0 || pixelsWide > MaximumBitmapSide || pixelsHigh > MaximumBitmapSide)

@@ -4,6 +4,7 @@
 #include "Platform/Core/Runtime/Class.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 
 class Color;
@@ -26,6 +27,10 @@ public:
 
     // The first image of PNG, TIFF, JPEG, GIF or BMP data; nil for data of another kind or damaged data.
     static Ref<BitmapImageRep> imageRepWithData(const Data& data);
+    // The size in pixels that the data's header gives, without decoding its pixels; none for data
+    // that is no picture, and for a picture beyond the decode limit (Qt's allocation limit for one
+    // image, 128 MiB), which imageRepWithData would not read either.
+    static std::optional<Size> decodableSizeOfData(const Data& data);
     // A bitmap of that many pixels, transparent black with alpha, else opaque white.
     // Raises InvalidArgumentException for a size of 0 or beyond 32767 pixels a side.
     static Ref<BitmapImageRep> imageRepWithPixelsWide(size_t pixelsWide, size_t pixelsHigh, bool hasAlpha);

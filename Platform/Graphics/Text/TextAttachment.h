@@ -36,7 +36,9 @@ public:
 
     virtual Ref<FileWrapper> fileWrapper() const;
     virtual void setFileWrapper(Ref<FileWrapper> fileWrapper);
-    // The cell set, else the default cell of a file holding a picture, which shows it; else nil.
+    // The cell set; else for a file the default cell: its picture at the size the file's header
+    // gives (decoded when first drawn), or a file icon (32 × 40) for a file that is no picture or
+    // one too large to decode; nil without a file.
     virtual TextAttachmentCell* attachmentCell() const;
     // An object adopting TextAttachmentCell (owned), or nil; another is refused with a log line.
     void setAttachmentCell(Object* cell);

@@ -13,6 +13,8 @@ class TextLayoutManager {
 public:
     virtual ~TextLayoutManager() = default;
     virtual void textStorageEdited(TextStorage& storage, unsigned editedMask, Range newCharRange, long long changeInLength, Range invalidatedCharRange) {}
+    // The storage that added this layout manager; nil when it removed it.
+    virtual void storageAttached(TextStorage* storage) {}
 };
 
 // What a text storage tells its delegate around processing an edit. Nothing unless overridden.
@@ -37,6 +39,8 @@ public:
     // An object adopting TextLayoutManager; another is refused with a log line.
     void addLayoutManager(Object* layoutManager);
     void removeLayoutManager(Object* layoutManager);
+    // The layout managers told of every edit, in the order they were added.
+    std::vector<Object*> layoutManagers() const;
     // An object adopting TextStorageDelegate, or nil; another is refused with a log line.
     void setTextStorageDelegate(Object* delegate);
 
@@ -45,7 +49,9 @@ public:
     Range editedRange() const { return editedRange_; }
     long long changeInLength() const { return changeInLength_; }
 
-    // Tells the delegate and the layout managers of the last edit.
+    // Tells the delegate and the layout managers of the last edit. What the delegate changes while
+    // it hears of the edit (attributes fixed after typing) becomes part of that edit: the layout
+    // managers hear of one edit covering both.
     virtual void processEditing();
 
 protected:
@@ -57,4 +63,5 @@ private:
     unsigned editedMask_ = 0;
     Range editedRange_ {0, 0};
     long long changeInLength_ = 0;
+    bool delegateProcessing_ = false;
 };

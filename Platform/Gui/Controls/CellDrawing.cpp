@@ -58,11 +58,15 @@ QString qtText(const String& text)
     return QString::fromStdU16String(text.characters());
 }
 
-QStyle::State styleState(const Cell& cell)
+// The option's state and colours as the cell stands; a disabled cell draws with the palette's
+// disabled colours, as a disabled widget does.
+void setStyleState(QStyleOption& option, const Cell& cell)
 {
     QStyle::State state = QStyle::State_None;
     if (cell.isEnabled())
         state |= QStyle::State_Enabled;
+    else
+        option.palette.setCurrentColorGroup(QPalette::Disabled);
     if (cell.isHighlighted())
         state |= QStyle::State_Sunken;
     else
@@ -73,7 +77,7 @@ QStyle::State styleState(const Cell& cell)
         state |= QStyle::State_NoChange;
     else
         state |= QStyle::State_Off;
-    return state;
+    option.state = state;
 }
 
 } // namespace
@@ -100,7 +104,8 @@ void TextFieldCell::drawWithFrame(const Rect& frame, View& view)
     if (isBezeled()) {
         QStyleOptionFrame option;
         option.rect = rect;
-        option.state = styleState(*this) | QStyle::State_Sunken;
+        setStyleState(option, *this);
+        option.state |= QStyle::State_Sunken;
         option.lineWidth = 1;
         QApplication::style()->drawPrimitive(QStyle::PE_FrameLineEdit, &option, &painter);
     } else if (isBordered()) {
@@ -122,7 +127,7 @@ void ButtonCell::drawWithFrame(const Rect& frame, View& view)
     DevicePainting device(frame);
     QStyleOptionButton option;
     option.rect = device.rect();
-    option.state = styleState(*this);
+    setStyleState(option, *this);
     option.text = qtText(state() == OnState && alternateTitle() ? *alternateTitle() : *title());
     option.fontMetrics = QFontMetrics(qtFontForFont(*font()));
     QStyle::ControlElement element = QStyle::CE_PushButton;

@@ -27,6 +27,13 @@ Matrix::Matrix(Rect frame, int mode, Cell* prototype, long rows, long columns)
 
 Matrix::~Matrix() = default;
 
+void Matrix::setEnabled(bool enabled)
+{
+    for (const Ref<Cell>& cell : cells_)
+        cell->setEnabled(enabled);
+    Control::setEnabled(enabled);
+}
+
 void Matrix::setMode(int mode)
 {
     if (mode < RadioModeMatrix || mode > TrackModeMatrix)

@@ -63,6 +63,9 @@ public:
     bool selectCellWithTag(int tag);
     void deselectAllCells();
 
+    // Enables or disables every cell, so that each draws as the matrix answers clicks.
+    void setEnabled(bool enabled) override;
+
     bool isFlipped() const override { return true; }
     bool acceptsFirstResponder() override { return false; }
     void mouseDown(Event* event) override;

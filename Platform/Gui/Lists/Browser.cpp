@@ -61,7 +61,9 @@ void BrowserCell::drawWithFrame(const Rect& frame, View& view)
     Rect text = frame;
     if (!leaf_)
         text.size.width = std::max(0.0, text.size.width - branchArrowSize - 6);
-    drawImageAndText(text, *textColor());
+    // On the selection's blue any own colour would be hard to read: text and arrow turn white.
+    const Ref<Color> ink = isHighlighted() ? Color::whiteColor() : Ref<Color>(textColor());
+    drawImageAndText(text, *ink);
     if (leaf_)
         return;
     double x = frame.maxX() - branchArrowSize - 4;
@@ -71,7 +73,7 @@ void BrowserCell::drawWithFrame(const Rect& frame, View& view)
     arrow->lineToPoint(Point {x + branchArrowSize, frame.midY()});
     arrow->lineToPoint(Point {x, top + branchArrowSize});
     arrow->closePath();
-    Color::darkGrayColor()->set();
+    (isHighlighted() ? ink : Color::darkGrayColor())->set();
     arrow->fill();
 }
 

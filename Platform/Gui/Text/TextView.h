@@ -6,11 +6,18 @@
 #include "Platform/Gui/Text/TextEditingCommands.h"
 #include "Platform/Gui/Views/View.h"
 
+#include <vector>
+
 class Color;
 class Data;
 class Dictionary;
 class Font;
+class QTextCursor;
+class QTextEdit;
+class LayoutManager;
 class Notification;
+class TextAttachment;
+class TextContainer;
 class TextViewDelegate;
 
 DECLARE_NOTIFICATION_NAME(TextDidBeginEditingNotification);
@@ -19,11 +26,16 @@ DECLARE_NOTIFICATION_NAME(TextDidEndEditingNotification);
 
 // A view of many lines of text over a text storage, shown and edited by a native rich-text editor.
 // Edits pass both ways by UTF-16 range: typing replaces the typed range of the storage, and a
-// change of the storage made in code shows in the editor. A view that is not rich text keeps one
-// font and colour for all its text (the typing attributes).
+// change of the storage made in code reaches the editor by its range and change in length. A
+// view that is not rich text keeps one font and colour for all its text (the typing attributes).
+//
+// A view made on a text container shows the storage of the container's layout manager; a
+// subclass hears of every change before it is made (shouldChangeTextInRange), chooses the
+// attributes of typed text (typingAttributes) and of its keys before the editor (keyDown).
 //
 // Editing begins with the first change and ends when the view gives up the focus; the delegate may
-// refuse either. Text views import no graphics: pasting takes text only, so what is saved as RTF
+// refuse either. An attachment character is laid out at its cell's size, with the cell's baseline
+// on the line's, and drawn through the cell. Pasting takes text only, so what is saved as RTF
 // loses nothing. The menus' editing commands (cut, copy, paste, delete, select all, undo, redo)
 // work on the selection through the general pasteboard.
 //
@@ -34,7 +46,14 @@ class TextView : public View, public TextEditingCommands, public MenuItemValidat
 public:
     TextView();
     explicit TextView(Rect frame);
+    // Shows the storage of the container's layout manager, once it has one.
+    TextView(Rect frame, TextContainer& container);
     ~TextView() override;
+
+    TextContainer* textContainer() const;
+    LayoutManager* layoutManager() const;
+    // The container's layout manager was given a storage (or the container a layout manager).
+    void layoutManagerChangedStorage();
 
     TextStorage& textStorage() const;
     // The view shows and edits this storage from now on (a document's, which others may edit
@@ -66,8 +85,27 @@ public:
     void setTextColor(Color* color);
     int alignment() const;
     void setAlignment(int alignment);
-    Dictionary* typingAttributes() const { return typingAttributes_.get(); }
+    // What typed text is inserted with; asked before every insertion. Rich text takes those of the
+    // character before the insertion point (without its attachment) once the selection moved
+    // after the last setTypingAttributes.
+    virtual Ref<Dictionary> typingAttributes() const;
     void setTypingAttributes(Dictionary* attributes);
+
+    // Asked before the text changes (range at NotFound: attributes only, no string): NO while
+    // the view is not editable or its delegate refuses to begin editing.
+    virtual bool shouldChangeTextInRange(Range range, const String* replacement);
+    // Tells the delegate and the notification center that the text changed.
+    virtual void didChangeText();
+    // Whether the caret is drawn; the caret is shown anew after every change of the answer
+    // (updateInsertionPointStateAndRestartTimer).
+    virtual bool shouldDrawInsertionPoint() const { return true; }
+    void updateInsertionPointStateAndRestartTimer(bool restart);
+    // The index of the character nearest the point (view coordinates), where a click would put
+    // the insertion point.
+    size_t characterIndexForInsertionAtPoint(Point point) const;
+    // Text and attachments shown this many times their size (1: as they are).
+    double displayScale() const { return displayScale_; }
+    void setDisplayScale(double scale);
     Color* backgroundColor() const { return backgroundColor_.get(); }
     void setBackgroundColor(Color* color);
 
@@ -100,6 +138,11 @@ public:
     void textStorageEdited(TextStorage& storage, unsigned editedMask, Range newCharRange, long long changeInLength, Range invalidatedCharRange) override;
     // Called by the native side.
     void nativeContentsChanged(long position, long removed, long added);
+    // The attachment the editor shows as its object of that index, or nil.
+    TextAttachment* shownAttachment(int index) const;
+    // The size the attachment at the character index is shown at: the layout manager's when it
+    // has one for it, else its cell's; times the display scale.
+    Size shownAttachmentSize(const TextAttachment& attachment, size_t characterIndex) const;
     void nativeSelectionChanged();
 
 protected:
@@ -111,13 +154,30 @@ private:
     void textWillChange();
     void postTextNotification(const Key& name, void (TextViewDelegate::*method)(Notification*));
     void showStorageInEditor();
+    // Replaces the editor's characters of the edit by the storage's; false when the editor does
+    // not hold the text before the edit.
+    bool showEditInEditor(Range newRange, long long changeInLength);
+    // The storage's attributes over the range, whose characters the editor holds already.
+    void showAttributesInEditor(Range range);
     void applySettingsToEditor();
+    int attachmentObjectIndex(TextAttachment& attachment);
+    void writeStorageRange(QTextCursor& cursor, Range range);
+    void restoreSelectionInEditor(QTextEdit& editor, Range selection);
 
     Ref<TextStorage> storage_;
+    WeakRef<TextContainer> textContainer_;
+    // The attachments of the text shown, kept while the editor shows them.
+    std::vector<Ref<TextAttachment>> shownAttachments_;
     Ref<Dictionary> typingAttributes_;
     Ref<Color> backgroundColor_;
     WeakRef<Object> delegate_;
     Range lastSelection_ {0, 0};
+    double displayScale_ = 1;
+    bool typingAttributesFollowSelection_ = false;
+    // The range typing replaces, the selection while the storage takes it.
+    Range typedRange_ {0, 0};
+    // What the storage changed while it took typed text: shown in the editor afterwards, at once.
+    Range typedEditRange_ = notFoundRange();
     bool richText_ = true;
     bool editable_ = true;
     bool selectable_ = true;

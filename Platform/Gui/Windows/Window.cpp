@@ -213,6 +213,10 @@ void Window::showTitle()
     native_->top->setWindowTitle(shown);
 }
 
+Ref<String> Window::representedFilename() const { return representedFilename_ ? representedFilename_ : String::string(); }
+
+void Window::setRepresentedFilename(const String& path) { representedFilename_ = as<String>(path.copy()); }
+
 void Window::setDocumentEdited(bool edited)
 {
     if (documentEdited_ == edited)

@@ -77,6 +77,9 @@ public:
     // The mark of unsaved changes in the title bar.
     bool isDocumentEdited() const { return documentEdited_; }
     void setDocumentEdited(bool edited);
+    // The path of the file the window shows; empty for none.
+    Ref<String> representedFilename() const;
+    void setRepresentedFilename(const String& path);
     Color* backgroundColor() const { return backgroundColor_.get(); }
     void setBackgroundColor(Color* color);
     // The picture the desktop shows for the window (title bar, task list); nil for the default.
@@ -186,6 +189,7 @@ private:
     void showTitle();
     bool visible_ = false;
     bool documentEdited_ = false;
+    Ref<String> representedFilename_;
     bool releasedWhenClosed_ = true;
     bool acceptsMouseMoved_ = false;
     bool cursorRectsValid_ = false;

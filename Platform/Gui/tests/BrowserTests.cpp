@@ -95,7 +95,7 @@ TEST(Browsers, SetPathSelectsColumnByColumnAndAMissingPathChangesNothing)
 }
 
 // A cell's text is drawn in its text colour, black unless set; the prototype's colour goes with
-// its copies into every column.
+// its copies into every column. On the selection the text is white, whatever its colour.
 TEST(Browsers, CellsDrawTheirTextInTheirTextColour)
 {
     BrowserWindow view;
@@ -114,6 +114,17 @@ TEST(Browsers, CellsDrawTheirTextInTheirTextColour)
     view.browser->loadColumnZero();
     EXPECT_EQ(pixelOf(*as<BrowserCell>(view.browser->loadedCellAtRowColumn(0, 0))->textColor()), red) << "copies keep the colour";
     EXPECT_GT(inkOf(red), 5u);
+
+    view.browser->selectRowInColumn(0, 0);
+    const Picture selected = Picture::of(*view.browser->matrixInColumn(0));
+    const PixelBounds blue = boundsOfPixels(*selected.bitmap(), [](const std::array<unsigned, 4>& pixel) {
+        return pixel[0] < 100 && pixel[2] > 180;
+    });
+    ASSERT_GE(blue.top, 0) << "the selection is drawn";
+    const PixelBounds white = boundsOfPixels(
+        *selected.bitmap(), [](const std::array<unsigned, 4>& pixel) { return pixel[0] > 230 && pixel[1] > 230 && pixel[2] > 230; }, blue.left,
+        blue.right, blue.top, blue.bottom);
+    EXPECT_GE(white.top, 0) << "the text is white on the blue";
 }
 
 TEST(Browsers, ClicksReachTheMatrixClassAndSendTheActionOrTheDoubleAction)

@@ -296,21 +296,32 @@ TEST(ComboBoxes, OnlyAChoiceInTheListSendsTheActionNotLeavingTheField)
     window->close();
 }
 
-// A disabled pop-up or combo box draws its label grey, as the desktop draws disabled controls.
-TEST(PopUpButtons, ADisabledPopUpOrComboBoxDrawsItsLabelGrey)
+// A disabled control draws its label grey, as the desktop draws disabled controls: pop-ups, combo
+// boxes, radio buttons and the radio cells of a matrix.
+TEST(Controls, ADisabledControlDrawsItsLabelGrey)
 {
     auto window = makeShownWindow(makeRect(100, 100, 300, 200));
     auto popUp = make<PopUpButton>(makeRect(10, 150, 200, 26), false);
     popUp->addItemWithTitle(*"Database Name"_s);
     auto comboBox = make<ComboBox>(makeRect(10, 100, 200, 26));
     comboBox->setStringValue(*"ROOT"_s);
-    window->contentView()->addSubview(*popUp);
-    window->contentView()->addSubview(*comboBox);
-    // The darkest grey of the control's label (its left part, away from the arrow).
-    auto darkestInk = [&](Control& control) {
+    auto radio = make<Button>(makeRect(10, 60, 140, 22));
+    radio->setButtonType(RadioButton);
+    radio->setTitle(*"Approved"_s);
+    auto prototype = make<ButtonCell>();
+    prototype->setButtonType(RadioButton);
+    auto matrix = make<Matrix>(makeRect(160, 40, 130, 42), RadioModeMatrix, prototype.get(), 2, 1);
+    matrix->setCellSize(Size {130, 20});
+    matrix->cellAtRowColumn(0, 0)->setTitle(*"Applied"_s);
+    matrix->cellAtRowColumn(1, 0)->setTitle(*"Rejected"_s);
+    for (View* view : std::initializer_list<View*> {popUp.get(), comboBox.get(), radio.get(), matrix.get()})
+        window->contentView()->addSubview(*view);
+    // The darkest grey of the control's label: away from a pop-up's arrow, right of a radio
+    // button's circle.
+    auto darkestInk = [&](Control& control, double labelStart) {
         View& content = *window->contentView();
         Rect frame = control.frame();
-        Rect label = makeRect(frame.minX() + 4, frame.minY() + 5, 90, frame.size.height - 10);
+        Rect label = makeRect(frame.minX() + labelStart, frame.minY() + 5, 80, frame.size.height - 10);
         Ref<BitmapImageRep> bitmap = content.bitmapImageRepForCachingDisplayInRect(label);
         content.cacheDisplayInRect(label, *bitmap);
         unsigned darkest = 255;
@@ -318,16 +329,19 @@ TEST(PopUpButtons, ADisabledPopUpOrComboBoxDrawsItsLabelGrey)
         for (size_t y = 0; y < bitmap->pixelsHigh(); ++y) {
             for (size_t x = 0; x < bitmap->pixelsWide(); ++x) {
                 bitmap->getPixel(pixel, x, y);
-                darkest = std::min(darkest, (pixel[0] + pixel[1] + pixel[2]) / 3);
+                // Over the white of a window: an undrawn, transparent pixel is no ink.
+                unsigned grey = (pixel[0] + pixel[1] + pixel[2]) / 3;
+                darkest = std::min(darkest, (grey * pixel[3] + 255 * (255 - pixel[3])) / 255);
             }
         }
         return darkest;
     };
-    for (Control* control : std::initializer_list<Control*> {popUp.get(), comboBox.get()}) {
+    const std::pair<Control*, double> labels[] = {{popUp.get(), 4}, {comboBox.get(), 4}, {radio.get(), 24}, {matrix.get(), 24}};
+    for (auto [control, labelStart] : labels) {
         SCOPED_TRACE(control->className());
-        EXPECT_LT(darkestInk(*control), 60u) << "enabled: black";
+        EXPECT_LT(darkestInk(*control, labelStart), 60u) << "enabled: black";
         control->setEnabled(false);
-        unsigned disabled = darkestInk(*control);
+        unsigned disabled = darkestInk(*control, labelStart);
         EXPECT_GT(disabled, 90u) << "disabled: grey";
         EXPECT_LT(disabled, 230u) << "the label still shows";
     }

@@ -1,4 +1,5 @@
 #include "GuiTestSupport.h"
+#include "ViewPictureSupport.h"
 
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Colors/Color.h"
@@ -10,23 +11,29 @@
 #include "Platform/Graphics/Fonts/StringDrawing.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Paths/BezierPath.h"
+#include "Platform/Graphics/Text/TextAttachment.h"
 #include "Platform/Graphics/Text/TextStorage.h"
 #include "Platform/Gui/Panels/FontPanel.h"
 #include "Platform/Gui/Panels/PanelNative.h"
 #include "Platform/Gui/Text/FontManager.h"
+#include "Platform/Gui/Text/LayoutManager.h"
 #include "Platform/Gui/Text/TextView.h"
 #include "Platform/Gui/Text/TextViewDelegate.h"
+#include "Platform/Gui/Events/Event.h"
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Windows/Window.h"
 
 #include <QFontDialog>
 #include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -225,4 +232,196 @@ TEST(TextViews, RichTextGoesOutAndInAsRTFAndPlainTextKeepsOneFont)
     text.textView->textStorage().attributesAtIndex(0, &run);
     EXPECT_EQ(run, (Range {0, 10})) << "plain text has one set of attributes";
     EXPECT_FALSE(text.textView->replaceCharactersInRangeWithRTF(Range {0, 0}, *rtf));
+}
+
+namespace {
+
+// A cell of a solid colour that reaches `depth` below the baseline.
+class SolidCell : public Object, public TextAttachmentCell {
+public:
+    SolidCell(Size size, double depth, Ref<Color> color) : size_(size), depth_(depth), color_(std::move(color)) {}
+    Size cellSize() const override { return size_; }
+    Point cellBaselineOffset() const override { return Point {0, -depth_}; }
+    void drawWithFrame(Rect frame, Object* controlView) override
+    {
+        drawnIn = controlView;
+        color_->set();
+        BezierPath::fillRect(frame);
+    }
+    Object* drawnIn = nullptr;
+
+private:
+    Size size_;
+    double depth_;
+    Ref<Color> color_;
+};
+
+} // namespace
+
+// An attachment character takes its cell's size, the cell's baseline on the line's (a cell
+// reaching 6 points below it), and is drawn by the cell with the view as its control view.
+TEST(TextViews, AnAttachmentIsLaidOutAtItsCellsSizeOnTheBaselineAndDrawnByIt)
+{
+    TextWindow text;
+    auto blue = make<SolidCell>(Size {30, 20}, 6, Color::blueColor());
+    auto green = make<SolidCell>(Size {12, 10}, 0, Color::greenColor());
+    auto font = Font::fontWithName(*"Helvetica"_s, 24);
+    auto attributed = make<MutableAttributedString>(*"ac"_s, Dictionary::withEntries({{String::withUTF8(FontAttributeName), font}}).get());
+    for (SolidCell* cell : {blue.get(), green.get()}) {
+        auto attachment = make<TextAttachment>();
+        attachment->setAttachmentCell(cell);
+        attributed->appendAttributedString(*make<AttributedString>(String::withCharacters(std::u16string(1, AttachmentCharacter)),
+            Dictionary::withEntries({{String::withUTF8(FontAttributeName), font}, {String::withUTF8(AttachmentAttributeName), attachment}}).get()));
+    }
+    text.textView->textStorage().setAttributedString(*attributed);
+    // The caret stands right of the cells, away from the letters.
+    text.textView->setSelectedRange(Range {4, 0});
+
+    View& content = *text.window->contentView();
+    Ref<BitmapImageRep> bitmap = content.bitmapImageRepForCachingDisplayInRect(content.bounds());
+    content.cacheDisplayInRect(content.bounds(), *bitmap);
+    EXPECT_EQ(blue->drawnIn, text.textView.get());
+    const PixelBounds blueBounds = boundsOfPixels(*bitmap, [](const auto& p) { return p[0] < 30 && p[1] < 30 && p[2] > 220; });
+    const PixelBounds greenBounds = boundsOfPixels(*bitmap, [](const auto& p) { return p[0] < 30 && p[1] > 220 && p[2] < 30; });
+    ASSERT_GE(blueBounds.top, 0);
+    ASSERT_GE(greenBounds.top, 0);
+    EXPECT_EQ(blueBounds.bottom - blueBounds.top + 1, 20);
+    EXPECT_EQ(blueBounds.right - blueBounds.left + 1, 30);
+    EXPECT_EQ(greenBounds.right - greenBounds.left + 1, 12);
+    // The letters "ac" stand left of the cells; their lowest dark row is the line's baseline.
+    const PixelBounds letters = boundsOfPixels(*bitmap, [](const auto& p) { return p[0] < 100 && p[1] < 100 && p[2] < 100; }, 0, blueBounds.left - 1);
+    ASSERT_GE(letters.bottom, 0);
+    EXPECT_NEAR(blueBounds.bottom - letters.bottom, 6, 1) << "the blue cell reaches 6 points below the baseline";
+    EXPECT_NEAR(greenBounds.bottom - letters.bottom, 0, 1) << "the green cell stands on it";
+    EXPECT_EQ(text.textView->string()->length(), 4u);
+}
+
+namespace {
+
+// A text view as a document editor makes one: it chooses what typed text carries, may refuse
+// changes, sees keys first and may hide its caret.
+class GuardedTextView : public TextView {
+    OBJECT_CLASS(GuardedTextView)
+public:
+    using TextView::TextView;
+    Ref<Dictionary> typingAttributes() const override
+    {
+        ++typingQuestions;
+        auto attributes = as<MutableDictionary>(TextView::typingAttributes()->mutableCopy());
+        attributes->setObjectForKey("typed"_s.get(), "mark");
+        return attributes;
+    }
+    bool shouldChangeTextInRange(Range range, const String* replacement) override
+    {
+        asked.push_back(range);
+        return refuses ? false : TextView::shouldChangeTextInRange(range, replacement);
+    }
+    void didChangeText() override
+    {
+        ++changes;
+        TextView::didChangeText();
+    }
+    void keyDown(Event* event) override
+    {
+        if (event && event->characters()->isEqualToString("q"_s.get())) {
+            ++swallowed;
+            return;
+        }
+        TextView::keyDown(event);
+    }
+    bool shouldDrawInsertionPoint() const override { return !hidesCaret; }
+
+    mutable int typingQuestions = 0;
+    std::vector<Range> asked;
+    bool refuses = false;
+    int changes = 0;
+    int swallowed = 0;
+    bool hidesCaret = false;
+};
+
+} // namespace
+
+DEFINE_CLASS(GuardedTextView, TextView);
+
+// A storage shown through a layout manager and container: edits in code reach the editor by their
+// range (a cursor of the editor's document moves with them; rebuilding the document would reset
+// it), typing goes through the subclass's questions, and the layout manager may show an
+// attachment at another size.
+TEST(TextViews, AStorageShownThroughALayoutManagerReachesTheEditorByRangeAndTypingAsksTheView)
+{
+    auto window = makeShownWindow(makeRect(100, 100, 300, 200));
+    auto container = make<TextContainer>(Size {300, 10000000});
+    auto view = make<GuardedTextView>(makeRect(0, 0, 300, 200), *container);
+    window->contentView()->addSubview(*view);
+    auto storage = make<TextStorage>();
+    storage->replaceCharactersInRange(Range {0, 0}, *make<AttributedString>("one\ntwo\nthree"_s, nullptr));
+    auto layoutManager = make<LayoutManager>();
+    storage->addLayoutManager(layoutManager.get());
+    layoutManager->addTextContainer(*container);
+    EXPECT_EQ(&view->textStorage(), storage.get());
+    EXPECT_EQ(view->layoutManager(), layoutManager.get());
+    auto* editor = dynamic_cast<QTextEdit*>(nativeWidgetOfView(*view));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->toPlainText().toStdString(), "one\ntwo\nthree");
+
+    QTextCursor watcher(editor->document());
+    watcher.setPosition(9);
+    storage->replaceCharactersInRange(Range {4, 3}, *make<AttributedString>("2"_s, nullptr));
+    EXPECT_EQ(editor->toPlainText().toStdString(), "one\n2\nthree");
+    EXPECT_EQ(watcher.position(), 7) << "the edit was applied to its range";
+    storage->addAttribute(*String::withUTF8(ForegroundColorAttributeName), Color::redColor().get(), Range {0, 3});
+    EXPECT_EQ(watcher.position(), 7);
+    EXPECT_EQ(editor->document()->findBlockByNumber(0).begin().fragment().charFormat().foreground().color(), QColor(Qt::red));
+
+    // Typing: the view is asked, and typed text carries its typing attributes.
+    window->makeFirstResponder(view.get());
+    view->setSelectedRange(Range {3, 0});
+    postText(*window, "x");
+    deliverPostedInput();
+    EXPECT_EQ(storage->string()->utf8(), "onex\n2\nthree");
+    EXPECT_GE(view->typingQuestions, 1);
+    auto* mark = as<String>(storage->attributeAtIndex(*"mark"_s, 3, nullptr));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->utf8(), "typed");
+    EXPECT_EQ(view->asked.back(), (Range {3, 0}));
+    EXPECT_EQ(view->changes, 1);
+    postText(*window, "q");
+    deliverPostedInput();
+    EXPECT_EQ(view->swallowed, 1) << "the subclass's keyDown comes before the editor";
+    EXPECT_EQ(storage->string()->utf8(), "onex\n2\nthree");
+    view->refuses = true;
+    postText(*window, "y");
+    deliverPostedInput();
+    EXPECT_EQ(storage->string()->utf8(), "onex\n2\nthree") << "a refused change is not made";
+    EXPECT_EQ(editor->toPlainText().toStdString(), "onex\n2\nthree") << "and the editor shows the text again";
+
+    // The caret, and the index under a point.
+    view->hidesCaret = true;
+    view->updateInsertionPointStateAndRestartTimer(true);
+    EXPECT_EQ(editor->cursorWidth(), 0);
+    view->hidesCaret = false;
+    view->updateInsertionPointStateAndRestartTimer(true);
+    EXPECT_EQ(editor->cursorWidth(), 1);
+    const QRect secondLine = editor->cursorRect(QTextCursor(editor->document()->findBlockByNumber(1)));
+    const QPoint inView = editor->viewport()->mapTo(editor, secondLine.center());
+    EXPECT_EQ(view->characterIndexForInsertionAtPoint(Point {double(inView.x()), double(inView.y())}), 5u);
+
+    // An attachment shown at the layout manager's size, which moves with the text before it.
+    auto cell = make<SolidCell>(Size {30, 20}, 0, Color::blueColor());
+    auto attachment = make<TextAttachment>();
+    attachment->setAttachmentCell(cell.get());
+    storage->appendAttributedString(*make<AttributedString>(String::withCharacters(std::u16string(1, AttachmentCharacter)),
+        Dictionary::withEntries({{String::withUTF8(AttachmentAttributeName), attachment}}).get()));
+    const size_t at = storage->length() - 1;
+    EXPECT_EQ(view->shownAttachmentSize(*attachment, at), (Size {30, 20}));
+    layoutManager->setAttachmentSize(Size {15, 10}, Range {at, 1});
+    EXPECT_EQ(view->shownAttachmentSize(*attachment, at), (Size {15, 10}));
+    view->refuses = false;
+    storage->replaceCharactersInRange(Range {0, 0}, *make<AttributedString>("ab"_s, nullptr));
+    EXPECT_EQ(layoutManager->attachmentSizeForGlyphAtIndex(at + 2), (Size {15, 10}));
+    EXPECT_FALSE(layoutManager->attachmentSizeForGlyphAtIndex(at).has_value());
+    view->setDisplayScale(2);
+    EXPECT_EQ(view->shownAttachmentSize(*attachment, at + 2), (Size {30, 20}));
+    EXPECT_EQ(editor->toPlainText().length(), static_cast<int>(storage->length()));
+    window->close();
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <algorithm>
 #include <functional>
 
 using Pixel = std::array<unsigned, 3>;
@@ -53,3 +54,33 @@ public:
 private:
     Ref<BitmapImageRep> bitmap_;
 };
+
+// The bounds of the bitmap's pixels that match (rows counted from the top, -1 each when none
+// does), within the columns from left to right and the rows from top to bottom (the whole bitmap
+// for -1).
+struct PixelBounds {
+    long top = -1, bottom = -1, left = -1, right = -1;
+    long width() const { return right - left + 1; }
+    long height() const { return bottom - top + 1; }
+};
+
+inline PixelBounds boundsOfPixels(const BitmapImageRep& bitmap, const std::function<bool(const std::array<unsigned, 4>&)>& matches, long fromX = 0,
+    long toX = -1, long fromY = 0, long toY = -1)
+{
+    PixelBounds found;
+    const long lastX = toX < 0 ? static_cast<long>(bitmap.pixelsWide()) - 1 : toX;
+    const long lastY = toY < 0 ? static_cast<long>(bitmap.pixelsHigh()) - 1 : toY;
+    for (long y = std::max(0L, fromY); y <= lastY; ++y) {
+        for (long x = std::max(0L, fromX); x <= lastX; ++x) {
+            std::array<unsigned, 4> pixel {};
+            bitmap.getPixel(pixel, static_cast<size_t>(x), static_cast<size_t>(y));
+            if (!matches(pixel))
+                continue;
+            found.top = found.top < 0 ? y : found.top;
+            found.bottom = y;
+            found.left = found.left < 0 ? x : std::min(found.left, x);
+            found.right = std::max(found.right, x);
+        }
+    }
+    return found;
+}

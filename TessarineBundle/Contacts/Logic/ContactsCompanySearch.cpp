@@ -38,14 +38,29 @@ Ref<OVQualifier> textCriterion(const String& typed, bool extensive, bool caseSen
     return OVOrQualifier::qualifierWithQualifierArray(*criteria);
 }
 
+// The contact is of any, or all, of the classes; none chosen restricts nothing.
+void addContactClassesCriterion(MutableArray& criteria, const Array* contactClasses, bool allClasses)
+{
+    if (contactClasses && contactClasses->count() > 0)
+        criteria.addObject(OVKeyArrayQualifier::qualifierWithKey(*"contactClasses"_s, allClasses, Ref<Array>(const_cast<Array*>(contactClasses))).get());
+}
+
 } // namespace
 
 Ref<OVQualifier> CompanyQuickSearch::qualifier() const
 {
     auto criteria = MutableArray::array();
-    if (contactClasses && contactClasses->count() > 0)
-        criteria->addObject(OVKeyArrayQualifier::qualifierWithKey(*"contactClasses"_s, allClasses, Ref<Array>(const_cast<Array*>(contactClasses))).get());
+    addContactClassesCriterion(*criteria, contactClasses, allClasses);
     if (text && text->length() > 0)
         criteria->addObject(textCriterion(*text, extensive, caseSensitive).get());
+    return OVAndQualifier::qualifierWithQualifierArray(*criteria);
+}
+
+Ref<OVQualifier> PersonQuickSearch::qualifier() const
+{
+    auto criteria = MutableArray::array();
+    addContactClassesCriterion(*criteria, contactClasses, allClasses);
+    if (text && text->length() > 0)
+        criteria->addObject(likeQualifier("name", *String::format("*%@*", text), false).get());
     return OVAndQualifier::qualifierWithQualifierArray(*criteria);
 }

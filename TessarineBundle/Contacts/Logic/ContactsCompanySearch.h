@@ -21,3 +21,15 @@ struct CompanyQuickSearch {
     // nil when nothing restricts the list.
     Ref<OVQualifier> qualifier() const;
 };
+
+// The persons list's search: the sort name holding the user's text anywhere, letter case ignored,
+// among persons of any or all of the selected classes. As in the companies' search the text is a
+// pattern only through "*"; "%", "_", "'" and "\" match themselves.
+struct PersonQuickSearch {
+    const String* text = nullptr;
+    const Array* contactClasses = nullptr;
+    bool allClasses = false;
+
+    // nil when nothing restricts the list.
+    Ref<OVQualifier> qualifier() const;
+};

@@ -26,6 +26,9 @@ struct ContactsExportTemplates {
     static constexpr ContactsExportTemplate debitors {"Contacts_ExportDebitors", "ascii", CSVDocumentFormat};
     static constexpr ContactsExportTemplate creditorXML {"Contacts_KreditorRUV", "xml", XMLDocumentFormat};
     static constexpr ContactsExportTemplate debitorXML {"Contacts_DebitorRUV", "xml", XMLDocumentFormat};
+    static constexpr ContactsExportTemplate persons {"Contacts_Persons", "csv", CSVDocumentFormat};
+    static constexpr ContactsExportTemplate personsDetailed {"Contacts_Persons_detail", "csv", CSVDocumentFormat};
+    static constexpr ContactsExportTemplate personVCard {"Contacts_Person_vCard", "vcf", VCardDocumentFormat};
 };
 
 // The template filled from the object (a vCard's lines folded); nil, logged, when the template

@@ -16,6 +16,8 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/Date.h"
+#include "TessarineBundle/Contacts/Logic/ContactsClock.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Employee.h"
 
@@ -25,7 +27,10 @@ DEFINE_CLASS(Contacts_Company, Contacts_Contact,
     c.derivedKey("shortDescription", &Contacts_Company::shortDescription);
     c.derivedKey("pefcCertificationString", &Contacts_Company::pefcCertificationString);
     c.derivedKey("categoriesString", &Contacts_Company::categoriesString);
-    c.derivedKey("productsString", &Contacts_Company::productsString););
+    c.derivedKey("productsString", &Contacts_Company::productsString);
+    c.derivedKey("companyContacts", &Contacts_Company::companyContacts);
+    c.derivedKey("surveyCompanyContact", &Contacts_Company::surveyCompanyContact);
+    c.derivedKey("execNewsCompanyContact", &Contacts_Company::execNewsCompanyContact););
 DEFINE_CLASS(Contacts_Business, Contacts_Company);
 
 namespace {
@@ -60,6 +65,16 @@ Object* lastNamedLike(const Array& objects, const String& pattern)
     return last;
 }
 
+Ref<Object> lastCompanyContactMarked(OVObject& company, const String& mark)
+{
+    Ref<Object> last;
+    auto companyContacts = contactsArrayForKey(company, "company_contacts");
+    for (const auto& element : companyContacts->elements())
+        if (contactsValueIsSet(element->valueForKey(mark).get()))
+            last = element;
+    return last;
+}
+
 } // namespace
 
 Ref<Object> Contacts_Company::documentName(OVObject& company)
@@ -91,6 +106,23 @@ Ref<Object> Contacts_Company::pefcCertificationString(OVObject& company)
 Ref<Object> Contacts_Company::categoriesString(OVObject& company) { return namesJoined(company, "companyCategories"); }
 
 Ref<Object> Contacts_Company::productsString(OVObject& company) { return namesJoined(company, "companyProducts"); }
+
+Ref<Object> Contacts_Company::companyContacts(OVObject& company)
+{
+    auto now = ContactsClock::now();
+    auto current = MutableArray::array();
+    auto companyContacts = contactsArrayForKey(company, "company_contacts");
+    for (const auto& element : companyContacts->elements()) {
+        Ref<Date> to = as<Date>(element->valueForKey(*"to"_s));
+        if (!to || to->compare(*now) == ComparisonResult::Descending)
+            current->addObject(element.get());
+    }
+    return current;
+}
+
+Ref<Object> Contacts_Company::surveyCompanyContact(OVObject& company) { return lastCompanyContactMarked(company, *"survey"_s); }
+
+Ref<Object> Contacts_Company::execNewsCompanyContact(OVObject& company) { return lastCompanyContactMarked(company, *"execNews"_s); }
 
 void Contacts_Company::didChangeProperty(const String& key, OVObject& company)
 {

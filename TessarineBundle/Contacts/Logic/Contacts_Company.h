@@ -16,6 +16,11 @@ public:
     // The names of its categories and products, joined with ", ".
     Ref<Object> categoriesString(OVObject& company);
     Ref<Object> productsString(OVObject& company);
+    // The people working for the company now: their relation has no end or ends after now.
+    Ref<Object> companyContacts(OVObject& company);
+    // The last company contact marked for surveys, for executive news.
+    Ref<Object> surveyCompanyContact(OVObject& company);
+    Ref<Object> execNewsCompanyContact(OVObject& company);
 
     Ref<Array> changePropertyRules() override;
     Ref<Array> saveObjectRules() override;

@@ -17,6 +17,8 @@
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_TelecommunicationKind.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
 
 DEFINE_CLASS(Contacts_Contact, OVCustomClassProtocol,
@@ -30,7 +32,10 @@ DEFINE_CLASS(Contacts_Contact, OVCustomClassProtocol,
     c.derivedKey("commaSeparatedContactClassesString", &Contacts_Contact::commaSeparatedContactClassesString);
     c.derivedKey("ruvName", &Contacts_Contact::ruvName);
     c.derivedKey("ruvKreditorFestkontoVerbindlichkeit", &Contacts_Contact::ruvKreditorFestkontoVerbindlichkeit);
-    c.derivedKey("ruvDebitorFestkontoForderung", &Contacts_Contact::ruvDebitorFestkontoForderung););
+    c.derivedKey("ruvDebitorFestkontoForderung", &Contacts_Contact::ruvDebitorFestkontoForderung);
+    c.derivedKey("ruvOnlineCommunications", &Contacts_Contact::ruvOnlineCommunications);
+    c.derivedKey("ruvOfflineCommunications", &Contacts_Contact::ruvOfflineCommunications);
+    c.derivedKey("companyContacts", &Contacts_Contact::companyContacts););
 DEFINE_CLASS(Contacts_BranchOffice, Contacts_Contact);
 
 namespace {
@@ -66,27 +71,6 @@ Ref<Object> lastAddressOfKind(OVObject& contact, Contacts_TelecommunicationKind:
     return text ? Ref<Object>(as<String>(text->copy())) : nullptr;
 }
 
-// The value at the key path when each step is a property of the model (an attribute, derived or
-// not, or a relationship) of the object reached so far; nil otherwise.
-Ref<Object> modelValueForKeyPath(OVObject& contact, const std::string& path)
-{
-    Ref<Object> value(&contact);
-    size_t from = 0;
-    while (from <= path.size()) {
-        size_t dot = path.find('.', from);
-        auto key = String::withUTF8(path.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
-        auto* object = as<OVObject>(value.get());
-        OVEntity* entity = object ? object->entity() : nullptr;
-        if (!entity || key->length() == 0 || (!entity->findAttributeNamed(*key) && !entity->findRelationshipNamed(*key)))
-            return nullptr;
-        value = object->valueForKey(*key);
-        if (dot == std::string::npos)
-            break;
-        from = dot + 1;
-    }
-    return value && !Null::isNull(value.get()) ? value : nullptr;
-}
-
 // The domestic account when the country is missing or German.
 Ref<Object> accountByCountry(OVObject& contact, const char* domestic, const char* foreign)
 {
@@ -94,6 +78,22 @@ Ref<Object> accountByCountry(OVObject& contact, const char* domestic, const char
     auto upper = country ? country->uppercaseString() : nullptr;
     const bool home = !upper || upper->hasPrefix(*"DEUTSCHLAND"_s) || upper->hasPrefix(*"GERMANY"_s);
     return String::withUTF8(home ? domestic : foreign);
+}
+
+// The last telecommunication of each of the kind numbers, in the order of the numbers.
+Ref<Object> lastTelecommunicationOfEachKindNumber(OVObject& contact, std::initializer_list<int> kindNumbers)
+{
+    std::map<int, Ref<Object>> lastOfNumber;
+    auto telecommunications = contactsArrayForKey(contact, "telecommunications");
+    for (const auto& element : telecommunications->elements()) {
+        Ref<Number> number = as<Number>(element->valueForKeyPath(*"kind.kind"_s));
+        if (number && std::find(kindNumbers.begin(), kindNumbers.end(), number->intValue()) != kindNumbers.end())
+            lastOfNumber[number->intValue()] = element;
+    }
+    auto found = MutableArray::array();
+    for (const auto& [number, telecommunication] : lastOfNumber)
+        found->addObject(telecommunication.get());
+    return found;
 }
 
 } // namespace
@@ -119,7 +119,7 @@ Ref<String> Contacts_Contact::textAfterFillingPlaceHoldersWithContact(const Stri
         size_t close = open == std::string::npos ? std::string::npos : filled.find('>', open + 1);
         if (close == std::string::npos)
             break;
-        auto value = modelValueForKeyPath(contact, filled.substr(open + 1, close - open - 1));
+        auto value = contactsModelValue(contact, filled.substr(open + 1, close - open - 1));
         if (!value) {
             from = close + 1;
             continue;
@@ -218,17 +218,22 @@ Ref<Object> Contacts_Contact::ruvKreditorFestkontoVerbindlichkeit(OVObject& cont
 
 Ref<Object> Contacts_Contact::ruvDebitorFestkontoForderung(OVObject& contact) { return accountByCountry(contact, "1200", "1210"); }
 
+Ref<Object> Contacts_Contact::ruvOnlineCommunications(OVObject& contact)
+{
+    return lastTelecommunicationOfEachKindNumber(contact, {Contacts_TelecommunicationKind::EMail, Contacts_TelecommunicationKind::Web});
+}
+
+Ref<Object> Contacts_Contact::ruvOfflineCommunications(OVObject& contact)
+{
+    return lastTelecommunicationOfEachKindNumber(
+        contact, {Contacts_TelecommunicationKind::Phone, Contacts_TelecommunicationKind::Fax, Contacts_TelecommunicationKind::Cellphone});
+}
+
+Ref<Object> Contacts_Contact::companyContacts(OVObject&) { return Array::array(); }
+
 bool Contacts_Contact::shouldChangeProperty(const String& key, OVObject& contact)
 {
-    if (!key.isEqualToString(&*"private"_s))
-        return true;
-    OVEditingContext* context = contact.editingContext();
-    auto user = context ? context->currentUser() : nullptr;
-    Ref<String> userName = user ? as<String>(user->valueForKey(*"username"_s)) : nullptr;
-    if (userName && userName->uppercaseString()->isEqualToString(&*"ROOT"_s))
-        return true;
-    Ref<OVObject> owner = as<OVObject>(contact.valueForKey(*"owner"_s));
-    return user && owner && (owner.get() == user.get() || ::isEqual(owner->primaryKey(), user->primaryKey()));
+    return !key.isEqualToString(&*"private"_s) || contactsCurrentUserIsRootOrOwner(contact);
 }
 
 Ref<Object> Contacts_Contact::qualifiedContactLock()

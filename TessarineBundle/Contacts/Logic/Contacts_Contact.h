@@ -39,6 +39,12 @@ public:
     // else the foreign one.
     Ref<Object> ruvKreditorFestkontoVerbindlichkeit(OVObject& contact);
     Ref<Object> ruvDebitorFestkontoForderung(OVObject& contact);
+    // The last e-mail and web address (kinds 2 and 3), the last phone, fax and cell phone (0, 1
+    // and 4), one of each kind, in the order of the kinds.
+    Ref<Object> ruvOnlineCommunications(OVObject& contact);
+    Ref<Object> ruvOfflineCommunications(OVObject& contact);
+    // Only companies have people working for them: none here.
+    Ref<Object> companyContacts(OVObject& contact);
 
     // Only ROOT and the contact's owner make it private or public.
     bool shouldChangeProperty(const String& key, OVObject& contact) override;

@@ -1,7 +1,9 @@
 #include "TessarineBundle/Contacts/Logic/Contacts_Employee.h"
 
+#include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/FormContexts/OVFormContext.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Qualifiers/OVComparisonMethods.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
@@ -11,39 +13,46 @@
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Date.h"
 #include "TessarineBundle/Contacts/Logic/ContactsClock.h"
-#include "TessarineBundle/Contacts/Logic/ContactsDatabaseKey.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Absences.h"
-
-#include <map>
-#include <string>
+#include "Webbara/Sessions/SRWebSession.h"
+#include "Webbara/Sessions/SRWebSessionManager.h"
 
 DEFINE_CLASS(Contacts_Employee, OVCustomClassProtocol,
     c.derivedKey("name", &Contacts_Employee::name););
 
 namespace {
 
-// The current employees found, by database and user name.
-std::map<std::string, Ref<OVObjectID>>& currentEmployeeIDs()
+// The current employee is remembered among the lookups of the log-on's application context (the
+// form contexts' too): a log-on as another user, to another database or a new log-on finds its own,
+// and a log-off forgets it with the context.
+OVEditingContext& rememberingContext(OVEditingContext& context)
 {
-    static std::map<std::string, Ref<OVObjectID>> ids;
-    return ids;
+    auto* form = dynamic_cast<OVFormContext*>(&context);
+    if (form && form->applicationContext())
+        return *form->applicationContext();
+    return context;
 }
 
 } // namespace
 
 Ref<OVObject> Contacts_Employee::currentEmployeeWithEditingContext(OVEditingContext& context)
 {
+    if (SRWebSession* session = SRWebSessionManager::sharedManager().sessionOfFormContext(context))
+        return employeeForWebSession(*session);
     auto userName = context.currentUserName();
     if (!userName)
         return nullptr;
-    auto& remembered = currentEmployeeIDs()[contactsDatabaseKey(context) + userName->uppercaseString()->utf8()];
-    if (remembered)
-        if (auto known = context.objectForObjectIDFetch(*remembered, true))
-            return known;
-    auto employee = employeeWithEditingContext(context, *userName);
-    remembered = employee ? Ref<OVObjectID>(employee->objectID()) : nullptr;
-    return employee;
+    auto key = userName->uppercaseString();
+    OVEditingContext& remembering = rememberingContext(context);
+    auto employee = remembering.objectForEntityName(*"Contacts_Employee"_s, *"user.username"_s, key.get(), false);
+    if (!employee) {
+        employee = employeeWithEditingContext(remembering, *userName);
+        if (!employee)
+            return nullptr;
+        remembering.setObject(employee.get(), *"Contacts_Employee"_s, &*"user.username"_s, key.get());
+    }
+    return &remembering == &context ? employee : context.objectForObjectIDFetch(*employee->objectID(), true);
 }
 
 Ref<OVObject> Contacts_Employee::employeeWithEditingContext(OVEditingContext& context, const String& userName)
@@ -70,6 +79,22 @@ Ref<OVObject> Contacts_Employee::employeeForUser(OVObject& user)
     OVEditingContext* context = user.editingContext();
     auto key = user.primaryKey();
     return context && key ? context->objectForEntityName(*"Contacts_Employee"_s, *"userId"_s, key.get()) : nullptr;
+}
+
+Ref<OVObject> Contacts_Employee::employeeForWebsiteUser(OVObject& websiteUser)
+{
+    OVEditingContext* context = websiteUser.editingContext();
+    auto key = websiteUser.primaryKey();
+    return context && key ? context->objectForEntityName(*"Contacts_Employee"_s, *"websiteuserId"_s, key.get()) : nullptr;
+}
+
+Ref<OVObject> Contacts_Employee::employeeForWebSession(SRWebSession& session)
+{
+    if (OVObject* user = session.databaseUser())
+        return employeeForUser(*user);
+    if (OVObject* websiteUser = session.websiteUser())
+        return employeeForWebsiteUser(*websiteUser);
+    return nullptr;
 }
 
 Ref<Object> Contacts_Employee::name(OVObject& employee) { return employee.valueForKeyPath(*"person.name"_s); }

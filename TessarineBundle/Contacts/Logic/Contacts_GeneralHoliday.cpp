@@ -13,7 +13,7 @@
 #include "TessarineBundle/Contacts/Logic/ContactsHolidayFile.h"
 #include "TessarineBundle/Contacts/Logic/ContactsWorkingDays.h"
 
-DEFINE_CLASS(Contacts_GeneralHoliday, OVCustomClassProtocol);
+DEFINE_CLASS(Contacts_GeneralHoliday, Contacts_Event);
 
 namespace {
 

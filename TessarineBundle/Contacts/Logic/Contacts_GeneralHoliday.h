@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Entavo/Objects/OVCustomClassProtocol.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Event.h"
 
 class Date;
 class OVDisplayGroup;
@@ -8,8 +8,9 @@ class OVEditingContext;
 struct ContactsHolidayFile;
 
 // Public holidays: their time and end time are never changed by hand (the import sets the time
-// past the rule), and they decide, with the weekends, which days are working days.
-class Contacts_GeneralHoliday : public OVCustomClassProtocol {
+// past the rule), and they decide, with the weekends, which days are working days. Members of the
+// calendar event family.
+class Contacts_GeneralHoliday : public Contacts_Event {
     OBJECT_CLASS(Contacts_GeneralHoliday)
 public:
     // The working-day rule over every general holiday of the context.

@@ -112,10 +112,14 @@ void addCompanyRows(ContactsMetaRows& rows)
     rows.addRelationship(*contact, "telecommunications", TXCategory::AttributesWithBack, "Contacts_Telecommunication");
     rows.addRelationship(*contact, "contactClasses", TXCategory::ManyToMany, "Contacts_ContactClass");
     rows.addRelationship(*contact, "owner", TXCategory::Reference, "_User_");
+    // The bookkeeping export's lists of online and offline communications.
+    rows.addRelationship(*contact, "ruvOnlineCommunications", TXCategory::DerivedArray, "Contacts_Telecommunication");
+    rows.addRelationship(*contact, "ruvOfflineCommunications", TXCategory::DerivedArray, "Contacts_Telecommunication");
     rows.addDerived(*contact, {{"documentName", "String"}, {"phone", "String"}, {"cellphone", "String"}, {"fax", "String"}, {"web", "String"},
                                   {"email", "String"}, {"timeTableDescription", "String"}, {"commaSeparatedContactClassesString", "String"},
                                   {"ruvName", "String"}, {"ruvKreditorFestkontoVerbindlichkeit", "String"}, {"ruvDebitorFestkontoForderung", "String"}});
-    rows.addAttributes(*rows.addClass("Person", contact.get()), {{"firstName", "String"}, {"title", "String"}});
+    // Its names and title are the persons' rows.
+    rows.addClass("Person", contact.get());
     rows.addClass("BranchOffice", contact.get(), {{"oldName", "String"}});
     auto company = rows.addClass("Company", contact.get(),
         {{"pefcCertification", "Integer"}, {"pefcCertIdent", "String"}, {"fscCertIdent", "String"}, {"woodSize", "Float"},
@@ -124,7 +128,14 @@ void addCompanyRows(ContactsMetaRows& rows)
     rows.addDerived(*company, {{"shortDescription", "String"}, {"pefcCertificationString", "String"}});
     rows.addAttributes(*company, {{"suppressNameReversal", "Integer"}});
     rows.addRelationship(*company, "branchOffices", TXCategory::AttributesWithBack, "Contacts_BranchOffice");
-    rows.addRelationship(*company, "companyContacts", TXCategory::ReferencesWithBack, "Contacts_Person");
+    // The people working for a company, each relation with its end and the marks for surveys and
+    // executive news; the company answers the current ones.
+    auto companyContact = rows.addClass("CompanyContact", nullptr, {{"to", "DateTime"}, {"survey", "Integer"}, {"execNews", "Integer"}});
+    rows.addRelationship(*companyContact, "person", TXCategory::Reference, "Contacts_Person");
+    rows.addRelationship(*company, "company_contacts", TXCategory::AttributesWithBack, "Contacts_CompanyContact");
+    rows.addRelationship(*contact, "companyContacts", TXCategory::DerivedArray, "Contacts_CompanyContact");
+    rows.addRelationship(*company, "surveyCompanyContact", TXCategory::DerivedProperty, "Contacts_CompanyContact");
+    rows.addRelationship(*company, "execNewsCompanyContact", TXCategory::DerivedProperty, "Contacts_CompanyContact");
     rows.addRole(*company, "Agency");
     // What a company deals in, named in lists; the companies acting as its agencies.
     rows.addClass("CompanyCategory", nullptr, {{"name", "String"}});

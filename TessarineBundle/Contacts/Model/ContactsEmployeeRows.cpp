@@ -10,7 +10,8 @@
 namespace {
 
 // The businesses (the default one selected) above their employees, the active ones unless the
-// switch shows the inactive too, or the drivers only.
+// switch shows the inactive too, or the drivers only; New makes an employee with a person, whose
+// name the field below edits.
 constexpr const char* employeesForm = R"({
     identifier = CONTACTS-EMPLOYEES; name = Employees; title = Employees; size = "560,460";
     filesOwner = { identifier = -2; className = FBMarkupController; };
@@ -25,13 +26,18 @@ constexpr const char* employeesForm = R"({
             { key = user.username; label = User; width = 200; }); },
         { identifier = 7; kind = Button; rect = "0,0,90,24"; title = Save; },
         { identifier = 8; kind = Box; boxType = 1; elements = (4, 5); },
-        { identifier = 9; kind = Box; boxType = 2; elements = (3, 8, 6, 7); }
+        { identifier = 10; kind = Value; rect = "0,0,400,22"; label = "Name:"; },
+        { identifier = 11; kind = Button; rect = "0,0,90,24"; title = New; },
+        { identifier = 12; kind = Box; boxType = 1; elements = (11, 7); },
+        { identifier = 9; kind = Box; boxType = 2; elements = (3, 8, 6, 10, 12); }
     );
     connections = (
         { kind = TableView; owner = 3; target = 1; aspect = displayGroup; },
         { kind = TableView; owner = 6; target = 2; aspect = displayGroup; },
         { kind = Action; owner = 4; target = 40; aspect = action; outlet = "switchClicked:"; },
         { kind = Action; owner = 5; target = 40; aspect = action; outlet = "switchClicked:"; },
+        { kind = Value; owner = 10; target = 2; aspect = value; outlet = person.name; },
+        { kind = Action; owner = 11; target = 40; aspect = action; outlet = "add:"; },
         { kind = Action; owner = 7; target = -2; aspect = action; outlet = "save:"; },
         { kind = Outlet; owner = 40; target = 1; aspect = businessDisplayGroup; },
         { kind = Outlet; owner = 40; target = 2; aspect = employeeDisplayGroup; },
@@ -54,6 +60,7 @@ void addEmployeeRows(ContactsMetaRows& rows)
     rows.addRelationship(*employee, "business", TXCategory::Reference, "Contacts_Business");
     rows.addRelationship(*employee, "intimateEmployees", TXCategory::ManyToMany, "Contacts_Employee");
     rows.addDerived(*employee, {{"name", "String"}});
+    rows.showAs(*employee, "name");
     rows.addRelationship(rows.classNamed("ProfitCenter"), "employees", TXCategory::ReferencesWithBack, "Contacts_Employee");
 
     rows.addForm("Employees", ContactsFormIdentifiers::employees, employeesForm);

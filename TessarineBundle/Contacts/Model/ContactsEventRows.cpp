@@ -43,18 +43,39 @@ void addEventRows(ContactsMetaRows& rows)
     auto event = rows.addClass("Event", nullptr,
         {{"date", "DateTime"}, {"toDate", "DateTime"}, {"time", "DateTime"}, {"toTime", "DateTime"}, {"subject", "String"},
             {"private", "Integer"}, {"privileges", "Integer"}, {"leadtime", "Float"}, {"iteration", "Integer"}, {"iCalUniqueID", "String"}});
+    rows.addAttributes(*event, {{"remark", "String"}});
     rows.addRelationship(*event, "contact", TXCategory::Reference, "Contacts_Contact");
+    rows.addRelationship(*event, "alternateLocation", TXCategory::Reference, "Contacts_Location");
     rows.addRelationship(*event, "owner", TXCategory::Reference, "_User_");
     rows.addRelationship(*event, "employee", TXCategory::Reference, "Contacts_Employee");
+    // What lists, the calendar, prints and the calendar exchange read of every kind of event.
+    rows.addDerived(*event, {{"who", "String"}, {"shortDescription", "String"}, {"publicSubject", "String"},
+                                {"iCalStartTimeString", "String"}, {"iCalStopTimeString", "String"}, {"iCalStopTimeEntry", "String"},
+                                {"iCalCreatedTimeString", "String"}, {"iCalModifiedTimeString", "String"},
+                                {"iCalCommonNameOfAttendee", "String"}, {"iCalMailTo", "String"}, {"timeString", "String"},
+                                {"absentFrom", "DateTime"}, {"absentTo", "DateTime"}, {"absenceString", "String"},
+                                {"abbreviatedWeekdayName", "String"}, {"hours", "Float"}, {"duration", "Float"}});
+    rows.addRelationship(*event, "location", TXCategory::DerivedProperty, "Contacts_Location");
+    // As others may see it: a private subject stays hidden in questions and titles too.
+    rows.showAs(*event, "publicSubject");
     rows.addClass("GeneralHoliday", event.get());
-    // Vacations, approved by an employee, and illnesses count working days.
+    rows.addClass("Memo", event.get());
+    rows.addClass("Absence", event.get());
+    rows.addClass("Meeting", event.get());
+    rows.addRelationship(*rows.addClass("Appointment", event.get()), "guestOfMeeting", TXCategory::Reference, "Contacts_Meeting");
+    // A person's yearly birthday, which the person links back to.
+    auto birthday = rows.addClass("Birthday", event.get());
+    rows.addRelationship(*birthday, "person", TXCategory::Reference, "Contacts_Person");
+    rows.addRelationship(rows.classNamed("Person"), "birthdayEvent", TXCategory::Reference, "Contacts_Birthday");
+    // Vacations, approved by a user, and illnesses count working days.
     auto vacation = rows.addClass("Holiday", event.get());
-    rows.addRelationship(*vacation, "approvedBy", TXCategory::Reference, "Contacts_Employee");
+    rows.addRelationship(*vacation, "approvedBy", TXCategory::Reference, "_User_");
     rows.addDerived(*vacation, {{"vacationDays", "Float"}});
     rows.addDerived(*rows.addClass("Illness", event.get()), {{"illnessDays", "Float"}});
 
     rows.addForm("Public Holidays", ContactsFormIdentifiers::generalHolidays, generalHolidaysForm);
     for (auto [key, english, german] : {std::tuple {"Public Holidays", "Public Holidays", "Feiertage"}, {"Subject", "Subject", "Betreff"},
-             {"Iteration", "Iteration", "Wiederholung"}})
+             {"Iteration", "Iteration", "Wiederholung"}, {"Vacation", "Vacation", "Urlaub"},
+             {"ApplicationForLeave", "Application for leave", "Urlaubsantrag"}, {"Illness", "Illness", "Krankheit"}})
         rows.addTranslation(key, english, german);
 }

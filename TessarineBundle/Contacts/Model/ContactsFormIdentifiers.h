@@ -12,5 +12,13 @@ struct ContactsFormIdentifiers {
     static constexpr const char* taxKinds = "CONTACTS-TAX-KINDS";
     static constexpr const char* generalHolidays = "CONTACTS-GENERAL-HOLIDAYS";
     static constexpr const char* employees = "CONTACTS-EMPLOYEES";
+    static constexpr const char* vacations = "CONTACTS-VACATIONS";
+    static constexpr const char* illnesses = "CONTACTS-ILLNESSES";
+    static constexpr const char* vacationsAndIllnesses = "CONTACTS-VACATIONS-ILLNESSES";
+    static constexpr const char* files = "CONTACTS-FILES";
+    static constexpr const char* fileCategories = "CONTACTS-FILE-CATEGORIES";
+    static constexpr const char* employeeViewer = "employeeViewer";
     static constexpr const char* companyViewer = "companyViewer";
+    static constexpr const char* persons = "CONTACTS-PERSONS";
+    static constexpr const char* personViewer = "contactsPersonViewer";
 };

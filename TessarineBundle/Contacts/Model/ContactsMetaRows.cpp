@@ -5,6 +5,7 @@
 #include "Entavo/MetaObjects/TXBase.h"
 #include "Entavo/MetaObjects/TXClass.h"
 #include "Entavo/MetaObjects/TXModule.h"
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
@@ -33,14 +34,14 @@ ContactsMetaRows::ContactsMetaRows(OVDatabaseEditingContext& context, TXModule& 
 {
 }
 
-void ContactsMetaRows::addForm(const char* name, const char* identifier, const char* description)
+void ContactsMetaRows::addForm(const char* name, const char* identifier, const char* description, const char* menuGroup)
 {
     auto form = TXBase::insertRow(context(), "TXForm");
     identify(*form, std::string("Form.") + name);
     setRowValue(*form, "name", rowText(name));
     setRowValue(*form, "identifier", rowText(identifier));
     setRowValue(*form, "menuName", rowText(name));
-    setRowValue(*form, "defaultMenuGroup", rowText("Contacts"));
+    setRowValue(*form, "defaultMenuGroup", rowText(menuGroup));
     module().addObjectToBothSidesOfRelationshipWithKey(form.get(), *rowText("forms"));
     descriptions_->setObjectForKey(normalizedDescription(description).get(), identifier);
 }
@@ -67,4 +68,13 @@ void ContactsMetaRows::addTranslation(const char* key, const char* english, cons
     setRowValue(*row, "english", rowText(english));
     setRowValue(*row, "german", rowText(german));
     translations_->addObject(row.get());
+}
+
+void ContactsMetaRows::showAs(TXClass& owner, const char* propertyName)
+{
+    auto properties = as<Array>(owner.valueForKey(*rowText("properties")));
+    for (const auto& element : properties ? properties->elements() : Array::Elements {})
+        if (auto* property = as<OVObject>(element.get());
+            property && ::isEqual(property->valueForKey(*rowText("name")).get(), rowText(propertyName).get()))
+            setRowValue(*property, "isStringRepresentationProperty", Number::numberWithInt(1));
 }

@@ -16,11 +16,15 @@ class ContactsMetaRows : public OVModuleRows {
 public:
     ContactsMetaRows(OVDatabaseEditingContext& context, TXModule& module);
 
-    // A form of the module in the menu group "Contacts"; its description is the property-list text.
-    void addForm(const char* name, const char* identifier, const char* description);
+    // A form of the module in the menu group ("Contacts" unless named); its description is the
+    // property-list text.
+    void addForm(const char* name, const char* identifier, const char* description, const char* menuGroup = "Contacts");
     // The designated viewer of the class.
     void addViewer(TXClass& shown, const char* name, const char* identification, const char* description);
     void addTranslation(const char* key, const char* english, const char* german);
+    // The class's rows show as the value of the property (an attribute "name" is so already): in
+    // questions, on the desktop and in viewer titles.
+    void showAs(TXClass& owner, const char* propertyName);
 
     // Form and box identifiers → their descriptions, as the form resource holds them.
     const Dictionary& descriptions() const { return *descriptions_; }
@@ -33,8 +37,11 @@ private:
 
 // The rows of one capability; each source file of Contacts/Model adds its own.
 void addCompanyRows(ContactsMetaRows& rows);
+void addPersonRows(ContactsMetaRows& rows);
 void addCountryRows(ContactsMetaRows& rows);
 void addTaxAndTelecommunicationRows(ContactsMetaRows& rows);
 void addCompanySearchRows(ContactsMetaRows& rows);
 void addEventRows(ContactsMetaRows& rows);
 void addEmployeeRows(ContactsMetaRows& rows);
+void addAbsenceFormRows(ContactsMetaRows& rows);
+void addFileDepotRows(ContactsMetaRows& rows);

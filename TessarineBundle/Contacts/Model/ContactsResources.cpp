@@ -22,11 +22,14 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
 
     ContactsMetaRows rows(context, *module);
     addCompanyRows(rows);
+    addPersonRows(rows);
     addCountryRows(rows);
     addTaxAndTelecommunicationRows(rows);
     addCompanySearchRows(rows);
     addEventRows(rows);
     addEmployeeRows(rows);
+    addAbsenceFormRows(rows);
+    addFileDepotRows(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "Docuvane/Desktop/SDMInspectorPanel.h"
+#include "Docuvane/Documents/SDMFormulaCarrier.h"
+#include "Docuvane/Documents/SDMPlugInCarrier.h"
+#include "Platform/Gui/Text/TextView.h"
+
+#include <string>
+#include <vector>
+
+class OVEditingContext;
+
+// Posted when a formula is left; object the formula carrier.
+DECLARE_NOTIFICATION_NAME(SDMLeftFormulaNotification);
+// Posted when a schematic's text plug-in was made; user information "plugIn" and
+// "schematicComponent".
+DECLARE_NOTIFICATION_NAME(SDMTextPluginWasCreatedNotification);
+class SDMStrokeManager;
+class SDMTextStorage;
+
+// What the document text view asks the window controller showing it (its delegate, which adopts
+// TextViewDelegate too): the root section shown and the attributes of a first character. Every
+// answer has a default.
+class SDMDocumentTextViewDelegate {
+public:
+    virtual ~SDMDocumentTextViewDelegate() = default;
+    virtual OVObject* section() { return nullptr; }
+    virtual Ref<Dictionary> attributesForFirstCharacter() { return nullptr; }
+    // The scroll view's scale changed.
+    virtual void setScaleFactorOnSubWindows(float factor) {}
+};
+
+// The one text view of a scientific document: it shows the document text of a section tree and
+// hosts its attachments. The caret enters a formula by the arrow keys or when a formula is made;
+// keys then go to the formula as strokes of the view's stroke manager, and what the formula
+// refuses leaves it or moves past it. Attachments call the view back when their size or content
+// changed; edited text is written back into its section records (at once, or before the next
+// save when the context holds other changes). Commands make attachments, save and restructure
+// sections.
+//
+// Every edit of the view asks the change check first (shouldChangeTextInRange): a view that is
+// not editable (setEditable: NO; the platform's own flag stays) refuses them all and swallows
+// every key without the Command modifier.
+//
+// Ownership: the view owns its stroke manager, the attachment being edited, the sections to be
+// written back and the editing context set on it; the delegate is the window controller (a back
+// link). Main thread only.
+class SDMDocumentTextView : public TextView,
+                            public SDMFormulaRelayoutProtocol,
+                            public SDMPlugInRelayoutProtocol,
+                            public SDMAttachmentChangeApproval {
+    OBJECT_CLASS(SDMDocumentTextView)
+public:
+    SDMDocumentTextView();
+    explicit SDMDocumentTextView(Rect frame);
+    SDMDocumentTextView(Rect frame, TextContainer& container);
+    ~SDMDocumentTextView() override;
+
+    // Life cycle and context (SDMDocumentTextView.cpp) -----------------------------------------------
+    // The one set, else the section's.
+    OVEditingContext* editingContext() const;
+    void setEditingContext(OVEditingContext* context);
+    // The delegate's root section, or nil.
+    OVObject* section() const;
+    // The section's identifier context record, made when it has none.
+    OVObject* identifierContext();
+    SDMTextStorage* documentStorage() const;
+
+    // Hides the platform's: only the view's own flag changes.
+    void setEditable(bool editable);
+    bool isDocumentEditable() const { return !suppressModification_; }
+    bool shouldChangeTextInRange(Range range, const String* replacement) override;
+    void activateCursor(bool activate);
+    bool shouldDrawInsertionPoint() const override { return !hideCursor_ && TextView::shouldDrawInsertionPoint(); }
+    bool validateMenuItem(MenuItem* item) override;
+
+    // Attachments ------------------------------------------------------------------------------------
+    // YES for a formula, which is entered; NO for any other attachment.
+    bool enterAttachment(SDMTextAttachment& attachment, bool fromLeft);
+    void enterFormula(SDMFormulaCarrier& formula, bool fromLeft);
+    void leaveFormula(SDMFormulaCarrier* formula);
+    // Leaves the attachment being edited, to the right.
+    void leaveAttachment();
+    void leaveAttachment(SDMTextAttachment& attachment, bool toLeft) override;
+    SDMFormulaCarrier* currentFormula() const;
+
+    // Relayout protocols -----------------------------------------------------------------------------
+    MutableAttributedString* formulaText() override;
+    void relayoutFormula(SDMFormulaCarrier& formula) { relayoutFormula(formula, false); }
+    void relayoutFormula(SDMFormulaCarrier& formula, bool edited) override;
+    void relayoutRange(Range range, bool edited) override;
+    void relayoutTextAttachment(SDMTextAttachment& attachment) override;
+    void relayoutFunctionGraph(SDMTextAttachment& attachment) { relayoutTextAttachment(attachment); }
+    void relayoutDifferentialSimulation(SDMTextAttachment& attachment) { relayoutFunctionGraph(attachment); }
+    // Derived formulas are not made in this view yet: logged.
+    void derivateFormulaCarrier(SDMFormulaCarrier& carrier, const String& variable, Dictionary* identifierDic) override;
+    bool shouldChangeTextOfAttachment(SDMTextAttachment& attachment) override;
+    // Halves the shown size of the attachment at the selection's start.
+    void invalidateSelectedRange();
+
+    // Keys -------------------------------------------------------------------------------------------
+    void keyDown(Event* event) override;
+    // YES when the event was used.
+    bool handleKeyDown(Event& event);
+    Ref<Dictionary> typingAttributes() const override;
+
+    // Creation and forwarded commands (SDMDocumentTextViewCommands.cpp) ------------------------------
+    void createFormula(Object* sender);
+    void createFunctionGraph2D(Object* sender);
+    void createDifferentialSimulation(Object* sender);
+    void createTable(Object* sender);
+    void createSchematic(Object* sender);
+    // The new plug-in record, or nil.
+    OVObject* createSchematicTextPlugInForSchematicComponent(OVObject* component);
+    void zoomIn(Object* sender);
+    void zoomOut(Object* sender);
+    void undo(Object* sender);
+    void redo(Object* sender);
+    void showAttrString(Object* sender);
+    // Performed by the delegate when it answers them.
+    void generateHTML();
+    void printLaTeX();
+    void showFinder();
+    void showTOC(Object* sender);
+    void showContext(Object* sender);
+    void showAbstract(Object* sender);
+    void showClone(Object* sender);
+
+    // Write-back and saving (SDMDocumentTextViewSaving.cpp) -----------------------------------------
+    void addAffectedSection(OVObject* section);
+    void addAffectedSections(const std::vector<OVObject*>& sections) override;
+    const std::vector<Ref<OVObject>>& sectionsToBePopulated() const { return sectionsToBePopulated_; }
+    // The edits are being reverted: nothing is left to write back.
+    void discardAffectedSections() { sectionsToBePopulated_.clear(); }
+    void populateAffectedSectionsToEditingContext();
+    void save(Object* sender);
+    void saveToFile(Object* sender);
+    void saveLink(Object* sender);
+    void saveAs(Object* sender);
+    void revert(Object* sender);
+
+    // Section structure (SDMDocumentTextViewSections.cpp) -------------------------------------------
+    void createSection(Object* sender);
+    void upSection(Object* sender);
+    void downSection(Object* sender);
+    // The line of the index: from after the line feed before it to after the line feed ending it.
+    static Range lineRangeAtIndex(const std::u16string& characters, size_t index);
+
+private:
+    void initialize();
+    SDMDocumentTextViewDelegate* documentDelegate() const;
+    bool changeAllowed(Range range) { return shouldChangeTextInRange(range, nullptr); }
+    void tellLayoutManagersEdited(Range range);
+    void deleteRange(Range range);
+    // The new attachment in place of the selection.
+    void placeAttachment(SDMTextAttachment& attachment, Range selection);
+    void createFigure(const char* entityName, const char* carrierClassName, const char* elementName);
+    void writeAndSaveDocumentFile(const String& path);
+    bool writeDocumentFileReporting(const String& path);
+
+    Ref<SDMTextAttachment> currentAttachment_;
+    bool hideCursor_ = false;
+    Ref<SDMStrokeManager> strokeManager_;
+    Ref<OVEditingContext> editingContext_;
+    std::vector<Ref<OVObject>> sectionsToBePopulated_;
+    bool suppressModification_ = false;
+};

@@ -1,0 +1,268 @@
+// The document window's controller on a database file: the documents of a display group shown in
+// its scroll view, typed text kept in step with the section records, the "PlugIn" menu, a
+// document file's text, and the notifications it follows.
+
+#include "Docuvane/Desktop/SDMDocumentController.h"
+#include "Docuvane/Desktop/tests/DocumentTextViewTestSupport.h"
+#include "Docuvane/Documents/SDMDocumentAttributes.h"
+#include "Docuvane/Formulas/Contexts/SDMReadOnlyContext.h"
+#include "Docuvane/Formulas/Tables/SDMRealmManager.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Gui/Menus/Menu.h"
+#include "Platform/Gui/Menus/MenuItem.h"
+
+namespace {
+
+class DocumentControllerTest : public DocumentTextViewTest {
+protected:
+    void TearDown() override
+    {
+        controller = nullptr;
+        group = nullptr;
+        DocumentTextViewTest::TearDown();
+    }
+
+    // The controller of a form holding the scroll view and a display group of the roots, the first
+    // selected, as the markup load connects and wakes it.
+    void showThroughController(std::initializer_list<OVObject*> roots)
+    {
+        if (window)
+            window->close();
+        window = makeShownWindow(makeRect(100, 100, 600, 500));
+        scrollView = make<SDMDocumentScrollView>(makeRect(0, 0, 600, 500));
+        window->contentView()->addSubview(*scrollView);
+        group = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("SDM_Section"), context.get());
+        ASSERT_TRUE(group);
+        auto objects = MutableArray::array();
+        for (OVObject* each : roots)
+            objects->addObject(each);
+        group->setObjectArray(objects.get());
+        if (roots.size() > 0)
+            group->selectObject(*roots.begin());
+        controller = make<SDMDocumentController>();
+        controller->setDocumentView(scrollView.get());
+        controller->setDocumentDisplayGroup(group.get());
+        controller->awakeFromSleep();
+        storage = &controller->textStorage();
+        window->makeFirstResponder(&view());
+        endOfEvent();
+    }
+    void putCaret(size_t index)
+    {
+        view().setSelectedRange(Range {index, 0});
+        endOfEvent();
+    }
+
+    Ref<OVDisplayGroup> group;
+    Ref<SDMDocumentController> controller;
+};
+
+struct PlugInEntry {
+    std::string title;
+    std::string action;
+    std::string key;
+};
+
+std::vector<PlugInEntry> entriesOf(const Menu& menu)
+{
+    std::vector<PlugInEntry> entries;
+    for (const Ref<MenuItem>& item : menu.itemArray())
+        entries.push_back({item->isSeparatorItem() ? "-" : item->title()->utf8(), item->action() ? item->action()->name() : "",
+            item->keyEquivalent()->utf8()});
+    return entries;
+}
+
+} // namespace
+
+TEST_F(DocumentControllerTest, TypedTextReachesTheRowAndAnotherDocumentIsShownAfterItWasWrittenBack)
+{
+    makeThreeLevelDocument();
+    Ref<OVObject> other = insertRecord("SDM_Section");
+    other->takeValueForKey(text("Other text\n").get(), text("body").get());
+    context->saveChanges();
+    showThroughController({root.get(), other.get()});
+    ASSERT_EQ(shown().rfind("Preface\nOne\n", 0), 0u) << shown();
+    EXPECT_FALSE(context->hasChanges());
+
+    putCaret(indexOf("face"));
+    type("Zz");
+    EXPECT_EQ(shown().rfind("PreZzface\n", 0), 0u) << shown();
+    EXPECT_TRUE(context->hasChanges()) << "the first edit shows the document as changed";
+
+    // The other document replaces the text only after the typed letters went into their record.
+    group->selectObject(other.get());
+    EXPECT_EQ(shown(), "Other text\n");
+    context->saveChanges();
+    EXPECT_EQ(valueInFile("SELECT BODY FROM SDM_SECTION WHERE TXOBJECTID = " + keyOf(*root)), "PreZzface\n");
+}
+
+TEST_F(DocumentControllerTest, EditsKeepTheSectionsOfTheirCharactersAndRemoveTheRecordsOfDeletedFormulas)
+{
+    makeThreeLevelDocument();
+    two->takeValueForKey(text("see <formula isNumbered=1><ci>q</ci></formula>\n").get(), text("body").get());
+    context->saveChanges();
+    showThroughController({root.get()});
+    // Reading made the numbered formula's record.
+    context->saveChanges();
+
+    // After the title's line feed: body text of the section, not title.
+    const size_t afterTitle = indexOf("One\n") + 4;
+    putCaret(afterTitle);
+    type("q");
+    EXPECT_EQ(storage->attributeAtIndex(SDMSectionTitleAttributeName(), afterTitle, nullptr), nullptr);
+    EXPECT_EQ(storage->attributeAtIndex(SDMSectionAttributeName(), afterTitle, nullptr), one.get());
+
+    // A numbered formula goes with its record, and its section is written back.
+    const size_t formula = attachmentIndex(3);
+    auto* carrier = as<SDMFormulaCarrier>(storage->attributeAtIndex(SDMFormulaAttributeName(), formula, nullptr));
+    ASSERT_TRUE(carrier && carrier->formula());
+    Ref<OVObject> record(carrier->formula());
+    const auto holdsRecord = [&] {
+        auto* objects = as<Array>(two->valueForKey(*text("textObjects")).get());
+        return objects && objects->containsObject(record.get());
+    };
+    ASSERT_TRUE(holdsRecord());
+    view().setSelectedRange(Range {formula, 1});
+    press(Qt::Key_Delete);
+    EXPECT_FALSE(holdsRecord()) << "the formula's record left its section";
+    const auto& affected = view().sectionsToBePopulated();
+    EXPECT_TRUE(std::any_of(affected.begin(), affected.end(), [&](const Ref<OVObject>& each) { return each.get() == two.get(); }));
+
+    // Everything of a document without sections deleted: its body is none.
+    Ref<OVObject> plain = insertRecord("SDM_Section");
+    plain->takeValueForKey(text("only text\n").get(), text("body").get());
+    showThroughController({plain.get()});
+    view().selectAll(nullptr);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(plain->valueForKey(*text("body")), nullptr);
+}
+
+TEST_F(DocumentControllerTest, ThePlugInMenuListsTheDocumentCommandsInOrderWithTheirKeys)
+{
+    const std::vector<PlugInEntry> expected {{"Insert Formula", "createFormula:", "y"}, {"Insert FunctionGraph2D", "createFunctionGraph2D:", ""},
+        {"Insert Simulation", "createDifferentialSimulation:", ""}, {"Create Section", "createSection:", "S"}, {"Section Up", "upSection:", "U"},
+        {"Section Down", "downSection:", "D"}, {"Emphasize", "emphasize:", "E"}, {"Pure LaTeX", "puretex:", ""},
+        {"Remove Property", "removeProperty:", "r"}, {"-", "", ""}, {"Mark Source", "markSource:", "M"}, {"Create Link", "createLink:", "L"},
+        {"-", "", ""}, {"Show TOC", "showTOC:", "G"}, {"Show Abstract", "showAbstract:", "A"}, {"Show Context", "showContext:", ""},
+        {"Show Clone", "showClone:", "C"}, {"HTML", "generateHTML", ""}, {"Print", "printLaTeX", "p"}, {"-", "", ""},
+        {"Export to File ..", "saveToFile:", ""}, {"Save Link ...", "saveLink:", ""}};
+    const auto matches = [](const std::vector<PlugInEntry>& found, const std::vector<PlugInEntry>& wanted) {
+        if (found.size() != wanted.size())
+            return false;
+        for (size_t index = 0; index < wanted.size(); ++index)
+            if (found[index].title != wanted[index].title || found[index].action != wanted[index].action || found[index].key != wanted[index].key)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(matches(entriesOf(*SDMDocumentController::plugInMenu(false)), expected));
+    std::vector<PlugInEntry> withSchematic = expected;
+    withSchematic.insert(withSchematic.begin() + 3, PlugInEntry {"Insert Schematic", "createSchematic:", ""});
+    EXPECT_TRUE(matches(entriesOf(*SDMDocumentController::plugInMenu(true)), withSchematic));
+
+    // The window's activation fills the main menu's "PlugIn" item; the model has no schematics.
+    makeThreeLevelDocument();
+    showThroughController({root.get()});
+    Ref<Menu> previous(Application::sharedApplication().mainMenu());
+    auto mainMenu = make<Menu>(*text("Main"));
+    auto plugIn = make<MenuItem>(*text("PlugIn"), std::nullopt, *text(""));
+    mainMenu->addItem(*plugIn);
+    Application::sharedApplication().setMainMenu(mainMenu.get());
+    controller->preparePlugInMenuForWindowController(nullptr);
+    ASSERT_TRUE(plugIn->submenu());
+    EXPECT_TRUE(matches(entriesOf(*plugIn->submenu()), expected));
+    // Commands whose part is not there are disabled: the view validates them by the controller.
+    MenuItem* toc = plugIn->submenu()->itemWithTitle(*text("Show TOC"));
+    MenuItem* save = plugIn->submenu()->itemWithTitle(*text("Export to File .."));
+    EXPECT_FALSE(view().validateMenuItem(toc));
+    EXPECT_TRUE(view().validateMenuItem(save));
+    Application::sharedApplication().setMainMenu(previous.get());
+}
+
+TEST_F(DocumentControllerTest, ADocumentFileIsReadIntoTheFlatFileContextAndTextWithoutSectionsLeavesTheWindowEmpty)
+{
+    SDMRealmManager::sharedManager().initializeWithEditingContext(context.get());
+    SDMReadOnlyContext* flatFile = SDMRealmManager::sharedManager().flatFileContext();
+    ASSERT_TRUE(flatFile);
+    makeThreeLevelDocument();
+    std::string message;
+    Ref<String> fileText = SDMSection::documentFileText(*root, message);
+    ASSERT_TRUE(fileText) << message;
+
+    for (const char* unreadable : {"no sections here", ""}) {
+        showThroughController({});
+        controller->setFileXML(text(unreadable).get());
+        EXPECT_EQ(shown(), "") << unreadable;
+        EXPECT_EQ(controller->section(), nullptr);
+    }
+    controller->setFileXML(fileText.get());
+    EXPECT_EQ(shown().rfind("Preface\nOne\nab", 0), 0u) << shown();
+    EXPECT_NE(shown().find("\nTwo\nbelow"), std::string::npos) << shown();
+    OVObject* shownRoot = controller->section();
+    ASSERT_TRUE(shownRoot);
+    EXPECT_NE(shownRoot, root.get());
+    EXPECT_EQ(shownRoot->editingContext(), flatFile);
+    window->setTitle(*text("Report.tsrd"));
+    controller->updateTitle();
+    EXPECT_EQ(window->title()->utf8(), "Report.tsrd") << "a file document keeps its file's name";
+    SDMRealmManager::sharedManager().initializeWithEditingContext(nullptr);
+}
+
+TEST_F(DocumentControllerTest, AnInvalidatedContextRebuildsTheTextAndAJumpPutsTheCaretAtTheSection)
+{
+    makeThreeLevelDocument();
+    context->saveChanges();
+    showThroughController({root.get()});
+    window->setTitle(*text("untitled"));
+    controller->updateTitle();
+    EXPECT_EQ(window->title()->utf8(), root->stringRepresentation()->utf8()) << "a database document shows its display text";
+
+    // Invalidation keeps a caret inside the text; one at its very end is not put back, where the
+    // rebuilt text may be shorter.
+    for (const bool atEnd : {false, true}) {
+        const size_t caret = atEnd ? storage->length() : indexOf("One");
+        putCaret(caret);
+        two->takeValueForKey(text(atEnd ? "b\n" : "below\n").get(), text("body").get());
+        NotificationCenter::defaultCenter().postNotificationName(OVInvalidatedAllObjectsInStoreNotification, context.get());
+        const Range selection = view().selectedRange();
+        if (atEnd) {
+            EXPECT_LT(storage->length(), caret);
+            EXPECT_LE(selection.location + selection.length, storage->length());
+        } else {
+            EXPECT_EQ(selection.location, caret);
+        }
+    }
+    putCaret(0);
+    auto info = MutableDictionary::dictionary();
+    info->setObjectForKey(two->objectID(), "sectionID");
+    NotificationCenter::defaultCenter().postNotificationName(SDMJumpToSectionNotificationName, nullptr, info.get());
+    EXPECT_EQ(view().selectedRange().location, indexOf("Two"));
+    EXPECT_EQ(view().selectedRange().length, 0u);
+}
+
+TEST_F(DocumentControllerTest, StrokesTypedIntoANumberedFormulaReachItsRecordAndTheTextKeepsTheFormula)
+{
+    makeThreeLevelDocument();
+    two->takeValueForKey(text("see\n<formula isNumbered=1><ci>q</ci></formula>\n").get(), text("body").get());
+    context->saveChanges();
+    showThroughController({root.get()});
+    context->saveChanges();
+    const size_t formula = attachmentIndex(3);
+    auto* carrier = as<SDMFormulaCarrier>(storage->attributeAtIndex(SDMFormulaAttributeName(), formula, nullptr));
+    ASSERT_TRUE(carrier && carrier->formula());
+    Ref<OVObject> record(carrier->formula());
+    putCaret(formula + 1);
+    press(Qt::Key_Left);
+    type("+1");
+    press(Qt::Key_Escape);
+    EXPECT_EQ(storage->attributeAtIndex(SDMFormulaAttributeName(), formula, nullptr), carrier);
+    controller->save(nullptr);
+    const std::string mathml = valueInFile("SELECT MATHXML FROM SDM_FORMULA WHERE TXOBJECTID = " + keyOf(*record));
+    EXPECT_NE(mathml.find("<cn>1</cn>"), std::string::npos) << mathml;
+    // The section's whole body is written back, not the formula alone.
+    const std::string body = valueInFile("SELECT BODY FROM SDM_SECTION WHERE TXOBJECTID = " + keyOf(*two));
+    EXPECT_EQ(body.rfind("see\n<formula", 0), 0u) << body;
+    EXPECT_NE(body.find("<cn>1</cn>"), std::string::npos) << body;
+}

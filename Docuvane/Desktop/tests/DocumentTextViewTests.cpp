@@ -1,0 +1,374 @@
+// The document text view over a document on a database file, driven by posted keys: formulas
+// entered and left by the arrow keys, strokes typed into them, keys of a view that is not
+// editable, Control-K and delete; the attributes of typed text; relayout and write-back; the
+// creation commands.
+#include "Docuvane/Desktop/tests/DocumentTextViewTestSupport.h"
+
+#include "Docuvane/Desktop/SDMFormulaInspectorController.h"
+#include "Docuvane/Documents/SDMPlugInCarrier.h"
+#include "Entavo/MetaModel/TXClassDescription.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/tests/RelationshipTestSupport.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Gui/Menus/Menu.h"
+#include "Platform/Gui/Menus/MenuItem.h"
+#include "Platform/Gui/Text/LayoutManager.h"
+
+namespace {
+
+Ref<String> mathmlOfFormulaAt(const AttributedString& text, size_t index)
+{
+    auto* carrier = as<SDMFormulaCarrier>(formulaCarrierAtIndex(text, index));
+    return carrier ? carrier->mathml() : nullptr;
+}
+
+} // namespace
+
+TEST_F(DocumentTextViewTest, ArrowsEnterAndLeaveFormulasAndPassPicturesWhileStrokesReachTheFormula)
+{
+    ASSERT_TRUE(documentTextViewLibraryCarriersKnown);
+    makeThreeLevelDocument();
+    context->saveChanges();
+    showDocument(*root);
+    const size_t inlineFormula = attachmentIndex(0);
+    const size_t picture = attachmentIndex(2);
+    ASSERT_NE(inlineFormula, std::u16string::npos);
+    ASSERT_NE(as<SDMFormulaCarrier>(formulaCarrierAtIndex(*storage, inlineFormula)), nullptr) << shown();
+    ASSERT_NE(imageCarrierAtIndex(*storage, picture), nullptr) << shown();
+    SDMDocumentTextView& textView = view();
+
+    // Right arrow before the formula enters it from the left; the caret stays before it.
+    textView.setSelectedRange(Range {inlineFormula, 0});
+    press(Qt::Key_Right);
+    auto* formula = textView.currentFormula();
+    ASSERT_NE(formula, nullptr);
+    EXPECT_EQ(formula->status(), SDMPart::FocusedFromLeft);
+    EXPECT_EQ(textView.selectedRange(), (Range {inlineFormula, 0}));
+    EXPECT_FALSE(textView.shouldDrawInsertionPoint()) << "the text's caret hides while a formula is edited";
+    EXPECT_EQ(SDMFormulaInspectorController::controller().formulaCarrier(), formula);
+
+    // Strokes reach the formula; what it answers goes back into the text.
+    press(Qt::Key_End);
+    type("+c");
+    endOfEvent();
+    EXPECT_EQ(shown().size(), storage->string()->utf8().size());
+    Ref<String> typed = mathmlOfFormulaAt(*storage, inlineFormula);
+    ASSERT_NE(typed, nullptr);
+    EXPECT_NE(typed->utf8().find("<ci>c</ci>"), std::string::npos) << typed->utf8();
+
+    // Right arrows at its end leave it behind it.
+    for (int press_ = 0; press_ < 8 && textView.currentFormula(); ++press_)
+        press(Qt::Key_Right);
+    EXPECT_EQ(textView.currentFormula(), nullptr);
+    EXPECT_EQ(textView.selectedRange(), (Range {inlineFormula + 1, 0}));
+    EXPECT_TRUE(textView.shouldDrawInsertionPoint());
+    EXPECT_EQ(SDMFormulaInspectorController::controller().formulaCarrier(), nullptr);
+    EXPECT_NE(textOf(one->valueForKey(*text("body")).get()).find("<ci>c</ci>"), std::string::npos) << "the section was written back";
+
+    // Left arrow after it enters it from the right and puts the caret before it.
+    press(Qt::Key_Left);
+    ASSERT_NE(textView.currentFormula(), nullptr);
+    EXPECT_EQ(textView.currentFormula()->status(), SDMPart::FocusedFromRight);
+    EXPECT_EQ(textView.selectedRange(), (Range {inlineFormula, 0}));
+    // Escape leaves to the right.
+    press(Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)));
+    EXPECT_EQ(textView.currentFormula(), nullptr);
+    EXPECT_EQ(textView.selectedRange(), (Range {inlineFormula + 1, 0}));
+    // Return too, from the display formula.
+    const size_t display = attachmentIndex(1);
+    textView.setSelectedRange(Range {display, 0});
+    press(Qt::Key_Right);
+    ASSERT_NE(textView.currentFormula(), nullptr);
+    press(Qt::Key_Return, Qt::NoModifier, "\r");
+    EXPECT_EQ(textView.currentFormula(), nullptr);
+    EXPECT_EQ(textView.selectedRange(), (Range {display + 1, 0}));
+
+    // The arrows pass a picture like any character.
+    textView.setSelectedRange(Range {picture, 0});
+    press(Qt::Key_Right);
+    EXPECT_EQ(textView.currentFormula(), nullptr);
+    EXPECT_EQ(textView.selectedRange(), (Range {picture + 1, 0}));
+    press(Qt::Key_Left);
+    EXPECT_EQ(textView.selectedRange(), (Range {picture, 0}));
+    EXPECT_EQ(beeps(), 0u);
+}
+
+TEST_F(DocumentTextViewTest, AViewThatIsNotEditableSwallowsKeysAndRefusesEveryEditButCommandsReachTheMenu)
+{
+    makeThreeLevelDocument();
+    showDocument(*root);
+    SDMDocumentTextView& textView = view();
+    auto bar = make<Menu>(*text("Main"));
+    auto menu = make<Menu>(*text("Document"));
+    auto item = make<MenuItem>(*text("Table of contents"), Selector("showTOC:"), *text("t"));
+    item->setTarget(delegate.get());
+    menu->addItem(*item);
+    auto holder = make<MenuItem>(*text("Document"), std::nullopt, *text(""));
+    holder->setSubmenu(menu.get());
+    bar->addItem(*holder);
+    Application::sharedApplication().setMainMenu(bar.get());
+    const std::string before = shown();
+    textView.setEditable(false);
+    textView.setSelectedRange(Range {2, 3});
+    type("x");
+    press(Qt::Key_Backspace, Qt::NoModifier, QString(QChar(8)));
+    press(Qt::Key_K, Qt::MetaModifier);
+    textView.createFormula(nullptr);
+    textView.createTable(nullptr);
+    textView.createSection(nullptr);
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(beeps(), 0u) << "a letter changes nothing without a beep";
+    EXPECT_FALSE(textView.shouldChangeTextInRange(Range {0, 0}, nullptr));
+    pressCommandKey(*window, 't');
+    EXPECT_EQ(delegate->commands, std::vector<std::string> {"showTOC:"}) << "a Command shortcut still reaches the menu";
+    Application::sharedApplication().setMainMenu(nullptr);
+}
+
+// Control-K deletes to the end of the line, its line feed included; delete removes a selection.
+TEST_F(DocumentTextViewTest, ControlKJoinsLinesAndDeleteRemovesTheSelection)
+{
+    root = newDocument();
+    root->takeValueForKey(text("first line\nsecond\n").get(), text("body").get());
+    showDocument(*root);
+    SDMDocumentTextView& textView = view();
+    textView.setSelectedRange(Range {10, 0});
+    press(Qt::Key_K, Qt::MetaModifier);
+    EXPECT_EQ(shown(), "first linesecond\n") << "before the line feed: the lines join";
+    textView.setSelectedRange(Range {5, 0});
+    press(Qt::Key_K, Qt::MetaModifier);
+    EXPECT_EQ(shown(), "first") << "to the end of the line, its line feed included";
+    textView.setSelectedRange(Range {5, 0});
+    press(Qt::Key_K, Qt::MetaModifier);
+    EXPECT_EQ(shown(), "first") << "the end of a last line without line feed: nothing";
+    textView.setSelectedRange(Range {1, 3});
+    press(Qt::Key_Backspace, Qt::NoModifier, QString(QChar(8)));
+    EXPECT_EQ(shown(), "ft");
+    EXPECT_EQ(textView.selectedRange(), (Range {1, 0}));
+    EXPECT_TRUE(storage->undo()) << "one undo step";
+    EXPECT_EQ(shown(), "first");
+}
+
+// What typed text carries, by where it is typed.
+TEST_F(DocumentTextViewTest, TypedTextTakesTheTitleBodySectionEmphasisAndLinkOfItsPlace)
+{
+    makeThreeLevelDocument();
+    root->takeValueForKey(nullptr, text("body").get());
+    showDocument(*root);
+    SDMDocumentTextView& textView = view();
+    const size_t titleOneEnd = indexOf(std::string("One")) + 3;
+    const size_t linkEnd = indexOf(std::string("see")) + 3;
+    const size_t boldMiddle = indexOf(std::string("bold")) + 2;
+    const size_t twoBody = indexOf(std::string("below"));
+    ASSERT_EQ(storage->string()->utf8().substr(0, 4), "One\n") << "the document starts with a title";
+    // "One" is the title of a level-1 section; emphasised "bold" ends One's body before "Two".
+    struct Case {
+        const char* where;
+        size_t at;
+        OVObject* section;
+        std::optional<int> title;
+        bool emphasised;
+        bool linked;
+    };
+    const Case cases[] = {
+        {"after a title's last character", titleOneEnd, one.get(), 1, false, false},
+        {"after the title's line feed", titleOneEnd + 1, one.get(), std::nullopt, false, false},
+        {"at the start of a document beginning with a title", 0, root.get(), std::nullopt, false, false},
+        {"inside an emphasised run", boldMiddle, one.get(), std::nullopt, true, false},
+        {"at a link's end", linkEnd, one.get(), std::nullopt, false, false},
+        {"in a subsection's body", twoBody + 2, two.get(), std::nullopt, false, false},
+    };
+    for (const Case& each : cases) {
+        textView.setSelectedRange(Range {each.at, 0});
+        Ref<Dictionary> attributes = textView.typingAttributes();
+        EXPECT_EQ(attributes->objectForKey(SDMSectionAttributeName()), each.section) << each.where;
+        auto* level = as<Number>(attributes->objectForKey(SDMSectionTitleAttributeName()));
+        EXPECT_EQ(level ? std::optional<int>(level->intValue()) : std::nullopt, each.title) << each.where;
+        EXPECT_EQ(attributes->objectForKey(SDMPropertyAttributeName()) != nullptr, each.emphasised) << each.where;
+        EXPECT_EQ(attributes->objectForKey(SDMLinkAttributeName()) != nullptr, each.linked) << each.where;
+        EXPECT_EQ(attributes->objectForKey(SDMFormulaAttributeName()), nullptr);
+    }
+    // Typed for real: after Return at a title's end the text is body of its section.
+    textView.setSelectedRange(Range {titleOneEnd, 0});
+    type("s");
+    EXPECT_EQ(storage->string()->utf8().substr(0, 5), "Ones\n");
+    EXPECT_TRUE(sectionTitleAtIndex(*storage, titleOneEnd)) << "typed after the title's text, on its line: title";
+    // An emphasised run ending the text: typing at its end is plain.
+    auto emphasisedEnd = newSection(nullptr, nullptr, "x <emphasize>last</emphasize>");
+    scrollView->removeFromSuperview();
+    window->close();
+    showDocument(*emphasisedEnd);
+    ASSERT_EQ(shown(), "x last");
+    view().setSelectedRange(Range {storage->length(), 0});
+    EXPECT_EQ(view().typingAttributes()->objectForKey(SDMPropertyAttributeName()), nullptr) << "at the end of an emphasised run ending the text";
+    view().setSelectedRange(Range {storage->length() - 1, 0});
+    EXPECT_NE(view().typingAttributes()->objectForKey(SDMPropertyAttributeName()), nullptr) << "inside it";
+
+    EXPECT_EQ(extendedRangeForRange(*text("ab\ncd"), Range {0, 0}), (Range {0, 3}));
+    EXPECT_EQ(extendedRangeForRange(*text("ab\ncd"), Range {4, 1}), (Range {0, 5}));
+}
+
+// An edited formula is written back at once while the context has no unsaved changes, else its
+// section waits, once, for the next save.
+TEST_F(DocumentTextViewTest, AnEditedFormulaIsWrittenBackAtOnceOrItsSectionJoinsTheSetOnce)
+{
+    makeThreeLevelDocument();
+    context->saveChanges();
+    showDocument(*root);
+    SDMDocumentTextView& textView = view();
+    const size_t display = attachmentIndex(1);
+    auto* formula = as<SDMFormulaCarrier>(formulaCarrierAtIndex(*storage, display));
+    ASSERT_NE(formula, nullptr);
+    ASSERT_FALSE(context->hasChanges());
+    formula->setMathml(*text("<ci>w</ci>"), tables->identifierDictionary().get());
+    textView.relayoutFormula(*formula, true);
+    EXPECT_NE(textOf(one->valueForKey(*text("body")).get()).find("<ci>w</ci>"), std::string::npos) << "written back at once";
+    EXPECT_TRUE(textView.sectionsToBePopulated().empty());
+
+    two->takeValueForKey(text("changed").get(), text("body").get());
+    ASSERT_TRUE(context->hasChanges());
+    formula->setMathml(*text("<ci>v</ci>"), tables->identifierDictionary().get());
+    textView.relayoutFormula(*formula, true);
+    textView.relayoutFormula(*formula, true);
+    ASSERT_EQ(textView.sectionsToBePopulated().size(), 1u);
+    EXPECT_EQ(textView.sectionsToBePopulated().front().get(), one.get());
+    EXPECT_EQ(textOf(one->valueForKey(*text("body")).get()).find("<ci>v</ci>"), std::string::npos) << "not yet written";
+
+    // A missing attachment only logs; halving the shown size of the attachment at the selection.
+    auto stray = SDMFormulaCarrier::formulaCarrierForMathML(*text("<ci>q</ci>"), nullptr);
+    textView.relayoutTextAttachment(*stray);
+    LayoutManager* layoutManager = scrollView->layoutManager();
+    ASSERT_NE(layoutManager, nullptr);
+    const Size before = formula->cell().cellSize();
+    textView.setSelectedRange(Range {display, 0});
+    textView.invalidateSelectedRange();
+    EXPECT_EQ(layoutManager->attachmentSizeForGlyphAtIndex(display), (Size {before.width / 2, before.height / 2}));
+    textView.invalidateSelectedRange();
+    EXPECT_EQ(layoutManager->attachmentSizeForGlyphAtIndex(display), (Size {before.width / 4, before.height / 4}));
+}
+
+TEST_F(DocumentTextViewTest, CreateFormulaTakesTheSelectionAsItsSourceAndEntersIt)
+{
+    root = newDocument();
+    root->takeValueForKey(text("x <apply><minus/><ci>a</ci><cn>1</cn></apply> y").get(), text("body").get());
+    showDocument(*root);
+    SDMDocumentTextView& textView = view();
+    const size_t start = indexOf(std::string("<apply>"));
+    const size_t end = indexOf(std::string(" y"));
+    textView.setSelectedRange(Range {start, end - start});
+    textView.createFormula(nullptr);
+    EXPECT_EQ(shown(), "x \xEF\xBF\xBC y");
+    auto* formula = textView.currentFormula();
+    ASSERT_NE(formula, nullptr);
+    EXPECT_EQ(formulaCarrierAtIndex(*storage, start), formula);
+    EXPECT_NE(formula->mathml()->utf8().find("<minus/>"), std::string::npos) << formula->mathml()->utf8();
+    EXPECT_EQ(formula->formula(), nullptr) << "no record is made for it";
+
+    // Graphs, simulations and schematics while their parts are absent: one beep each, nothing
+    // changed.
+    textView.leaveAttachment();
+    const std::string before = shown();
+    textView.createFunctionGraph2D(nullptr);
+    textView.createDifferentialSimulation(nullptr);
+    textView.createSchematic(nullptr);
+    EXPECT_EQ(beeps(), 3u);
+    EXPECT_EQ(shown(), before);
+}
+
+// Forwarded commands reach the window when it answers them; others do nothing.
+TEST_F(DocumentTextViewTest, DocumentCommandsAreForwardedToTheWindowThatAnswersThem)
+{
+    root = newDocument();
+    showDocument(*root);
+    view().showTOC(nullptr);
+    view().printLaTeX();
+    view().generateHTML();
+    EXPECT_EQ(delegate->commands, (std::vector<std::string> {"showTOC:", "printLaTeX"}));
+    auto item = make<MenuItem>(*text("Print"), Selector("printLaTeX"), *text(""));
+    EXPECT_TRUE(view().validateMenuItem(item.get()));
+    auto unknown = make<MenuItem>(*text("Other"), Selector("generateHTML"), *text(""));
+    EXPECT_FALSE(view().validateMenuItem(unknown.get()));
+    auto copy = make<MenuItem>(*text("Copy"), Selector("copy:"), *text(""));
+    EXPECT_TRUE(view().validateMenuItem(copy.get()));
+}
+
+namespace {
+
+// The meta class of the schematic module's text plug-in, as a database with the meta tables
+// describes it.
+class TextPlugInClass : public Object, public TXClassDescription {
+public:
+    bool isTableClass() const override { return true; }
+    Ref<String> entityNameWithModulePrefix() const override { return "Schematics_SchematicTextPlugIn"_s; }
+    Ref<String> name() const override { return "SchematicTextPlugIn"_s; }
+};
+
+// The document model with the schematic module's text plug-in (a text object with a picture) and
+// component (which keeps its plug-ins).
+class SchematicDocumentTest : public DocumentTextViewTest {
+protected:
+    Ref<OVModel> makeModel() override
+    {
+        auto model = DocumentTextViewTest::makeModel();
+        auto textObject = model->entityNamed(*text("SDM_TextObject"));
+        auto section = model->entityNamed(*text("SDM_Section"));
+        auto plugIn = familyMember(*model, *textObject, "Schematics_SchematicTextPlugIn", "SCHEMATICS_SCHEMATICTEXTPLUGIN");
+        typedAttribute(*plugIn, "imageData", "Data");
+        typedAttribute(*plugIn, "backToSectiontextObjectsId", "Integer")->setIsForeignKey(true);
+        typedAttribute(*plugIn, "componentId", "Integer")->setIsForeignKey(true);
+        addJoinRelationship(*plugIn, "backTo_Section_textObjects", *section, "backToSectiontextObjectsId", "txobjectId", false);
+        auto component = tableEntity(*model, "Schematics_SchematicComponent", "SCHEMATICS_SCHEMATICCOMPONENT", "txobjectId");
+        typedAttribute(*component, "name", "String");
+        addJoinRelationship(*component, "textPlugIns", *plugIn, "txobjectId", "componentId", true);
+        addJoinRelationship(*plugIn, "backTo_SchematicComponent_textPlugIns", *component, "componentId", "txobjectId", false);
+        plugIn->setTXClass(metaClass.get());
+        return model;
+    }
+    void SetUp() override
+    {
+        DocumentTextViewTest::SetUp();
+        testContext->classes["SchematicTextPlugIn"] = metaClass;
+    }
+
+    Ref<TextPlugInClass> metaClass = make<TextPlugInClass>();
+};
+
+} // namespace
+
+// With the module's entities the schematic command makes the plug-in, links it to the component
+// and tells the module, which renders the component's picture into it.
+TEST_F(SchematicDocumentTest, TheSchematicCommandMakesAPlugInOfTheComponentAndTellsTheModule)
+{
+    root = newDocument();
+    root->takeValueForKey(text("before\n").get(), text("body").get());
+    showDocument(*root);
+    auto component = insertRecord("Schematics_SchematicComponent");
+    Ref<Dictionary> posted;
+    auto observation = NotificationCenter::defaultCenter().observe(&SDMTextPluginWasCreatedNotification, nullptr, [&](Notification& notification) {
+        posted = notification.userInfo();
+        auto* plugIn = as<OVObject>(notification.userInfo()->objectForKey("plugIn"));
+        plugIn->takeValueForKey(solidPNG().get(), text("imageData").get());
+    });
+    view().setSelectedRange(Range {3, 0});
+    OVObject* plugIn = view().createSchematicTextPlugInForSchematicComponent(component.get());
+    ASSERT_NE(plugIn, nullptr);
+    ASSERT_NE(posted, nullptr);
+    EXPECT_EQ(posted->objectForKey("plugIn"), plugIn);
+    EXPECT_EQ(posted->objectForKey("schematicComponent"), component.get());
+    EXPECT_EQ(membersOf(*component, "textPlugIns")->indexOfObject(plugIn), 0u);
+    EXPECT_EQ(membersOf(*root, "textObjects")->indexOfObject(plugIn), 0u);
+    auto* carrier = as<SDMPlugInCarrier>(textAttachementAtIndex(*storage, 3));
+    ASSERT_NE(carrier, nullptr) << shown();
+    EXPECT_EQ(carrier->textPlugIn(), plugIn);
+    EXPECT_EQ(carrier->observer(), &view());
+    EXPECT_EQ(carrier->cell().cellSize(), (Size {30, 20})) << "the picture the module rendered";
+    EXPECT_EQ(beeps(), 0u);
+
+    // Without a component, a new one keeps the plug-in.
+    view().setSelectedRange(Range {0, 0});
+    OVObject* alone = view().createSchematicTextPlugInForSchematicComponent(nullptr);
+    ASSERT_NE(alone, nullptr);
+    auto* newComponent = as<OVObject>(nilForNull(alone->valueForKey(*text("backTo_SchematicComponent_textPlugIns"))).get());
+    ASSERT_NE(newComponent, nullptr);
+    EXPECT_NE(newComponent, component.get());
+    EXPECT_EQ(membersOf(*newComponent, "textPlugIns")->count(), 1u);
+}

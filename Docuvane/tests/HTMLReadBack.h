@@ -1,0 +1,95 @@
+#pragma once
+
+// HTML read back by Python's html.parser (html_events.py beside the tests): the start tags with
+// their attributes, end tags and texts, entities decoded.
+
+#include "Baserik/tests/StringTestSupport.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/Processes/Task.h"
+#include "Platform/Core/Values/Data.h"
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+struct HTMLEvent {
+    std::string kind; // "start", "end" or "data"
+    std::string tag;  // or the text of "data"
+    std::map<std::string, std::string> attributes;
+};
+
+struct HTMLReadBack {
+    bool available = false; // python3 runs here
+    std::vector<HTMLEvent> events;
+
+    // The start tags of the name, in order.
+    std::vector<HTMLEvent> starts(const std::string& tag) const
+    {
+        std::vector<HTMLEvent> found;
+        for (const HTMLEvent& event : events)
+            if (event.kind == "start" && event.tag == tag)
+                found.push_back(event);
+        return found;
+    }
+    // The texts one after the other.
+    std::string text() const
+    {
+        std::string all;
+        for (const HTMLEvent& event : events)
+            if (event.kind == "data")
+                all += event.tag;
+        return all;
+    }
+};
+
+inline std::string unescapedField(const std::string& field)
+{
+    std::string plain;
+    for (size_t index = 0; index < field.size(); ++index) {
+        if (field[index] != '\\' || index + 1 == field.size()) {
+            plain += field[index];
+            continue;
+        }
+        const char next = field[++index];
+        plain += next == 't' ? '\t' : next == 'n' ? '\n' : next;
+    }
+    return plain;
+}
+
+inline HTMLReadBack readHTMLBack(const std::string& html)
+{
+    HTMLReadBack result;
+    static const Ref<String> python = "/usr/bin/python3"_s;
+    FileManager& files = FileManager::defaultManager();
+    if (!files.fileExistsAtPath(*python))
+        return result;
+    Ref<String> folder = files.createPrivateTemporaryDirectory();
+    if (!folder)
+        return result;
+    Ref<String> path = folder->stringByAppendingPathComponent(*"page.html"_s);
+    Ref<Data> output;
+    if (String::withUTF8(html)->writeToFile(*path, true, StringEncoding::UTF8)) {
+        const Ref<String> script = String::withUTF8(std::string(TEST_FIXTURES_DIR) + "/../html_events.py");
+        result.available = Task::run(*python, Array::withObjects({script, path}).get(), nullptr, &output, nullptr) == 0;
+    }
+    files.removeItemAtPath(*folder);
+    std::istringstream lines(output ? utf8OrNil(String::withData(*output, StringEncoding::UTF8)) : std::string());
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');)
+            fields.push_back(field);
+        if (fields.size() < 2)
+            fields.resize(2);
+        HTMLEvent event {fields[0], unescapedField(fields[1]), {}};
+        for (size_t index = 2; index < fields.size(); ++index) {
+            const size_t equals = fields[index].find('=');
+            event.attributes[unescapedField(fields[index].substr(0, equals))] =
+                equals == std::string::npos ? std::string() : unescapedField(fields[index].substr(equals + 1));
+        }
+        result.events.push_back(std::move(event));
+    }
+    return result;
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "Platform/Core/Runtime/WeakRef.h"
+#include "Platform/Gui/Lists/Browser.h"
+#include "Platform/Gui/Lists/TableViewDataSource.h"
+#include "Platform/Gui/Menus/MenuItem.h"
+#include "Platform/Gui/Windows/WindowDelegate.h"
+#include "Quarivo/CarrierForms/FBFormController.h"
+#include "Quarivo/Sessions/FBSessionController.h"
+
+class Button;
+class HeaderBrowser;
+class Menu;
+class OBAttribute;
+class OBClass;
+class PopUpButton;
+class SplitView;
+class TableView;
+class View;
+class Window;
+
+// Posted with the editor as object when its window closes.
+DECLARE_NOTIFICATION_NAME(ModelControllerWindowWillCloseNotification);
+
+// The model editor of one database, opened by ROOT from the databases overview: a session whose
+// window shows the class model (a browser of classes by subclass or by role, the selected class's
+// attributes) beside the list of the stored forms. Classes, attributes and forms are edited in
+// memory and marked on the window; Database → Save writes them. A save refuses a class model whose
+// class or attribute names are no plain identifiers, naming them, so that nothing typed reaches
+// the schema's SQL unchecked; a refused or failed save keeps the mark.
+//
+// Forms open as the designer's windows of this session, in the editor's mode (design mode until
+// toggled). The window is built in code; the editor owns it and is its delegate. Main thread only.
+// Files: OVModelController.cpp (window, menu, closing, saving), OVModelControllerClasses.cpp
+// (browser, classes, attributes), OVModelControllerForms.cpp (forms list and modes).
+class OVModelController : public FBSessionController,
+                          public FBFormControllerSessionProtocol,
+                          public BrowserDelegate,
+                          public TableViewDataSource,
+                          public TableViewDelegate,
+                          public MenuItemValidation,
+                          public WindowDelegate {
+    OBJECT_CLASS(OVModelController)
+public:
+    OVModelController();
+    ~OVModelController() override;
+
+    // Session hooks.
+    Ref<String> forcedUser() const override { return "ROOT"_s; }
+    int32_t formSelection() const override { return 3; }
+    bool downloadModelFromDatabase() override { return true; }
+    bool initWithDatabaseController(FBDatabaseController& databaseController, const String* username, const String* password,
+        const String* databasePassword) override;
+    bool readModel() override;
+    void showMainWin() override;
+    void markModelEdited();
+    void markFormsEdited();
+    // The session's save behind the name check; the window's mark goes only when all was written.
+    bool saveEditor();
+    void saveAction(Object* sender) { saveEditor(); }
+
+    // Window and menu.
+    Window* mainWin() const { return mainWin_.get(); }
+    HeaderBrowser* browser() const { return browser_.get(); }
+    PopUpButton* subclassRoleSelectionPopUp() const { return subclassRoleSelectionPopUp_.get(); }
+    Button* timedRoleButton() const { return timedRoleButton_.get(); }
+    TableView* attributesTableView() const { return obmodelAttributesTableView_.get(); }
+    TableView* formsTableView() const { return formsTableView_.get(); }
+    bool validateMenuItem(MenuItem* item) override;
+    // The editor's commands, for the main menu's "PlugIn" item while its window is key.
+    static Ref<Menu> plugInMenu();
+    // Unsaved changes ask: message 3 saves and closes after a save, message 4 closes without,
+    // "Cancel" keeps the window.
+    bool windowShouldClose(Window* sender) override;
+    void windowWillClose(Notification* notification) override;
+    // Redisplays and puts the editor's commands into the main menu's "PlugIn" item.
+    void windowDidBecomeKey(Notification* notification) override;
+
+    // Class browser (OVModelControllerClasses.cpp).
+    long browserNumberOfRowsInColumn(Browser* browser, long column) override;
+    void browserWillDisplayCellAtRowColumn(Browser* browser, Cell* cell, long row, long column) override;
+    void browserClicked();
+    void browserDoubledClicked();
+    bool roleMode() const { return roleMode_; }
+    void toggleRoleSubclass(Object* sender);
+    void timedRoleButtonClicked(Object* sender);
+    void updateTimedRoleButton();
+    OBClass* selectedClass() const;
+    void selectClassPath(const String& path);
+    void createClass(Object* sender);
+    void createSubclass(Object* sender);
+    void createRole(Object* sender);
+    void removeClass(Object* sender);
+    // Nil when removed, else the references that keep the class.
+    Ref<Array> removeSelectedClass();
+    void renameClass();
+    void lookupClassReferences(Object* sender);
+    void addAttribute(Object* sender);
+    void removeAttribute(Object* sender);
+    std::vector<Ref<OBAttribute>> selectedAttributes() const;
+    void updateDisplayedClasses();
+    void updateDisplayedAttributes();
+
+    // Forms (OVModelControllerForms.cpp).
+    std::vector<Ref<UIForm>> selectedForms() const;
+    void newForm(Object* sender);
+    void renameForm(Object* sender);
+    void formDoubledClicked();
+    // Asks; "Yes" takes them from the list, the store only at the next save.
+    void deleteSelectedForms();
+    void updateDisplayedForms();
+    bool designMode() const { return designMode_; }
+    bool openNewFormControllerInDesignMode() override { return designMode_; }
+    void toggleMode(Object* sender) override;
+    // The editor window's mark, else the first form window with changes (brought to the front).
+    bool hasChanges();
+    void cut(Object* sender);
+
+    // Tables.
+    long numberOfRowsInTableView(TableView* tableView) override;
+    Object* tableViewObjectValueForTableColumnRow(TableView* tableView, TableColumn* column, long row) override;
+    void tableViewSetObjectValueForTableColumnRow(TableView* tableView, Object* value, TableColumn* column, long row) override;
+    void tableViewSelectionDidChange(Notification* notification) override;
+
+private:
+    void buildWindow();
+    Ref<String> windowTitle() const;
+    // Asks for a class name; nil when cancelled.
+    Ref<String> askForName(const char* titleKey, const String* current = nullptr) const;
+    void addCreatedClass(OBClass& created, OBClass* parent, bool asRole);
+    Ref<Array> browserClassesInColumn(long column) const;
+    // The class and attribute names a database cannot take as they stand.
+    std::vector<std::string> unusableNames() const;
+    Object* attributeValue(const OBAttribute& attribute, const String& column) const;
+    void setAttributeValue(OBAttribute& attribute, Object* value, const String& column);
+    Object* formValue(UIForm& form, const String& column) const;
+    void setFormValue(UIForm& form, Object* value, const String& column);
+
+    Ref<Window> mainWin_;
+    Ref<SplitView> splitView_;
+    Ref<View> box_;
+    Ref<SplitView> obmodelSplitView_;
+    Ref<HeaderBrowser> browser_;
+    Ref<PopUpButton> subclassRoleSelectionPopUp_;
+    Ref<Button> timedRoleButton_;
+    Ref<TableView> obmodelAttributesTableView_;
+    Ref<TableView> formsTableView_;
+    Ref<String> browserPath_;
+    bool roleMode_ = false;
+    bool designMode_ = true;
+    bool browserClicked_ = false;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Entavo/tests/ChannelTestSupport.h"
+#include "Platform/Core/Values/String.h"
+
+#include <string>
+
+class OVDatabaseConnection;
+struct sqlite3;
+
+Ref<String> contactsBenchText(const std::string& text);
+
+// An SQLite file in a scratch folder holding the program's imported model and the contacts
+// module, as the program leaves it after its first log-on; the business plug-in loaded. The
+// contacts benchmarks fill it with their rows and time the module against the same SELECTs
+// through the sqlite3 API.
+class ContactsBenchFile {
+public:
+    ContactsBenchFile();
+    ~ContactsBenchFile();
+    ContactsBenchFile(const ContactsBenchFile&) = delete;
+    ContactsBenchFile& operator=(const ContactsBenchFile&) = delete;
+
+    // A ROOT log-on whose context knows the module's entities and logic, as a form's does.
+    Ref<OVDatabaseConnection> logOn(bool updateSchema = false) const;
+    // Opens the file for the anchors' reads, once the rows are saved.
+    void openForReading();
+    // Runs the statement through the sqlite3 API and reads every column of every row.
+    size_t selectRows(const std::string& sql) const;
+
+private:
+    void importModule();
+
+    ScratchFolder folder_;
+    Ref<String> path_;
+    sqlite3* database_ = nullptr;
+};

@@ -1,0 +1,173 @@
+// The persons form of the contacts module in the program: opened from Forms → Contacts, New with
+// the two names, Save, the search, the exports read back by python3's csv reader and vobject, the
+// import through the open panel, and Delete.
+
+#include "Baserik/Errors/SRAlertPanel.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Contact.h"
+#include "Tessarine/tests/ContactsFormTestSupport.h"
+
+#include <algorithm>
+#include <fstream>
+
+class ContactsPersonsForm : public ContactsFormTest {
+protected:
+    void SetUp() override
+    {
+        ContactsFormTest::SetUp();
+        form = openContactsForm("Persons", "CONTACTS-PERSONS");
+        ASSERT_TRUE(form);
+        persons = listOf("Contacts_Person");
+        ASSERT_TRUE(persons);
+        seekField = seekFieldOfForm();
+        ASSERT_TRUE(seekField) << "the controller made the seek field search";
+    }
+
+    void newPerson(const char* lastname, const char* firstname)
+    {
+        click("New");
+        ASSERT_TRUE(persons->selectedObject());
+        EXPECT_TRUE(persons->setSelectedObjectValue(text(lastname).get(), *text("lastname")));
+        EXPECT_TRUE(persons->setSelectedObjectValue(text(firstname).get(), *text("firstname")));
+    }
+
+    void search(const char* typed)
+    {
+        seekField->setStringValue(*text(typed));
+        seekField->sendAction(seekField->action(), seekField->target());
+        endOfEvent();
+    }
+
+    std::vector<std::string> shownNames() const
+    {
+        auto names = namesOf(persons->displayedObjects());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::vector<std::string> storedNames() const
+    {
+        auto table = rowsInFile(*databaseFile(), "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'Contact'");
+        auto column = rowsInFile(*databaseFile(), "SELECT 'A' || TXPROPERTYID FROM TXPROPERTY WHERE NAME = 'name' AND "
+                                                  "BACKTOTXCLASSPROPERTIESID = (SELECT TXCLASSID FROM TXCLASS WHERE NAME = 'Contact')");
+        std::vector<std::string> names;
+        for (const auto& row : rowsInFile(*databaseFile(), ("SELECT " + column.at(0).at(0) + " FROM " + table.at(0).at(0) + " ORDER BY 1").c_str()))
+            names.push_back(row.at(0));
+        return names;
+    }
+
+    FBMarkupController* form = nullptr;
+    OVDisplayGroup* persons = nullptr;
+    TextField* seekField = nullptr;
+};
+
+TEST_F(ContactsPersonsForm, ANewPersonIsSavedFoundByTheSearchRenamedAndDeleted)
+{
+    newPerson("Müller", "Anna");
+    click("Save");
+    newPerson("O'Neil", "50% Bert");
+    click("Save");
+    // The adaptor stores "'" as "#39;".
+    EXPECT_EQ(storedNames(), (std::vector<std::string> {"Müller, Anna", "O#39;Neil, 50% Bert"}));
+
+    collectMessages();
+    for (auto [typed, found] : {std::pair {"Mül", std::vector<std::string> {"Müller, Anna"}}, {"mül", {"Müller, Anna"}},
+             {"ANNA", {"Müller, Anna"}}, {"'", {"O'Neil, 50% Bert"}}, {"%", {"O'Neil, 50% Bert"}}, {"_", {}}, {"ll%", {}}}) {
+        search(typed);
+        EXPECT_EQ(shownNames(), found) << typed;
+    }
+    EXPECT_EQ(messages, (std::vector<std::string> {"Nothing matches the search.", "Nothing matches the search."}));
+
+    // The company contacts form opens the list at a last name of 3 characters or more.
+    auto* controller = seekField->target();
+    search("");
+    controller->perform(Selector("selectPersonsWithLastnamePrefix:"), {Ref<Object>(text("Mü"))});
+    EXPECT_EQ(shownNames().size(), 2u) << "two letters are ignored";
+    controller->perform(Selector("selectPersonsWithLastnamePrefix:"), {Ref<Object>(text("O'N"))});
+    EXPECT_EQ(shownNames(), (std::vector<std::string> {"O'Neil, 50% Bert"}));
+
+    search("Mül");
+    ASSERT_TRUE(persons->selectObjectAtIndex(0));
+    EXPECT_TRUE(persons->setSelectedObjectValue(text("Meier").get(), *text("lastname")));
+    click("Save");
+    EXPECT_EQ(storedNames(), (std::vector<std::string> {"Meier, Anna", "O#39;Neil, 50% Bert"}));
+
+    EXPECT_EQ(deleteAnsweringYes(), "Really delete Meier, Anna?");
+    click("Save");
+    EXPECT_EQ(storedNames(), (std::vector<std::string> {"O#39;Neil, 50% Bert"}));
+}
+
+// The selected persons as CSV, detailed CSV and vCard, read back by python3; the import through
+// the open panel joins the list unsaved.
+TEST_F(ContactsPersonsForm, TheSelectedPersonsAreExportedAndAFileIsImported)
+{
+    OVEditingContext& context = *persons->dataSource()->editingContext();
+    insertObject(context, "Contacts_TelecommunicationKind", {{"name", text("E-Mail")}, {"kind", Number::numberWithInt(2)}});
+    struct Made {
+        const char* lastname;
+        const char* firstname;
+        const char* city;
+    };
+    for (const Made& made : {Made {"=HYPERLINK(\"http://example.com\")", "Eve", "Köln"}, Made {"Müller, jr.", "Jörg", "Bonn, Rhein"},
+             Made {"Zeile", "Eins\nZwei", "Essen"}}) {
+        newPerson(made.lastname, made.firstname);
+        EXPECT_TRUE(persons->setSelectedObjectValue(text(made.city).get(), *text("location.city")));
+        if (std::string(made.firstname) == "Jörg")
+            Contacts_Contact::setAddressKindInContact(text("joerg@example.org").get(), 2, *static_cast<OVObject*>(persons->selectedObject()));
+    }
+    click("Save");
+    search("");
+    persons->selectObjects(persons->displayedObjects());
+    ASSERT_EQ(persons->selectedObjects()->count(), 3u);
+    collectMessages();
+
+    const std::string csvPath = scratch("persons.csv");
+    answerPanel(&csvPath);
+    click("CSV");
+    auto rows = csvRows(csvPath);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], "Last name|First name|Title|Street|ZIP|City|Country|Phone|E-mail");
+    std::vector<std::string> personRows(rows.begin() + 1, rows.end());
+    std::sort(personRows.begin(), personRows.end());
+    EXPECT_EQ(personRows, (std::vector<std::string> {"'=HYPERLINK(\"http://example.com\")|Eve||||Köln|||", "Müller, jr.|Jörg||||Bonn, Rhein|||joerg@example.org",
+                              "Zeile|Eins\\nZwei||||Essen|||"}));
+
+    for (Button* detailed : viewsIn<Button>(*window))
+        if (detailed->title()->utf8() == "Detailed")
+            detailed->setState(OnState);
+    const std::string detailedPath = scratch("persons-detailed.csv");
+    answerPanel(&detailedPath);
+    click("CSV");
+    rows = csvRows(detailedPath);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], "Salutation|Title|First name|Last name|Street|ZIP|City|Country|Phone|Cell phone|Fax|E-mail|Web|Classes|Remark");
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Herr||Jörg|Müller, jr.|||Bonn, Rhein|||||joerg@example.org|||"), rows.end());
+
+    const std::string vCardPath = scratch("persons.vcf");
+    answerPanel(&vCardPath);
+    click("vCard");
+    auto cards = runPython("import sys, vobject\n"
+                           "for card in vobject.readComponents(open(sys.argv[1], encoding='utf-8').read()):\n"
+                           "    mail = card.email.value if hasattr(card, 'email') else ''\n"
+                           "    print(repr(card.fn.value), repr(card.n.value.family), repr(card.n.value.given), repr(card.adr.value.city), repr(mail))\n",
+        {vCardPath});
+    ASSERT_TRUE(cards);
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = cards->find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(cards->substr(start, end - start));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string> {"'Eins\\nZwei Zeile' 'Zeile' 'Eins\\nZwei' 'Essen' ''",
+                         "'Eve =HYPERLINK(\"http://example.com\")' '=HYPERLINK(\"http://example.com\")' 'Eve' 'Köln' ''",
+                         "'Jörg Müller, jr.' 'Müller, jr.' 'Jörg' 'Bonn, Rhein' 'joerg@example.org'"}));
+    EXPECT_TRUE(messages.empty());
+
+    const std::string importPath = scratch("import.csv");
+    std::ofstream(importPath, std::ios::binary) << "Nachname\tVorname\tE-Mail\tNotiz\r\nNeu\tNora\tnora@example.org\r\n";
+    answerPanel(&importPath);
+    click("Import");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(shownNames(), (std::vector<std::string> {"=HYPERLINK(\"http://example.com\"), Eve", "Müller, jr., Jörg", "Neu, Nora", "Zeile, Eins\nZwei"}));
+    EXPECT_TRUE(context.hasChanges()) << "the user saves";
+    click("Save");
+    EXPECT_EQ(storedNames().size(), 4u);
+    EXPECT_TRUE(panelAnswers.empty()) << "every panel was shown";
+}

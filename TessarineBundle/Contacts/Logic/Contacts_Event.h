@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Entavo/Objects/OVCustomClassProtocol.h"
+
+class Date;
+
+// The calendar event family: every kind of calendar entry (appointment, meeting, memo, absence,
+// vacation, illness, birthday, public holiday) answers these derived keys and keeps these rules.
+// A new entry is readable but not changeable by group and others and private when the setting
+// "PrivateEvents" says so; only ROOT and the owner change that; a private entry shows its subject
+// only to the owner, its employee and the employees intimate with that one. First and last day
+// stay in order, and a saved entry has a calendar identifier (UID).
+class Contacts_Event : public OVCustomClassProtocol {
+    OBJECT_CLASS(Contacts_Event)
+public:
+    // The entry's times on the day ("%H:%M"): start and end, "start - ..." on the first day of a
+    // multi-day entry, "... - end" on its last; empty without a day or times.
+    static Ref<String> stringForEvent(OVObject& event, const Date* day, const String& fromKey, const String& toKey);
+
+    // Derived values.
+    Ref<Object> who(OVObject& event);
+    Ref<Object> location(OVObject& event);
+    // "24.12.2024 10:00 - 11:30 - Review"; the subject alone without a day.
+    Ref<Object> shortDescription(OVObject& event);
+    Ref<Object> publicSubject(OVObject& event);
+    // "Europe/Berlin:20241224T100000", the stop never before the start; the stop entry is a whole
+    // DTEND property, empty when the stop is the start.
+    Ref<Object> iCalStartTimeString(OVObject& event);
+    Ref<Object> iCalStopTimeString(OVObject& event);
+    Ref<Object> iCalStopTimeEntry(OVObject& event);
+    // The creation moment, and now, in UTC ending in "Z".
+    Ref<Object> iCalCreatedTimeString(OVObject& event);
+    Ref<Object> iCalModifiedTimeString(OVObject& event);
+    Ref<Object> iCalCommonNameOfAttendee(OVObject& event);
+    Ref<Object> iCalMailTo(OVObject& event);
+    Ref<Object> timeString(OVObject& event);
+    // The times widened by the lead time in hours.
+    Ref<Object> absentFrom(OVObject& event);
+    Ref<Object> absentTo(OVObject& event);
+    Ref<Object> absenceString(OVObject& event);
+    Ref<Object> abbreviatedWeekdayName(OVObject& event);
+    // The activity records' hours; nil without records or when one has none.
+    Ref<Object> hours(OVObject& event);
+    // From start to end time in hours, negative when the end lies before the start.
+    Ref<Object> duration(OVObject& event);
+
+    void awakeFromInsertionInEditingContext(OVEditingContext& context, OVObject& event) override;
+    bool shouldChangeProperty(const String& key, OVObject& event) override;
+    std::shared_ptr<Exception> validateForSave(OVObject& event) override;
+    void didChangeProperty(const String& key, OVObject& event) override;
+
+protected:
+    // The subject as those who may not see a private entry's subject see it: "Contacts_41" for an
+    // entry with a place or a contact, else "Contacts_11"; nil when the current user may see it.
+    static Ref<Object> hiddenSubject(OVObject& event);
+};
+
+// Memos and meetings: the family unchanged (a meeting's guests come with the shared calendars).
+class Contacts_Memo : public Contacts_Event {
+    OBJECT_CLASS(Contacts_Memo)
+};
+
+class Contacts_Meeting : public Contacts_Event {
+    OBJECT_CLASS(Contacts_Meeting)
+};
+
+class Contacts_Absence : public Contacts_Event {
+    OBJECT_CLASS(Contacts_Absence)
+};
+
+// An appointment made the guest's copy of a meeting takes the meeting's days, times, subject and
+// remark, and the organiser's person as its contact.
+class Contacts_Appointment : public Contacts_Event {
+    OBJECT_CLASS(Contacts_Appointment)
+public:
+    void didChangeProperty(const String& key, OVObject& appointment) override;
+};
+
+// A person's yearly birthday: it repeats every year and has neither last day nor times; its person
+// links back to it.
+class Contacts_Birthday : public Contacts_Event {
+    OBJECT_CLASS(Contacts_Birthday)
+public:
+    bool shouldChangePropertyToValue(const String& key, Object* value, OVObject& birthday) override;
+    Ref<Array> changePropertyRules() override;
+    void didChangeProperty(const String& key, OVObject& birthday) override;
+};

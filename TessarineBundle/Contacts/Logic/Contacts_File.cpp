@@ -1,0 +1,178 @@
+#include "TessarineBundle/Contacts/Logic/Contacts_File.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Baserik/Translations/SRInfoCenter.h"
+#include "Entavo/ChangePropagation/SRBlobServiceClient.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/Selector.h"
+#include "Platform/Core/Values/Date.h"
+#include "TessarineBundle/Contacts/Logic/ContactsClock.h"
+#include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
+#include "TessarineBundle/Contacts/Logic/ContactsValues.h"
+
+DEFINE_CLASS(Contacts_File, OVCustomClassProtocol,
+    c.derivedKey("filename", &Contacts_File::filename);
+    c.derivedKey("externalName", &Contacts_File::externalName););
+DEFINE_CLASS(Contacts_EMail, Contacts_File);
+
+namespace {
+
+ContactsExpiryQuestion* currentExpiryQuestion = nullptr;
+SRBlobServiceClient* givenBlobManager = nullptr;
+
+// Group read and update for a new file.
+constexpr int32_t groupReadAndUpdate = 24;
+// Files linked to something but without category are kept this long.
+constexpr int linkedFileYears = 10;
+const auto rememberedExtensionKey = "populateExtensionWhileSaving"_s;
+
+Ref<String> fileText(OVObject& file, const char* key)
+{
+    Ref<String> text = as<String>(nilForNull(file.valueForKey(*String::withUTF8(key))));
+    return text && text->length() > 0 ? text : nullptr;
+}
+
+// "<base>" or "<base>.<extension>".
+Ref<String> withExtension(const String& base, OVObject& file)
+{
+    auto extension = fileText(file, "extension");
+    return extension ? String::format("%@.%@", &base, extension.get()) : Ref<String>(const_cast<String*>(&base));
+}
+
+Ref<Number> fileKey(OVObject& file) { return as<Number>(nilForNull(file.primaryKey())); }
+
+Ref<String> userNameOf(OVObject& file)
+{
+    OVEditingContext* context = file.editingContext();
+    auto name = context ? context->currentUserName() : nullptr;
+    return name ? name : String::string();
+}
+
+// 31 December of the year, 00:00 local time.
+Ref<Date> lastDayOfYear(int year) { return Date::dateWithYear(year, 12, 31, 0, 0, 0, nullptr); }
+
+// The years the file is kept: its category's, else ten for a linked file; none otherwise.
+std::optional<int> yearsToKeep(OVObject& file, OVObject* category)
+{
+    if (category) {
+        auto years = as<Number>(nilForNull(category->valueForKey(*"expiresAfterYears"_s)));
+        if (years)
+            return years->intValue();
+    }
+    if (contactsArrayForKey(file, "destinations")->count() > 0)
+        return linkedFileYears;
+    return std::nullopt;
+}
+
+} // namespace
+
+void ContactsExpiryQuestion::setCurrent(ContactsExpiryQuestion* question) { currentExpiryQuestion = question; }
+
+ContactsExpiryQuestion* ContactsExpiryQuestion::current() { return currentExpiryQuestion; }
+
+void Contacts_File::setBlobManager(SRBlobServiceClient* manager) { givenBlobManager = manager; }
+
+SRBlobServiceClient& Contacts_File::blobManager() { return givenBlobManager ? *givenBlobManager : SRBlobServiceClient::defaultManager(); }
+
+void Contacts_File::autoSetDateOfExpiryForFile(OVObject& file)
+{
+    Ref<OVObject> category = as<OVObject>(nilForNull(file.valueForKey(*"category"_s)));
+    auto years = yearsToKeep(file, category.get());
+    if (!years)
+        return;
+    auto mode = category ? as<Number>(nilForNull(category->valueForKey(*"expirationMode"_s))) : nullptr;
+    int fromYear = 0;
+    if (mode && mode->intValue() == 1) {
+        if (contactsValueIsSet(file.valueForKey(*"dateOfExpiry"_s).get())) {
+            ContactsExpiryQuestion* question = ContactsExpiryQuestion::current();
+            if (!question || !question->replaceDateOfExpiry(file))
+                return;
+        }
+        fromYear = ContactsClock::now()->yearOfCommonEra();
+    } else {
+        auto creation = file.dateForKey(*"creation"_s);
+        fromYear = (creation ? creation : ContactsClock::now())->yearOfCommonEra();
+    }
+    file.takeValueForKey(lastDayOfYear(fromYear + *years).get(), *"dateOfExpiry"_s);
+}
+
+Ref<Object> Contacts_File::filename(OVObject& file)
+{
+    auto name = fileText(file, "name");
+    return withExtension(name ? *name : *String::string(), file);
+}
+
+Ref<Object> Contacts_File::externalName(OVObject& file)
+{
+    auto key = fileKey(file);
+    return key ? withExtension(*String::format("F_%@", key.get()), file) : nullptr;
+}
+
+void Contacts_File::awakeFromInsertionInEditingContext(OVEditingContext& context, OVObject& file)
+{
+    file.takeValueForKey(context.currentUser().get(), *"owner"_s);
+    file.takeValueForKey(ContactsClock::now().get(), *"date"_s);
+    file.grantPrivileges(groupReadAndUpdate);
+}
+
+Ref<Array> Contacts_File::deleteObjectRules() { return Array::array(); }
+
+void Contacts_File::didChangeProperty(const String& key, OVObject& file)
+{
+    if (key.isEqualToString(&*"extension"_s) && !file.isInsertedObject()) {
+        Ref<Object> extension = fileText(file, "extension");
+        file.setIVarObject(extension ? extension.get() : String::string().get(), *rememberedExtensionKey);
+    } else if (key.isEqualToString(&*"category"_s)) {
+        autoSetDateOfExpiryForFile(file);
+    }
+}
+
+std::shared_ptr<Exception> Contacts_File::validateForSave(OVObject& file)
+{
+    if (auto extension = as<String>(file.iVarObjectForKey(*rememberedExtensionKey))) {
+        auto key = fileKey(file);
+        auto& manager = blobManager();
+        auto renamed = key ? manager.changePathExtensionOfFileWithFileId(*key, *extension, *userNameOf(file)) : nullptr;
+        // Contents that never reached the service have no name to change.
+        const bool nothingStored = !renamed && key && manager.isReachable() && !manager.modificationTimestampForFileWithFileId(*key);
+        if (!renamed && !nothingStored)
+            return std::make_shared<InternalInconsistencyException>(contactsMessage("Contacts_19", {extension.get()})->utf8());
+        file.removeIVarObjectForKey(*rememberedExtensionKey);
+    }
+    if (!contactsValueIsSet(file.valueForKey(*"dateOfExpiry"_s).get()))
+        autoSetDateOfExpiryForFile(file);
+    return nullptr;
+}
+
+std::shared_ptr<Exception> Contacts_File::validateForDelete(OVObject& file)
+{
+    auto key = fileKey(file);
+    OVEditingContext* context = file.editingContext();
+    if (contactsValueIsSet(file.valueForKey(*"data"_s).get())) {
+        if (!key || !context)
+            return nullptr;
+        auto sameFile = OVKeyValueQualifier::qualifierWithKey(*"fileId"_s, Selector("isEqualTo:"), key);
+        auto accesses = context->objectsWithFetchSpecification(
+            *OVFetchSpecification::fetchSpecificationWithEntityName(&*"Contacts_FileAccess"_s, sameFile, nullptr));
+        for (const auto& access : accesses->elements())
+            context->deleteObject(static_cast<OVObject&>(*access));
+        return nullptr;
+    }
+    // A form context's stand-in: the deletion of the real object removes the contents.
+    if (file.isObjectProxy() || !key)
+        return nullptr;
+    auto& manager = blobManager();
+    // A file whose contents never reached the service has nothing to remove there.
+    if (!manager.removeFileWithFileId(*key, *userNameOf(file)) && !manager.isReachable()) {
+        auto name = as<String>(filename(file));
+        return std::make_shared<InternalInconsistencyException>(contactsMessage("Contacts_18", {name.get()})->utf8());
+    }
+    if (SRBlobServiceClient::cachedCopiesInBlobsDir())
+        if (SRBlobServiceClient* local = SRBlobServiceClient::localManager())
+            local->removeFileWithFileId(*key, *userNameOf(file));
+    return nullptr;
+}

@@ -1,0 +1,196 @@
+#include "TessarineBundle/Contacts/Logic/PersonCSVImport.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Runtime/Selector.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/String.h"
+#include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
+#include "TessarineBundle/Contacts/Logic/ContactsValues.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Contact.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_TelecommunicationKind.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using PersonLine = std::vector<std::string_view>;
+
+std::vector<std::string_view> splitAt(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    for (size_t start = 0;;) {
+        size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+Ref<String> fieldText(std::string_view field) { return String::withUTF8(field); }
+
+// A positive whole number and nothing else.
+bool isPositiveNumber(std::string_view field)
+{
+    if (field.empty() || field.size() > 18)
+        return false;
+    long long value = 0;
+    for (char digit : field) {
+        if (digit < '0' || digit > '9')
+            return false;
+        value = value * 10 + (digit - '0');
+    }
+    return value > 0;
+}
+
+class PersonLineImport {
+public:
+    PersonLineImport(OVEditingContext& context, OVObject* contactClass, MutableArray& shown, MutableArray& created)
+        : context_(context), contactClass_(contactClass), shown_(shown), created_(created)
+    {
+    }
+
+    void importShortLine(const PersonLine& fields)
+    {
+        auto lastname = fieldText(fields[0]);
+        auto firstname = fieldText(fields[1]);
+        auto email = fieldText(fields[2]);
+        if (auto existing = existingPerson(*lastname, *firstname)) {
+            Contacts_Contact::setAddressKindInContact(email.get(), Contacts_TelecommunicationKind::EMail, *existing);
+            return;
+        }
+        auto person = newPerson(*lastname, *firstname);
+        if (!person)
+            return;
+        if (contactClass_)
+            person->addObjectToBothSidesOfRelationshipWithKey(contactClass_, *"contactClasses"_s);
+        Contacts_Contact::setAddressKindInContact(email.get(), Contacts_TelecommunicationKind::EMail, *person);
+        created_.addObject(person.get());
+    }
+
+    void importLongLine(const PersonLine& fields)
+    {
+        if (!isPositiveNumber(fields[0]) || fields[49].empty() || fields[50].empty())
+            return;
+        auto lastname = fieldText(fields[49]);
+        auto firstname = fieldText(fields[50]);
+        SRLog("personPhone %@", fieldText(fields[53]).get());
+        auto person = existingPerson(*lastname, *firstname);
+        if (!person) {
+            SRLog("Looked for but found node %@", lastname.get());
+            person = newPerson(*lastname, *firstname);
+        }
+        OVObject* place = person ? location(*person) : nullptr;
+        if (!place)
+            return;
+        place->takeValueForKey(fieldText(fields[38]).get(), *"street"_s);
+        place->takeValueForKey(fieldText(fields[39]).get(), *"zip"_s);
+        place->takeValueForKey(fieldText(fields[40]).get(), *"city"_s);
+        for (int kind = 0; kind < 4; ++kind)
+            Contacts_Contact::setAddressKindInContact(fieldText(fields[41 + kind]).get(), kind, *person);
+        if (!contactsHasText(person->valueForKey(*"remark"_s).get()))
+            person->takeValueForKey(fieldText(fields[3]).get(), *"remark"_s);
+        shown_.addObject(person.get());
+    }
+
+private:
+    // The person of exactly these names: one made by this import, else the last stored.
+    Ref<OVObject> existingPerson(const String& lastname, const String& firstname)
+    {
+        auto made = made_.find({lastname.utf8(), firstname.utf8()});
+        if (made != made_.end())
+            return made->second;
+        auto qualifier = OVAndQualifier::qualifierWithQualifierArray(*Array::withObjects(
+            {OVKeyValueQualifier::qualifierWithKey(*"lastname"_s, Selector("isEqualTo:"), Ref<Object>(const_cast<String*>(&lastname))),
+                OVKeyValueQualifier::qualifierWithKey(*"firstname"_s, Selector("isEqualTo:"), Ref<Object>(const_cast<String*>(&firstname)))}));
+        auto found = context_.objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName("Contacts_Person"_s.get(), qualifier, nullptr));
+        return found->count() > 0 ? Ref<OVObject>(as<OVObject>(found->lastObject())) : nullptr;
+    }
+
+    Ref<OVObject> newPerson(const String& lastname, const String& firstname)
+    {
+        auto person = context_.createObjectForEntity(context_.entityNamed(*"Contacts_Person"_s, false).get());
+        if (!person || !context_.insertObject(*person))
+            return nullptr;
+        person->takeValueForKey(const_cast<String*>(&firstname), *"firstname"_s);
+        person->takeValueForKey(const_cast<String*>(&lastname), *"lastname"_s);
+        made_[{lastname.utf8(), firstname.utf8()}] = person;
+        return person;
+    }
+
+    OVObject* location(OVObject& person)
+    {
+        if (auto* existing = as<OVObject>(person.valueForKey(*"location"_s).get()))
+            return existing;
+        auto made = context_.createObjectForEntity(context_.entityNamed(*"Contacts_Location"_s, false).get());
+        if (!made || !context_.insertObject(*made))
+            return nullptr;
+        person.addObjectToBothSidesOfRelationshipWithKey(made.get(), *"location"_s);
+        return made.get();
+    }
+
+    OVEditingContext& context_;
+    OVObject* contactClass_;
+    MutableArray& shown_;
+    MutableArray& created_;
+    std::map<std::pair<std::string, std::string>, Ref<OVObject>> made_;
+};
+
+} // namespace
+
+PersonCSVImport PersonCSVImport::importFile(const String& path, OVEditingContext& context, OVObject* contactClass)
+{
+    PersonCSVImport result;
+    std::error_code error;
+    auto size = std::filesystem::file_size(std::filesystem::path(path.utf8()), error);
+    if (!error && size > static_cast<std::uintmax_t>(largestFile)) {
+        result.refusal = contactsMessage("Contacts_61", {&path});
+        return result;
+    }
+    auto contents = error ? nullptr : Data::withContentsOfFile(path);
+    if (!contents) {
+        result.refusal = contactsMessage("Contacts_63", {&path, "the file cannot be read"_s.get()});
+        return result;
+    }
+    result = importText(contents->view(), context, contactClass);
+    if (result.refusal)
+        result.refusal = contactsMessage("Contacts_63", {&path, result.refusal.get()});
+    return result;
+}
+
+PersonCSVImport PersonCSVImport::importText(std::string_view bytes, OVEditingContext& context, OVObject* contactClass)
+{
+    PersonCSVImport result;
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.substr(0, byteOrderMark.size()) == byteOrderMark)
+        bytes.remove_prefix(byteOrderMark.size());
+    if (!String::withBytes(bytes.data(), bytes.size(), StringEncoding::UTF8)) {
+        result.refusal = String::withUTF8("the file is no UTF-8 text");
+        return result;
+    }
+    auto shown = MutableArray::array();
+    auto created = MutableArray::array();
+    PersonLineImport import(context, contactClass, *shown, *created);
+    for (std::string_view line : splitAt(bytes, '\n')) {
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        auto fields = splitAt(line, '\t');
+        if (fields.size() == 3)
+            import.importShortLine(fields);
+        else if (fields.size() >= 57)
+            import.importLongLine(fields);
+    }
+    for (const auto& person : created->elements())
+        shown->addObject(person.get());
+    result.persons = shown;
+    return result;
+}

@@ -1,0 +1,115 @@
+// Persons: their names, salutation and title, and the persons form with its search, exports and
+// import.
+
+#include "Entavo/MetaObjects/TXClass.h"
+#include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
+#include "TessarineBundle/Contacts/Model/ContactsMetaRows.h"
+
+#include <tuple>
+
+namespace {
+
+// The search above the list with the classes it is confined to (any or all of them), the selected
+// person's names, address and telecommunications below it, and the buttons; the controller
+// searches, makes new persons, exports them as CSV (detailed with the switch) and vCard, and
+// imports persons from a tab-separated file.
+constexpr const char* personsForm = R"({
+    identifier = CONTACTS-PERSONS; name = Persons; title = Persons; size = "660,600";
+    filesOwner = { identifier = -2; className = FBMarkupController; };
+    controllers = ({ identifier = 30; className = PersonsController; });
+    displayGroups = ({ identifier = 1; entityName = Contacts_Person; fetchOnLoad = 1; },
+                     { identifier = 2; entityName = Contacts_Telecommunication; observeObjects = 1; },
+                     { identifier = 3; entityName = Contacts_ContactClass; fetchOnLoad = 1; autoSelect = 0; });
+    elements = (
+        { identifier = 4; kind = Value; rect = "0,0,300,22"; label = "Search:"; },
+        { identifier = 6; kind = TableView; rect = "0,0,640,180"; allowsMultipleSelection = 1;
+            columns = ({ key = name; label = Name; width = 280; },
+            { key = location.zip; label = ZIP; width = 80; }, { key = location.city; label = City; width = 200; }); },
+        { identifier = 7; kind = Value; rect = "0,0,300,22"; label = "Last name:"; },
+        { identifier = 26; kind = Value; rect = "0,0,300,22"; label = "First name:"; },
+        { identifier = 8; kind = Value; rect = "0,0,400,22"; label = "Street:"; },
+        { identifier = 9; kind = Value; rect = "0,0,120,22"; label = "ZIP:"; },
+        { identifier = 10; kind = Value; rect = "0,0,270,22"; label = "City:"; },
+        { identifier = 11; kind = TableView; rect = "0,0,640,90"; allowsEmptySelection = 1;
+            columns = ({ key = address; label = Address; width = 300; editable = 1; }, { key = remark; label = Remark; width = 300; editable = 1; }); },
+        { identifier = 12; kind = Button; rect = "0,0,80,24"; title = New; },
+        { identifier = 13; kind = Button; rect = "0,0,80,24"; title = Delete; },
+        { identifier = 14; kind = Button; rect = "0,0,80,24"; title = Save; },
+        { identifier = 16; kind = TableView; rect = "0,0,300,70"; allowsEmptySelection = 1; allowsMultipleSelection = 1;
+            columns = ({ key = name; label = Classes; width = 280; }); },
+        { identifier = 17; kind = Radio; rect = "0,0,160,44"; items = ("Any class", "All classes"); editable = 1; },
+        { identifier = 18; kind = Button; rect = "0,0,80,24"; title = vCard; },
+        { identifier = 19; kind = Button; rect = "0,0,80,24"; title = CSV; },
+        { identifier = 5; kind = Switch; rect = "0,0,100,22"; items = (Detailed); editable = 1; },
+        { identifier = 24; kind = Button; rect = "0,0,80,24"; title = Import; },
+        { identifier = 27; kind = Box; boxType = 1; elements = (7, 26); },
+        { identifier = 21; kind = Box; boxType = 1; elements = (9, 10); },
+        { identifier = 22; kind = Box; boxType = 1; elements = (12, 13, 14, 18, 19, 5, 24); },
+        { identifier = 25; kind = Box; boxType = 1; elements = (16, 17); },
+        { identifier = 23; kind = Box; boxType = 2; elements = (4, 25, 6, 27, 8, 21, 11, 22); }
+    );
+    connections = (
+        { kind = MasterDetail; owner = 2; target = 1; aspect = parent; outlet = telecommunications; },
+        { kind = TableView; owner = 6; target = 1; aspect = displayGroup; },
+        { kind = Value; owner = 7; target = 1; aspect = value; outlet = lastname; },
+        { kind = Value; owner = 26; target = 1; aspect = value; outlet = firstname; },
+        { kind = Value; owner = 8; target = 1; aspect = value; outlet = location.street; },
+        { kind = Value; owner = 9; target = 1; aspect = value; outlet = location.zip; },
+        { kind = Value; owner = 10; target = 1; aspect = value; outlet = location.city; },
+        { kind = TableView; owner = 11; target = 2; aspect = displayGroup; },
+        { kind = TableView; owner = 16; target = 3; aspect = displayGroup; },
+        { kind = Action; owner = 12; target = 30; aspect = action; outlet = "createPerson:"; },
+        { kind = Action; owner = 13; target = -2; aspect = action; outlet = "deleteObject:"; },
+        { kind = Action; owner = 14; target = -2; aspect = action; outlet = "save:"; },
+        { kind = Action; owner = 18; target = 30; aspect = action; outlet = "exportVCF:"; },
+        { kind = Action; owner = 19; target = 30; aspect = action; outlet = "exportCSV:"; },
+        { kind = Action; owner = 24; target = 30; aspect = action; outlet = "importCSV:"; },
+        { kind = Outlet; owner = 30; target = 1; aspect = personDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 3; aspect = contactClassDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 4; aspect = seekField; },
+        { kind = Outlet; owner = 30; target = 5; aspect = detailedCSVSwitch; },
+        { kind = Outlet; owner = 30; target = 17; aspect = radioMatrix; }
+    );
+})";
+
+// The designated viewer of a person: names and address.
+constexpr const char* personViewer = R"({
+    identifier = contactsPersonViewer; name = ContactsPersonViewer; title = Person; size = "420,150";
+    anchorDisplayGroup = { identifier = 1; entityName = Contacts_Person; };
+    elements = (
+        { identifier = 2; kind = Value; rect = "0,0,300,22"; label = "Last name:"; },
+        { identifier = 6; kind = Value; rect = "0,0,300,22"; label = "First name:"; },
+        { identifier = 3; kind = Value; rect = "0,0,400,22"; label = "Street:"; },
+        { identifier = 4; kind = Value; rect = "0,0,120,22"; label = "ZIP:"; },
+        { identifier = 5; kind = Value; rect = "0,0,270,22"; label = "City:"; },
+        { identifier = 8; kind = Box; boxType = 1; elements = (4, 5); },
+        { identifier = 9; kind = Box; boxType = 2; elements = (2, 6, 3, 8); }
+    );
+    connections = (
+        { kind = Value; owner = 2; target = 1; aspect = value; outlet = lastname; },
+        { kind = Value; owner = 6; target = 1; aspect = value; outlet = firstname; },
+        { kind = Value; owner = 3; target = 1; aspect = value; outlet = location.street; },
+        { kind = Value; owner = 4; target = 1; aspect = value; outlet = location.zip; },
+        { kind = Value; owner = 5; target = 1; aspect = value; outlet = location.city; }
+    );
+})";
+
+} // namespace
+
+void addPersonRows(ContactsMetaRows& rows)
+{
+    TXClass& person = rows.classNamed("Person");
+    // "name" is the sort name, the last and the first name; "academicDegree" the free-text title
+    // of older data, which becomes a title object when one has its text; "sex" 1 is female.
+    rows.addAttributes(person, {{"firstname", "String"}, {"lastname", "String"}, {"academicDegree", "String"}, {"sex", "Integer"}});
+    rows.addClass("PersonTitle", nullptr, {{"denotation", "String"}});
+    rows.showAs(rows.classNamed("PersonTitle"), "denotation");
+    rows.addRelationship(person, "title", TXCategory::Reference, "Contacts_PersonTitle");
+    rows.addDerived(person, {{"fullname", "String"}, {"salutationFromSex", "String"}});
+
+    rows.addForm("Persons", ContactsFormIdentifiers::persons, personsForm);
+    rows.addViewer(person, "ContactsPersonViewer", ContactsFormIdentifiers::personViewer, personViewer);
+    for (auto [key, english, german] : {std::tuple {"Persons", "Persons", "Personen"}, {"Person", "Person", "Person"},
+             {"Last name", "Last name", "Nachname"}, {"First name", "First name", "Vorname"}, {"Detailed", "Detailed", "Ausführlich"}})
+        rows.addTranslation(key, english, german);
+}

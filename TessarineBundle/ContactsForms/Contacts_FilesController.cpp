@@ -1,0 +1,51 @@
+#include "TessarineBundle/ContactsForms/Contacts_FilesController.h"
+
+#include "Entavo/DisplayGroups/OVDataSource.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/TextField.h"
+#include "TessarineBundle/Contacts/Logic/ContactsFileSearch.h"
+#include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
+
+DEFINE_CLASS(Contacts_FilesController, NativeSuperController,
+    c.method("fetch:", &Contacts_FilesController::fetch);
+    c.keySetter("setCategoryDisplayGroup:", &Contacts_FilesController::setCategoryDisplayGroup);
+    c.keySetter("setFileDisplayGroup:", &Contacts_FilesController::setFileDisplayGroup);
+    c.keySetter("setNameField:", &Contacts_FilesController::setNameField);
+    c.keySetter("setMyOnlySwitch:", &Contacts_FilesController::setMyOnlySwitch);
+    c.keySetter("setWithoutFolderSwitch:", &Contacts_FilesController::setWithoutFolderSwitch););
+
+void Contacts_FilesController::awakeFromSleep()
+{
+    prepareContactsSearchForm(*this, nullptr, {nameField_.get()});
+    if (Button* outside = withoutFolderSwitch_.get())
+        outside->setState(OnState);
+}
+
+void Contacts_FilesController::fetch(Object*)
+{
+    OVDisplayGroup* files = fileDisplayGroup_.get();
+    if (!files)
+        return;
+    OVEditingContext* context = files->dataSource()->editingContext();
+    auto text = nameField_ ? nameField_->stringValue() : nullptr;
+    Ref<OVObject> user = myOnlySwitch_ && myOnlySwitch_->state() == OnState && context ? context->currentUser() : nullptr;
+    auto* category = categoryDisplayGroup_ ? as<OVObject>(categoryDisplayGroup_->selectedObject()) : nullptr;
+    Ref<Object> userKey = user ? user->primaryKey() : nullptr;
+    Ref<Object> categoryKey = category ? category->primaryKey() : nullptr;
+
+    ContactsFileSearch search;
+    search.text = text.get();
+    search.ownerKey = userKey.get();
+    search.categoryKey = categoryKey.get();
+    search.onlyInFolders = withoutFolderSwitch_ && withoutFolderSwitch_->state() == OffState;
+    files->dataSource()->setAuxiliaryQualifier(search.qualifier().get());
+    files->fetch();
+    auto found = search.matching(files->allObjects());
+    files->setObjectArray(found.get());
+}
