@@ -16,6 +16,7 @@
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Geometry/GeometryText.h"
 #include "Platform/Core/Notifications/Notification.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
@@ -178,6 +179,8 @@ void SRMapViewRequestCore::runWithImageSize(Size size)
                     addOSMHintPathDics(*entries);
             });
         ProgressIndicatorController& progress = ProgressIndicatorController::sharedController();
+        // The shared panel keeps the title of its last user.
+        progress.setTitle(ProcessInfo::processInfo().processName().get());
         progress.setMessage(SRErrorManager::messageForErrorCode(18, *"Quarivo"_s).get());
         // Cancel aborts the runs under way; the panel keeps no target of ours for its next user.
         progressCancel_ = NotificationCenter::defaultCenter().observe(&ProgressIndicatorCancelNotification, &progress,

@@ -7,6 +7,8 @@
 #include "Quarivo/tests/FormViewsTestSupport.h"
 
 #include "Appterra/Desktop/Panels/ProgressIndicatorController.h"
+#include "Baserik/Errors/SRErrorManager.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
 #include "Baserik/Archiving/SRSerializer.h"
 #include "Baserik/Maps/SRHintPath.h"
 #include "Baserik/Maps/SRMapPresentableObject.h"
@@ -241,6 +243,17 @@ TEST_F(MapViewerController, TheAnswerOfAnAbortedRunIsNotShownALaterRunsIs)
     controller->run();
     EXPECT_FALSE(runUntil([view] { return view->image() != nullptr || view->shapeData() != nullptr; }, 0.5));
     controller->run();
+    ASSERT_TRUE(waitForMap());
+}
+
+TEST_F(MapViewerController, TheProgressPanelOfARunSaysItMakesTheMapUnderTheProgramsName)
+{
+    showTowns();
+    ProgressIndicatorController& progress = ProgressIndicatorController::sharedController();
+    progress.setTitle(&*"Login"_s);
+    controller->run();
+    EXPECT_EQ(progress.panel().title()->utf8(), ProcessInfo::processInfo().processName()->utf8()) << "not the last user's title";
+    EXPECT_EQ(progress.messageField().stringValue()->utf8(), SRErrorManager::messageForErrorCode(18, *"Quarivo"_s)->utf8());
     ASSERT_TRUE(waitForMap());
 }
 
