@@ -83,12 +83,14 @@ inline Ref<OVModel> articleModel()
 }
 
 // The rows of a statement run on the file with SQLite directly, each value as text ("NULL" for
-// NULL).
+// NULL). Like any other connection it waits while the program's connections hold the file's lock
+// (opening and closing a write-ahead log takes it for a moment).
 inline std::vector<std::vector<std::string>> rowsInFile(const String& file, const char* sql)
 {
     std::vector<std::vector<std::string>> rows;
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open_v2(file.utf8().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(db, 10000);
     sqlite3_stmt* statement = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     while (statement && sqlite3_step(statement) == SQLITE_ROW) {
@@ -109,6 +111,7 @@ inline void runInFile(const String& file, const std::string& sql)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.utf8().c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 10000);
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
 }

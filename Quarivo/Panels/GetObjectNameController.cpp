@@ -108,9 +108,8 @@ Ref<Object> GetObjectNameController::runWithTitle(const String* title, Object* n
     if (!panel || !nameField_)
         return nullptr;
     panel->setTitle(title ? *title : *""_s);
-    // What an earlier run left being edited in the field would otherwise outlast the new value.
-    if (name)
-        nameField_->abortEditing();
+    // An edit an earlier run left in the field would otherwise outlast what this run sets.
+    nameField_->abortEditing();
     if (auto* text = as<String>(name))
         nameField_->setStringValue(*text);
     else if (name)

@@ -132,6 +132,24 @@ TEST(InputPanel, EveryUseStartsAsPlainTextInputAndShowsWhatTheCallerGives)
         });
         EXPECT_EQ(answered(panel.runWithTitle("Rename"_s.get(), ""_s.get())), typed ? std::string("text <") + typed + ">" : "nil");
     }
+
+    // A run given no value ends that edit too, so what its caller then sets is shown.
+    {
+        ModalAnswer byButton([&] {
+            typeIntoNameField(panel, "left");
+            panel.okButton()->performClick(nullptr);
+        });
+        panel.runWithTitle("Rename"_s.get(), ""_s.get());
+    }
+    bool editing = true;
+    ModalAnswer cleared([&] {
+        editing = panel.nameField()->isEditing();
+        panel.nameField()->setStringValue(*""_s);
+        typeIntoNameField(panel, "new");
+        panel.okButton()->performClick(nullptr);
+    });
+    EXPECT_EQ(answered(panel.runWithTitle("Title"_s.get())), "text <new>");
+    EXPECT_FALSE(editing);
 }
 
 TEST(InputPanel, TheLabelEndsWithOneColon)
