@@ -73,9 +73,9 @@ constexpr const char* localityLookupForm = R"({
             columns = ({ key = name; label = Country; width = 300; }, { key = countryCode; label = Code; width = 80; }); },
         { identifier = 8; kind = Button; rect = "0,0,80,24"; title = Search; },
         { identifier = 9; kind = TableView; rect = "0,0,640,130"; allowsMultipleSelection = 1;
-            columns = ({ key = zip; label = ZIP; width = 70; }, { key = city; label = City; width = 180; },
-            { key = street; label = Street; width = 200; }, { key = countryCode; label = Code; width = 50; },
-            { key = x; label = Longitude; width = 70; }, { key = y; label = Latitude; width = 70; }); },
+            columns = ({ key = zip; label = ZIP; width = 60; }, { key = city; label = City; width = 160; },
+            { key = street; label = Street; width = 170; }, { key = countryCode; label = Code; width = 50; },
+            { key = x; label = Longitude; width = 80; }, { key = y; label = Latitude; width = 80; }); },
         { identifier = 10; kind = Button; rect = "0,0,80,24"; title = Add; },
         { identifier = 11; kind = Switch; rect = "0,0,200,22"; items = ("Also owned localities"); editable = 1; },
         { identifier = 12; kind = TableView; rect = "0,0,640,150";
