@@ -121,8 +121,8 @@ TEST_F(ContactsLocalities, LocationsGiveZipCityTheirPointAndCopyTheirValues)
     const Point point = Contacts_Location::pointForLocation(located.get());
     EXPECT_EQ(point.x, static_cast<double>(13.4F)) << "single precision";
     EXPECT_EQ(point.y, 52.5);
-    EXPECT_EQ(valueText(located.get(), "xString"), "13.40000");
-    EXPECT_EQ(valueText(located.get(), "yString"), "52.50000");
+    EXPECT_EQ(valueText(located.get(), "xString"), "13,40000");
+    EXPECT_EQ(valueText(located.get(), "yString"), "52,50000");
 
     auto company = insertRow(*context, "Contacts_Company", {{"name", text("Hafen AG")}});
     company->addObjectToBothSidesOfRelationshipWithKey(located.get(), *text("location"));

@@ -247,8 +247,8 @@ TEST_F(ContactsLocalityLookup, AFoundAddressBecomesALocalityAtItsPlaceAndAStreet
     auto* made = as<OVObject>(localities->selectedObject());
     ASSERT_TRUE(made);
     EXPECT_EQ(valueText(made, "location.zipCity"), "10115 Berlin");
-    EXPECT_EQ(valueText(made, "location.xString"), "13.38800");
-    EXPECT_EQ(valueText(made, "location.yString"), "52.53200");
+    EXPECT_EQ(valueText(made, "location.xString"), "13,38800");
+    EXPECT_EQ(valueText(made, "location.yString"), "52,53200");
     EXPECT_EQ(valueText(made, "location.country"), "(nil)") << "the locate server gives no country code";
     EXPECT_EQ(valueText(made, "shortDescription"), "Variable Transfer Location (13.388, 52.532)");
     click("Save");

@@ -36,7 +36,7 @@ FBFormatter& coordinateFormatter()
 {
     static Ref<FBFormatter> formatter = [] {
         auto made = make<FBFormatter>();
-        made->setNumberFormat(*"#,###.00000;0.00000;-#,##0.00000"_s);
+        made->setNumberFormat(*"#,###.00000;0.00000;-#,##0.00000"_s, &*","_s, &*"."_s);
         return made;
     }();
     return *formatter;
