@@ -2,7 +2,9 @@
 
 #include "Baserik/Maps/SRMapNode.h"
 #include "Baserik/Strings/SpecialExtension.h"
+#include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Values/Number.h"
@@ -48,27 +50,27 @@ std::optional<double> coordinateOf(std::string_view field)
     return value;
 }
 
-bool importLine(const std::string& line, OVDisplayGroup& localities)
+// The locality of a line, inserted into the context with its location at the line's place; nil
+// for a line left out.
+Ref<OVObject> localityOfLine(const std::string& line, OVDataSource& source, OVEditingContext& context)
 {
     auto fields = tabFields(line);
     if (fields.size() < 3)
-        return false;
+        return nullptr;
     auto x = coordinateOf(fields[1]);
     auto y = coordinateOf(fields[2]);
     if (!x || !y || !SRMapNode::isValidLocation(Point {static_cast<float>(*x), static_cast<float>(*y)}))
-        return false;
-    if (!localities.insert())
-        return false;
-    auto* locality = as<OVObject>(localities.selectedObject());
-    if (!locality)
-        return false;
+        return nullptr;
+    auto locality = source.createObject();
+    if (!locality || !context.insertObject(*locality))
+        return nullptr;
     locality->takeValueForKey(String::withUTF8(fields[0]).get(), *"name"_s);
     Ref<OVObject> location = as<OVObject>(locality->valueForKey(*"location"_s));
     if (!location)
-        return false;
+        return nullptr;
     location->takeValueForKey(Number::numberWithDouble(*x).get(), *"x"_s);
     location->takeValueForKey(Number::numberWithDouble(*y).get(), *"y"_s);
-    return true;
+    return locality;
 }
 
 } // namespace
@@ -91,10 +93,21 @@ LocalityImport LocalityImport::importText(std::string_view text, OVDisplayGroup&
         result.refusal = String::withUTF8("the file is no UTF-8 text");
         return result;
     }
+    OVDataSource* source = localities.dataSource();
+    OVEditingContext* context = source ? source->editingContext() : nullptr;
+    if (!context || !localities.checkInsertPrivilege()) {
+        result.refusal = String::withUTF8("no localities may be made here");
+        return result;
+    }
     auto decoded = String::withBytes(text.data(), text.size(), StringEncoding::UTF8);
     auto lines = lineFeedSeparatedLines(*decoded);
+    // Listed at once: one insertion into the group per line would rebuild its list every time.
+    auto made = MutableArray::array();
     for (const auto& line : lines->elements())
-        if (auto* lineText = as<String>(line.get()); lineText && importLine(lineText->utf8(), localities))
-            ++result.imported;
+        if (auto* lineText = as<String>(line.get()))
+            if (auto locality = localityOfLine(lineText->utf8(), *source, *context))
+                made->addObject(locality.get());
+    localities.insertObjects(*made);
+    result.imported = static_cast<long>(made->count());
     return result;
 }
