@@ -54,7 +54,8 @@ protected:
     OVDisplayGroup* listOf(const char* entityName) const
     {
         for (FormTableView* table : viewsIn<FormTableView>(*window))
-            if (OVDisplayGroup* group = table->displayGroup(); group && group->dataSource()->entity()->name()->isEqualToString(text(entityName).get()))
+            if (OVDisplayGroup* group = table->displayGroup(); group && group->dataSource() && group->dataSource()->entity()
+                && group->dataSource()->entity()->name()->isEqualToString(text(entityName).get()))
                 return group;
         return nullptr;
     }

@@ -62,7 +62,7 @@ TEST_F(ContactsModule, TheFirstStartImportsDemoAndModuleAndTheSecondNothing)
             {"Creditors", "Contacts"}, {"Tax Kinds", "Contacts"}, {"Company Search", "Contacts"}, {"Company Exports", "Contacts"},
             {"Public Holidays", "Contacts"}, {"Employees", "Contacts"}, {"Vacations", "Contacts"}, {"Illnesses", "Contacts"},
             {"Vacations and Illnesses", "Contacts"}, {"Files", "Files"},
-            {"File Categories", "Files"}}));
+            {"File Categories", "Files"}, {"Localities", "Contacts"}, {"Locality Lookup", "Contacts"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'Companies'"), (FileRows {{"Firmen"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}})) << "the demo's translations stay";
 
@@ -87,7 +87,7 @@ TEST_F(ContactsModule, ADemoOnlyDatabaseDiffersAndGetsTheModuleBesideTheDemo)
     // The demo's persons form and the module's.
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXFORM ORDER BY NAME"),
         (FileRows {{"Companies"}, {"Company Exports"}, {"Company Search"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"Employees"}, {"File Categories"}, {"Files"},
-            {"Illnesses"}, {"Persons"}, {"Persons"}, {"Public Holidays"}, {"Shapes"}, {"Tax Kinds"}, {"Vacations"}, {"Vacations and Illnesses"}}));
+            {"Illnesses"}, {"Localities"}, {"Locality Lookup"}, {"Persons"}, {"Persons"}, {"Public Holidays"}, {"Shapes"}, {"Tax Kinds"}, {"Vacations"}, {"Vacations and Illnesses"}}));
 }
 
 // The quick search: "*" is the only wildcard (at the start it searches anywhere, as '*ber' finds

@@ -14,10 +14,15 @@ void prepareContactsSearchForm(Object& controller, Matrix* radioMatrix, std::ini
 {
     if (radioMatrix && !radioMatrix->selectedCell())
         radioMatrix->selectCellWithTag(0);
+    sendActionOnReturn(controller, "fetch:", fields);
+}
+
+void sendActionOnReturn(Object& controller, const char* action, std::initializer_list<TextField*> fields)
+{
     for (TextField* field : fields)
         if (field) {
             field->setTarget(&controller);
-            field->setAction(Selector("fetch:"));
+            field->setAction(Selector(action));
         }
 }
 

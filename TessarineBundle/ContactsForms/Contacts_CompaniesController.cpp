@@ -1,11 +1,9 @@
 #include "TessarineBundle/ContactsForms/Contacts_CompaniesController.h"
 
 #include "Baserik/Errors/SRErrorManager.h"
-#include "Baserik/Logging/SRLog.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
-#include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
@@ -22,8 +20,7 @@
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
 #include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
 #include "TessarineBundle/ContactsForms/ContactsExportPanel.h"
-
-#include <atomic>
+#include "TessarineBundle/ContactsForms/ContactsSharedMap.h"
 
 DEFINE_CLASS(Contacts_CompaniesController, NativeSuperController,
     c.method("fetch:", &Contacts_CompaniesController::fetch);
@@ -92,11 +89,12 @@ void Contacts_CompaniesController::add(Object*)
 
 void Contacts_CompaniesController::showMap(Object*)
 {
-    // The shared map window of the business modules is looked up by its class name.
-    static std::atomic<bool> logged {false};
-    if (!Class::named("MapViewController") && !logged.exchange(true))
-        SRLog("The map window of the business modules is not in this program: Map shows nothing");
-    Application::beep();
+    OVDisplayGroup* companies = companyDisplayGroup_.get();
+    if (!companies) {
+        Application::beep();
+        return;
+    }
+    showOnSharedMap(*companies->selectedObjects(), *this);
 }
 
 Ref<Object> Contacts_CompaniesController::ownValueForKey(const String& key)
@@ -151,21 +149,14 @@ OVEditingContext* Contacts_CompaniesController::editingContext()
 void Contacts_CompaniesController::selectObjectsWithObjectIDs(Array* objectIDs)
 {
     OVDisplayGroup* companies = companyDisplayGroup_.get();
-    OVEditingContext* context = editingContext();
-    if (!companies || !context || !objectIDs)
+    if (!companies)
         return;
-    auto objects = MutableArray::array();
-    auto keys = MutableArray::array();
-    for (const auto& element : objectIDs->elements()) {
-        auto* objectID = as<OVObjectID>(element.get());
-        auto object = objectID ? context->objectForObjectIDFetch(*objectID, true) : nullptr;
-        if (!object)
-            continue;
-        objects->addObject(object.get());
-        keys->addObject(object->valueForKey(*"txobjectId"_s).get());
-    }
+    auto objects = mapPickedObjectsOfGroup(*companies, objectIDs);
     if (objects->count() == 0)
         return;
+    auto keys = MutableArray::array();
+    for (const auto& object : objects->elements())
+        keys->addObject(object->valueForKey(*"txobjectId"_s).get());
     auto shown = OVInQualifier::qualifierWithKey(*"txobjectId"_s, keys);
     companies->setQualifier(shown.get());
     companies->updateDisplayedObjects();

@@ -9,12 +9,12 @@
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
+#include "TessarineBundle/Contacts/Logic/ContactsImportFile.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Contact.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_TelecommunicationKind.h"
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -149,31 +149,19 @@ private:
 
 PersonCSVImport PersonCSVImport::importFile(const String& path, OVEditingContext& context, OVObject* contactClass)
 {
-    PersonCSVImport result;
-    std::error_code error;
-    auto size = std::filesystem::file_size(std::filesystem::path(path.utf8()), error);
-    if (!error && size > static_cast<std::uintmax_t>(largestFile)) {
-        result.refusal = contactsMessage("Contacts_61", {&path});
+    auto file = ContactsImportFile::read(path);
+    if (file.refusal) {
+        PersonCSVImport result;
+        result.refusal = file.refusal;
         return result;
     }
-    auto contents = error ? nullptr : Data::withContentsOfFile(path);
-    if (!contents) {
-        result.refusal = contactsMessage("Contacts_63", {&path, "the file cannot be read"_s.get()});
-        return result;
-    }
-    result = importText(contents->view(), context, contactClass);
-    if (result.refusal)
-        result.refusal = contactsMessage("Contacts_63", {&path, result.refusal.get()});
-    return result;
+    return importText(file.text, context, contactClass);
 }
 
 PersonCSVImport PersonCSVImport::importText(std::string_view bytes, OVEditingContext& context, OVObject* contactClass)
 {
     PersonCSVImport result;
-    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-    if (bytes.substr(0, byteOrderMark.size()) == byteOrderMark)
-        bytes.remove_prefix(byteOrderMark.size());
-    if (!String::withBytes(bytes.data(), bytes.size(), StringEncoding::UTF8)) {
+    if (!ContactsImportFile::takeUTF8Text(bytes)) {
         result.refusal = String::withUTF8("the file is no UTF-8 text");
         return result;
     }

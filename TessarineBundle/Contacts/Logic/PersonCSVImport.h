@@ -17,8 +17,6 @@ class String;
 // The file is outside input: above 16 MiB or not UTF-8 (a byte-order mark is allowed) it imports
 // nothing; CR LF ends a line as LF does. Nothing is saved.
 struct PersonCSVImport {
-    static constexpr long long largestFile = 16LL * 1024 * 1024;
-
     // The persons of the long lines, in their order, then the new persons of the short ones; nil
     // when nothing was imported, with the message saying why in refusal.
     Ref<Array> persons;

@@ -21,4 +21,7 @@ struct ContactsFormIdentifiers {
     static constexpr const char* companyViewer = "companyViewer";
     static constexpr const char* persons = "CONTACTS-PERSONS";
     static constexpr const char* personViewer = "contactsPersonViewer";
+    static constexpr const char* localities = "CONTACTS-LOCALITIES";
+    static constexpr const char* localityLookup = "CONTACTS-LOCALITY-LOOKUP";
+    static constexpr const char* localityViewer = "contactsLocalityViewer";
 };

@@ -1,0 +1,284 @@
+// Localities and locations of the contacts module on a real SQLite file: their descriptions, the
+// coordinate operations, the owners told of a moved location, and the import of a locality file.
+
+#include "Entavo/DisplayGroups/OVDataSource.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Values/Data.h"
+#include "Baserik/Locating/SRLocateResponseAddress.h"
+#include "TessarineBundle/Contacts/Logic/ContactsFoundAddresses.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Locality.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Location.h"
+#include "TessarineBundle/Contacts/Logic/LocalityImport.h"
+#include "Tessarine/tests/ContactsModuleTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+Ref<Number> degrees(double value) { return Number::numberWithDouble(value); }
+
+} // namespace
+
+class ContactsLocalities : public ContactsLoggedOnTest {
+protected:
+    Ref<OVObject> locality(const char* name, Ref<OVObject> owner = nullptr)
+    {
+        auto made = insertRow(*context, "Contacts_Locality", {{"name", name ? text(name) : nullptr}});
+        if (made && owner)
+            owner->addObjectToBothSidesOfRelationshipWithKey(made.get(), *text("localities"));
+        return made;
+    }
+
+    Ref<OVObject> locationOf(OVObject& object) { return as<OVObject>(object.valueForKey(*text("location"))); }
+
+    // The coordinates of the stored localities of the file, by name, read with SQLite directly.
+    std::vector<std::vector<std::string>> storedLocalities()
+    {
+        auto column = [&](const char* identification) {
+            return rowsInFile(*file, (std::string("SELECT 'A' || TXPROPERTYID FROM TXPROPERTY WHERE IDENTIFICATION = '") + identification + "'").c_str())[0][0];
+        };
+        auto table = [&](const char* name) {
+            return rowsInFile(*file, (std::string("SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = '") + name + "'").c_str())[0][0];
+        };
+        return rowsInFile(*file, ("SELECT L." + column("Contacts.Locality.name") + ", printf('%.2f %.2f', P." + column("Contacts.Location.x") + ", P."
+                                  + column("Contacts.Location.y") + ") FROM " + table("Locality") + " L JOIN " + table("Location") + " P ON P.TXOBJECTID = L."
+                                  + column("Contacts.Locality.location") + " ORDER BY 1")
+                                     .c_str());
+    }
+};
+
+TEST_F(ContactsLocalities, LocalitiesAreDescribedByNameOwnerOrPosition)
+{
+    auto company = insertRow(*context, "Contacts_Company", {{"name", text("Müller GmbH")}});
+    struct Case {
+        const char* name;
+        bool owned;
+        const char* zip;
+        const char* city;
+        const char* street;
+        const char* shortDescription;
+        const char* timeTableDescription;
+    };
+    const Case cases[] = {
+        {nullptr, false, nullptr, nullptr, nullptr, "Variable Transfer Location (13.4, 52.5)", "Variable Transfer Location (13.4, 52.5)"},
+        {"Depot", true, "10115", "Berlin", "Hafenweg 2", "Depot (Müller GmbH)", "Depot (Müller GmbH) - 10115 Berlin\n  Hafenweg 2"},
+        {nullptr, true, nullptr, "Berlin", nullptr, "(Müller GmbH)", "(Müller GmbH) - Berlin"},
+        {"Yard", false, "10115", nullptr, "Hafenweg 2", "Yard", "Yard - 10115\n  Hafenweg 2"},
+        {"", false, nullptr, nullptr, nullptr, "Variable Transfer Location (13.4, 52.5)", "Variable Transfer Location (13.4, 52.5)"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.shortDescription);
+        auto place = locality(each.name, each.owned ? company : nullptr);
+        ASSERT_TRUE(place);
+        auto location = locationOf(*place);
+        ASSERT_TRUE(location) << "a new locality has its location at once";
+        for (auto [key, value] : {std::pair {"zip", each.zip}, {"city", each.city}, {"street", each.street}})
+            location->takeValueForKey(value ? text(value).get() : nullptr, *text(key));
+        location->takeValueForKey(degrees(13.4).get(), *text("x"));
+        location->takeValueForKey(degrees(52.5).get(), *text("y"));
+        EXPECT_EQ(valueText(place.get(), "shortDescription"), each.shortDescription);
+        EXPECT_EQ(valueText(place.get(), "timeTableDescription"), each.timeTableDescription);
+    }
+}
+
+TEST_F(ContactsLocalities, LocationsGiveZipCityTheirPointAndCopyTheirValues)
+{
+    struct ZipCityCase {
+        const char* zip;
+        const char* city;
+        const char* zipCity;
+    };
+    for (const ZipCityCase& each : {ZipCityCase {nullptr, "Berlin", "Berlin"}, {"10115", "Berlin", "10115 Berlin"}, {"10115", "", "10115"},
+             {nullptr, nullptr, "(nil)"}}) {
+        auto location = insertRow(*context, "Contacts_Location", {{"zip", each.zip ? text(each.zip) : nullptr}, {"city", each.city ? text(each.city) : nullptr}});
+        EXPECT_EQ(valueText(location.get(), "zipCity"), each.zipCity) << each.zipCity;
+    }
+
+    struct PointCase {
+        double x;
+        double y;
+        bool valid;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const PointCase points[] = {{13.4, 52.5, true}, {179.9, 79.9, true}, {-179.9, -79.9, true}, {180, 0, false}, {-180, 0, false},
+        {0, 80, false}, {0, -80, false}, {nan, 52.5, false}, {13.4, nan, false}};
+    for (const PointCase& each : points) {
+        auto location = insertRow(*context, "Contacts_Location", {{"x", degrees(each.x)}, {"y", degrees(each.y)}});
+        EXPECT_EQ(Contacts_Location::validLocation(location.get()), each.valid) << each.x << " " << each.y;
+    }
+    auto withoutY = insertRow(*context, "Contacts_Location", {{"x", degrees(13.4)}});
+    EXPECT_FALSE(Contacts_Location::validLocation(withoutY.get()));
+    const Point zero = Contacts_Location::pointForLocation(withoutY.get());
+    EXPECT_EQ(zero.x, 0);
+    EXPECT_EQ(zero.y, 0);
+    auto located = insertRow(*context, "Contacts_Location", {{"x", degrees(13.4)}, {"y", degrees(52.5)}});
+    const Point point = Contacts_Location::pointForLocation(located.get());
+    EXPECT_EQ(point.x, static_cast<double>(13.4F)) << "single precision";
+    EXPECT_EQ(point.y, 52.5);
+    EXPECT_EQ(valueText(located.get(), "xString"), "13,40000");
+    EXPECT_EQ(valueText(located.get(), "yString"), "52,50000");
+
+    auto company = insertRow(*context, "Contacts_Company", {{"name", text("Hafen AG")}});
+    company->addObjectToBothSidesOfRelationshipWithKey(located.get(), *text("location"));
+    const Point locatable = Contacts_Location::pointForLocatable(*company);
+    EXPECT_EQ(locatable.x, point.x);
+    EXPECT_EQ(locatable.y, point.y);
+    auto unlocated = insertRow(*context, "Contacts_Company", {{"name", text("Ohne Ort")}});
+    EXPECT_EQ(Contacts_Location::pointForLocatable(*unlocated).x, 0) << "no location and no withdrawal orders";
+
+    auto country = insertRow(*context, "Contacts_Country", {{"name", text("Deutschland")}, {"countryCode", text("DE")}});
+    auto source = insertRow(*context, "Contacts_Location",
+        {{"street", text("Hafenweg 2")}, {"zip", text("10115")}, {"city", text("Berlin")}, {"state", text("BE")}, {"country", country},
+            {"x", degrees(13.4)}, {"y", degrees(52.5)}});
+    auto target = insertRow(*context, "Contacts_Location", {{"street", text("Alt")}, {"addition", text("Hinterhaus")}});
+    Contacts_Location::copyLocationValuesFrom(*source, *target);
+    for (const char* key : {"street", "zip", "city", "state", "country.name", "x", "y", "zipCity"})
+        EXPECT_EQ(valueText(target.get(), key), valueText(source.get(), key)) << key;
+    EXPECT_EQ(valueText(target.get(), "addition"), "Hinterhaus") << "not one of the copied keys";
+}
+
+// A stored contact is told when its location moves, so that what it derives from it follows;
+// the move is saved with the location.
+TEST_F(ContactsLocalities, TheOwnerOfAStoredLocationIsToldOfItsNewPlace)
+{
+    storeCompany(*context, "Hafen AG", "Berlin");
+    context->saveChanges();
+    auto other = logOnWithApplication();
+    OVEditingContext& reading = *other->editingContext();
+    auto companies = reading.objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_Company").get(), nullptr, nullptr));
+    ASSERT_EQ(companies->count(), 1u);
+    auto* company = static_cast<OVObject*>(companies->objectAtIndex(0));
+    auto location = locationOf(*company);
+    ASSERT_TRUE(location);
+    std::vector<std::string> told;
+    auto observation = NotificationCenter::defaultCenter().observe(&OVObjectDidChangeNotification, company, [&](Notification& notification) {
+        told.push_back(textOfValue(notification.userInfo() ? notification.userInfo()->objectForKey("propertyName") : nullptr));
+    });
+    location->takeValueForKey(degrees(13.4).get(), *text("x"));
+    location->takeValueForKey(text("Potsdam").get(), *text("city"));
+    location->takeValueForKey(text("Nebenan").get(), *text("addition"));
+    EXPECT_EQ(told, (std::vector<std::string> {"location.x", "location.city"}));
+    EXPECT_EQ(valueText(company, "location.zipCity"), "Potsdam");
+    reading.saveChanges();
+    auto stored = rowsInFile(*file, ("SELECT A" + rowsInFile(*file, "SELECT TXPROPERTYID FROM TXPROPERTY WHERE IDENTIFICATION = 'Contacts.Location.city'")[0][0]
+                                      + " FROM C" + rowsInFile(*file, "SELECT TXCLASSID FROM TXCLASS WHERE NAME = 'Location'")[0][0])
+                                         .c_str());
+    EXPECT_EQ(stored, (std::vector<std::vector<std::string>> {{"Potsdam"}}));
+}
+
+TEST_F(ContactsLocalities, TheVehicleKindsAreListedByName)
+{
+    auto place = locality("Rampe");
+    for (const char* name : {"Truck", "Trailer"})
+        place->addObjectToBothSidesOfRelationshipWithKey(insertRow(*context, "Contacts_VehicleKind", {{"name", text(name)}}).get(), *text("vehicleKinds"));
+    EXPECT_EQ(valueText(place.get(), "vehicleKindsString"), "Truck, Trailer");
+}
+
+// Addresses a locate service found are outside input: only those at a valid map position are
+// taken; a location takes one with the one country of its code.
+TEST_F(ContactsLocalities, FoundAddressesAtAValidPlaceAreTakenWithTheCountryOfTheirCode)
+{
+    insertRow(*context, "Contacts_Country", {{"name", text("Deutschland")}, {"countryCode", text("DE")}});
+    insertRow(*context, "Contacts_Country", {{"name", text("Schweiz")}, {"countryCode", text("CH")}});
+    insertRow(*context, "Contacts_Country", {{"name", text("Suisse")}, {"countryCode", text("CH")}});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        Point place;
+        const char* code;
+        bool taken;
+        const char* country;
+    };
+    const Case cases[] = {{{13.4, 52.5}, "DE", true, "Deutschland"}, {{8.5, 47.4}, "CH", true, "(nil)"}, {{2.3, 48.9}, "FR", true, "(nil)"},
+        {{13.4, 52.5}, nullptr, true, "(nil)"}, {{nan, 52.5}, "DE", false, ""}, {{13.4, infinity}, "DE", false, ""}, {{200, 52.5}, "DE", false, ""},
+        {{13.4, 85}, "DE", false, ""}};
+    auto found = MutableArray::array();
+    for (const Case& each : cases) {
+        auto address = make<SRLocateResponseAddress>();
+        address->setZip(text("10115").get());
+        address->setCity(text("Berlin").get());
+        address->setStreet(text("Hafenweg 2").get());
+        address->setCountryCode(each.code ? text(each.code).get() : nullptr);
+        address->setLocation(each.place);
+        found->addObject(address.get());
+    }
+    auto taken = contactsMappableAddresses(found.get());
+    size_t next = 0;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::to_string(each.place.x) + " " + std::to_string(each.place.y) + " " + (each.code ? each.code : "no code"));
+        if (!each.taken)
+            continue;
+        ASSERT_LT(next, taken->count());
+        auto location = insertRow(*context, "Contacts_Location", {});
+        contactsTakeFoundAddress(*location, *taken->objectAtIndex(next++), *context);
+        EXPECT_EQ(valueText(location.get(), "country.name"), each.country);
+        EXPECT_EQ(valueText(location.get(), "zipCity"), "10115 Berlin");
+        EXPECT_EQ(valueText(location.get(), "street"), "Hafenweg 2");
+        EXPECT_EQ(Contacts_Location::pointForLocation(location.get()).x, static_cast<double>(static_cast<float>(each.place.x)));
+    }
+    EXPECT_EQ(next, taken->count()) << "only the addresses at a valid place";
+}
+
+class ContactsLocalityImport : public ContactsLocalities {
+protected:
+    void SetUp() override
+    {
+        ContactsLocalities::SetUp();
+        localities = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("Contacts_Locality"), context);
+        ASSERT_TRUE(localities);
+    }
+
+    std::string importedFrom(const std::string& bytes)
+    {
+        auto path = (folder / "localities.csv")->utf8();
+        Data::withBytes(bytes.data(), bytes.size())->writeToFile(*text(path.c_str()), true);
+        auto imported = LocalityImport::importFile(*text(path.c_str()), *localities);
+        if (imported.refusal)
+            return "refused: " + imported.refusal->utf8();
+        return std::to_string(imported.imported);
+    }
+
+    Ref<OVDisplayGroup> localities;
+};
+
+TEST_F(ContactsLocalityImport, LinesWithANameAndAValidPositionBecomeLocalitiesAndNothingIsSaved)
+{
+    const std::string lines = "\xEF\xBB\xBF"
+                              "Hafen\t13,40\t52,52\n"
+                              "Zu weit\t13.4\t85\n"
+                              "Zwei Felder\t13.4\n"
+                              "Nicht\tnan\t52.5\n"
+                              "Unendlich\t13.4\tinf\n"
+                              "Text\tOst\t52.5\n"
+                              "Rest\t13.4x\t52.5\n"
+                              "\"Lager\nNord\"\t9.5\t50.25\tmore\r\n"
+                              "Rand\t-179.5\t-79.5\n";
+    EXPECT_EQ(importedFrom(lines), "3");
+    std::vector<std::string> made;
+    for (const auto& each : localities->displayedObjects().elements()) {
+        auto* place = static_cast<OVObject*>(each.get());
+        made.push_back(valueText(place, "name") + " " + valueText(place, "location.x") + " " + valueText(place, "location.y"));
+    }
+    EXPECT_EQ(made, (std::vector<std::string> {"Hafen 13.4 52.52", "\"Lager\nNord\" 9.5 50.25", "Rand -179.5 -79.5"}));
+    EXPECT_TRUE(storedLocalities().empty()) << "nothing is saved by the import";
+    context->saveChanges();
+    EXPECT_EQ(storedLocalities(), (std::vector<std::vector<std::string>> {{"#34;Lager\nNord#34;", "9.50 50.25"}, {"Hafen", "13.40 52.52"}, {"Rand", "-179.50 -79.50"}}))
+        << "the adaptor stores a double quote as \"#34;\"";
+}
+
+TEST_F(ContactsLocalityImport, AFileAbove16MiBOrNotUTF8ImportsNothing)
+{
+    std::string large = "Hafen\t13.4\t52.5\n";
+    large.resize(17 * 1024 * 1024, ' ');
+    EXPECT_EQ(importedFrom(large).substr(0, 9), "refused: ");
+    EXPECT_EQ(importedFrom("K\xF6ln\t6.9\t50.9\n").substr(0, 9), "refused: ");
+    EXPECT_EQ(localities->displayedObjects().count(), 0u);
+    auto missing = LocalityImport::importFile(*text((folder / "none.csv")->utf8().c_str()), *localities);
+    EXPECT_TRUE(missing.refusal);
+}

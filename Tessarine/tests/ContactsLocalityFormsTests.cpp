@@ -1,0 +1,289 @@
+// The contacts forms of places in the program, opened from Forms → Contacts: the companies and
+// the localities shown on the shared map viewer (the map server inside the process over the map
+// data of two towns) with what is picked there selected in the list, the locality import, and the
+// locality lookup asking the locate server program.
+
+#include "Baserik/Locating/SRLocateRequest.h"
+#include "Baserik/Maps/SRMapRequest.h"
+#include "Baserik/tests/ScopedUserDefault.h"
+#include "Baserik/tests/ServiceProcess.h"
+#include "Mapestra/tests/MapAndRouteDataSupport.h"
+#include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/Geometry/GeometryText.h"
+#include "Platform/Core/Geometry/RectFunctions.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Quarivo/MapViewer/SRMapViewController.h"
+#include "Tessarine/tests/ContactsFormTestSupport.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+namespace {
+
+// The map data of two towns under a folder, written once for the suite.
+struct TownsMapData {
+    TownsMapData() : network(TwoTownsWithRoutes::network())
+    {
+        writeMapAndRouteDataRoot(network, TwoTownsWithRoutes::columns * TwoTownsWithRoutes::rows, TwoTownsWithRoutes::grid, folder.path->utf8());
+    }
+    Point near(int town, int row, int column) const
+    {
+        const SyntheticNode& node = network.node(syntheticTownNode(town, row, column));
+        return makePoint(node.x + 0.0002, node.y + 0.0001);
+    }
+
+    ScratchFolder folder;
+    SyntheticMap network;
+};
+
+} // namespace
+
+class ContactsPlacesForms : public ContactsFormTest {
+protected:
+    static void SetUpTestSuite() { towns = new TownsMapData(); }
+    static void TearDownTestSuite() { delete towns; }
+
+    void SetUp() override
+    {
+        ContactsFormTest::SetUp();
+        root_.emplace(*towns->folder.path);
+        SRMapViewController::sharedController().reset();
+    }
+    void TearDown() override
+    {
+        root_.reset();
+        ContactsFormTest::TearDown();
+    }
+
+    // Waits until the shared viewer shows a map of that many objects.
+    bool viewerShows(size_t objects)
+    {
+        SRMapViewController& viewer = SRMapViewController::sharedController();
+        FBMapView* view = viewer.mapView();
+        const bool shown = runUntil([&] {
+            return viewer.mapRequest() && viewer.mapRequest()->presentableObjects()->count() == objects && (view->image() || view->shapeData());
+        }, 20);
+        view->setImage(nullptr);
+        view->setShapeData(nullptr);
+        return shown;
+    }
+
+    // A Shift-drag over the place on the shared viewer's map.
+    void pickOnMap(Point place)
+    {
+        SRMapViewController& viewer = SRMapViewController::sharedController();
+        const Point pixel = viewer.mapRequest()->pixelFromGPS(place, viewer.mapView()->bounds().size);
+        NotificationCenter::defaultCenter().postNotificationName(MapViewSelectedObjectsNotificationName, viewer.mapView(),
+            Dictionary::withEntries({{"rect"_s, textFromRect(makeRect(pixel.x - 6, pixel.y - 6, 12, 12))}}).get());
+        endOfEvent();
+    }
+
+    Ref<OVObject> locatedCompany(OVEditingContext& context, const char* name, std::optional<Point> place)
+    {
+        auto location = insertObject(context, "Contacts_Location", {{"city", text("Stadt")}});
+        if (place) {
+            location->takeValueForKey(Number::numberWithDouble(place->x).get(), *text("x"));
+            location->takeValueForKey(Number::numberWithDouble(place->y).get(), *text("y"));
+        }
+        return insertObject(context, "Contacts_Company", {{"name", text(name)}, {"location", location}});
+    }
+
+    long long storedLocalities() const
+    {
+        auto table = rowsInFile(*databaseFile(), "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'Locality'");
+        return countInFile(("SELECT COUNT(*) FROM " + table.at(0).at(0)).c_str());
+    }
+
+    static inline TownsMapData* towns = nullptr;
+    std::optional<RootPrefixScope> root_;
+    ScopedUserDefault rasterMaps_ {"OSM_USEVECTOR", "NO"_s};
+};
+
+TEST_F(ContactsPlacesForms, TheCompaniesListShowsTheSelectedCompaniesOnTheMapAndSelectsThosePickedThere)
+{
+    FBMarkupController* form = openContactsForm("Companies", "CONTACTS-COMPANIES");
+    ASSERT_TRUE(form);
+    OVDisplayGroup* companies = listOf("Contacts_Company");
+    ASSERT_TRUE(companies);
+    OVEditingContext* context = companies->dataSource()->editingContext();
+    const Point west = towns->near(0, 1, 0), east = towns->near(1, 2, 3);
+    auto alpha = locatedCompany(*context, "Alpha", west);
+    auto beta = locatedCompany(*context, "Beta", east);
+    auto nowhere = locatedCompany(*context, "Nowhere", std::nullopt);
+    context->saveChanges();
+    companies->fetch();
+    ASSERT_EQ(companies->displayedObjects().count(), 3u);
+
+    companies->selectObjects(*Array::withObjects({alpha, beta, nowhere}));
+    click("Map");
+    ASSERT_TRUE(viewerShows(2)) << "the two companies with a position";
+    SRMapViewController& viewer = SRMapViewController::sharedController();
+    EXPECT_TRUE(viewer.mainWin()->isVisible());
+    EXPECT_EQ(viewer.genericMapViewClient(), form->filesOwner());
+    for (Point place : {west, east})
+        EXPECT_TRUE(pointInRect(place, viewer.mapRequest()->visibleMapSection())) << "the map shows both";
+
+    pickOnMap(east);
+    EXPECT_EQ(namesOf(companies->displayedObjects()), (std::vector<std::string> {"Beta"}));
+    EXPECT_EQ(companies->selectedObject(), beta.get());
+
+    // A company without a position: Map beeps and the viewer keeps its map.
+    companies->setQualifier(nullptr);
+    companies->updateDisplayedObjects();
+    companies->selectObjects(*Array::withObjects({nowhere}));
+    SRMapRequest* shown = viewer.mapRequest();
+    const unsigned long beeps = Application::beepCount();
+    click("Map");
+    EXPECT_GT(Application::beepCount(), beeps);
+    EXPECT_EQ(viewer.mapRequest(), shown);
+}
+
+TEST_F(ContactsPlacesForms, ImportedLocalitiesAreSavedByTheFormAndShownOnTheMap)
+{
+    FBMarkupController* form = openContactsForm("Localities", "CONTACTS-LOCALITIES");
+    ASSERT_TRUE(form);
+    OVDisplayGroup* localities = listOf("Contacts_Locality");
+    ASSERT_TRUE(localities);
+    const Point west = towns->near(0, 1, 0), east = towns->near(1, 2, 3);
+    const std::string path = scratch("places.csv");
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << fmt::format("Westrampe\t{:.6f}\t{:.6f}\nOstplatz\t{:.6f}\t{:.6f}\nJenseits\t13.4\t85\n", west.x, west.y, east.x, east.y);
+    }
+    answerPanel(&path);
+    click("Import");
+    ASSERT_EQ(namesOf(localities->displayedObjects()), (std::vector<std::string> {"Westrampe", "Ostplatz"}));
+    EXPECT_EQ(storedLocalities(), 0) << "nothing saved before Save";
+    click("Save");
+    EXPECT_EQ(storedLocalities(), 2);
+
+    localities->selectObjects(Array::withObjects({Ref<Object>(localities->displayedObjects().objectAtIndex(0)),
+        Ref<Object>(localities->displayedObjects().objectAtIndex(1))}).operator*());
+    click("Map");
+    ASSERT_TRUE(viewerShows(2));
+    EXPECT_EQ(SRMapViewController::sharedController().genericMapViewClient(), form->filesOwner());
+    pickOnMap(west);
+    ASSERT_EQ(localities->selectedObjects()->count(), 1u);
+    EXPECT_EQ(namesOf(*localities->selectedObjects()), (std::vector<std::string> {"Westrampe"}));
+}
+
+// The locality lookup asks the locate server program, serving locate files written here: a
+// town centre for each postal code with its addresses, one of them at no valid position.
+class ContactsLocalityLookup : public ContactsFormTest {
+protected:
+    void SetUp() override
+    {
+        ContactsFormTest::SetUp();
+        const std::string locateFolder = scratch("base/ZivazaVuz");
+        std::filesystem::create_directories(locateFolder);
+        std::ofstream(locateFolder + "/ZipCity.map", std::ios::binary) << "10115\tBerlin\t13.388000\t52.532000\n"
+                                                                          "80331\tMünchen\t11.575000\t48.137000";
+        std::ofstream(locateFolder + "/10115.tile", std::ios::binary) << "Berlin\tInvalidenstraße\t1\t13.386000\t52.530000\n"
+                                                                         "Berlin\tInvalidenstraße\t3\t13.390000\t52.534000\n"
+                                                                         "Berlin\tAm Rand\t1\t200.000000\t52.534000";
+        const std::string option = "serve:" + scratch("base");
+        server = std::make_unique<ServiceProcess>(LOCATE_SERVER_PROGRAM, [option](int port, const std::string& portFile, const std::string&) {
+            return std::vector<std::string> {"--port-file", portFile, std::to_string(port), option};
+        });
+        ASSERT_NE(server->port(), 0);
+        host.emplace("OSM_SERVER", "127.0.0.1"_s);
+        port.emplace("OSM_LOCATE_PORT", Number::numberWithInt(server->port()));
+        SRLocateRequest::setLocateServer(1);
+        form = openContactsForm("Locality Lookup", "CONTACTS-LOCALITY-LOOKUP");
+        ASSERT_TRUE(form);
+        addresses = nullptr;
+        for (FormTableView* table : viewsIn<FormTableView>(*window))
+            if (OVDisplayGroup* group = table->displayGroup(); group && !group->dataSource())
+                addresses = group;
+        ASSERT_TRUE(addresses) << "the table of the addresses found";
+        localities = listOf("Contacts_Locality");
+        countries = listOf("Contacts_Country");
+        ASSERT_TRUE(localities && countries);
+    }
+
+    // The address typed into the fields of zip, city and street, and Return in the last.
+    void lookUp(const char* zip, const char* city, const char* street)
+    {
+        auto fields = fieldsIn(*window);
+        ASSERT_GE(fields.size(), 3u);
+        for (auto [field, typed] : {std::pair {fields[0], zip}, {fields[1], city}, {fields[2], street}})
+            field->setStringValue(*text(typed));
+        window->makeFirstResponder(fields[2]);
+        pressKey(*window, Qt::Key_Return);
+        endOfEvent();
+    }
+
+    std::vector<std::string> addressTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& each : addresses->displayedObjects().elements())
+            texts.push_back(textOfValue(each->valueForKey(*text("zip")).get()) + " " + textOfValue(each->valueForKey(*text("city")).get()) + "|"
+                            + textOfValue(each->valueForKey(*text("street")).get()));
+        return texts;
+    }
+
+    std::unique_ptr<ServiceProcess> server;
+    std::optional<ScopedUserDefault> host;
+    std::optional<ScopedUserDefault> port;
+    FBMarkupController* form = nullptr;
+    OVDisplayGroup* addresses = nullptr;
+    OVDisplayGroup* localities = nullptr;
+    OVDisplayGroup* countries = nullptr;
+};
+
+TEST_F(ContactsLocalityLookup, AFoundAddressBecomesALocalityAtItsPlaceAndAStreetAloneAsksNothing)
+{
+    lookUp("10115", "Berlin", "");
+    const auto found = addressTexts();
+    ASSERT_EQ(found, (std::vector<std::string> {"10115 Berlin|(nil)"})) << "the town of the zip and city";
+    addresses->selectObjects(*Array::withObjects({Ref<Object>(addresses->displayedObjects().objectAtIndex(0))}));
+    const size_t shownBefore = localities->displayedObjects().count();
+    click("Add");
+    ASSERT_EQ(localities->displayedObjects().count(), shownBefore + 1);
+    auto* made = as<OVObject>(localities->selectedObject());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(valueText(made, "location.zipCity"), "10115 Berlin");
+    EXPECT_EQ(valueText(made, "location.xString"), "13,38800");
+    EXPECT_EQ(valueText(made, "location.yString"), "52,53200");
+    EXPECT_EQ(valueText(made, "location.country"), "(nil)") << "the locate server gives no country code";
+    EXPECT_EQ(valueText(made, "shortDescription"), "Variable Transfer Location (13.388, 52.532)");
+    click("Save");
+    const auto table = rowsInFile(*databaseFile(), "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'Location'");
+    EXPECT_EQ(countInFile(("SELECT COUNT(*) FROM " + table.at(0).at(0)).c_str()), 1);
+
+    // A street alone asks nothing: a beep, the list stays.
+    const unsigned long beeps = Application::beepCount();
+    lookUp("", "", "Invalidenstraße 1");
+    EXPECT_GT(Application::beepCount(), beeps);
+    EXPECT_EQ(addressTexts(), found);
+}
+
+// The switch lists also the localities that belong to someone; off, only those of nobody.
+TEST_F(ContactsLocalityLookup, TheSwitchAddsTheLocalitiesOfContactsToThoseOfNobody)
+{
+    OVEditingContext* context = localities->dataSource()->editingContext();
+    auto company = insertObject(*context, "Contacts_Company", {{"name", text("Hafen AG")}});
+    company->addObjectToBothSidesOfRelationshipWithKey(insertObject(*context, "Contacts_Locality", {{"name", text("Kai")}}).get(), *text("localities"));
+    insertObject(*context, "Contacts_Locality", {{"name", text("Wiese")}});
+    context->saveChanges();
+    auto switches = viewsIn<Button>(*window);
+    Button* owned = nullptr;
+    for (Button* each : switches)
+        if (each->title() && each->title()->utf8() == "Also owned localities")
+            owned = each;
+    ASSERT_TRUE(owned);
+    for (auto [state, listed] : {std::pair {OnState, std::vector<std::string> {"Kai (Hafen AG)", "Wiese"}}, {OffState, {"Wiese"}}}) {
+        owned->setState(state);
+        owned->sendAction(owned->action(), owned->target());
+        endOfEvent();
+        std::vector<std::string> shown;
+        for (const auto& each : localities->displayedObjects().elements())
+            shown.push_back(valueText(static_cast<OVObject*>(each.get()), "shortDescription"));
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, listed);
+    }
+}

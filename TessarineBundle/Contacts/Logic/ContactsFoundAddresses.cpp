@@ -1,0 +1,42 @@
+#include "TessarineBundle/Contacts/Logic/ContactsFoundAddresses.h"
+
+#include "Baserik/Maps/SRMapNode.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/String.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Country.h"
+
+#include <cmath>
+
+namespace {
+
+bool hasValidPosition(Object& address)
+{
+    auto x = as<Number>(address.valueForKey(*"x"_s));
+    auto y = as<Number>(address.valueForKey(*"y"_s));
+    return x && y && std::isfinite(x->doubleValue()) && std::isfinite(y->doubleValue())
+        && SRMapNode::isValidLocation(Point {x->doubleValue(), y->doubleValue()});
+}
+
+} // namespace
+
+Ref<Array> contactsMappableAddresses(const Array* addresses)
+{
+    Array::Elements taken;
+    for (const auto& address : addresses ? addresses->elements() : Array::Elements {})
+        if (address && hasValidPosition(*address))
+            taken.push_back(address);
+    return Array::withElements(std::move(taken));
+}
+
+void contactsTakeFoundAddress(OVObject& location, Object& address, OVEditingContext& context)
+{
+    for (const char* key : {"zip", "city", "street", "x", "y"}) {
+        auto name = String::withUTF8(key);
+        location.takeValueForKey(address.valueForKey(*name).get(), name.get());
+    }
+    Ref<String> code = as<String>(address.valueForKey(*"countryCode"_s));
+    auto country = code ? Contacts_Country::countryForCountryCode(*code, context) : nullptr;
+    location.takeValueForKey(country.get(), *"country"_s);
+}
