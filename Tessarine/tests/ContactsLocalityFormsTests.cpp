@@ -29,6 +29,12 @@ struct TownsMapData {
     TownsMapData() : network(TwoTownsWithRoutes::network())
     {
         writeMapAndRouteDataRoot(network, TwoTownsWithRoutes::columns * TwoTownsWithRoutes::rows, TwoTownsWithRoutes::grid, folder.path->utf8());
+        // The map server program over them: the one inside the process keeps the data of the
+        // first test that used it.
+        const std::string configuration = folder.path->utf8() + "/etc/VIZMapServer.conf";
+        mapServer = std::make_unique<ServiceProcess>(MAP_SERVER_PROGRAM, [configuration](int port, const std::string& portFile, const std::string&) {
+            return std::vector<std::string> {"--port-file", portFile, std::to_string(port), "serve", configuration};
+        });
     }
     Point near(int town, int row, int column) const
     {
@@ -38,6 +44,7 @@ struct TownsMapData {
 
     ScratchFolder folder;
     SyntheticMap network;
+    std::unique_ptr<ServiceProcess> mapServer;
 };
 
 } // namespace
@@ -51,11 +58,20 @@ protected:
     {
         ContactsFormTest::SetUp();
         root_.emplace(*towns->folder.path);
+        ASSERT_NE(towns->mapServer->port(), 0);
+        // Raster maps from the map server program, once the log-on has made its choices, which
+        // the next launch makes afresh.
+        UserDefaults& defaults = UserDefaults::standardUserDefaults();
+        defaults.setObjectForKey("NO"_s.get(), *"OSM_USEVECTOR"_s);
+        defaults.setObjectForKey("127.0.0.1"_s.get(), *"OSM_SERVER"_s);
+        defaults.setObjectForKey(Number::numberWithInt(towns->mapServer->port()).get(), *"OSM_PORT"_s);
         SRMapViewController::sharedController().reset();
     }
     void TearDown() override
     {
         root_.reset();
+        for (const char* key : {"OSM_USEVECTOR", "OSM_SERVER", "OSM_PORT"})
+            UserDefaults::standardUserDefaults().removeObjectForKey(*String::withUTF8(key));
         ContactsFormTest::TearDown();
     }
 
@@ -100,7 +116,6 @@ protected:
 
     static inline TownsMapData* towns = nullptr;
     std::optional<RootPrefixScope> root_;
-    ScopedUserDefault rasterMaps_ {"OSM_USEVECTOR", "NO"_s};
 };
 
 TEST_F(ContactsPlacesForms, TheCompaniesListShowsTheSelectedCompaniesOnTheMapAndSelectsThosePickedThere)
