@@ -33,13 +33,13 @@ protected:
         ASSERT_TRUE(controller->databaseConnection());
     }
 
-    // The form of the menu item under Forms → Contacts; its window.
-    FBMarkupController* openContactsForm(const char* title, const char* identifier)
+    // The form of the menu item under Forms → the group ("Contacts" unless named); its window.
+    FBMarkupController* openContactsForm(const char* title, const char* identifier, const char* groupTitle = "Contacts")
     {
-        MenuItem* group = formMenu->itemWithTitle(*"Contacts"_s);
+        MenuItem* group = formMenu->itemWithTitle(*text(groupTitle));
         MenuItem* item = group && group->submenu() ? group->submenu()->itemWithTitle(*text(title)) : nullptr;
         if (!item) {
-            ADD_FAILURE() << "no Forms, Contacts, " << title;
+            ADD_FAILURE() << "no Forms, " << groupTitle << ", " << title;
             return nullptr;
         }
         controller->openForm(item);

@@ -153,7 +153,7 @@ PersonCSVImport PersonCSVImport::importFile(const String& path, OVEditingContext
     std::error_code error;
     auto size = std::filesystem::file_size(std::filesystem::path(path.utf8()), error);
     if (!error && size > static_cast<std::uintmax_t>(largestFile)) {
-        result.refusal = contactsMessage("Contacts_61", {&path});
+        result.refusal = contactsMessage("Contacts_65", {&path});
         return result;
     }
     auto contents = error ? nullptr : Data::withContentsOfFile(path);

@@ -45,3 +45,5 @@ void addEventRows(ContactsMetaRows& rows);
 void addEmployeeRows(ContactsMetaRows& rows);
 void addAbsenceFormRows(ContactsMetaRows& rows);
 void addFileDepotRows(ContactsMetaRows& rows);
+// The file depot's viewers, folders and depot forms.
+void addFileDepotFormRows(ContactsMetaRows& rows);

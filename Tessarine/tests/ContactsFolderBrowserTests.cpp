@@ -1,0 +1,142 @@
+// The folders form of Forms → Files in the program: folders made, renamed and removed through the
+// input panel and the question, the browser's columns computed from the folder list, the selection
+// kept over a revert by object whatever a name holds, and the depot form's files of the selected
+// folder and category.
+
+#include "Platform/Gui/Lists/Browser.h"
+#include "Quarivo/tests/PanelsTestSupport.h"
+#include "Tessarine/tests/ContactsFormTestSupport.h"
+
+class ContactsFolderBrowser : public ContactsFormTest {
+protected:
+    void SetUp() override
+    {
+        ContactsFormTest::SetUp();
+        form = openContactsForm("Folders", "CONTACTS-FILE-FOLDERS", "Files");
+        ASSERT_TRUE(form);
+        auto browsers = viewsIn<Browser>(*window);
+        ASSERT_EQ(browsers.size(), 1u);
+        browser = browsers.front();
+        ASSERT_TRUE(browser->delegate()) << "the controller answers the browser";
+    }
+
+    OVEditingContext& editingContext() const { return *form->editingContext(); }
+
+    // The name typed into the input panel, or Cancel for nil, as the button runs it.
+    void answerName(const char* button, const char* name)
+    {
+        windowAnswers.push_back([name](Window&) {
+            GetObjectNameController& panel = GetObjectNameController::controller();
+            if (!name) {
+                buttonTitled(*panel.mainWin()->contentView(), "Cancel")->performClick(nullptr);
+                return;
+            }
+            panel.nameField()->setStringValue(*String::string());
+            typeIntoNameField(panel, name);
+            pressKey(*panel.mainWin(), Qt::Key_Return);
+        });
+        click(button);
+        EXPECT_TRUE(windowAnswers.empty()) << button << " ran the input panel";
+    }
+
+    // Each column's cell titles, "|" between them, "*" after the selected one.
+    std::vector<std::string> columns() const
+    {
+        std::vector<std::string> shown;
+        for (long column = 0; column < browser->numberOfColumns(); ++column) {
+            std::string titles;
+            const long selected = browser->selectedRowInColumn(column);
+            for (long row = 0;; ++row) {
+                Cell* cell = browser->loadedCellAtRowColumn(row, column);
+                if (!cell)
+                    break;
+                titles += (row ? "|" : "") + cell->stringValue()->utf8() + (row == selected ? "*" : "");
+            }
+            shown.push_back(titles);
+        }
+        return shown;
+    }
+
+    std::string askedAnswering(SRAlertPanel::Answer answer, const char* button)
+    {
+        std::string question;
+        SRAlertPanel::setAskStep([&](const String&, const String& message, const String&, const String&) {
+            question = message.utf8();
+            return answer;
+        });
+        click(button);
+        SRAlertPanel::setAskStep(nullptr);
+        return question;
+    }
+
+    std::vector<std::string> storedFolders() const
+    {
+        auto table = rowsInFile(*databaseFile(), "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'FileFolder'");
+        auto column = rowsInFile(*databaseFile(), "SELECT 'A' || TXPROPERTYID FROM TXPROPERTY WHERE NAME = 'name' AND "
+                                                  "BACKTOTXCLASSPROPERTIESID = (SELECT TXCLASSID FROM TXCLASS WHERE NAME = 'FileFolder')");
+        std::vector<std::string> names;
+        for (const auto& row : rowsInFile(*databaseFile(), ("SELECT " + column.at(0).at(0) + " FROM " + table.at(0).at(0) + " ORDER BY 1").c_str()))
+            names.push_back(row.at(0));
+        return names;
+    }
+
+    FBMarkupController* form = nullptr;
+    Browser* browser = nullptr;
+};
+
+TEST_F(ContactsFolderBrowser, FoldersAreMadeRenamedKeptOverARevertAndRemoved)
+{
+    answerName("New Folder", "a#b/c");
+    answerName("New Subfolder", "Invoices");
+    EXPECT_EQ(columns(), (std::vector<std::string> {"a#b/c*", "Invoices*"}));
+    answerName("New Folder", nullptr);
+    EXPECT_EQ(columns(), (std::vector<std::string> {"a#b/c*", "Invoices*"})) << "a cancelled name makes nothing";
+    answerName("New Folder", "2024");
+    EXPECT_EQ(columns(), (std::vector<std::string> {"a#b/c*", "2024*|Invoices"})) << "a sibling of a sub-folder lies beside it";
+    browser->selectRowInColumn(0, 0);
+    answerName("New Folder", "2023");
+    EXPECT_EQ(columns(), (std::vector<std::string> {"2023*|a#b/c"})) << "a sibling of a top folder is a top folder";
+    click("Save");
+    EXPECT_EQ(storedFolders(), (std::vector<std::string> {"2023", "2024", "Invoices", "a#b/c"}));
+
+    browser->selectRowInColumn(1, 0);
+    browser->selectRowInColumn(1, 1);
+    answerName("Rename", "Quotes");
+    EXPECT_EQ(columns(), (std::vector<std::string> {"2023|a#b/c*", "2024|Quotes*"}));
+    editingContext().refetch();
+    endOfEvent();
+    EXPECT_EQ(columns(), (std::vector<std::string> {"2023|a#b/c*", "2024|Invoices*"})) << "the revert keeps the folder selected";
+
+    browser->selectRowInColumn(0, 0);
+    EXPECT_EQ(askedAnswering(SRAlertPanel::Answer::DefaultButton, "Remove"), "Remove the folder 2023?");
+    EXPECT_EQ(columns().front(), "2023*|a#b/c") << "No keeps it";
+    EXPECT_EQ(askedAnswering(SRAlertPanel::Answer::AlternateButton, "Remove"), "Remove the folder 2023?");
+    EXPECT_EQ(columns(), (std::vector<std::string> {"a#b/c"}));
+
+    browser->selectRowInColumn(0, 0);
+    browser->selectRowInColumn(1, 1);
+    askedAnswering(SRAlertPanel::Answer::AlternateButton, "Remove");
+    EXPECT_EQ(columns(), (std::vector<std::string> {"a#b/c*|Invoices", "2024"}))
+        << "a sub-folder taken out becomes a top folder (names sort ignoring case) and its parent is selected";
+    click("Save");
+    EXPECT_EQ(storedFolders(), (std::vector<std::string> {"2024", "Invoices", "a#b/c"}));
+}
+
+// A top folder holding a file stays; its profit centre shows in brackets.
+TEST_F(ContactsFolderBrowser, AFolderWithFilesStaysAndItsProfitCentreIsShown)
+{
+    auto center = insertObject(editingContext(), "Contacts_ProfitCenter", {{"name", text("Sales")}});
+    auto folder = insertObject(editingContext(), "Contacts_FileFolder", {{"name", text("Offers")}, {"profitCenter", center}});
+    auto file = insertObject(editingContext(), "Contacts_File", {{"name", text("offer")}});
+    ASSERT_TRUE(folder && file);
+    folder->addObjectToBothSidesOfRelationshipWithKey(file.get(), *text("files"));
+    click("Save");
+    editingContext().refetch();
+    endOfEvent();
+    EXPECT_EQ(columns(), (std::vector<std::string> {"Offers [Sales]"}));
+    browser->selectRowInColumn(0, 0);
+    askedAnswering(SRAlertPanel::Answer::AlternateButton, "Remove");
+    click("Save");
+    EXPECT_EQ(storedFolders(), (std::vector<std::string> {"Offers"}));
+    EXPECT_EQ(columns(), (std::vector<std::string> {"Offers [Sales]"})) << "the refused folder is shown again";
+}
