@@ -120,6 +120,13 @@ TEST_F(ContactsFolderBrowser, FoldersAreMadeRenamedKeptOverARevertAndRemoved)
         << "a sub-folder taken out becomes a top folder (names sort ignoring case) and its parent is selected";
     click("Save");
     EXPECT_EQ(storedFolders(), (std::vector<std::string> {"2024", "Invoices", "a#b/c"}));
+
+    answerName("New Subfolder", "Drafts");
+    browser->selectRowInColumn(0, 0);
+    askedAnswering(SRAlertPanel::Answer::AlternateButton, "Remove");
+    EXPECT_EQ(columns(), (std::vector<std::string> {"2024|Drafts|Invoices"})) << "the sub-folders of a deleted top folder become top folders";
+    click("Save");
+    EXPECT_EQ(storedFolders(), (std::vector<std::string> {"2024", "Drafts", "Invoices"}));
 }
 
 // A top folder holding a file stays; its profit centre shows in brackets.

@@ -64,7 +64,10 @@ void Contacts_FileFolderBrowserController::awakeFromSleep()
     browser->setDelegate(this);
     browser->setTarget(this);
     browser->setDoubleAction(Selector("browserDoubleClicked:"));
+    // Three columns of a useful width, whatever the markup's default gave.
     browser->setMaxVisibleColumns(3);
+    browser->setMinColumnWidth(190);
+    browser->sizeToFit();
     browser->setPathSeparator(*"#"_s);
     NotificationCenter& center = NotificationCenter::defaultCenter();
     if (OVDisplayGroup* folders = folderDisplayGroup_.get())
@@ -273,9 +276,24 @@ void Contacts_FileFolderBrowserController::removeFolder(Object*)
         return;
     if (Ref<OVObject> parent(parentOf(*folder)); parent) {
         parent->removeObjectFromBothSidesOfRelationshipWithKey(folder.get(), *subFoldersKey);
+        listAsTopFolders(*Array::withObjects({Ref<Object>(folder.get())}));
         selectFolder(parent.get());
         return;
     }
-    context->deleteObject(*folder);
+    Ref<Array> subFolders = foldersForFolder(folder.get());
+    if (context->deleteObject(*folder))
+        listAsTopFolders(*subFolders);
     reloadFirstColumn();
+}
+
+void Contacts_FileFolderBrowserController::listAsTopFolders(const Array& folders)
+{
+    OVDisplayGroup* list = folderDisplayGroup_.get();
+    if (!list)
+        return;
+    auto shown = MutableArray::withArray(list->displayedObjects());
+    for (const Ref<Object>& folder : folders)
+        if (auto* each = as<OVObject>(folder.get()); each && !parentOf(*each) && !shown->containsObject(each))
+            shown->addObject(each);
+    list->setObjectArray(shown.get());
 }

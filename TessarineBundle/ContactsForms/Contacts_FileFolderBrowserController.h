@@ -59,6 +59,9 @@ protected:
 
 private:
     void reloadFirstColumn();
+    // Folders that lost their parent join the folder list, whose folders without parent are the
+    // first column.
+    void listAsTopFolders(const Array& folders);
     // The identities from the top folder down to the folder; empty for nil.
     static std::vector<Ref<OVObjectID>> chainOf(OVObject* folder);
     // Selects, column by column, the folders of these identities, as far as they are found.
