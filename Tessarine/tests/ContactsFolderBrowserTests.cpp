@@ -69,16 +69,7 @@ protected:
         return question;
     }
 
-    std::vector<std::string> storedFolders() const
-    {
-        auto table = rowsInFile(*databaseFile(), "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'FileFolder'");
-        auto column = rowsInFile(*databaseFile(), "SELECT 'A' || TXPROPERTYID FROM TXPROPERTY WHERE NAME = 'name' AND "
-                                                  "BACKTOTXCLASSPROPERTIESID = (SELECT TXCLASSID FROM TXCLASS WHERE NAME = 'FileFolder')");
-        std::vector<std::string> names;
-        for (const auto& row : rowsInFile(*databaseFile(), ("SELECT " + column.at(0).at(0) + " FROM " + table.at(0).at(0) + " ORDER BY 1").c_str()))
-            names.push_back(row.at(0));
-        return names;
-    }
+    std::vector<std::string> storedFolders() const { return storedTexts("FileFolder", "name"); }
 
     FBMarkupController* form = nullptr;
     Browser* browser = nullptr;

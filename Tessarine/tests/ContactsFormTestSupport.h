@@ -136,6 +136,18 @@ protected:
         });
     }
 
+    // The stored values of the class's property, as SQLite holds them, sorted.
+    std::vector<std::string> storedTexts(const std::string& className, const std::string& propertyName) const
+    {
+        auto table = rowsInFile(*databaseFile(), ("SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = '" + className + "'").c_str());
+        auto column = rowsInFile(*databaseFile(), ("SELECT 'A' || TXPROPERTYID FROM TXPROPERTY WHERE NAME = '" + propertyName + "' AND "
+                                                   "BACKTOTXCLASSPROPERTIESID = (SELECT TXCLASSID FROM TXCLASS WHERE NAME = '" + className + "')").c_str());
+        std::vector<std::string> values;
+        for (const auto& row : rowsInFile(*databaseFile(), ("SELECT " + column.at(0).at(0) + " FROM " + table.at(0).at(0) + " ORDER BY 1").c_str()))
+            values.push_back(row.at(0));
+        return values;
+    }
+
     std::string scratch(const char* name) const { return (std::filesystem::path(folder.path->utf8()) / name).string(); }
 
     Window* window = nullptr;
