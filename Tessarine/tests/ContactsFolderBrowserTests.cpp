@@ -7,6 +7,8 @@
 #include "Quarivo/tests/PanelsTestSupport.h"
 #include "Tessarine/tests/ContactsFormTestSupport.h"
 
+#include <algorithm>
+
 class ContactsFolderBrowser : public ContactsFormTest {
 protected:
     void SetUp() override
@@ -137,4 +139,60 @@ TEST_F(ContactsFolderBrowser, AFolderWithFilesStaysAndItsProfitCentreIsShown)
     click("Save");
     EXPECT_EQ(storedFolders(), (std::vector<std::string> {"Offers"}));
     EXPECT_EQ(columns(), (std::vector<std::string> {"Offers [Sales]"})) << "the refused folder is shown again";
+}
+
+class ContactsFileDepotForm : public ContactsFormTest {};
+
+// The depot form lists the selected folder's files, of the selected category only when one is;
+// Take Out takes a file out of the folder and says so.
+TEST_F(ContactsFileDepotForm, ListsTheFolderFilesOfTheCategoryAndTakesOneOut)
+{
+    FBMarkupController* form = openContactsForm("File Depot", "CONTACTS-FILE-DEPOT", "Files");
+    ASSERT_TRUE(form);
+    OVEditingContext& context = *form->editingContext();
+    auto invoices = insertObject(context, "Contacts_FileCategory", {{"denotation", text("Invoices")}});
+    auto letters = insertObject(context, "Contacts_FileCategory", {{"denotation", text("Letters")}});
+    auto folder = insertObject(context, "Contacts_FileFolder", {{"name", text("2024")}});
+    for (auto [name, category] : {std::pair {"bill", invoices}, {"reply", letters}}) {
+        auto file = insertObject(context, "Contacts_File", {{"name", text(name)}, {"category", category}});
+        folder->addObjectToBothSidesOfRelationshipWithKey(file.get(), *text("files"));
+    }
+    insertObject(context, "Contacts_File", {{"name", text("loose")}});
+    click("Save");
+    context.refetch();
+    endOfEvent();
+
+    auto browsers = viewsIn<Browser>(*window);
+    ASSERT_EQ(browsers.size(), 1u);
+    Browser* browser = browsers.front();
+    browser->selectRowInColumn(0, 0);
+    browser->sendAction(browser->action(), browser->target());
+    endOfEvent();
+    OVDisplayGroup* files = listOf("Contacts_File");
+    OVDisplayGroup* categories = listOf("Contacts_FileCategory");
+    ASSERT_TRUE(files && categories);
+    auto shown = [&] {
+        std::vector<std::string> names = namesOf(files->displayedObjects());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(shown(), (std::vector<std::string> {"bill", "reply"}));
+    ASSERT_TRUE(categories->selectObject(categories->displayedObjects().objectAtIndex(
+        textOfValue(categories->displayedObjects().objectAtIndex(0)->valueForKey(*text("denotation")).get()) == "Letters" ? 0 : 1)));
+    endOfEvent();
+    EXPECT_EQ(shown(), (std::vector<std::string> {"reply"}));
+    categories->clearSelection();
+    endOfEvent();
+    EXPECT_EQ(shown(), (std::vector<std::string> {"bill", "reply"}));
+
+    collectMessages();
+    ASSERT_TRUE(files->selectObject(files->displayedObjects().objectAtIndex(namesOf(files->displayedObjects()).front() == "bill" ? 0 : 1)));
+    click("Take Out");
+    EXPECT_EQ(messages, (std::vector<std::string> {"bill was taken out of the folder 2024."}));
+    click("Save");
+    EXPECT_EQ(shown(), (std::vector<std::string> {"reply"}));
+    EXPECT_EQ(storedTexts("File", "name"), (std::vector<std::string> {"bill", "loose", "reply"})) << "taken out, not deleted";
+    context.refetch();
+    endOfEvent();
+    EXPECT_EQ(shown(), (std::vector<std::string> {"reply"})) << "the folder kept after the refetch holds the other file alone";
 }

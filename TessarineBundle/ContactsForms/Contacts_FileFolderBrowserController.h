@@ -99,6 +99,8 @@ protected:
 
 private:
     void categoryChanged();
+    // The selected folder's files of the selected category.
+    void fetchFolderFiles();
 
     WeakRef<OVDisplayGroup> anchorDisplayGroup_;
     WeakRef<OVDisplayGroup> fileDisplayGroup_;

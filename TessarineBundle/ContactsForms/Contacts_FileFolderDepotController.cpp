@@ -49,9 +49,30 @@ void Contacts_FileFolderDepotController::browserClicked(Object*)
         return;
     OVObject* folder = selectedFolder();
     anchor->setObjectArray(folder ? Array::withObjects({Ref<Object>(folder)}).get() : Array::array().get());
-    if (folder)
-        folder->invalidateRelationDics();
+    // The file list is the anchor's detail: it follows the folder, and without one lists nothing.
+    files->dataSource()->qualifyWithObject(folder);
+    if (!folder) {
+        files->setObjectArray(Array::array().get());
+        return;
+    }
+    anchor->selectObject(folder);
+    folder->invalidateRelationDics();
+    fetchFolderFiles();
+}
+
+void Contacts_FileFolderDepotController::fetchFolderFiles()
+{
+    OVDisplayGroup* files = fileDisplayGroup_.get();
+    OVObject* folder = selectedFolder();
+    if (!files)
+        return;
     files->fetch();
+    // The fetch asks for the entity's files of the category; the list keeps the folder's.
+    auto inFolder = MutableArray::array();
+    for (const Ref<Object>& file : files->allObjects())
+        if (folder && nilForNull(file->valueForKey(*"backTo_FileFolder_files"_s).get()) == folder)
+            inFolder->addObject(file.get());
+    files->setObjectArray(inFolder.get());
 }
 
 void Contacts_FileFolderDepotController::categoryChanged()
@@ -63,7 +84,7 @@ void Contacts_FileFolderDepotController::categoryChanged()
     auto* category = as<OVObject>(categories->selectedObject());
     Ref<Object> key = category ? category->primaryKey() : nullptr;
     files->dataSource()->setAuxiliaryQualifier(key ? OVKeyValueQualifier::qualifierWithKey(*"categoryId"_s, Selector("isEqualTo:"), key).get() : nullptr);
-    files->fetch();
+    fetchFolderFiles();
 }
 
 void Contacts_FileFolderDepotController::selectFolder(OVObject* folder)
@@ -87,7 +108,10 @@ void Contacts_FileFolderDepotController::removeFile(Object*)
         return;
     OVObject* folder = selectedFolder();
     auto message = contactsMessage("Contacts_16", {textOf(*file, "filename").get(), folder ? textOf(*folder, "shortDescription").get() : String::string().get()});
-    files->deleteSelection();
+    // The file leaves the folder's files on both sides; the file itself stays.
+    if (!folder || !folder->removeObjectFromBothSidesOfRelationshipWithKey(file.get(), *"files"_s, true))
+        return;
+    fetchFolderFiles();
     SRErrorManager::inputMessage(*message);
 }
 
@@ -103,10 +127,10 @@ void Contacts_FileFolderDepotController::deleteFile(Object*)
         if (!file || !files->checkDeletePrivilegeForObjects(*Array::withObjects({each})))
             continue;
         auto message = contactsMessage("Contacts_17", {textOf(*file, "filename").get()});
-        files->deleteObject(file.get());
         if (context->deleteObject(*file))
             SRErrorManager::inputMessage(*message);
     }
+    fetchFolderFiles();
 }
 
 void Contacts_FileFolderDepotController::openInspector(Object*)
