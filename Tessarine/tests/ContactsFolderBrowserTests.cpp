@@ -144,7 +144,7 @@ TEST_F(ContactsFolderBrowser, AFolderWithFilesStaysAndItsProfitCentreIsShown)
 class ContactsFileDepotForm : public ContactsFormTest {};
 
 // The depot form lists the selected folder's files, of the selected category only when one is;
-// Take Out takes a file out of the folder and says so.
+// Take Out takes a file out of the folder; Delete is kept by the save while no file service answers.
 TEST_F(ContactsFileDepotForm, ListsTheFolderFilesOfTheCategoryAndTakesOneOut)
 {
     FBMarkupController* form = openContactsForm("File Depot", "CONTACTS-FILE-DEPOT", "Files");
@@ -195,4 +195,16 @@ TEST_F(ContactsFileDepotForm, ListsTheFolderFilesOfTheCategoryAndTakesOneOut)
     context.refetch();
     endOfEvent();
     EXPECT_EQ(shown(), (std::vector<std::string> {"reply"})) << "the folder kept after the refetch holds the other file alone";
+
+    // Delete takes the file from the form; the save, which would remove its contents, is refused
+    // while no file service answers, and the file is kept.
+    messages.clear();
+    ASSERT_TRUE(files->selectObjectAtIndex(0));
+    click("Delete");
+    EXPECT_EQ(messages, (std::vector<std::string> {"reply was deleted."}));
+    EXPECT_EQ(shown(), (std::vector<std::string> {}));
+    click("Save");
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[1], "The contents of reply could not be removed from the file service; the file is kept.");
+    EXPECT_EQ(storedTexts("File", "name"), (std::vector<std::string> {"bill", "loose", "reply"}));
 }
