@@ -36,6 +36,16 @@ int PrivilegeSwitches::shown() const
     return privileges;
 }
 
+int PrivilegeSwitches::shownWithLowerRights() const
+{
+    int privileges = ownerReadPrivilege;
+    for (int index = 1; index < count; ++index)
+        if (Button* button = buttons[static_cast<size_t>(index)].get(); button && button->state() > 0)
+            for (int lower = index - index % 3; lower <= index; ++lower)
+                privileges |= privilegeBitOfSwitch(lower);
+    return privileges;
+}
+
 int storedPrivileges(OVObject* object)
 {
     auto* stored = object ? as<Number>(nilForNull(object->valueForKey("privileges"_key).get())) : nullptr;

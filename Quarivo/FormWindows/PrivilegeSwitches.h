@@ -18,6 +18,9 @@ struct PrivilegeSwitches {
 
     void show(int privileges) const;
     int shown() const;
+    // As shown, with each right taking the lower ones of its class along: update gives read,
+    // delete gives update and read.
+    int shownWithLowerRights() const;
 
     // Registers the nine outlet setters of the owner's member.
     template <class Owner, PrivilegeSwitches Owner::*Member>

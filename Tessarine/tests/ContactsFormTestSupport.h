@@ -33,13 +33,13 @@ protected:
         ASSERT_TRUE(controller->databaseConnection());
     }
 
-    // The form of the menu item under Forms → Contacts; its window.
-    FBMarkupController* openContactsForm(const char* title, const char* identifier)
+    // The form of the menu item under Forms → the group ("Contacts" unless named); its window.
+    FBMarkupController* openContactsForm(const char* title, const char* identifier, const char* groupTitle = "Contacts")
     {
-        MenuItem* group = formMenu->itemWithTitle(*"Contacts"_s);
+        MenuItem* group = formMenu->itemWithTitle(*text(groupTitle));
         MenuItem* item = group && group->submenu() ? group->submenu()->itemWithTitle(*text(title)) : nullptr;
         if (!item) {
-            ADD_FAILURE() << "no Forms, Contacts, " << title;
+            ADD_FAILURE() << "no Forms, " << groupTitle << ", " << title;
             return nullptr;
         }
         controller->openForm(item);
@@ -135,6 +135,18 @@ protected:
             panel.setNameFieldStringValue(*String::withUTF8(chosen.filename().string()));
             panel.ok(nullptr);
         });
+    }
+
+    // The stored values of the class's property, as SQLite holds them, sorted.
+    std::vector<std::string> storedTexts(const std::string& className, const std::string& propertyName) const
+    {
+        auto table = rowsInFile(*databaseFile(), ("SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = '" + className + "'").c_str());
+        auto column = rowsInFile(*databaseFile(), ("SELECT 'A' || TXPROPERTYID FROM TXPROPERTY WHERE NAME = '" + propertyName + "' AND "
+                                                   "BACKTOTXCLASSPROPERTIESID = (SELECT TXCLASSID FROM TXCLASS WHERE NAME = '" + className + "')").c_str());
+        std::vector<std::string> values;
+        for (const auto& row : rowsInFile(*databaseFile(), ("SELECT " + column.at(0).at(0) + " FROM " + table.at(0).at(0) + " ORDER BY 1").c_str()))
+            values.push_back(row.at(0));
+        return values;
     }
 
     std::string scratch(const char* name) const { return (std::filesystem::path(folder.path->utf8()) / name).string(); }

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST_F(ContactsModule, TheFirstStartImportsDemoAndModuleAndTheSecondNothing)
             {"Creditors", "Contacts"}, {"Tax Kinds", "Contacts"}, {"Company Search", "Contacts"}, {"Company Exports", "Contacts"},
             {"Public Holidays", "Contacts"}, {"Employees", "Contacts"}, {"Vacations", "Contacts"}, {"Illnesses", "Contacts"},
             {"Vacations and Illnesses", "Contacts"}, {"Files", "Files"},
-            {"File Categories", "Files"}, {"Localities", "Contacts"}, {"Locality Lookup", "Contacts"}}));
+            {"File Categories", "Files"}, {"Localities", "Contacts"}, {"Locality Lookup", "Contacts"}, {"Folders", "Files"}, {"File Depot", "Files"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'Companies'"), (FileRows {{"Firmen"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}})) << "the demo's translations stay";
 
@@ -86,8 +87,9 @@ TEST_F(ContactsModule, ADemoOnlyDatabaseDiffersAndGetsTheModuleBesideTheDemo)
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXCLASS WHERE NAME = 'Person'"), (FileRows {{"2"}})) << "the demo's person and the module's";
     // The demo's persons form and the module's.
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXFORM ORDER BY NAME"),
-        (FileRows {{"Companies"}, {"Company Exports"}, {"Company Search"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"Employees"}, {"File Categories"}, {"Files"},
-            {"Illnesses"}, {"Localities"}, {"Locality Lookup"}, {"Persons"}, {"Persons"}, {"Public Holidays"}, {"Shapes"}, {"Tax Kinds"}, {"Vacations"}, {"Vacations and Illnesses"}}));
+        (FileRows {{"Companies"}, {"Company Exports"}, {"Company Search"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"Employees"}, {"File Categories"}, {"File Depot"}, {"Files"},
+            {"Folders"}, {"Illnesses"}, {"Localities"}, {"Locality Lookup"}, {"Persons"}, {"Persons"}, {"Public Holidays"}, {"Shapes"}, {"Tax Kinds"}, {"Vacations"},
+            {"Vacations and Illnesses"}}));
 }
 
 // The quick search: "*" is the only wildcard (at the start it searches anywhere, as '*ber' finds
@@ -161,9 +163,18 @@ TEST(ContactsMessages, EachTextHasThePlaceholdersItsCallersFill)
     ASSERT_TRUE(loadBundleNamed(*String::withUTF8("TessarineBundle")));
     for (int language : {0, 1}) {
         SCOPED_TRACE(language);
-        for (auto [ident, placeholders] : {std::pair {"Contacts_11", 0}, {"Contacts_18", 1}, {"Contacts_19", 1}, {"Contacts_41", 0}, {"Contacts_43", 0}, {"Contacts_52", 1}, {"Contacts_56", 0}, {"Contacts_57", 1}, {"Contacts_58", 1}, {"Contacts_60", 1},
-                 {"Contacts_61", 1}, {"Contacts_62", 1}, {"Contacts_63", 2}}) {
-            auto message = SRErrorManager::messageForErrorIdent(*text(ident), *text("TessarineBundle"), language)->utf8();
+        // The folder browser's rename title is asked for in the other bundle's name and found
+        // through the fall-back to the registered bundles.
+        for (auto [ident, placeholders, project] : {std::tuple {"Contacts_11", 0, "TessarineBundle"}, {"Contacts_14", 0, "TessarineBundle"},
+                 {"Contacts_15", 1, "TessarineBundle"}, {"Contacts_16", 2, "TessarineBundle"}, {"Contacts_17", 1, "TessarineBundle"},
+                 {"Contacts_18", 1, "TessarineBundle"}, {"Contacts_19", 1, "TessarineBundle"}, {"Contacts_41", 0, "TessarineBundle"},
+                 {"Contacts_43", 0, "TessarineBundle"}, {"Contacts_46", 1, "TessarineBundle"}, {"Contacts_48", 1, "TessarineBundle"},
+                 {"Contacts_49", 1, "TessarineBundle"}, {"Contacts_50", 1, "TessarineBundle"}, {"Contacts_51", 1, "TessarineBundle"},
+                 {"Contacts_52", 1, "TessarineBundle"}, {"Contacts_53", 1, "TessarineBundle"}, {"Contacts_56", 0, "TessarineBundle"},
+                 {"Contacts_57", 1, "TessarineBundle"}, {"Contacts_58", 1, "TessarineBundle"}, {"Contacts_60", 1, "TessarineBundle"},
+                 {"Contacts_61", 0, "TessarineBundle"}, {"Contacts_62", 1, "TessarineBundle"}, {"Contacts_63", 2, "TessarineBundle"},
+                 {"Contacts_64", 1, "TessarineBundle"}, {"Contacts_65", 1, "TessarineBundle"}, {"Tovarel_4", 0, "CRMBundle"}}) {
+            auto message = SRErrorManager::messageForErrorIdent(*text(ident), *text(project), language)->utf8();
             EXPECT_EQ(message.find("Error:"), std::string::npos) << ident << " is missing";
             size_t count = 0;
             for (size_t at = message.find('%'); at != std::string::npos; at = message.find('%', at + 1))

@@ -44,16 +44,7 @@ protected:
         return names;
     }
 
-    std::vector<std::string> storedNames() const
-    {
-        auto table = rowsInFile(*databaseFile(), "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'Contact'");
-        auto column = rowsInFile(*databaseFile(), "SELECT 'A' || TXPROPERTYID FROM TXPROPERTY WHERE NAME = 'name' AND "
-                                                  "BACKTOTXCLASSPROPERTIESID = (SELECT TXCLASSID FROM TXCLASS WHERE NAME = 'Contact')");
-        std::vector<std::string> names;
-        for (const auto& row : rowsInFile(*databaseFile(), ("SELECT " + column.at(0).at(0) + " FROM " + table.at(0).at(0) + " ORDER BY 1").c_str()))
-            names.push_back(row.at(0));
-        return names;
-    }
+    std::vector<std::string> storedNames() const { return storedTexts("Contact", "name"); }
 
     FBMarkupController* form = nullptr;
     OVDisplayGroup* persons = nullptr;

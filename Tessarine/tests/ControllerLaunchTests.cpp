@@ -75,7 +75,7 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     EXPECT_EQ(countInFile("SELECT count(*) FROM sqlite_master WHERE name = 'META_USERS'"), 1) << "the meta tables";
     OVEditingContext& context = *controller->editingContext();
     EXPECT_EQ(namesOf(context, "TXForm"), (std::vector<std::string> {"Companies", "Company Exports", "Company Search", "Countries", "Creditors", "Debitors", "Employees",
-                                                 "File Categories", "Files", "Illnesses", "Localities", "Locality Lookup", "Persons", "Persons", "Public Holidays", "Shapes", "Tax Kinds", "Vacations", "Vacations and Illnesses"}))
+                                                 "File Categories", "File Depot", "Files", "Folders", "Illnesses", "Localities", "Locality Lookup", "Persons", "Persons", "Public Holidays", "Shapes", "Tax Kinds", "Vacations", "Vacations and Illnesses"}))
         << "the demo's and the contacts module's";
     auto forms = rowsOf(context, "TXForm");
     auto* persons = as<OVObject>(forms->objectAtIndex(nameOf(forms->objectAtIndex(0)) == "Persons" ? 0 : 1));

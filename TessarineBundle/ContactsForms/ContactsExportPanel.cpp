@@ -38,7 +38,7 @@ void exportContacts(const ContactsExportTemplate& exportTemplate, Object* filled
         return;
     }
     if (written.replacedCharacters > 0)
-        reportContactsMessage("Contacts_60", {Number::numberWithUnsignedLongLong(written.replacedCharacters)->stringValue().get()});
+        reportContactsMessage("Contacts_64", {Number::numberWithUnsignedLongLong(written.replacedCharacters)->stringValue().get()});
 }
 
 void exportContactAsXML(const ContactsExportTemplate& exportTemplate, const std::function<Object*()>& selectedContact,

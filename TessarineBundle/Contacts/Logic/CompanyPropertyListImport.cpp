@@ -221,7 +221,7 @@ CompanyPropertyListImport CompanyPropertyListImport::importFile(const String& pa
     std::error_code error;
     auto size = std::filesystem::file_size(std::filesystem::path(path.utf8()), error);
     if (!error && size > static_cast<std::uintmax_t>(largestFile)) {
-        result.refusal = contactsMessage("Contacts_61", {&path});
+        result.refusal = contactsMessage("Contacts_65", {&path});
         return result;
     }
     auto records = error ? nullptr : companyRecords(path);

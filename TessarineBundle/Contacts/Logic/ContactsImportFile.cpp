@@ -12,7 +12,7 @@ ContactsImportFile ContactsImportFile::read(const String& path)
     std::error_code error;
     auto size = std::filesystem::file_size(std::filesystem::path(path.utf8()), error);
     if (!error && size > static_cast<std::uintmax_t>(largestFile)) {
-        file.refusal = contactsMessage("Contacts_61", {&path});
+        file.refusal = contactsMessage("Contacts_65", {&path});
         return file;
     }
     auto contents = error ? nullptr : Data::withContentsOfFile(path);

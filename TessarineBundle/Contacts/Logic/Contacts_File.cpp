@@ -1,11 +1,13 @@
 #include "TessarineBundle/Contacts/Logic/Contacts_File.h"
 
+#include "Baserik/Errors/SRAlertPanel.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Translations/SRInfoCenter.h"
 #include "Entavo/ChangePropagation/SRBlobServiceClient.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Selector.h"
@@ -68,6 +70,14 @@ std::optional<int> yearsToKeep(OVObject& file, OVObject* category)
     return std::nullopt;
 }
 
+// "Contacts_61" in an alert; without windows its default "No" answers.
+bool askToReplaceDateOfExpiry()
+{
+    auto translated = [](const char* key) { return SRInfoCenter::infoCenter().translationForKey(String::withUTF8(key).get()); };
+    return SRAlertPanel::runAlertPanel(*ProcessInfo::processInfo().processName(), *contactsMessage("Contacts_61"), *translated("No"), *translated("Yes"))
+        == SRAlertPanel::Answer::AlternateButton;
+}
+
 } // namespace
 
 void ContactsExpiryQuestion::setCurrent(ContactsExpiryQuestion* question) { currentExpiryQuestion = question; }
@@ -89,7 +99,7 @@ void Contacts_File::autoSetDateOfExpiryForFile(OVObject& file)
     if (mode && mode->intValue() == 1) {
         if (contactsValueIsSet(file.valueForKey(*"dateOfExpiry"_s).get())) {
             ContactsExpiryQuestion* question = ContactsExpiryQuestion::current();
-            if (!question || !question->replaceDateOfExpiry(file))
+            if (!(question ? question->replaceDateOfExpiry(file) : askToReplaceDateOfExpiry()))
                 return;
         }
         fromYear = ContactsClock::now()->yearOfCommonEra();

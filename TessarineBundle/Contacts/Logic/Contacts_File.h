@@ -6,15 +6,15 @@ class OVEditingContext;
 class SRBlobServiceClient;
 
 // Asked before the expiry date of a file whose category counts from the last change replaces a
-// date the file has already: a window shows the question "Contacts_61", a process without windows
-// (the web host, tools) keeps the date.
+// date the file has already. Without one set, the alert asks "Contacts_61"; a process without
+// windows (the web host, tools) gets its default "No" and keeps the date.
 class ContactsExpiryQuestion {
 public:
     virtual ~ContactsExpiryQuestion() = default;
     // YES replaces the date.
     virtual bool replaceDateOfExpiry(OVObject& file) = 0;
 
-    // nil: keep every date. The question is not owned.
+    // nil: the alert again. The question is not owned.
     static void setCurrent(ContactsExpiryQuestion* question);
     static ContactsExpiryQuestion* current();
 };

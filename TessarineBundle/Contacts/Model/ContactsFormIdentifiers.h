@@ -17,6 +17,10 @@ struct ContactsFormIdentifiers {
     static constexpr const char* vacationsAndIllnesses = "CONTACTS-VACATIONS-ILLNESSES";
     static constexpr const char* files = "CONTACTS-FILES";
     static constexpr const char* fileCategories = "CONTACTS-FILE-CATEGORIES";
+    static constexpr const char* fileFolders = "CONTACTS-FILE-FOLDERS";
+    static constexpr const char* fileDepot = "CONTACTS-FILE-DEPOT";
+    static constexpr const char* fileViewer = "contactsFileViewer";
+    static constexpr const char* folderViewer = "contactsFolderViewer";
     static constexpr const char* employeeViewer = "employeeViewer";
     static constexpr const char* companyViewer = "companyViewer";
     static constexpr const char* persons = "CONTACTS-PERSONS";

@@ -46,3 +46,5 @@ void addEmployeeRows(ContactsMetaRows& rows);
 void addAbsenceFormRows(ContactsMetaRows& rows);
 void addFileDepotRows(ContactsMetaRows& rows);
 void addLocalityRows(ContactsMetaRows& rows);
+// The file depot's viewers, folders and depot forms.
+void addFileDepotFormRows(ContactsMetaRows& rows);

@@ -31,6 +31,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addAbsenceFormRows(rows);
     addFileDepotRows(rows);
     addLocalityRows(rows);
+    addFileDepotFormRows(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 
