@@ -17,6 +17,9 @@ struct ContactsFormIdentifiers {
     static constexpr const char* vacationsAndIllnesses = "CONTACTS-VACATIONS-ILLNESSES";
     static constexpr const char* files = "CONTACTS-FILES";
     static constexpr const char* fileCategories = "CONTACTS-FILE-CATEGORIES";
+    static constexpr const char* emails = "CONTACTS-EMAILS";
+    static constexpr const char* emailCampaigns = "CONTACTS-EMAIL-CAMPAIGNS";
+    static constexpr const char* mailSettings = "CONTACTS-MAIL-SETTINGS";
     static constexpr const char* employeeViewer = "employeeViewer";
     static constexpr const char* companyViewer = "companyViewer";
     static constexpr const char* persons = "CONTACTS-PERSONS";
