@@ -19,7 +19,8 @@ class Sink:
     def __init__(self, folder, refused):
         self.folder = folder
         self.refused = {address.lower() for address in refused}
-        self.count = 0
+        # A sink started again over its folder goes on counting.
+        self.count = sum(1 for name in os.listdir(folder) if name.endswith(".rcpt"))
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.lower() in self.refused:
