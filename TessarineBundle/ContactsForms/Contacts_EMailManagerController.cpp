@@ -79,7 +79,8 @@ Ref<Array> Contacts_EMailManagerController::acceptedPboardTypesInTableView(FormT
 
 void Contacts_EMailManagerController::tableViewConcludeDragWithPasteboardForPboardType(FormTableView*, Pasteboard* pasteboard, String* type)
 {
-    auto paths = pasteboard && type ? as<Array>(pasteboard->propertyListForType(*type).get()) : nullptr;
+    Ref<Object> dropped = pasteboard && type ? pasteboard->propertyListForType(*type) : nullptr;
+    auto* paths = as<Array>(dropped.get());
     auto mails = MutableDictionary::dictionary();
     for (const auto& element : paths ? paths->elements() : Array::Elements {}) {
         auto* path = as<String>(element.get());

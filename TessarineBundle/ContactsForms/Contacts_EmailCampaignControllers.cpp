@@ -35,6 +35,7 @@ DEFINE_CLASS(Contacts_EmailCampaignController, NativeSuperController,
 DEFINE_CLASS(Contacts_EmailCampaignInfoController, NativeSuperController,
     c.adopts<FormTableViewDragAndDropHandler>();
     c.keySetter("setAttachmentDisplayGroup:", &Contacts_EmailCampaignInfoController::setAttachmentDisplayGroup);
+    c.keySetter("setCampaignDisplayGroup:", &Contacts_EmailCampaignInfoController::setCampaignDisplayGroup);
     c.keySetter("setTableView:", &Contacts_EmailCampaignInfoController::setTableView););
 
 DEFINE_CLASS(Contacts_EmailCampaignRecipientsController, NativeSuperController,
@@ -52,6 +53,23 @@ namespace {
 constexpr int DefaultAttachmentLimit = 10 * 1024 * 1024;
 
 OVObject* selectedCampaign(const WeakRef<OVDisplayGroup>& campaigns) { return campaigns ? as<OVObject>(campaigns->selectedObject()) : nullptr; }
+
+Ref<String> textOfKey(OVObject* object, const char* key)
+{
+    Ref<Object> value = object ? nilForNull(object->valueForKey(*String::withUTF8(key))) : nullptr;
+    return Ref<String>(as<String>(value.get()));
+}
+
+// The recipients list shows the campaign's contacts as they are now, saved or not.
+void showRecipients(OVDisplayGroup* recipients, OVObject& campaign)
+{
+    if (!recipients)
+        return;
+    Ref<Object> contacts = nilForNull(campaign.valueForKey(*"contacts"_s));
+    auto* list = as<Array>(contacts.get());
+    recipients->setObjectArray(list ? list : Array::array().get());
+    recipients->updateDisplayedObjects();
+}
 
 // Runs the send; a save the database refuses is told, what was saved before stays.
 ContactsMailCampaign::Run sendReportingRefusals(const std::function<ContactsMailCampaign::Run()>& run)
@@ -94,8 +112,8 @@ void Contacts_EmailCampaignController::send(Object*)
 {
     OVObject* campaign = selectedCampaign(campaignDisplayGroup_);
     Ref<String> sender = senderField_ ? senderField_->stringValue() : nullptr;
-    auto subject = campaign ? as<String>(nilForNull(campaign->valueForKey(*"subject"_s).get())) : nullptr;
-    if (!campaign || !ContactsMailCampaign::senderAndSubjectFit(sender.get(), subject)) {
+    Ref<String> subject = textOfKey(campaign, "subject");
+    if (!campaign || !ContactsMailCampaign::senderAndSubjectFit(sender.get(), subject.get())) {
         Application::beep();
         reportContactsMessage("Contacts_SenderMissing");
         return;
@@ -133,7 +151,8 @@ Ref<Array> Contacts_EmailCampaignInfoController::acceptedPboardTypesInTableView(
 
 void Contacts_EmailCampaignInfoController::tableViewConcludeDragWithPasteboardForPboardType(FormTableView*, Pasteboard* pasteboard, String* type)
 {
-    auto paths = pasteboard && type ? as<Array>(pasteboard->propertyListForType(*type).get()) : nullptr;
+    Ref<Object> dropped = pasteboard && type ? pasteboard->propertyListForType(*type) : nullptr;
+    auto* paths = as<Array>(dropped.get());
     if (paths)
         addFiles(*paths);
 }
@@ -141,8 +160,11 @@ void Contacts_EmailCampaignInfoController::tableViewConcludeDragWithPasteboardFo
 int Contacts_EmailCampaignInfoController::addFiles(const Array& paths)
 {
     OVDisplayGroup* attachments = attachmentDisplayGroup_.get();
-    if (!attachments)
+    OVObject* campaign = selectedCampaign(campaignDisplayGroup_);
+    if (!attachments || !campaign) {
+        Application::beep();
         return 0;
+    }
     int added = 0;
     for (const auto& element : paths.elements()) {
         auto* path = as<String>(element.get());
@@ -155,6 +177,9 @@ int Contacts_EmailCampaignInfoController::addFiles(const Array& paths)
         auto* row = as<OVObject>(attachments->selectedObject());
         row->takeValueForKey(Data::withBytes(bytes.data(), bytes.size()).get(), *"data"_s);
         row->takeValueForKey(path->lastPathComponent().get(), *"name"_s);
+        Ref<Object> owner = nilForNull(row->valueForKey(*"backTo_EmailCampaign_attachments"_s));
+        if (!owner)
+            campaign->addObjectToBothSidesOfRelationshipWithKey(row, *"attachments"_s);
         ++added;
     }
     return added;
@@ -190,12 +215,12 @@ void Contacts_EmailCampaignRecipientsController::addFound(Object*)
         Application::beep();
         return;
     }
-    auto held = as<Array>(nilForNull(campaign->valueForKey(*"contacts"_s).get()));
+    Ref<Object> contacts = nilForNull(campaign->valueForKey(*"contacts"_s));
+    auto* held = as<Array>(contacts.get());
     for (const auto& contact : chosen->elements())
         if (!held || !held->containsObject(contact.get()))
             campaign->addObjectToBothSidesOfRelationshipWithKey(static_cast<OVObject*>(contact.get()), *"contacts"_s);
-    if (OVDisplayGroup* recipients = contactsDisplayGroup_.get())
-        recipients->fetch();
+    showRecipients(contactsDisplayGroup_.get(), *campaign);
 }
 
 void Contacts_EmailCampaignRecipientsController::removeChosen(Object*)
@@ -209,7 +234,7 @@ void Contacts_EmailCampaignRecipientsController::removeChosen(Object*)
     }
     for (const auto& contact : chosen->elements())
         campaign->removeObjectFromBothSidesOfRelationshipWithKey(static_cast<OVObject*>(contact.get()), *"contacts"_s);
-    recipients->fetch();
+    showRecipients(recipients, *campaign);
 }
 
 void Contacts_EmailCampaignRecipientsController::send(Object*)
@@ -218,9 +243,9 @@ void Contacts_EmailCampaignRecipientsController::send(Object*)
     OVDisplayGroup* recipients = contactsDisplayGroup_.get();
     OVEditingContext* context = campaign ? campaign->editingContext() : nullptr;
     Ref<OVObject> business = context ? Contacts_Business::defaultBusinessWithEditingContext(*context) : nullptr;
-    auto sender = business ? as<String>(nilForNull(business->valueForKey(*"email"_s).get())) : nullptr;
-    auto subject = campaign ? as<String>(nilForNull(campaign->valueForKey(*"subject"_s).get())) : nullptr;
-    if (!recipients || !ContactsMailCampaign::senderAndSubjectFit(sender, subject)) {
+    Ref<String> sender = textOfKey(business.get(), "email");
+    Ref<String> subject = textOfKey(campaign, "subject");
+    if (!recipients || !ContactsMailCampaign::senderAndSubjectFit(sender.get(), subject.get())) {
         Application::beep();
         return;
     }

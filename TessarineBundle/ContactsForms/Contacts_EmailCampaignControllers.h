@@ -40,10 +40,12 @@ public:
     int addFiles(const Array& paths);
 
     void setAttachmentDisplayGroup(OVDisplayGroup* group) { attachmentDisplayGroup_ = group; }
+    void setCampaignDisplayGroup(OVDisplayGroup* group) { campaignDisplayGroup_ = group; }
     void setTableView(FormTableView* view) { tableView_ = view; }
 
 private:
     WeakRef<OVDisplayGroup> attachmentDisplayGroup_;
+    WeakRef<OVDisplayGroup> campaignDisplayGroup_;
     WeakRef<FormTableView> tableView_;
 };
 

@@ -21,7 +21,7 @@ namespace {
 constexpr int BatchSize = 6;
 constexpr size_t ShortestSubject = 3;
 
-Object* campaignValueAt(OVObject& object, const char* key) { return nilForNull(object.valueForKey(*String::withUTF8(key)).get()); }
+Ref<Object> campaignValueAt(OVObject& object, const char* key) { return nilForNull(object.valueForKey(*String::withUTF8(key))); }
 
 Ref<String> campaignTextAt(OVObject& object, const char* key)
 {
@@ -69,11 +69,14 @@ bool ContactsMailCampaign::senderAndSubjectFit(const String* sender, const Strin
 Ref<Array> ContactsMailCampaign::unsentRecipients(OVObject& campaign)
 {
     auto recipients = MutableArray::array();
-    auto* contacts = as<Array>(campaignValueAt(campaign, "contacts"));
-    auto* creation = as<Date>(campaignValueAt(campaign, "creation"));
+    Ref<Object> contactsValue = campaignValueAt(campaign, "contacts");
+    Ref<Object> creationValue = campaignValueAt(campaign, "creation");
+    auto* contacts = as<Array>(contactsValue.get());
+    auto* creation = as<Date>(creationValue.get());
     for (const auto& element : contacts ? contacts->elements() : Array::Elements {}) {
         auto* contact = as<OVObject>(element.get());
-        auto* last = contact ? as<Date>(campaignValueAt(*contact, "lastEmailSendDate")) : nullptr;
+        Ref<Object> lastValue = contact ? campaignValueAt(*contact, "lastEmailSendDate") : nullptr;
+        auto* last = as<Date>(lastValue.get());
         if (contact && (!last || (creation && last->compare(*creation) == ComparisonResult::Ascending)))
             recipients->addObject(contact);
     }
@@ -83,11 +86,13 @@ Ref<Array> ContactsMailCampaign::unsentRecipients(OVObject& campaign)
 Ref<Dictionary> ContactsMailCampaign::attachments(OVObject& campaign)
 {
     auto files = MutableDictionary::dictionary();
-    auto* rows = as<Array>(campaignValueAt(campaign, "attachments"));
+    Ref<Object> rowsValue = campaignValueAt(campaign, "attachments");
+    auto* rows = as<Array>(rowsValue.get());
     for (const auto& element : rows ? rows->elements() : Array::Elements {}) {
         auto* row = as<OVObject>(element.get());
         auto name = row ? campaignTextAt(*row, "name") : nullptr;
-        auto* data = row ? as<Data>(campaignValueAt(*row, "data")) : nullptr;
+        Ref<Object> dataValue = row ? campaignValueAt(*row, "data") : nullptr;
+        auto* data = as<Data>(dataValue.get());
         if (name && data)
             files->setObjectForKey(data, *name);
     }

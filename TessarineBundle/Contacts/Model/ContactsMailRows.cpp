@@ -107,6 +107,7 @@ constexpr const char* campaignsForm = R"({
         { kind = Outlet; owner = 40; target = 6; aspect = senderField; },
         { kind = Outlet; owner = 41; target = 2; aspect = attachmentDisplayGroup; },
         { kind = Outlet; owner = 41; target = 14; aspect = tableView; },
+        { kind = Outlet; owner = 41; target = 1; aspect = campaignDisplayGroup; },
         { kind = Outlet; owner = 42; target = 1; aspect = campaignDisplayGroup; },
         { kind = Outlet; owner = 42; target = 3; aspect = contactsDisplayGroup; },
         { kind = Outlet; owner = 42; target = 4; aspect = foundDisplayGroup; },
