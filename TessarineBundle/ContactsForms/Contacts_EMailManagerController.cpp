@@ -43,23 +43,8 @@ void Contacts_EMailManagerController::awakeFromSleep()
 
 void Contacts_EMailManagerController::fetch(Object*)
 {
-    OVDisplayGroup* emails = emailDisplayGroup_.get();
-    if (!emails)
-        return;
-    OVEditingContext* context = emails->dataSource()->editingContext();
-    auto text = nameField_ ? nameField_->stringValue() : nullptr;
-    Ref<OVObject> user = myOnlySwitch_ && myOnlySwitch_->state() == OnState && context ? context->currentUser() : nullptr;
-    auto* category = categoryDisplayGroup_ ? as<OVObject>(categoryDisplayGroup_->selectedObject()) : nullptr;
-    Ref<Object> userKey = user ? user->primaryKey() : nullptr;
-    Ref<Object> categoryKey = category ? category->primaryKey() : nullptr;
-
-    ContactsFileSearch search;
-    search.text = text.get();
-    search.ownerKey = userKey.get();
-    search.categoryKey = categoryKey.get();
-    emails->dataSource()->setAuxiliaryQualifier(search.qualifier().get());
-    emails->fetch();
-    emails->setObjectArray(search.matching(emails->allObjects()).get());
+    if (OVDisplayGroup* emails = emailDisplayGroup_.get())
+        fetchStoredFiles(*emails, categoryDisplayGroup_.get(), nameField_.get(), myOnlySwitch_.get(), false);
 }
 
 void Contacts_EMailManagerController::openInspector(Object*)
