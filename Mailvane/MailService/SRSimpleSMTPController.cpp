@@ -13,7 +13,6 @@ DEFINE_CLASS(SRSimpleSMTPController, Object);
 
 namespace {
 
-constexpr int MailServicePort = 47013;
 constexpr int StatusPolls = 10;
 constexpr double PollInterval = 1;
 
@@ -35,7 +34,7 @@ MailServiceSession openMailService(const String* host)
 {
     if (!host)
         return {};
-    Ref<SRConnection> connection = SRConnection::initWithPort(settingInteger("MailService_Port", MailServicePort), *host);
+    Ref<SRConnection> connection = SRConnection::initWithPort(settingInteger("MailService_Port", MailServiceDefaultPort), *host);
     Ref<SRProxy> service = connection ? connection->rootProxy() : nullptr;
     if (service)
         service->setProtocolForProxy(&quilletServiceProtocol());

@@ -7,6 +7,9 @@ class Array;
 class Dictionary;
 class SRProtocol;
 
+// The mail service's TCP port unless the setting MailService_Port names another.
+inline constexpr int MailServiceDefaultPort = 47013;
+
 // The operations of the mail service as its clients call them: starting a send answers a ticket
 // (a number); staturForTicket: answers nil while the service has no status yet, "Sent" when the
 // mail went out, any other text for a failure.

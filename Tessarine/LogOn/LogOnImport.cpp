@@ -36,6 +36,10 @@ const char* const documentModules[] = {"Demo", "Contacts", "SDM", "Schematics"};
 
 const char* const resourcesDigestKey = "importedResourcesDigest";
 
+// Groups whose members the business modules give a role ("MailAdmin": the mail settings of every
+// employee): made by the import when missing, without members, and never the default group.
+const char* const roleGroups[] = {"MailAdmin"};
+
 Ref<String> importText(const char* text) { return String::withUTF8(text); }
 
 // The resources are UTF-8 text; a file that is not is skipped like a missing one.
@@ -182,16 +186,37 @@ void grantApplicationPages(OVEditingContext& context, const std::vector<Ref<OVOb
     }
 }
 
-// With more than one group none is the default: the entries are made, and reach no group.
+bool isRoleGroup(OVObject& group)
+{
+    auto name = rowValue(group, "name");
+    for (const char* role : roleGroups)
+        if (isEqual(name.get(), importText(role).get()))
+            return true;
+    return false;
+}
+
+// With more than one group (role groups aside) none is the default: the entries are made, and
+// reach no group.
 Ref<OVObject> defaultGroup(OVEditingContext& context)
 {
-    auto groups = TXBase::fetchRows(context, "TXGroup", nullptr);
-    if (groups->count() == 1)
-        return Ref<OVObject>(static_cast<OVObject*>(groups->objectAtIndex(0)));
-    if (groups->count() > 1)
+    std::vector<Ref<OVObject>> groups;
+    auto rows = TXBase::fetchRows(context, "TXGroup", nullptr);
+    for (const auto& group : rows->elements())
+        if (!isRoleGroup(static_cast<OVObject&>(*group)))
+            groups.emplace_back(static_cast<OVObject*>(group.get()));
+    if (groups.size() == 1)
+        return groups.front();
+    if (groups.size() > 1)
         return nullptr;
     insertNamedRow(context, "TXMenuGroup", importText("Documents").get());
     return insertNamedRow(context, "TXGroup", importText("All").get());
+}
+
+void makeRoleGroups(OVEditingContext& context)
+{
+    for (const char* role : roleGroups)
+        if (!context.objectForEntityName(*importText("TXGroup"), *importText("name"), importText(role).get()))
+            insertNamedRow(context, "TXGroup", importText(role).get());
 }
 
 Ref<OVObject> groupAll(OVEditingContext& context)
@@ -278,6 +303,7 @@ LogOnImport::Result LogOnImport::importResources(OVEditingContext& context, cons
     grantDocumentForms(context, group.get());
     grantDocumentBoxes(context, group.get());
     grantApplicationPages(context, modules, group.get());
+    makeRoleGroups(context);
     if (auto state = context.stateObjectForKey(importText(resourcesDigestKey).get()))
         state->takeValueForKey(resourcesDigest(bundles)->dataUsingEncoding(StringEncoding::UTF8).get(), importText("value").get());
     context.saveChanges();

@@ -33,7 +33,9 @@ public:
     // Imports the three resources into the context (import kind 2, found again by their
     // identification) and saves; then makes the group "All" and the menu group "Documents" when
     // there is no group, and gives the only group the forms and boxes of the document and schematic
-    // modules and the web pages of the application it does not hold yet, and saves again. Refusals are reported by the import.
+    // modules and the web pages of the application it does not hold yet, makes the role group
+    // "MailAdmin" (no members, never the default group) when missing, and saves again. Refusals are
+    // reported by the import.
     static Result importResources(OVEditingContext& context, const LogOnResourcePaths& paths);
     // The same for the main bundle's resources and then each business bundle's, one after the
     // other into the same application; afterwards the digest of all of them is recorded in the

@@ -82,6 +82,34 @@ protected:
         return nullptr;
     }
 
+    // The editable field whose label reads so; nil when there is none.
+    TextField* fieldLabelled(const char* label)
+    {
+        for (TextField* field : fieldsIn(*window))
+            if (TextField* caption = labelOf(field); caption && caption->stringValue()->utf8() == label)
+                return field;
+        return nullptr;
+    }
+
+    // The label left of the field in its row, else right above it.
+    TextField* labelOf(TextField* field) const
+    {
+        auto at = field->convertPointToView(field->bounds().origin, nullptr);
+        TextField* nearest = nullptr;
+        double distance = 1e9;
+        for (TextField* label : viewsIn<TextField>(*window)) {
+            auto labelAt = label->convertPointToView(label->bounds().origin, nullptr);
+            const bool left = std::abs(labelAt.y - at.y) < 12 && labelAt.x < at.x;
+            const bool above = std::abs(labelAt.x - at.x) < 4 && labelAt.y > at.y && labelAt.y - at.y < 40;
+            const double apart = std::abs(at.x - labelAt.x) + std::abs(at.y - labelAt.y);
+            if (!label->isEditable() && (left || above) && apart < distance) {
+                nearest = label;
+                distance = apart;
+            }
+        }
+        return nearest;
+    }
+
     void click(const char* title)
     {
         if (Button* button = buttonIn(*window, title)) {

@@ -74,13 +74,13 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
 
     EXPECT_EQ(countInFile("SELECT count(*) FROM sqlite_master WHERE name = 'META_USERS'"), 1) << "the meta tables";
     OVEditingContext& context = *controller->editingContext();
-    EXPECT_EQ(namesOf(context, "TXForm"), (std::vector<std::string> {"Companies", "Company Exports", "Company Search", "Countries", "Creditors", "Debitors", "Employees",
-                                                 "File Categories", "File Depot", "Files", "Folders", "Illnesses", "Localities", "Locality Lookup", "Persons", "Persons", "Public Holidays", "Shapes", "Tax Kinds", "Vacations", "Vacations and Illnesses"}))
+    EXPECT_EQ(namesOf(context, "TXForm"), (std::vector<std::string> {"Companies", "Company Exports", "Company Search", "Countries", "Creditors", "Debitors", "E-Mail Campaigns", "E-Mails", "Employees",
+                                                 "File Categories", "File Depot", "Files", "Folders", "Illnesses", "Localities", "Locality Lookup", "Mail Settings", "Persons", "Persons", "Public Holidays", "Shapes", "Tax Kinds", "Vacations", "Vacations and Illnesses"}))
         << "the demo's and the contacts module's";
     auto forms = rowsOf(context, "TXForm");
     auto* persons = as<OVObject>(forms->objectAtIndex(nameOf(forms->objectAtIndex(0)) == "Persons" ? 0 : 1));
     EXPECT_EQ(textOfValue(persons->valueForKey("propertyList"_key).get()), guiTextOfPersons());
-    EXPECT_EQ(namesOf(context, "TXGroup"), (std::vector<std::string> {"All"}));
+    EXPECT_EQ(namesOf(context, "TXGroup"), (std::vector<std::string> {"All", "MailAdmin"})) << "the mail settings' role group";
     EXPECT_EQ(namesOf(context, "TXMenuGroup"), (std::vector<std::string> {"Contacts", "Demo", "Documents", "Files"}));
     EXPECT_EQ(rowsOf(context, "TXGroup_users")->count(), 0u) << "ROOT, a super user, joins no group";
 
@@ -138,7 +138,7 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     EXPECT_TRUE(controller->performedSchemaCheck());
     OVEditingContext& again = *controller->editingContext();
     EXPECT_EQ(rowsOf(again, "TXForm")->count() + rowsOf(again, "TXMenuGroup")->count() + rowsOf(again, "TXGroup_forms")->count(), metaRows);
-    EXPECT_EQ(namesOf(again, "TXGroup"), (std::vector<std::string> {"All"}));
+    EXPECT_EQ(namesOf(again, "TXGroup"), (std::vector<std::string> {"All", "MailAdmin"}));
     EXPECT_EQ(countInFile((std::string("SELECT count(*) FROM ") + personsTable).c_str()), 1);
     form = openPersons();
     ASSERT_TRUE(form);

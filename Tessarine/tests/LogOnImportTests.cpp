@@ -58,7 +58,7 @@ TEST_F(LogOnImportTest, AFreshFileGetsTheMetaTablesTheDemoApplicationItsTableAnd
     EXPECT_EQ(rowsInFile(*file, "SELECT USER_NAME FROM META_USERS"), (FileRows {{"ROOT"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME, MENUNAME, DEFAULTMENUGROUP FROM TXFORM ORDER BY NAME"),
         (FileRows {{"Persons", "Persons", "Demo"}, {"Shapes", "Shapes", "Demo"}}));
-    EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXGROUP"), (FileRows {{"All"}}));
+    EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXGROUP ORDER BY NAME"), (FileRows {{"All"}, {"MailAdmin"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXMENUGROUP ORDER BY NAME"), (FileRows {{"Demo"}, {"Documents"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT F.NAME FROM TXGROUP_FORMS E JOIN TXFORM F ON F.TXFORMID = E.TXFORMID ORDER BY F.NAME"),
         (FileRows {{"Persons"}, {"Shapes"}}))
@@ -164,6 +164,33 @@ TEST_F(LogOnImportTest, TheDefaultGroupGetsTheDocumentSchematicAndContactsFormsA
     }
 }
 
+// The role group "MailAdmin" is made once, without members, and never taken for the default group:
+// a form added after it still goes to "All".
+TEST_F(LogOnImportTest, TheRoleGroupIsMadeOnceWithoutMembersAndIsNeverTheDefaultGroup)
+{
+    for (const char* form : {"Companies", "Persons"}) {
+        SCOPED_TRACE(form);
+        {
+            auto root = logOn("ROOT", true);
+            ASSERT_TRUE(root);
+            auto& context = *root->editingContext();
+            auto existing = context.objectForEntityName(*text("TXModule"), *text("name"), text("Contacts").get());
+            Ref<TXModule> contacts = existing ? Ref<TXModule>(as<TXModule>(existing.get())) : context.createModule(*text("Contacts"));
+            insertForm(context, *contacts, form, form, "Contacts");
+            context.saveChanges();
+        }
+        auto root = logOn("ROOT");
+        ASSERT_TRUE(root);
+        LogOnImport::importResources(*root->editingContext(), LogOnResourcePaths {});
+        EXPECT_EQ(rowsInFile(*file, "SELECT G.NAME, COUNT(U.TXGROUPID) FROM TXGROUP G LEFT JOIN TXGROUP_USERS U ON U.TXGROUPID = G.TXGROUPID "
+                                    "GROUP BY G.TXGROUPID ORDER BY G.NAME"),
+            (FileRows {{"All", "0"}, {"MailAdmin", "0"}}));
+    }
+    EXPECT_EQ(rowsInFile(*file, "SELECT G.NAME, F.NAME FROM TXGROUP_FORMS E JOIN TXGROUP G ON G.TXGROUPID = E.TXGROUPID "
+                                "JOIN TXFORM F ON F.TXFORMID = E.TXFORMID ORDER BY F.NAME"),
+        (FileRows {{"All", "Companies"}, {"All", "Persons"}}));
+}
+
 // SQLite keeps user names in capitals, so "root" logs on as the super user ROOT.
 TEST_F(LogOnImportTest, AUserWithoutGroupJoinsAllMadeWhenMissingAndSuperUsersJoinNothing)
 {
@@ -230,5 +257,5 @@ TEST_F(LogOnImportTest, ARefusedModelKeepsNothingWhileTheOtherStepsRun)
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXAPPLICATION"), (FileRows {{"0"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXCLASS WHERE NAME = 'Stray'"), (FileRows {{"0"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}}));
-    EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXGROUP"), (FileRows {{"All"}}));
+    EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXGROUP ORDER BY NAME"), (FileRows {{"All"}, {"MailAdmin"}}));
 }

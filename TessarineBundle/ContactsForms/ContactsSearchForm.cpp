@@ -7,8 +7,11 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/Selector.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/Matrix.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "TessarineBundle/Contacts/Logic/ContactsFileSearch.h"
 
 void prepareContactsSearchForm(Object& controller, Matrix* radioMatrix, std::initializer_list<TextField*> fields)
 {
@@ -41,4 +44,24 @@ void insertContactWithEmptyLocation(OVDisplayGroup& contacts)
         return;
     context->insertObject(*location);
     contact->addObjectToBothSidesOfRelationshipWithKey(location.get(), *"location"_s);
+}
+
+void fetchStoredFiles(OVDisplayGroup& files, OVDisplayGroup* categories, TextField* nameField, Button* myOnlySwitch, bool onlyInFolders)
+{
+    OVEditingContext* context = files.dataSource()->editingContext();
+    auto text = nameField ? nameField->stringValue() : nullptr;
+    Ref<OVObject> user = myOnlySwitch && myOnlySwitch->state() == OnState && context ? context->currentUser() : nullptr;
+    auto* category = categories ? as<OVObject>(categories->selectedObject()) : nullptr;
+    Ref<Object> userKey = user ? user->primaryKey() : nullptr;
+    Ref<Object> categoryKey = category ? category->primaryKey() : nullptr;
+
+    ContactsFileSearch search;
+    search.text = text.get();
+    search.ownerKey = userKey.get();
+    search.categoryKey = categoryKey.get();
+    search.onlyInFolders = onlyInFolders;
+    files.dataSource()->setAuxiliaryQualifier(search.qualifier().get());
+    files.fetch();
+    auto found = search.matching(files.allObjects());
+    files.setObjectArray(found.get());
 }

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+class Button;
 class Matrix;
 class OVDisplayGroup;
 class Object;
@@ -16,3 +17,7 @@ void sendActionOnReturn(Object& controller, const char* action, std::initializer
 // New in a list of contacts: the list is emptied and shows the new contact alone, selected, with
 // an empty location, whose address fields the form edits.
 void insertContactWithEmptyLocation(OVDisplayGroup& contacts);
+
+// The stored files of the list (files or e-mails) whose name holds the field's text, of the
+// selected category, only the user's own with the switch on (ContactsFileSearch).
+void fetchStoredFiles(OVDisplayGroup& files, OVDisplayGroup* categories, TextField* nameField, Button* myOnlySwitch, bool onlyInFolders);

@@ -29,23 +29,7 @@ void Contacts_FilesController::awakeFromSleep()
 
 void Contacts_FilesController::fetch(Object*)
 {
-    OVDisplayGroup* files = fileDisplayGroup_.get();
-    if (!files)
-        return;
-    OVEditingContext* context = files->dataSource()->editingContext();
-    auto text = nameField_ ? nameField_->stringValue() : nullptr;
-    Ref<OVObject> user = myOnlySwitch_ && myOnlySwitch_->state() == OnState && context ? context->currentUser() : nullptr;
-    auto* category = categoryDisplayGroup_ ? as<OVObject>(categoryDisplayGroup_->selectedObject()) : nullptr;
-    Ref<Object> userKey = user ? user->primaryKey() : nullptr;
-    Ref<Object> categoryKey = category ? category->primaryKey() : nullptr;
-
-    ContactsFileSearch search;
-    search.text = text.get();
-    search.ownerKey = userKey.get();
-    search.categoryKey = categoryKey.get();
-    search.onlyInFolders = withoutFolderSwitch_ && withoutFolderSwitch_->state() == OffState;
-    files->dataSource()->setAuxiliaryQualifier(search.qualifier().get());
-    files->fetch();
-    auto found = search.matching(files->allObjects());
-    files->setObjectArray(found.get());
+    if (OVDisplayGroup* files = fileDisplayGroup_.get())
+        fetchStoredFiles(*files, categoryDisplayGroup_.get(), nameField_.get(), myOnlySwitch_.get(),
+            withoutFolderSwitch_ && withoutFolderSwitch_->state() == OffState);
 }

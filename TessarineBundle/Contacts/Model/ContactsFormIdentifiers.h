@@ -21,6 +21,9 @@ struct ContactsFormIdentifiers {
     static constexpr const char* fileDepot = "CONTACTS-FILE-DEPOT";
     static constexpr const char* fileViewer = "contactsFileViewer";
     static constexpr const char* folderViewer = "contactsFolderViewer";
+    static constexpr const char* emails = "CONTACTS-EMAILS";
+    static constexpr const char* emailCampaigns = "CONTACTS-EMAIL-CAMPAIGNS";
+    static constexpr const char* mailSettings = "CONTACTS-MAIL-SETTINGS";
     static constexpr const char* employeeViewer = "employeeViewer";
     static constexpr const char* companyViewer = "companyViewer";
     static constexpr const char* persons = "CONTACTS-PERSONS";

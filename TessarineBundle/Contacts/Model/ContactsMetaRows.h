@@ -48,3 +48,4 @@ void addFileDepotRows(ContactsMetaRows& rows);
 void addLocalityRows(ContactsMetaRows& rows);
 // The file depot's viewers, folders and depot forms.
 void addFileDepotFormRows(ContactsMetaRows& rows);
+void addMailRows(ContactsMetaRows& rows);

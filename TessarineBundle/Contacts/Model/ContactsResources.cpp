@@ -32,6 +32,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addFileDepotRows(rows);
     addLocalityRows(rows);
     addFileDepotFormRows(rows);
+    addMailRows(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 

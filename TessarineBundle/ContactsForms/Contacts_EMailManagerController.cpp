@@ -1,0 +1,104 @@
+#include "TessarineBundle/ContactsForms/Contacts_EMailManagerController.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Entavo/ChangePropagation/SRBlobServiceClient.h"
+#include "Entavo/DisplayGroups/OVDataSource.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "Quarivo/Files/SRBlobManagerQuarivoExtension.h"
+#include "Quarivo/FormWindows/FBMarkupController.h"
+#include "TessarineBundle/Contacts/Logic/ContactsFileSearch.h"
+#include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
+
+#include <filesystem>
+
+DEFINE_CLASS(Contacts_EMailManagerController, NativeSuperController,
+    c.adopts<FormTableViewDragAndDropHandler>();
+    c.method("fetch:", &Contacts_EMailManagerController::fetch);
+    c.method("openInspector:", &Contacts_EMailManagerController::openInspector);
+    c.keySetter("setEmailDisplayGroup:", &Contacts_EMailManagerController::setEmailDisplayGroup);
+    c.keySetter("setCategoryDisplayGroup:", &Contacts_EMailManagerController::setCategoryDisplayGroup);
+    c.keySetter("setNameField:", &Contacts_EMailManagerController::setNameField);
+    c.keySetter("setMyOnlySwitch:", &Contacts_EMailManagerController::setMyOnlySwitch);
+    c.keySetter("setTableView:", &Contacts_EMailManagerController::setTableView););
+
+void Contacts_EMailManagerController::awakeFromSleep()
+{
+    prepareContactsSearchForm(*this, nullptr, {nameField_.get()});
+    if (Button* mine = myOnlySwitch_.get())
+        mine->setState(OnState);
+    if (FormTableView* table = tableView_.get())
+        table->setDragAndDropHandler(this);
+}
+
+void Contacts_EMailManagerController::fetch(Object*)
+{
+    if (OVDisplayGroup* emails = emailDisplayGroup_.get())
+        fetchStoredFiles(*emails, categoryDisplayGroup_.get(), nameField_.get(), myOnlySwitch_.get(), false);
+}
+
+void Contacts_EMailManagerController::openInspector(Object*)
+{
+    FBMarkupController* form = formController();
+    Object* selected = emailDisplayGroup_ ? emailDisplayGroup_->selectedObject() : nullptr;
+    if (form && selected)
+        form->openViewerForObject(selected);
+    else
+        Application::beep();
+}
+
+Ref<Array> Contacts_EMailManagerController::acceptedPboardTypesInTableView(FormTableView*)
+{
+    return Array::withObjects({String::withUTF8(PasteboardType::Filenames)});
+}
+
+void Contacts_EMailManagerController::tableViewConcludeDragWithPasteboardForPboardType(FormTableView*, Pasteboard* pasteboard, String* type)
+{
+    Ref<Object> dropped = pasteboard && type ? pasteboard->propertyListForType(*type) : nullptr;
+    auto* paths = as<Array>(dropped.get());
+    auto mails = MutableDictionary::dictionary();
+    for (const auto& element : paths ? paths->elements() : Array::Elements {}) {
+        auto* path = as<String>(element.get());
+        std::error_code error;
+        if (!path || path->pathExtension()->lowercaseString()->utf8() != "eml" || !std::filesystem::is_regular_file(path->utf8(), error))
+            continue;
+        if (std::filesystem::file_size(path->utf8(), error) > LongestMailFile || error) {
+            SRLog("The mail %@ is larger than 16 MiB and is not kept", path);
+            continue;
+        }
+        if (Ref<Data> bytes = Data::withContentsOfFile(*path))
+            mails->setObjectForKey(bytes.get(), *path);
+    }
+    if (mails->count() > 0)
+        receiveMails(*mails);
+}
+
+void Contacts_EMailManagerController::tableViewReceiveDroppedMails(FormTableView*, Dictionary* mails)
+{
+    if (mails)
+        receiveMails(*mails);
+}
+
+void Contacts_EMailManagerController::receiveMails(const Dictionary& mails)
+{
+    OVDisplayGroup* emails = emailDisplayGroup_.get();
+    OVEditingContext* context = emails ? emails->dataSource()->editingContext() : nullptr;
+    if (!context)
+        return;
+    Ref<Array> kept = createFilesFromPathToEMLDataDic(SRBlobServiceClient::defaultManager(), mails, *context);
+    if (!kept || kept->count() == 0)
+        return;
+    emails->insertObjects(*kept);
+    if (FBMarkupController* form = formController())
+        form->openViewersForObjects(*kept);
+}
