@@ -152,8 +152,8 @@ TEST_F(ControllerFilesTest, StrokesTypedIntoAFormulaOfADocumentFileAreSavedWithE
                                    "<formula isNumbered=1><apply><eq/><ci>E</ci><ci>m</ci></apply></formula>\n</body>\n</section>\n"
                                    "<section txobjectId=3>\n<title>Appendix</title>\n<body>More\n</body>\n"
                                    "<section txobjectId=4>\n<title>Tables</title>\n<body>Rows\n</body>\n</section>\n</section>\n</section>\n";
-    // The file's section outline ("depth title" lines) and its count of the typed number, as an
-    // independent reader of the text sees them.
+    // The file's section outline ("depth title" lines) and its counts of the formula's first
+    // identifier and of the typed number, as an independent reader of the text sees them.
     const auto outlineOfFile = [&] {
         const std::string script = "import re,sys\n"
                                    "t=open(sys.argv[1],encoding='utf-8').read()\n"
@@ -163,13 +163,13 @@ TEST_F(ControllerFilesTest, StrokesTypedIntoAFormulaOfADocumentFileAreSavedWithE
                                    "  if s=='</section>': d-=1\n"
                                    "  elif s.startswith('<section'): d+=0 if s.endswith('/>') else 1\n"
                                    "  else: print(d,m.group(1))\n"
-                                   "print('ones',t.count('<cn>1</cn>'))\n";
+                                   "print('E',t.count('<ci>E</ci>'),'ones',t.count('<cn>1</cn>'))\n";
         Ref<Data> output;
         const int status = Task::run(*"/usr/bin/python3"_s, Array::withElements({"-c"_s, String::withUTF8(script), path}).get(), nullptr, &output, nullptr);
         return status == 0 && output ? std::string(output->span().begin(), output->span().end()) : "python3 failed";
     };
     const std::string outline = "1 Notes\n2 Results\n2 Appendix\n3 Tables\n";
-    ASSERT_EQ(outlineOfFile(), outline + "ones 0\n");
+    ASSERT_EQ(outlineOfFile(), outline + "E 1 ones 0\n");
 
     controller->openFile(path.get());
     Window* window = windowTitled("Sections.tsrd");
@@ -179,10 +179,12 @@ TEST_F(ControllerFilesTest, StrokesTypedIntoAFormulaOfADocumentFileAreSavedWithE
     const std::string shown = document->textStorage().string()->utf8();
     EXPECT_EQ(shown, "First words\nResults\nThe energy is\n\uFFFC\nAppendix\nMore\nTables\nRows\n");
 
-    // Into the formula from behind it with the arrow key, "+1", out with Escape, Save from the menu.
+    // Onto the formula from behind it with the left arrow key, into its end with the down arrow key,
+    // "+1", out with Escape, Save from the menu.
     const size_t formula = document->textStorage().string()->characters().find(u'\uFFFC');
     document->textView()->setSelectedRange(Range {formula + 1, 0});
     pressKey(*window, Qt::Key_Left);
+    pressKey(*window, Qt::Key_Down);
     postText(*window, "+1");
     pressKey(*window, Qt::Key_Escape);
     deliverPostedInput();
@@ -191,7 +193,7 @@ TEST_F(ControllerFilesTest, StrokesTypedIntoAFormulaOfADocumentFileAreSavedWithE
     pressCommandKey(*window, 's');
     deliverPostedInput();
     EXPECT_FALSE(fileWindow->isDocumentEdited());
-    EXPECT_EQ(outlineOfFile(), outline + "ones 1\n");
+    EXPECT_EQ(outlineOfFile(), outline + "E 1 ones 1\n");
 
     // Opened again, the file shows the same sections.
     window->close();
