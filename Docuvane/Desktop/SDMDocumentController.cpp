@@ -33,6 +33,9 @@ DEFINE_NOTIFICATION_NAME_TEXT(SDMIdentifierClassChangedNotificationName, "SDMIde
 DEFINE_NOTIFICATION_NAME(SDMJumpToSectionNotificationName);
 
 DEFINE_CLASS(SDMDocumentController, Object, c.adopts<GSMarkupMadeObject>(); c.adopts<FBFormOwner>(); c.adopts<TextViewDelegate>();
+             c.adopts<OutlineViewDataSource>();
+             c.method("showTOC:", &SDMDocumentController::showTOC);
+             c.method("outlineViewDoubleClicked", &SDMDocumentController::outlineViewDoubleClicked);
              c.keySetter("setDocumentDisplayGroup:", &SDMDocumentController::setDocumentDisplayGroup);
              c.keySetter("setDocumentView:", &SDMDocumentController::setDocumentView);
              c.method("save:", &SDMDocumentController::save);
@@ -249,6 +252,7 @@ void SDMDocumentController::populateFromDisplayGroup()
     textStorage_->forgetAllUndoOperations();
     if (view)
         view->setEditable(documentEditable_);
+    reloadOutline();
 }
 
 void SDMDocumentController::displayGroupDidChangeSelection(Notification*)

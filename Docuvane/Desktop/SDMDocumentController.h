@@ -5,10 +5,12 @@
 #include "Docuvane/Documents/SDMTextStorage.h"
 #include "Facetta/Markup/GSMarkupMadeObject.h"
 #include "Platform/Core/Runtime/WeakRef.h"
+#include "Platform/Gui/Lists/OutlineViewDataSource.h"
 #include "Platform/Gui/Text/TextViewDelegate.h"
 #include "Quarivo/FormWindows/FBFormOwner.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 
+#include <map>
 #include <vector>
 
 // An identifier's class changed: the document's formulas learn their identifiers' classes again.
@@ -17,8 +19,10 @@ DECLARE_NOTIFICATION_NAME(SDMIdentifierClassChangedNotificationName);
 // the caret at the section's start.
 DECLARE_NOTIFICATION_NAME(SDMJumpToSectionNotificationName);
 
+class Drawer;
 class Menu;
 class OVDisplayGroup;
+class OutlineView;
 
 // The owner of a document form: it shows the selected root section of its document display group
 // (or the section tree of a document file) as document text in the form's document scroll view,
@@ -37,7 +41,8 @@ class SDMDocumentController : public Object,
                               public FBFormOwner,
                               public TextViewDelegate,
                               public SDMDocumentTextViewDelegate,
-                              public SDMTextStorageDelegate {
+                              public SDMTextStorageDelegate,
+                              public OutlineViewDataSource {
     OBJECT_CLASS(SDMDocumentController)
 public:
     SDMDocumentController();
@@ -83,6 +88,30 @@ public:
     // model has schematics.
     static Ref<Menu> plugInMenu(bool withSchematics);
 
+    // The table of contents (SDMDocumentContents.cpp): a drawer at the window's left edge, made
+    // on first use, opened and closed in turn; its outline lists the sections by their titles.
+    void showTOC(Object* sender);
+    Drawer* tocDrawer() const { return tocDrawer_.get(); }
+    OutlineView* outlineView() const { return outlineView_.get(); }
+    // The caret to the start of the section double-clicked in the outline.
+    void outlineViewDoubleClicked();
+    // The dragged sections that share the parent of the highest of them, in their order; that
+    // parent in `parent`.
+    static std::vector<OVObject*> sisterSectionsForSections(const std::vector<OVObject*>& sections, OVObject*& parent);
+
+    // The outline's data source: the shown document's subsections below the top, sorted by their
+    // sortIndex once per reload. A drop (only from this process) moves the dragged sister sections
+    // into the target at the index, or behind its subsections; a drop into a dragged section's own
+    // subtree, or by a user who may not change the document or the sections' parent, answers NO
+    // and changes nothing.
+    long outlineViewNumberOfChildrenOfItem(OutlineView* outlineView, Object* item) override;
+    Object* outlineViewChildOfItem(OutlineView* outlineView, long index, Object* item) override;
+    bool outlineViewIsItemExpandable(OutlineView* outlineView, Object* item) override;
+    Object* outlineViewObjectValueForTableColumnByItem(OutlineView* outlineView, TableColumn* column, Object* item) override;
+    bool outlineViewWriteItemsToPasteboard(OutlineView* outlineView, Array* items, Pasteboard* pasteboard) override;
+    unsigned outlineViewValidateDropProposedItemProposedChildIndex(OutlineView* outlineView, DraggingInfo* info, Object* item, long index) override;
+    bool outlineViewAcceptDropItemChildIndex(OutlineView* outlineView, DraggingInfo* info, Object* item, long index) override;
+
     // Observed notifications.
     void displayGroupDidChangeSelection(Notification* notification);
     void contextDidInvalidateChanges(Notification* notification);
@@ -107,6 +136,12 @@ private:
     // Puts an empty selection at the section's start and scrolls it into view; NO when the text
     // does not hold the section.
     bool showSectionStart(OVObject* shownSection);
+    void createTOCDrawer();
+    void reloadOutline();
+    const std::vector<Ref<OVObject>>& outlineChildrenOf(Object* item);
+    std::vector<OVObject*> droppedSections(DraggingInfo& info);
+    // The whole text made again from the section records, quietly.
+    void rebuildTextFromRecords();
 
     Ref<OVDisplayGroup> documentDisplayGroup_;
     WeakRef<SDMDocumentScrollView> documentView_;
@@ -117,4 +152,8 @@ private:
     // Attributes to remove from the range of one edit: text typed after a title's line feed.
     std::vector<Range> titleRangesToClear_;
     bool documentEditable_ = true;
+    Ref<Drawer> tocDrawer_;
+    Ref<OutlineView> outlineView_;
+    // Section → its subsections in order, for the outline until its next reload.
+    std::map<const Object*, std::vector<Ref<OVObject>>> outlineChildren_;
 };

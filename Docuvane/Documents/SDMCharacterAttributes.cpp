@@ -74,5 +74,5 @@ void SDMCharacterAttributes::applyTo(MutableAttributedString& text) const
         else
             runs.push_back({1, attributes});
     }
-    text.setAttributedString(*SDMAttributedStringRuns::mutableWithRuns(text.string(), std::move(runs)));
+    text.takeAttributesOfText(*SDMAttributedStringRuns::mutableWithRuns(text.string(), std::move(runs)));
 }

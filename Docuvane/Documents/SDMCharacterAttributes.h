@@ -37,7 +37,8 @@ public:
     void removeAttribute(const String& name, Range range);
     void removeAttribute(std::string_view name, Range range);
 
-    // Gives the text these attributes; its characters are the same.
+    // Gives the text these attributes, as an attribute edit of the range where they changed; its
+    // characters stay untouched.
     void applyTo(MutableAttributedString& text) const;
 
 private:

@@ -120,6 +120,14 @@ void SDMTextStorage::setAttributes(const Dictionary* attributes, Range range)
     MutableAttributedString::setAttributes(attributes, range);
 }
 
+void SDMTextStorage::takeAttributesOfText(const AttributedString& sameCharacters)
+{
+    StorageEditingBracket bracket(*this);
+    if (!suppressed_ && string()->isEqualToString(sameCharacters.string().get()))
+        registerAttributeUndoForRange(rangeOfDifferingAttributes(sameCharacters));
+    MutableAttributedString::takeAttributesOfText(sameCharacters);
+}
+
 void SDMTextStorage::addAttribute(const String& name, Object* value, Range range)
 {
     if (!value)

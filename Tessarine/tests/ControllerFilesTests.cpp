@@ -9,6 +9,8 @@
 #include "Entavo/Model/OVModel.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Processes/Task.h"
+#include "Platform/Core/Values/Data.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuItem.h"
@@ -137,6 +139,69 @@ TEST_F(ControllerFilesTest, ADocumentFileOpensOnceInAWindowWhoseSaveRewritesTheF
     Window* empty = windowTitled("broken.tsrd");
     ASSERT_TRUE(empty);
     EXPECT_EQ(documentOf(*empty)->textStorage().length(), 0u);
+    Application::sharedApplication().setMainMenu(nullptr);
+}
+
+TEST_F(ControllerFilesTest, StrokesTypedIntoAFormulaOfADocumentFileAreSavedWithEverySection)
+{
+    auto mainMenu = loadGSMarkupFromString(*String::withContentsOfFile(*applicationResource("MainMenu-OSX.gsmarkup"), StringEncoding::UTF8), controller.get());
+    ASSERT_TRUE(mainMenu);
+    const Ref<String> path = folder / "Sections.tsrd";
+    std::ofstream(path->utf8()) << "<section txobjectId=1>\n<title>Notes</title>\n<body>First words\n</body>\n"
+                                   "<section txobjectId=2>\n<title>Results</title>\n<body>The energy is\n"
+                                   "<formula isNumbered=1><apply><eq/><ci>E</ci><ci>m</ci></apply></formula>\n</body>\n</section>\n"
+                                   "<section txobjectId=3>\n<title>Appendix</title>\n<body>More\n</body>\n"
+                                   "<section txobjectId=4>\n<title>Tables</title>\n<body>Rows\n</body>\n</section>\n</section>\n</section>\n";
+    // The file's section outline ("depth title" lines) and its counts of the formula's first
+    // identifier and of the typed number, as an independent reader of the text sees them.
+    const auto outlineOfFile = [&] {
+        const std::string script = "import re,sys\n"
+                                   "t=open(sys.argv[1],encoding='utf-8').read()\n"
+                                   "d=0\n"
+                                   "for m in re.finditer(r'<section[^>]*>|</section>|<title>(.*?)</title>',t,re.S):\n"
+                                   "  s=m.group(0)\n"
+                                   "  if s=='</section>': d-=1\n"
+                                   "  elif s.startswith('<section'): d+=0 if s.endswith('/>') else 1\n"
+                                   "  else: print(d,m.group(1))\n"
+                                   "print('E',t.count('<ci>E</ci>'),'ones',t.count('<cn>1</cn>'))\n";
+        Ref<Data> output;
+        const int status = Task::run(*"/usr/bin/python3"_s, Array::withElements({"-c"_s, String::withUTF8(script), path}).get(), nullptr, &output, nullptr);
+        return status == 0 && output ? std::string(output->span().begin(), output->span().end()) : "python3 failed";
+    };
+    const std::string outline = "1 Notes\n2 Results\n2 Appendix\n3 Tables\n";
+    ASSERT_EQ(outlineOfFile(), outline + "E 1 ones 0\n");
+
+    controller->openFile(path.get());
+    Window* window = windowTitled("Sections.tsrd");
+    ASSERT_TRUE(window);
+    SDMDocumentController* document = documentOf(*window);
+    ASSERT_TRUE(document && document->textView());
+    const std::string shown = document->textStorage().string()->utf8();
+    EXPECT_EQ(shown, "First words\nResults\nThe energy is\n\uFFFC\nAppendix\nMore\nTables\nRows\n");
+
+    // Onto the formula from behind it with the left arrow key, into its end with the down arrow key,
+    // "+1", out with Escape, Save from the menu.
+    const size_t formula = document->textStorage().string()->characters().find(u'\uFFFC');
+    document->textView()->setSelectedRange(Range {formula + 1, 0});
+    pressKey(*window, Qt::Key_Left);
+    pressKey(*window, Qt::Key_Down);
+    postText(*window, "+1");
+    pressKey(*window, Qt::Key_Escape);
+    deliverPostedInput();
+    auto* fileWindow = as<FileDocumentController>(window->delegate());
+    EXPECT_TRUE(fileWindow->isDocumentEdited());
+    pressCommandKey(*window, 's');
+    deliverPostedInput();
+    EXPECT_FALSE(fileWindow->isDocumentEdited());
+    EXPECT_EQ(outlineOfFile(), outline + "E 1 ones 1\n");
+
+    // Opened again, the file shows the same sections.
+    window->close();
+    runUntil([&] { return windowTitled("Sections.tsrd") == nullptr; }, 1);
+    controller->openFile(path.get());
+    Window* reopened = windowTitled("Sections.tsrd");
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(documentOf(*reopened)->textStorage().string()->utf8(), shown);
     Application::sharedApplication().setMainMenu(nullptr);
 }
 

@@ -11,7 +11,13 @@
 #include "Entavo/Identities/OVObjectID.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Gui/Menus/Menu.h"
+#include "Platform/Gui/Lists/OutlineView.h"
 #include "Platform/Gui/Menus/MenuItem.h"
+#include "Platform/Gui/Panels/Drawer.h"
+#include "Platform/Gui/Windows/Panel.h"
+#include "Platform/Gui/Pasteboard/DragOperation.h"
+#include "Platform/Gui/Pasteboard/Dragging.h"
+#include "Platform/Gui/Pasteboard/Pasteboard.h"
 
 namespace {
 
@@ -174,10 +180,10 @@ TEST_F(DocumentControllerTest, ThePlugInMenuListsTheDocumentCommandsInOrderWithT
     ASSERT_TRUE(plugIn->submenu());
     EXPECT_TRUE(matches(entriesOf(*plugIn->submenu()), expected));
     // Commands whose part is not there are disabled: the view validates them by the controller.
-    MenuItem* toc = plugIn->submenu()->itemWithTitle(*text("Show TOC"));
-    MenuItem* save = plugIn->submenu()->itemWithTitle(*text("Export to File .."));
-    EXPECT_FALSE(view().validateMenuItem(toc));
-    EXPECT_TRUE(view().validateMenuItem(save));
+    MenuItem* clone = plugIn->submenu()->itemWithTitle(*text("Show Clone"));
+    EXPECT_FALSE(view().validateMenuItem(clone));
+    for (const char* built : {"Export to File ..", "Show TOC"})
+        EXPECT_TRUE(view().validateMenuItem(plugIn->submenu()->itemWithTitle(*text(built)))) << built;
     Application::sharedApplication().setMainMenu(previous.get());
 }
 
@@ -265,4 +271,86 @@ TEST_F(DocumentControllerTest, StrokesTypedIntoANumberedFormulaReachItsRecordAnd
     const std::string body = valueInFile("SELECT BODY FROM SDM_SECTION WHERE TXOBJECTID = " + keyOf(*two));
     EXPECT_EQ(body.rfind("see\n<formula", 0), 0u) << body;
     EXPECT_NE(body.find("<cn>1</cn>"), std::string::npos) << body;
+}
+
+TEST_F(DocumentControllerTest, TheTableOfContentsListsTheSectionsJumpsToThemAndMovesDroppedSistersOnly)
+{
+    makeThreeLevelDocument();
+    Ref<OVObject> three = newSection(root.get(), "Three", "last\n");
+    three->takeValueForKey(Number::numberWithInt(1).get(), text("sortIndex").get());
+    context->saveChanges();
+    showThroughController({root.get()});
+    controller->showTOC(nullptr);
+    Drawer* drawer = controller->tocDrawer();
+    ASSERT_TRUE(drawer && controller->outlineView());
+    EXPECT_EQ(drawer->state(), DrawerOpenState);
+    EXPECT_EQ(drawer->contentSize().width, 180);
+    EXPECT_EQ(drawer->parentWindow(), window.get());
+    OutlineView& outline = *controller->outlineView();
+    const auto rows = [&] {
+        outline.expandItem(nullptr, true);
+        std::string titles;
+        for (long row = 0; row < outline.numberOfRows(); ++row)
+            titles += std::string(outline.levelForRow(row), ' ') + as<String>(controller->outlineViewObjectValueForTableColumnByItem(&outline, nullptr, outline.itemAtRow(row)))->utf8() + "|";
+        return titles;
+    };
+    for (long row = 0; row < outline.numberOfRows(); ++row)
+        outline.expandItem(outline.itemAtRow(row), true);
+    EXPECT_EQ(rows(), "One| Two|Three|");
+
+    // A double click on a row puts the caret at its section's title.
+    putCaret(0);
+    // The outline fills the drawer from its top left corner.
+    const Rect threeCell = outline.frameOfCellAtColumnRow(0, outline.rowForItem(three.get()));
+    Window& drawerWindow = drawer->window();
+    for (int click = 1; click <= 2; ++click) {
+        postMousePress(drawerWindow, threeCell.midX(), threeCell.midY());
+        postMouseRelease(drawerWindow, threeCell.midX(), threeCell.midY());
+    }
+    deliverPostedInput();
+    EXPECT_EQ(view().selectedRange().location, indexOf("Three"));
+
+    // Drops: the outline's own drag of the items; a drag from another process has no source.
+    const auto drop = [&](std::vector<OVObject*> items, OVObject* target, long index, bool fromThisProcess = true) {
+        auto pasteboard = Pasteboard::pasteboardWithName(*text("toc-test"));
+        auto dragged = MutableArray::array();
+        for (OVObject* item : items)
+            dragged->addObject(item);
+        EXPECT_TRUE(controller->outlineViewWriteItemsToPasteboard(&outline, dragged.get(), pasteboard.get()));
+        auto info = make<DraggingInfo>(*pasteboard, fromThisProcess ? &outline : nullptr, DragOperationEvery, drawer->parentWindow());
+        return controller->outlineViewAcceptDropItemChildIndex(&outline, info.get(), target, index);
+    };
+    struct Case {
+        const char* what;
+        std::vector<OVObject*> dragged;
+        OVObject* target;
+        long index;
+        bool accepted;
+        const char* outline;
+        const char* textStart;
+    };
+    const Case cases[] = {
+        {"onto the document's top at 0", {three.get()}, nullptr, 0, true, "Three|One| Two|", "Preface\nThree\nlast\nOne\n"},
+        {"a section with its own subsection moves alone", {one.get(), two.get()}, nullptr, 0, true, "One| Two|Three|", "Preface\nOne\n"},
+        {"onto the document without index: appended", {one.get()}, root.get(), -1, true, "Three|One| Two|", "Preface\nThree\nlast\nOne\n"},
+        {"into a section at its end", {three.get()}, one.get(), -1, true, "One| Two| Three|", "Preface\nOne\n"},
+        {"not sections: the order stays", {image.get()}, nullptr, 0, true, "One| Two| Three|", "Preface\nOne\n"},
+        {"into its own subtree", {one.get()}, two.get(), 0, false, "One| Two| Three|", "Preface\nOne\n"},
+        {"onto itself", {one.get()}, one.get(), 0, false, "One| Two| Three|", "Preface\nOne\n"},
+        {"from another process", {three.get()}, nullptr, 0, false, "One| Two| Three|", "Preface\nOne\n"},
+    };
+    for (const Case& each : cases) {
+        const std::string before = shown();
+        EXPECT_EQ(drop(each.dragged, each.target, each.index, std::string(each.what) != "from another process"), each.accepted) << each.what;
+        EXPECT_EQ(rows(), each.outline) << each.what;
+        EXPECT_EQ(shown().rfind(each.textStart, 0), 0u) << each.what << ": " << shown();
+        if (!each.accepted)
+            EXPECT_EQ(shown(), before) << each.what;
+    }
+    // The moves are records: saved and read back from the file.
+    controller->save(nullptr);
+    EXPECT_EQ(valueInFile("SELECT BACKTOSECTIONSUBSECTIONSID FROM SDM_SECTION WHERE TXOBJECTID = " + keyOf(*three)), keyOf(*one));
+
+    controller->showTOC(nullptr);
+    EXPECT_EQ(drawer->state(), DrawerClosedState);
 }

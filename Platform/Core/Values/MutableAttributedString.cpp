@@ -157,6 +157,78 @@ void MutableAttributedString::setAttributedString(const AttributedString& attrib
     replaceCharactersInRange(Range {0, length()}, attributedString);
 }
 
+namespace {
+
+// Walks two run lists of texts of one length together, from their start or from their end, and
+// answers how many characters from there on have equal attributes.
+template <class Runs>
+size_t lengthOfEqualAttributes(const Runs& mine, const Runs& theirs, size_t length)
+{
+    auto ownRun = mine.begin();
+    auto otherRun = theirs.begin();
+    size_t ownUsed = 0;
+    size_t otherUsed = 0;
+    size_t equal = 0;
+    while (equal < length && ownRun != mine.end() && otherRun != theirs.end()) {
+        const Dictionary* own = ownRun->attributes.get();
+        const Dictionary* other = otherRun->attributes.get();
+        if (own != other && !own->isEqual(other))
+            break;
+        const size_t step = std::min(ownRun->length - ownUsed, otherRun->length - otherUsed);
+        equal += step;
+        ownUsed += step;
+        otherUsed += step;
+        if (ownUsed == ownRun->length) {
+            ++ownRun;
+            ownUsed = 0;
+        }
+        if (otherUsed == otherRun->length) {
+            ++otherRun;
+            otherUsed = 0;
+        }
+    }
+    return std::min(equal, length);
+}
+
+} // namespace
+
+Range MutableAttributedString::rangeOfDifferingAttributes(const AttributedString& sameCharacters) const
+{
+    const size_t total = length();
+    const std::vector<Run>& mine = runs_;
+    const std::vector<Run>& theirs = runsOf(sameCharacters);
+    const size_t first = lengthOfEqualAttributes(mine, theirs, total);
+    if (first == total)
+        return Range {total, 0};
+    struct Reversed {
+        const std::vector<Run>& runs;
+        auto begin() const { return runs.rbegin(); }
+        auto end() const { return runs.rend(); }
+    };
+    const size_t last = total - lengthOfEqualAttributes(Reversed {mine}, Reversed {theirs}, total - first);
+    return Range {first, last - first};
+}
+
+void MutableAttributedString::takeAttributesOfText(const AttributedString& sameCharacters)
+{
+    if (!string_->isEqualToString(sameCharacters.string().get()))
+        throw InvalidArgumentException("takeAttributesOfText: the text has other characters");
+    const Range differing = rangeOfDifferingAttributes(sameCharacters);
+    if (differing.length == 0)
+        return;
+    std::vector<Run> newRuns;
+    size_t start = 0;
+    for (const Run& run : runsOf(sameCharacters)) {
+        const size_t from = std::max(start, differing.location);
+        const size_t to = std::min(start + run.length, differing.end());
+        if (from < to)
+            newRuns.push_back({to - from, run.attributes});
+        start += run.length;
+    }
+    replaceRuns(differing, std::move(newRuns));
+    noteEdit(EditedAttributes, differing, 0);
+}
+
 template <class Change>
 void MutableAttributedString::changeAttributes(Range range, Change change)
 {

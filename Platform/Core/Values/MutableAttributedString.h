@@ -41,6 +41,11 @@ public:
     virtual void addAttribute(const String& name, Object* value, Range range);
     virtual void addAttributes(const Dictionary& attributes, Range range);
     virtual void removeAttribute(const String& name, Range range);
+    // Gives the characters the attributes of a text of the same characters: one attribute edit
+    // over the range where they differ (none when they agree). No character is replaced, so a
+    // storage that hears of replacements does not take it for typing. Raises
+    // InvalidArgumentException for a text of other characters.
+    virtual void takeAttributesOfText(const AttributedString& sameCharacters);
 
     // Groups changes into one edit; nests.
     virtual void beginEditing();
@@ -49,6 +54,9 @@ public:
     Ref<Object> copy() const override;
 
 protected:
+    // The range from the first to the last character whose attributes differ in the other text
+    // of the same characters; empty (at the end) when none does.
+    Range rangeOfDifferingAttributes(const AttributedString& sameCharacters) const;
     // Called after every change: which kinds changed, the range the change covers now and how
     // much longer (shorter: negative) the text became.
     virtual void edited(unsigned editMask, Range newRange, long long changeInLength) {}

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 TEST(AttributedString, OneRunCoversTheWholeText)
@@ -141,4 +142,50 @@ TEST(MutableAttributedString, EditsAreReportedOnceEachOrOncePerEditingGroup)
     // "Xyumme" + "!" less "Xy": the group covers all of "umme!", one shorter overall.
     EXPECT_EQ(text->edits, (std::vector<Edit> {{MutableAttributedString::EditedCharacters | MutableAttributedString::EditedAttributes, {0, 5}, -1}}));
     EXPECT_EQ(text->string()->utf8(), "umme!");
+}
+
+TEST(MutableAttributedString, TakingTheAttributesOfTheSameCharactersIsOneAttributeEditOfWhereTheyDiffer)
+{
+    // "abcdefgh": "ab" plain, "cdef" red, "gh" bold.
+    const auto original = [] {
+        auto text = make<MutableAttributedString>(*"abcdefgh"_s, nullptr);
+        text->addAttribute(*"color"_s, "red"_s.get(), Range {2, 4});
+        text->addAttribute(*"font"_s, "bold"_s.get(), Range {6, 2});
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(MutableAttributedString&)> change; // applied to a copy that is then taken
+        std::vector<EditRecordingString::Edit> edits;
+    };
+    using Mask = MutableAttributedString::EditMask;
+    const Case cases[] = {
+        {"equal attributes, equal but not the same dictionaries", [](MutableAttributedString& text) {
+             text.setAttributes(attributesNamed("color", "red").get(), Range {2, 4});
+         }, {}},
+        {"the first character", [](MutableAttributedString& text) { text.addAttribute(*"size"_s, "9"_s.get(), Range {0, 1}); },
+            {{Mask::EditedAttributes, {0, 1}, 0}}},
+        {"the last character", [](MutableAttributedString& text) { text.removeAttribute(*"font"_s, Range {7, 1}); },
+            {{Mask::EditedAttributes, {7, 1}, 0}}},
+        {"inside one run", [](MutableAttributedString& text) { text.addAttribute(*"size"_s, "9"_s.get(), Range {3, 2}); },
+            {{Mask::EditedAttributes, {3, 2}, 0}}},
+        {"two places: from the first to the last", [](MutableAttributedString& text) {
+             text.removeAttribute(*"color"_s, Range {2, 1});
+             text.addAttribute(*"size"_s, "9"_s.get(), Range {6, 1});
+         }, {{Mask::EditedAttributes, {2, 5}, 0}}},
+    };
+    for (const Case& each : cases) {
+        auto wanted = make<MutableAttributedString>(*original());
+        each.change(*wanted);
+        auto text = make<EditRecordingString>(*original());
+        text->takeAttributesOfText(*wanted);
+        EXPECT_EQ(text->edits, each.edits) << each.what;
+        EXPECT_TRUE(text->isEqual(wanted.get())) << each.what << ": " << text->description()->utf8();
+        EXPECT_EQ(text->string()->utf8(), "abcdefgh");
+    }
+    auto text = make<EditRecordingString>(*original());
+    EXPECT_THROW(text->takeAttributesOfText(*make<AttributedString>("abcdefgX"_s, nullptr)), InvalidArgumentException);
+    EXPECT_THROW(text->takeAttributesOfText(*make<AttributedString>("abc"_s, nullptr)), InvalidArgumentException);
+    EXPECT_TRUE(text->edits.empty());
+    EXPECT_TRUE(text->isEqual(original().get()));
 }

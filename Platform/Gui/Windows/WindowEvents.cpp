@@ -123,12 +123,15 @@ void Window::sendMouseEvent(Event& event)
         return;
     if (isMouseDownType(type)) {
         bool wasKey = isKeyWindow();
-        if (!wasKey && canBecomeKeyWindow())
+        const bool becomesKey = !wasKey && canBecomeKeyWindow();
+        if (becomesKey)
             makeKeyAndOrderFront(nullptr);
         Ref<View> hit = content->hitTest(event.locationInWindow());
         if (!hit)
             return;
-        if (!wasKey && !hit->acceptsFirstMouse(&event))
+        // The click that makes a window key only activates it; a window that never becomes key
+        // (a drawer, a borderless panel) takes every click.
+        if (becomesKey && !hit->acceptsFirstMouse(&event))
             return;
         mouseDownView_ = hit.get();
         if (type == EventType::LeftMouseDown && hit->acceptsFirstResponder())

@@ -164,7 +164,8 @@ void Window::Native::applyStyleMask(unsigned styleMask)
 {
     Qt::WindowFlags flags = Qt::Window;
     if (styleMask == BorderlessWindowMask) {
-        flags |= Qt::FramelessWindowHint;
+        // Never key (canBecomeKeyWindow): a click leaves the keyboard with the window that has it.
+        flags |= Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
     } else {
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if (styleMask & ClosableWindowMask)

@@ -1,0 +1,240 @@
+// The document window's table of contents: a drawer holding an outline of the section tree that
+// jumps to a section on a double click and moves sections by dragging them.
+#include "Docuvane/Desktop/SDMDocumentController.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Docuvane/Documents/SDMDocumentStyling.h"
+#include "Docuvane/Documents/SDMSection.h"
+#include "Docuvane/Documents/SDMStoredBodyText.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
+#include "Platform/Gui/Containers/ScrollView.h"
+#include "Platform/Gui/Lists/OutlineView.h"
+#include "Platform/Gui/Lists/TableColumn.h"
+#include "Platform/Gui/Panels/Drawer.h"
+#include "Platform/Gui/Pasteboard/DragOperation.h"
+#include "Platform/Gui/Windows/Window.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr double LeastDrawerWidth = 180;
+constexpr double DrawerHeightAtCreation = 100;
+constexpr const char* ObjectsPboardType = "OVObjectsPboardType";
+
+OVObject* parentSection(OVObject& section) { return as<OVObject>(nilForNull(section.valueForKey(*"backTo_Section_subsections"_s)).get()); }
+
+bool contains(const std::vector<OVObject*>& sections, const OVObject* section)
+{
+    return std::find(sections.begin(), sections.end(), section) != sections.end();
+}
+
+} // namespace
+
+// The drawer.
+
+void SDMDocumentController::createTOCDrawer()
+{
+    const Rect frame {{0, 0}, {LeastDrawerWidth, DrawerHeightAtCreation}};
+    auto scrollView = make<ScrollView>(frame);
+    scrollView->setHasVerticalScroller(true);
+    scrollView->setAutoresizingMask(ViewWidthSizable | ViewHeightSizable);
+    outlineView_ = make<OutlineView>(frame);
+    outlineView_->setAutoresizingMask(ViewWidthSizable | ViewHeightSizable);
+    outlineView_->registerForDraggedTypes(*Array::withObjects({String::withUTF8(ObjectsPboardType).get()}));
+    outlineView_->setDraggingSourceOperationMaskForLocal(DragOperationEvery, true);
+    outlineView_->setDraggingSourceOperationMaskForLocal(DragOperationEvery, false);
+    outlineView_->setAllowsMultipleSelection(true);
+    auto column = make<TableColumn>("key"_s.get());
+    column->setEditable(false);
+    column->setWidth(LeastDrawerWidth);
+    outlineView_->addTableColumn(*column);
+    outlineView_->setOutlineTableColumn(column.get());
+    outlineView_->setHeaderView(nullptr);
+    outlineView_->setDataSource(this);
+    outlineView_->setTarget(this);
+    outlineView_->setDoubleAction(Selector("outlineViewDoubleClicked"));
+    scrollView->setDocumentView(outlineView_.get());
+    tocDrawer_ = make<Drawer>(frame.size, MinXEdge);
+    tocDrawer_->setContentView(scrollView.get());
+    tocDrawer_->setParentWindow(documentView_ ? documentView_->window() : nullptr);
+}
+
+void SDMDocumentController::showTOC(Object*)
+{
+    if (!tocDrawer_)
+        createTOCDrawer();
+    if (tocDrawer_->state() == DrawerClosedState)
+        tocDrawer_->open(this);
+    else
+        tocDrawer_->close(this);
+    reloadOutline();
+}
+
+void SDMDocumentController::reloadOutline()
+{
+    outlineChildren_.clear();
+    if (outlineView_)
+        outlineView_->reloadData();
+}
+
+void SDMDocumentController::outlineViewDoubleClicked()
+{
+    const long row = outlineView_ ? outlineView_->clickedRow() : -1;
+    showSectionStart(row >= 0 ? as<OVObject>(outlineView_->itemAtRow(row)) : nullptr);
+}
+
+// The outline's data source: the shown document's subsections, sorted once per reload.
+
+const std::vector<Ref<OVObject>>& SDMDocumentController::outlineChildrenOf(Object* item)
+{
+    auto* section = item ? as<OVObject>(item) : this->section();
+    auto found = outlineChildren_.find(section);
+    if (found != outlineChildren_.end())
+        return found->second;
+    std::vector<Ref<OVObject>> children;
+    if (section)
+        for (OVObject* child : SDMSection::sortedSubsections(*section))
+            children.emplace_back(child);
+    return outlineChildren_.emplace(section, std::move(children)).first->second;
+}
+
+long SDMDocumentController::outlineViewNumberOfChildrenOfItem(OutlineView*, Object* item)
+{
+    return static_cast<long>(outlineChildrenOf(item).size());
+}
+
+Object* SDMDocumentController::outlineViewChildOfItem(OutlineView*, long index, Object* item)
+{
+    const auto& children = outlineChildrenOf(item);
+    return index >= 0 && static_cast<size_t>(index) < children.size() ? children[static_cast<size_t>(index)].get() : nullptr;
+}
+
+bool SDMDocumentController::outlineViewIsItemExpandable(OutlineView*, Object* item) { return !outlineChildrenOf(item).empty(); }
+
+Object* SDMDocumentController::outlineViewObjectValueForTableColumnByItem(OutlineView*, TableColumn*, Object* item)
+{
+    auto* section = as<OVObject>(item);
+    return section ? nilForNull(section->valueForKey(*"title"_s)).get() : nullptr;
+}
+
+bool SDMDocumentController::outlineViewWriteItemsToPasteboard(OutlineView*, Array* items, Pasteboard* pasteboard)
+{
+    if (!items || !pasteboard)
+        return false;
+    auto identities = MutableArray::array();
+    for (const auto& item : items->elements())
+        if (auto* section = as<OVObject>(item.get()); section && section->objectID())
+            identities->addObject(section->objectID()->stringRepresentation().get());
+    const Ref<String> type = String::withUTF8(ObjectsPboardType);
+    pasteboard->declareTypes(*Array::withObjects({type.get()}), nullptr);
+    return pasteboard->setPropertyList(identities.get(), *type);
+}
+
+unsigned SDMDocumentController::outlineViewValidateDropProposedItemProposedChildIndex(OutlineView*, DraggingInfo*, Object*, long)
+{
+    return DragOperationEvery;
+}
+
+// Dropping sections: they leave their parent and join the target at the index, after the moved
+// ones the target's later subsections; the text is rebuilt from the records.
+
+std::vector<OVObject*> SDMDocumentController::sisterSectionsForSections(const std::vector<OVObject*>& sections, OVObject*& parent)
+{
+    std::vector<OVObject*> sisters;
+    parent = nullptr;
+    for (size_t index = 0; index < sections.size(); ++index) {
+        OVObject* ownParent = parentSection(*sections[index]);
+        if (!parent)
+            parent = ownParent;
+        if (ownParent && ownParent != parent && SDMSection::sectionHasSubSection(*ownParent, *parent)) {
+            // A section higher up: the walk starts again below its parent.
+            parent = ownParent;
+            sisters.clear();
+            index = static_cast<size_t>(-1);
+            continue;
+        }
+        if (ownParent == parent)
+            sisters.push_back(sections[index]);
+    }
+    return sisters;
+}
+
+std::vector<OVObject*> SDMDocumentController::droppedSections(DraggingInfo& info)
+{
+    std::vector<OVObject*> sections;
+    Pasteboard* pasteboard = info.draggingPasteboard();
+    OVEditingContext* context = documentContext();
+    // Identity texts name entities by this process's numbers: only its own drags are read.
+    Ref<Object> list = info.draggingSource() && pasteboard && context ? pasteboard->propertyListForType(*String::withUTF8(ObjectsPboardType)) : nullptr;
+    auto* identities = as<Array>(list.get());
+    if (!identities)
+        return sections;
+    for (const auto& element : identities->elements()) {
+        Ref<OVObjectID> identity = OVObjectID::objectIDWithStringRepresentation(as<String>(element.get()));
+        Ref<OVObject> object = identity ? context->objectForObjectID(*identity) : nullptr;
+        if (object && object->isKindOfEntityNamed(*"SDM_Section"_s) && !contains(sections, object.get()))
+            sections.push_back(object.get());
+    }
+    return sections;
+}
+
+bool SDMDocumentController::outlineViewAcceptDropItemChildIndex(OutlineView*, DraggingInfo* info, Object* item, long index)
+{
+    OVObject* root = section();
+    auto* target = item ? as<OVObject>(item) : root;
+    OVEditingContext* context = documentContext();
+    if (!info || !root || !target || !context || !info->draggingSource())
+        return false;
+    std::vector<OVObject*> dragged = droppedSections(*info);
+    OVObject* parent = nullptr;
+    const std::vector<OVObject*> sisters = sisterSectionsForSections(dragged, parent);
+    Ref<OVObject> user = context->currentUser();
+    // A section never moves into its own subtree, and only the user who may change the document
+    // and the sections' parent moves sections.
+    for (OVObject* sister : sisters)
+        if (sister == target || SDMSection::sectionHasSubSection(*sister, *target) || SDMSection::rootSectionForSection(sister) != root)
+            return false;
+    if (!context->updateAccessGranted(*root, user.get()) || (parent && !context->updateAccessGranted(*parent, user.get())))
+        return false;
+    writeBackEditedSections();
+    if (!sisters.empty()) {
+        std::vector<OVObject*> subsections = SDMSection::sortedSubsections(*target);
+        const size_t insertion = index < 0 ? subsections.size() : std::min(static_cast<size_t>(index), subsections.size());
+        for (size_t position = insertion; position < subsections.size(); ++position)
+            subsections[position]->takeValueForKey(Number::numberWithLongLong(static_cast<long long>(10000 + position)).get(), &*"sortIndex"_s);
+        for (size_t position = 0; position < sisters.size(); ++position) {
+            Ref<OVObject> moved(sisters[position]);
+            if (OVObject* from = parentSection(*moved))
+                from->removeObjectFromBothSidesOfRelationshipWithKey(moved.get(), *"subsections"_s, true);
+            target->addObjectToBothSidesOfRelationshipWithKey(moved.get(), *"subsections"_s);
+            moved->takeValueForKey(Number::numberWithLongLong(static_cast<long long>(insertion + position)).get(), &*"sortIndex"_s);
+        }
+        if (parent)
+            SDMSection::updateSortIndexesForSubsectionsOfSection(*parent);
+        SDMSection::updateSortIndexesForSubsectionsOfSection(*target);
+    }
+    rebuildTextFromRecords();
+    reloadOutline();
+    return true;
+}
+
+void SDMDocumentController::rebuildTextFromRecords()
+{
+    OVObject* root = section();
+    if (!root)
+        return;
+    Ref<MutableAttributedString> text = SDMSection::attributedStringForLevel(0, false, *root, textStorage_->identifierDic());
+    textStorage_->setSuppressModificationNotification(true);
+    textStorage_->beginEditing();
+    shutdownProperties(*textStorage_);
+    textStorage_->setAttributedString(*text);
+    fixPropertyAttributesInRange(*textStorage_, Range {0, textStorage_->length()});
+    textStorage_->endEditing();
+    textStorage_->setSuppressModificationNotification(false);
+}
