@@ -21,6 +21,8 @@ class OVDisplayGroup;
 class OVObject;
 class SRApplicationConnection;
 class SREditorApplications;
+class SRFileAccessController;
+class SRSubmissionsController;
 class SRTicketPolling;
 class Timer;
 
@@ -92,6 +94,13 @@ public:
     void showColors(Object* sender);
     // Deletes the local copies of stored files that no running check-out writes back.
     void clearLibraryOrvanta(Object* sender);
+    // The resubmissions window of the log-on.
+    void showSubmissions(Object* sender);
+    // The open-file list on the log-on's context, made on first use; without the file-access
+    // entity (it comes with the contacts module) the item is off.
+    void showFileAccesses(Object* sender);
+    SRSubmissionsController* submissionsController() const { return submissionsController_.get(); }
+    SRFileAccessController* fileAccessController() const { return fileAccessController_.get(); }
     // Object-link files ("sdm"): YES for that extension, and the file is opened 0.1 s later; any
     // other path is refused. openFile: reads the identity (a file of up to 4 KB) and asks the
     // desktop for the object's viewer; anything else opens nothing (logged).
@@ -206,6 +215,8 @@ private:
     Ref<SRFormManager> formManager_;
     Ref<MutableDictionary> boxDic_;
     Ref<Timer> timer_;
+    Ref<SRSubmissionsController> submissionsController_;
+    Ref<SRFileAccessController> fileAccessController_;
     Ref<SRTicketPolling> ticketPolling_;
     Ref<SREditorApplications> editorApplications_;
 };
