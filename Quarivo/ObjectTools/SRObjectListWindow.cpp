@@ -52,8 +52,12 @@ bool SRObjectListWindow::load(const char* formName, OVEditingContext& context, c
     if (!mainWin_ && markupCarrier_)
         mainWin_ = as<Window>(markupCarrier_->rootWindow());
     displayGroup_ = OVDisplayGroup::createDisplayGroupForEntityNamed(*String::withUTF8(entityName), &context);
-    if (!mainWin_ || !tableView_ || !displayGroup_) {
-        SRLog("The form %@ or the entity %@ is missing: no list window", String::withUTF8(formName).get(), String::withUTF8(entityName).get());
+    if (!mainWin_ || !tableView_) {
+        SRLog("The form %@ could not be loaded: no list window", String::withUTF8(formName).get());
+        return false;
+    }
+    if (!displayGroup_) {
+        SRLog("The context knows no %@: no list window", String::withUTF8(entityName).get());
         return false;
     }
     displayGroup_->setSortOrderings(Array::withObjects({SRSortOrdering::sortOrderingWithKey(*String::withUTF8(sortKey), ascending)}).get());

@@ -12,6 +12,7 @@
 #include "Quarivo/Files/SRBlobManagerQuarivoExtension.h"
 #include "Quarivo/Files/SRFileAccessController.h"
 #include "Quarivo/Files/StoredFileSupport.h"
+#include "Quarivo/FormViews/Quarivo.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_File.h"
 #include "Tessarine/tests/ContactsModuleTestSupport.h"
 
@@ -26,6 +27,8 @@ protected:
     void SetUp() override
     {
         ContactsLoggedOnTest::SetUp();
+        // The window's form is the form engine's, whose resources the program's launch finds.
+        registerResourcesBundleForKey(Quarivo::projectKey());
         ASSERT_GT(service.port(), 0);
         client = SRBlobServiceClient::initWithHost(*text("127.0.0.1"), service.port());
         Contacts_File::setBlobManager(client.get());
@@ -62,6 +65,8 @@ protected:
     Ref<OVObject> access(OVObject& stored, const char* user, bool closed = false)
     {
         auto row = insertRow(*context, "Contacts_FileAccess", {{"file", Ref<Object>(&stored)}, {"user", context->userForUserName(*text(user))}});
+        // Readable by everybody, as the service's records are.
+        row->takeValueForKey(Number::numberWithInt(511).get(), *text("privileges"));
         if (closed)
             row->takeValueForKey(Number::numberWithInt(1).get(), *text("closed"));
         else
@@ -129,7 +134,9 @@ TEST_F(ContactsOpenFiles, ACheckOutRefreshesTheListAtOnce)
 TEST_F(ContactsOpenFiles, ReleasingEndsTheCheckOutAndTheWatchAndLeavesTheListAtOnce)
 {
     SRFileAccessController& list = listOn(*context);
-    watchCheckedOutCopy(*client, *keyOf(*report), *(folder / "report.pdf"), *text("ROOT"));
+    Ref<String> copy = folder / "report.pdf";
+    ASSERT_TRUE(Data::withBytes("report", 6)->writeToFile(*copy, true));
+    watchCheckedOutCopy(*client, *keyOf(*report), *copy, *text("ROOT"));
     ASSERT_TRUE(isWatchingFile(*client, *keyOf(*report)));
     ASSERT_FALSE(freeFor(*report, "CLERK"));
     list.displayGroup()->selectObject(list.displayGroup()->displayedObjectAtIndex(0));
