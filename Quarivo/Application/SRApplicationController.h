@@ -87,8 +87,9 @@ public:
     virtual void logOff(Object* sender);
     bool applicationShouldTerminate(Application* application) override;
     // Log On only without a log-on, Log Off only with one, the forms menu of another user only for
-    // a power user, the preferences only when some part registered a page; every other action the
-    // controller answers is enabled.
+    // a power user, the preferences only when some part registered a page, the resubmissions while
+    // logged on, the open-file list with the file-access entity; every other item exactly when the
+    // controller answers its action (an item aimed at it that it does not answer is off).
     bool validateMenuItem(MenuItem* item) override;
     void showPreferences(Object* sender);
     void showColors(Object* sender);

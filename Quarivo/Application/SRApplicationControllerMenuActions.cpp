@@ -149,7 +149,7 @@ bool SRApplicationController::validateMenuItem(MenuItem* item)
     // The preferences window shows the pages other parts register; without any it has nothing.
     if (*action == Selector("showPreferences:"))
         return PreferencesController::sharedController().numberOfPages() > 0;
-    return true;
+    return respondsToSelector(*action);
 }
 
 void SRApplicationController::showPreferences(Object*)
