@@ -32,6 +32,7 @@ DEFINE_CLASS(SRApplicationController, Object,
     c.keySetter("setFormMenu:", &SRApplicationController::setFormMenu);
     c.method("logOn:", &SRApplicationController::logOn);
     c.method("logOff:", &SRApplicationController::logOff);
+    c.method("multiLogOn:", &SRApplicationController::multiLogOn);
     c.method("showPreferences:", &SRApplicationController::showPreferences);
     c.method("showColors:", &SRApplicationController::showColors);
     c.method("clearLibraryOrvanta:", &SRApplicationController::clearLibraryOrvanta);

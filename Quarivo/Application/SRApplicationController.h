@@ -77,6 +77,11 @@ public:
 
     // Menu action and autologin: logs on with the connection dictionary of the defaults.
     void logOn(Object* sender);
+    // The same with the host and database given (nil: the defaults'), as a listed database is
+    // logged on to.
+    void logOnToHostDatabase(String* host, String* database);
+    // Menu action: the window of the listed databases.
+    void multiLogOn(Object* sender);
 
     // Menu actions and quitting (SRApplicationControllerMenuActions.cpp).
     // Closes the windows on screen (panels aside) unless one holds unsaved changes that the person
@@ -86,7 +91,7 @@ public:
     // The business bundle, the boxes, ticket polling and editor applications stay.
     virtual void logOff(Object* sender);
     bool applicationShouldTerminate(Application* application) override;
-    // Log On only without a log-on, Log Off only with one, the forms menu of another user only for
+    // Log On (also to a listed database) only without a log-on, Log Off only with one, the forms menu of another user only for
     // a power user, the preferences only when some part registered a page, the resubmissions while
     // logged on, the open-file list with the file-access entity; every other item exactly when the
     // controller answers its action (an item aimed at it that it does not answer is off).

@@ -19,6 +19,7 @@
 #include "Platform/Gui/Windows/Panel.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/CarrierForms/FBFormWindow.h"
+#include "Quarivo/DatabaseWindows/SRDatabaseSelectController.h"
 #include "Quarivo/Desktop/ObjectBrowserController.h"
 #include "Quarivo/Files/SRBlobManagerQuarivoExtension.h"
 #include "Quarivo/Files/SRFileAccessController.h"
@@ -131,7 +132,7 @@ bool SRApplicationController::validateMenuItem(MenuItem* item)
     auto action = item ? item->action() : std::nullopt;
     if (!action)
         return true;
-    if (*action == Selector("logOn:"))
+    if (*action == Selector("logOn:") || *action == Selector("multiLogOn:"))
         return editingContext() == nullptr;
     if (*action == Selector("logOff:"))
         return editingContext() != nullptr;
@@ -163,6 +164,14 @@ void SRApplicationController::showColors(Object*)
 }
 
 void SRApplicationController::clearLibraryOrvanta(Object*) { clearLocalCopies(); }
+
+void SRApplicationController::multiLogOn(Object*)
+{
+    if (SRDatabaseSelectController* listed = SRDatabaseSelectController::controller())
+        listed->showMainWin();
+    else
+        Application::beep();
+}
 
 void SRApplicationController::showSubmissions(Object*)
 {

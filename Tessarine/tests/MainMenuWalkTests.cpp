@@ -243,8 +243,8 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
     EXPECT_FALSE(enables("Database", "Log On"));
     EXPECT_TRUE(enables("Database", "Log Off"));
     EXPECT_TRUE(enables("Database", "View as User…")) << "ROOT is a power user";
-    // The listed databases' window and the projects form do not exist yet.
-    EXPECT_FALSE(enables("Database", "Log On to Listed Database…"));
+    EXPECT_FALSE(enables("Database", "Log On to Listed Database…")) << "logged on already";
+    // The projects form does not exist yet.
     EXPECT_FALSE(enables("Database", "Projects"));
     ASSERT_TRUE(choose(mainWindow(), {"Database", "Resubmissions"}));
     Window* resubmissions = windowTitled("Resubmissions");
