@@ -19,7 +19,7 @@
 #include "Platform/Gui/Windows/Panel.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/CarrierForms/FBFormWindow.h"
-#include "Quarivo/DatabaseWindows/SRDatabaseSelectController.h"
+#include "Quarivo/Application/SRDatabaseSelectController.h"
 #include "Quarivo/Desktop/ObjectBrowserController.h"
 #include "Quarivo/Files/SRBlobManagerQuarivoExtension.h"
 #include "Quarivo/Files/SRFileAccessController.h"

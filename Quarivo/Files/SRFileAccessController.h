@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quarivo/ObjectTools/SRObjectListWindow.h"
+#include "Quarivo/FormWindows/SRObjectListWindow.h"
 
 class Button;
 class SRBlobServiceClient;

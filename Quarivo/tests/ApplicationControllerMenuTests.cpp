@@ -13,7 +13,7 @@
 #include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Gui/Lists/TableView.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
-#include "Quarivo/DatabaseWindows/SRDatabaseSelectController.h"
+#include "Quarivo/Application/SRDatabaseSelectController.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/tests/ApplicationControllerTestSupport.h"
 #include "Quarivo/tests/PanelsTestSupport.h"

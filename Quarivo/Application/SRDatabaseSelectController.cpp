@@ -1,4 +1,4 @@
-#include "Quarivo/DatabaseWindows/SRDatabaseSelectController.h"
+#include "Quarivo/Application/SRDatabaseSelectController.h"
 
 #include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Appterra/Desktop/Windows/FBApplication.h"

@@ -1,4 +1,4 @@
-#include "Quarivo/ObjectTools/SRObjectListWindow.h"
+#include "Quarivo/FormWindows/SRObjectListWindow.h"
 
 #include "Appterra/Desktop/Tables/FBTableViewAssociation.h"
 #include "Appterra/Desktop/Windows/FBApplication.h"
