@@ -11,6 +11,7 @@
 #include "Platform/Core/Values/String.h"
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 DEFINE_CLASS(GSMarkupTagContainerView, GSMarkupTagControl,
@@ -58,6 +59,29 @@ void GSMarkupTagContainerView::shutdown()
     if (auto* view = as<FBContainerView>(existingPlatformObject()))
         view->setTarget(nullptr);
     GSMarkupTagControl::shutdown();
+}
+
+void GSMarkupTagContainerView::performDoubleActionsWithFlags(Number* modifierFlags)
+{
+    Ref<GSMarkupTagContainerView> keep(this);
+    static const Selector dispatch("performDoubleActionsWithFlags:");
+    if (const Method* extended = objectClass().categoryReplacement(dispatch)) {
+        const Ref<Object> argument(modifierFlags);
+        extended->invoke(*this, std::span(&argument, 1));
+        return;
+    }
+    performDoubleActionConnectors();
+}
+
+Ref<Object> GSMarkupTagContainerView::selectedObjectToOpen() const
+{
+    auto* view = as<FBContainerView>(existingPlatformObject());
+    return selectedSourceObject(view ? view->delegate() : nullptr);
+}
+
+void GSMarkupTagContainerView::openViewerThroughWindow(Object* object) const
+{
+    openViewerThroughWindowOf(as<FBContainerView>(existingPlatformObject()), object);
 }
 
 void GSMarkupTagContainerView::applyAttributes(FBContainerView& view)

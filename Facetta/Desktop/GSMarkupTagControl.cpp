@@ -1,8 +1,14 @@
 #include "Facetta/Desktop/GSMarkupTagControl.h"
 
+#include "Appterra/Desktop/Associations/FBAssociation.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Objects/OVObject.h"
 #include "Facetta/Markup/GSMarkupConnector.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Controls/Control.h"
+#include "Platform/Gui/Windows/Window.h"
 
 DEFINE_CLASS(GSMarkupTagControl, GSMarkupTagView,
     c.method("performActions", &GSMarkupTagControl::performActions););
@@ -35,6 +41,41 @@ void GSMarkupTagControl::performActions()
         if (auto* performing = dynamic_cast<GSMarkupPerformingConnector*>(connector.get()); performing && !performing->isDoubleAction())
             performing->performAction();
     }
+}
+
+bool GSMarkupTagControl::performDoubleActionConnectors()
+{
+    std::vector<GSMarkupPerformingConnector*> doubleActions;
+    for (const auto& connector : actionConnectors_) {
+        if (auto* performing = dynamic_cast<GSMarkupPerformingConnector*>(connector.get()); performing && performing->isDoubleAction())
+            doubleActions.push_back(performing);
+    }
+    if (doubleActions.empty())
+        return false;
+    // Keep the tag and its connectors while they act: an action may end the window.
+    Ref<GSMarkupTagControl> keep(this);
+    const std::vector<Ref<GSMarkupConnector>> kept = actionConnectors_;
+    for (auto* performing : doubleActions)
+        performing->performAction();
+    return true;
+}
+
+Ref<Object> GSMarkupTagControl::selectedSourceObject(Object* viewDelegate)
+{
+    auto* association = as<FBAssociation>(viewDelegate);
+    OVDisplayGroup* group = association ? association->displayGroupForAspect("source"_key) : nullptr;
+    Ref<Object> object(group ? group->selectedObject() : nullptr);
+    auto* relation = as<OVObject>(object.get());
+    if (relation && relation->entity() && relation->entity()->name()->isEqualToString("TXRelation"_s.get()))
+        return relation->valueForKey("backTo_TXObject_destinations"_key);
+    return object;
+}
+
+void GSMarkupTagControl::openViewerThroughWindowOf(const View* view, Object* object)
+{
+    Window* window = view ? view->window() : nullptr;
+    if (auto* opener = window ? dynamic_cast<GSTableViewViewerOpening*>(window->delegate()) : nullptr)
+        opener->openViewerForObject(object);
 }
 
 void GSMarkupTagControl::shutdown()

@@ -113,9 +113,11 @@ void GSMarkupTagMenuItem::platformObjectInit()
 {
     Ref<String> title = localizedStringValueForAttribute("title");
     std::optional<Selector> action;
+    bool unanswered = false;
     if (Ref<String> actionName = valueForAttribute("action")) {
         action = Selector::existing(actionName->utf8());
-        if (!action)
+        unanswered = !action;
+        if (unanswered)
             SRLog("Action %@ of menu item %@ is no operation of any class", actionName.get(), title.get());
     }
     Ref<String> key = keyEquivalentForText(valueForAttribute("key").get());
@@ -129,7 +131,10 @@ void GSMarkupTagMenuItem::platformObjectInit()
     if (Ref<String> imageName = valueForAttribute("image"))
         item->setImage(Image::imageNamed(*imageName).get());
     item->setTag(intValueForAttribute("tag"));
-    if (auto enabled = setFlagValueForAttribute("enabled"))
+    // An item whose action nothing answers stays off: choosing it could do nothing.
+    if (unanswered)
+        item->setEnabled(false);
+    else if (auto enabled = setFlagValueForAttribute("enabled"))
         item->setEnabled(*enabled);
     item->setState(menuItemStateForText(valueForAttribute("state").get()));
     setPlatformObject(item.get());

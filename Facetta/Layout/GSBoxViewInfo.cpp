@@ -67,5 +67,5 @@ int GSBoxViewInfo::alignmentForDirection(int direction) const
 
 void GSBoxViewInfo::populateRectToView() const
 {
-    content_->setLayoutFrame(buckledRect(rect_));
+    content_->setLayoutFrame(buckledEdges(rect_));
 }

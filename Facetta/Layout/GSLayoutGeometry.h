@@ -19,6 +19,9 @@ constexpr float GSAutoLayoutWindowMargin = 10;
 // Geometry raised to whole points: each coordinate to the next whole number.
 Size buckledSize(Size size);
 Rect buckledRect(Rect rect);
+// Each edge raised to the next whole number. Unlike buckledRect the far edges stay at the whole
+// point after where the layout ends them, so entries never reach past their box.
+Rect buckledEdges(Rect rect);
 
 // The width for direction 1, the height otherwise.
 constexpr double lengthForDirection(Size size, int direction)

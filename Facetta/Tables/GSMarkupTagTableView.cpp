@@ -130,41 +130,15 @@ void GSMarkupTagTableView::performDoubleActions()
         openViewerThroughWindow(object.get());
 }
 
-bool GSMarkupTagTableView::performDoubleActionConnectors()
-{
-    std::vector<GSMarkupPerformingConnector*> doubleActions;
-    for (const auto& connector : actionConnectors()) {
-        if (auto* performing = dynamic_cast<GSMarkupPerformingConnector*>(connector.get()); performing && performing->isDoubleAction())
-            doubleActions.push_back(performing);
-    }
-    if (doubleActions.empty())
-        return false;
-    // Keep the tag and its connectors while they act: an action may end the window.
-    Ref<GSMarkupTagTableView> keep(this);
-    const std::vector<Ref<GSMarkupConnector>> kept = actionConnectors();
-    for (auto* performing : doubleActions)
-        performing->performAction();
-    return true;
-}
-
 void GSMarkupTagTableView::openViewerThroughWindow(Object* object) const
 {
-    auto* table = as<FBTableView>(existingPlatformObject());
-    Window* window = table ? table->window() : nullptr;
-    if (auto* opener = window ? dynamic_cast<GSTableViewViewerOpening*>(window->delegate()) : nullptr)
-        opener->openViewerForObject(object);
+    openViewerThroughWindowOf(as<FBTableView>(existingPlatformObject()), object);
 }
 
 Ref<Object> GSMarkupTagTableView::selectedObjectToOpen() const
 {
     auto* table = as<FBTableView>(existingPlatformObject());
-    auto* association = table ? as<FBAssociation>(table->delegate()) : nullptr;
-    OVDisplayGroup* group = association ? association->displayGroupForAspect("source"_key) : nullptr;
-    Ref<Object> object(group ? group->selectedObject() : nullptr);
-    auto* relation = as<OVObject>(object.get());
-    if (relation && relation->entity() && relation->entity()->name()->isEqualToString("TXRelation"_s.get()))
-        return relation->valueForKey("backTo_TXObject_destinations"_key);
-    return object;
+    return selectedSourceObject(table ? table->delegate() : nullptr);
 }
 
 void GSMarkupTagTableView::performShiftDoubleActions(Object*)

@@ -4,20 +4,6 @@
 
 class FBTableView;
 
-// What the delegate of a form's window answers to open the object double-clicked in a markup
-// table.
-class GSTableViewViewerOpening {
-public:
-    virtual ~GSTableViewViewerOpening() = default;
-    virtual void openViewerForObject(Object* object) {}
-
-    template <class Builder>
-    static void registerSelectors(Builder& c)
-    {
-        c.method("openViewerForObject:", &GSTableViewViewerOpening::openViewerForObject);
-    }
-};
-
 // The "tableView" tag: a GSTableView (or the "instanceOf" subclass) with the markup's settings and
 // its "tableColumn" children as columns, in the order and widths the person left them when the
 // table has an "ident" (the autosave name of its column layout). The last column follows the
@@ -37,8 +23,6 @@ public:
     // The sender is the table.
     void performShiftDoubleActions(Object* sender);
 
-    // Runs the double-action connectors; NO when the tag has none.
-    bool performDoubleActionConnectors();
     // The selected object of the association's "source" group, a relation's destination in its
     // place; nil without one.
     Ref<Object> selectedObjectToOpen() const;

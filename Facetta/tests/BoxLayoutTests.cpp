@@ -221,7 +221,7 @@ TEST_F(BoxLayout, AnUnchangedFrameLaysOutOnlyAfterAnInvalidation)
     EXPECT_EQ(child.frame, makeRect(0, 0, 200, 100));
 }
 
-TEST_F(BoxLayout, FramesReachTheContentRaisedToWholePoints)
+TEST_F(BoxLayout, FramesReachTheContentRaisedToWholePointsInsideTheirBox)
 {
     auto& hbox = box(GSLayoutHorizontal);
     hbox.setProportional(true);
@@ -232,7 +232,9 @@ TEST_F(BoxLayout, FramesReachTheContentRaisedToWholePoints)
     ASSERT_TRUE(hbox.setLayoutFrameAndAnswer(makeRect(0, 0, 100, 10)));
     EXPECT_FLOAT_EQ(static_cast<float>(hbox.viewInfos()[0]->rect().size.width), 47.5f);
     EXPECT_EQ(left.frame, makeRect(0, 0, 48, 10));
-    EXPECT_EQ(right.frame, makeRect(53, 0, 48, 10));
+    // The far edge stays at the box's: raising the width as well would reach one point past it,
+    // where the box's own view cuts the entry off.
+    EXPECT_EQ(right.frame, makeRect(53, 0, 47, 10));
     EXPECT_EQ(buckledRect(makeRect(10.2, 3.0, 99.1, 20.5)), makeRect(11, 3, 100, 21));
 }
 

@@ -81,7 +81,8 @@ TEST_F(MenuTags, ItemsTakeTheirAttributes)
 }
 
 // Automatic enabling asks the responder chain (the application answers "stop:", nobody
-// "unansweredAction:"); without it the items keep the states the markup gives them.
+// "unansweredAction:"); without it the items keep the states the markup gives them. An action that
+// is no operation of any class leaves its item off either way.
 TEST_F(MenuTags, AutomaticEnablingFollowsTheResponderChainUnlessSwitchedOff)
 {
     struct Case {
@@ -92,11 +93,13 @@ TEST_F(MenuTags, AutomaticEnablingFollowsTheResponderChainUnlessSwitchedOff)
     for (const auto& test : {Case {"", true, false}, Case {R"(autoenablesItems="yes")", true, false}, Case {R"(autoenablesItems="no")", false, true}}) {
         SCOPED_TRACE(test.autoenables);
         auto carrier = load(std::string(R"(<menu id="m" )") + test.autoenables + R"(><menuItem id="answered" action="stop:" enabled="no"/>)"
-            + R"(<menuItem id="unanswered" action="awakeFromSleep" enabled="yes"/></menu>)");
+            + R"(<menuItem id="unanswered" action="awakeFromSleep" enabled="yes"/>)"
+            + R"(<menuItem id="unknown" action="noOperationOfAnyClass:" enabled="yes"/></menu>)");
         ASSERT_TRUE(carrier);
         Menu* menu = menuNamed(*carrier, "m");
         menu->update();
         EXPECT_EQ(as<MenuItem>(carrier->platformObjectForKey("answered"_s.get()))->isEnabled(), test.answeredEnabled);
         EXPECT_EQ(as<MenuItem>(carrier->platformObjectForKey("unanswered"_s.get()))->isEnabled(), test.unansweredEnabled);
+        EXPECT_FALSE(as<MenuItem>(carrier->platformObjectForKey("unknown"_s.get()))->isEnabled());
     }
 }

@@ -18,6 +18,8 @@
 #include "Quarivo/Application/SRTicketPolling.h"
 #include "Quarivo/Desktop/ObjectBrowserController.h"
 #include "Quarivo/Desktop/ObjectBrowserItem.h"
+#include "Quarivo/Files/SRFileAccessController.h"
+#include "Quarivo/ObjectTools/SRSubmissionsController.h"
 
 DEFINE_CLASS(SRApplicationController, Object,
     c.adopts<ApplicationDelegate>();
@@ -30,9 +32,12 @@ DEFINE_CLASS(SRApplicationController, Object,
     c.keySetter("setFormMenu:", &SRApplicationController::setFormMenu);
     c.method("logOn:", &SRApplicationController::logOn);
     c.method("logOff:", &SRApplicationController::logOff);
+    c.method("multiLogOn:", &SRApplicationController::multiLogOn);
     c.method("showPreferences:", &SRApplicationController::showPreferences);
     c.method("showColors:", &SRApplicationController::showColors);
     c.method("clearLibraryOrvanta:", &SRApplicationController::clearLibraryOrvanta);
+    c.method("showSubmissions:", &SRApplicationController::showSubmissions);
+    c.method("showFileAccesses:", &SRApplicationController::showFileAccesses);
     c.method("application:openFile:", &SRApplicationController::applicationOpenFile);
     c.method("openFile:", &SRApplicationController::openFile);
     c.method("openForm:", &SRApplicationController::openForm);

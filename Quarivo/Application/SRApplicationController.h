@@ -21,6 +21,8 @@ class OVDisplayGroup;
 class OVObject;
 class SRApplicationConnection;
 class SREditorApplications;
+class SRFileAccessController;
+class SRSubmissionsController;
 class SRTicketPolling;
 class Timer;
 
@@ -75,6 +77,11 @@ public:
 
     // Menu action and autologin: logs on with the connection dictionary of the defaults.
     void logOn(Object* sender);
+    // The same with the host and database given (nil: the defaults'), as a listed database is
+    // logged on to.
+    void logOnToHostDatabase(String* host, String* database);
+    // Menu action: the window of the listed databases.
+    void multiLogOn(Object* sender);
 
     // Menu actions and quitting (SRApplicationControllerMenuActions.cpp).
     // Closes the windows on screen (panels aside) unless one holds unsaved changes that the person
@@ -84,14 +91,22 @@ public:
     // The business bundle, the boxes, ticket polling and editor applications stay.
     virtual void logOff(Object* sender);
     bool applicationShouldTerminate(Application* application) override;
-    // Log On only without a log-on, Log Off only with one, the forms menu of another user only for
-    // a power user, the preferences only when some part registered a page; every other action the
-    // controller answers is enabled.
+    // Log On (also to a listed database) only without a log-on, Log Off only with one, the forms menu of another user only for
+    // a power user, the preferences only when some part registered a page, the resubmissions while
+    // logged on, the open-file list with the file-access entity; every other item exactly when the
+    // controller answers its action (an item aimed at it that it does not answer is off).
     bool validateMenuItem(MenuItem* item) override;
     void showPreferences(Object* sender);
     void showColors(Object* sender);
     // Deletes the local copies of stored files that no running check-out writes back.
     void clearLibraryOrvanta(Object* sender);
+    // The resubmissions window of the log-on.
+    void showSubmissions(Object* sender);
+    // The open-file list on the log-on's context, made on first use; without the file-access
+    // entity (it comes with the contacts module) the item is off.
+    void showFileAccesses(Object* sender);
+    SRSubmissionsController* submissionsController() const { return submissionsController_.get(); }
+    SRFileAccessController* fileAccessController() const { return fileAccessController_.get(); }
     // Object-link files ("sdm"): YES for that extension, and the file is opened 0.1 s later; any
     // other path is refused. openFile: reads the identity (a file of up to 4 KB) and asks the
     // desktop for the object's viewer; anything else opens nothing (logged).
@@ -206,6 +221,8 @@ private:
     Ref<SRFormManager> formManager_;
     Ref<MutableDictionary> boxDic_;
     Ref<Timer> timer_;
+    Ref<SRSubmissionsController> submissionsController_;
+    Ref<SRFileAccessController> fileAccessController_;
     Ref<SRTicketPolling> ticketPolling_;
     Ref<SREditorApplications> editorApplications_;
 };

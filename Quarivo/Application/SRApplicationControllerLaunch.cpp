@@ -102,7 +102,9 @@ void SRApplicationController::startingRepClientSleep(Notification*)
 
 void SRApplicationController::stoppingRepClientSleep(Notification*) { hideApplicationProgress(); }
 
-void SRApplicationController::logOn(Object*)
+void SRApplicationController::logOn(Object*) { logOnToHostDatabase(nullptr, nullptr); }
+
+void SRApplicationController::logOnToHostDatabase(String* host, String* database)
 {
     auto& defaults = UserDefaults::standardUserDefaults();
     auto dictionary = MutableDictionary::dictionary();
@@ -112,5 +114,9 @@ void SRApplicationController::logOn(Object*)
              {"readOnlyServer", "readOnlyServer"}, {"readOnlyDatabase", "readOnlyDatabase"}})
         if (auto value = defaults.stringForKey(*String::withUTF8(defaultKey)))
             dictionary->setObjectForKey(value.get(), dictionaryKey);
+    if (host)
+        dictionary->setObjectForKey(host, "hostName");
+    if (database)
+        dictionary->setObjectForKey(database, "databaseName");
     logOnWithConnectionDictionary(*dictionary);
 }

@@ -10,6 +10,7 @@
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/FormContexts/OVFormContext.h"
+#include "Entavo/Model/OVModel.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Values/String.h"
@@ -18,10 +19,13 @@
 #include "Platform/Gui/Windows/Panel.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/CarrierForms/FBFormWindow.h"
+#include "Quarivo/Application/SRDatabaseSelectController.h"
 #include "Quarivo/Desktop/ObjectBrowserController.h"
 #include "Quarivo/Files/SRBlobManagerQuarivoExtension.h"
+#include "Quarivo/Files/SRFileAccessController.h"
 #include "Quarivo/FormViews/Quarivo.h"
 #include "Quarivo/FormWindows/FormWindowTexts.h"
+#include "Quarivo/ObjectTools/SRSubmissionsController.h"
 
 namespace {
 
@@ -100,6 +104,13 @@ void SRApplicationController::logOff(Object*)
     timer_ = nullptr;
     intermediateGroupFormDisplayGroup_ = nullptr;
     intermediateUserFormDisplayGroup_ = nullptr;
+    // Both list windows work on the log-on's context, which goes now.
+    for (Window* window : {submissionsController_ ? submissionsController_->mainWin() : nullptr,
+             fileAccessController_ ? fileAccessController_->mainWin() : nullptr})
+        if (window)
+            window->close();
+    submissionsController_ = nullptr;
+    fileAccessController_ = nullptr;
     databaseConnection_ = nullptr;
     oldStyleEditingContext_ = nullptr;
     ObjectBrowserController::destroySharedObjectBrowserController();
@@ -121,7 +132,7 @@ bool SRApplicationController::validateMenuItem(MenuItem* item)
     auto action = item ? item->action() : std::nullopt;
     if (!action)
         return true;
-    if (*action == Selector("logOn:"))
+    if (*action == Selector("logOn:") || *action == Selector("multiLogOn:"))
         return editingContext() == nullptr;
     if (*action == Selector("logOff:"))
         return editingContext() != nullptr;
@@ -130,10 +141,16 @@ bool SRApplicationController::validateMenuItem(MenuItem* item)
         auto userName = context ? context->currentUserName() : nullptr;
         return userName && context->isPowerUser(*userName);
     }
+    if (*action == Selector("showSubmissions:"))
+        return submissionsController_ != nullptr;
+    if (*action == Selector("showFileAccesses:")) {
+        OVEditingContext* context = databaseConnection_ || oldStyleEditingContext_ ? editingContext() : nullptr;
+        return context && context->model() && context->model()->entityNamed(*"Contacts_FileAccess"_s);
+    }
     // The preferences window shows the pages other parts register; without any it has nothing.
     if (*action == Selector("showPreferences:"))
         return PreferencesController::sharedController().numberOfPages() > 0;
-    return true;
+    return respondsToSelector(*action);
 }
 
 void SRApplicationController::showPreferences(Object*)
@@ -147,3 +164,29 @@ void SRApplicationController::showColors(Object*)
 }
 
 void SRApplicationController::clearLibraryOrvanta(Object*) { clearLocalCopies(); }
+
+void SRApplicationController::multiLogOn(Object*)
+{
+    if (SRDatabaseSelectController* listed = SRDatabaseSelectController::controller())
+        listed->showMainWin();
+    else
+        Application::beep();
+}
+
+void SRApplicationController::showSubmissions(Object*)
+{
+    if (submissionsController_)
+        submissionsController_->showMainWin();
+}
+
+void SRApplicationController::showFileAccesses(Object*)
+{
+    OVEditingContext* context = databaseConnection_ || oldStyleEditingContext_ ? editingContext() : nullptr;
+    if (!fileAccessController_ && context)
+        fileAccessController_ = SRFileAccessController::initWithEditingContext(*context);
+    if (!fileAccessController_) {
+        Application::beep();
+        return;
+    }
+    fileAccessController_->showMainWin();
+}

@@ -14,12 +14,15 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/RunLoop/Timer.h"
+#include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuItem.h"
+#include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/Desktop/ObjectBrowserController.h"
-#include "Quarivo/FormViews/SRLaterCollaborators.h"
+#include "Quarivo/ObjectTools/SRSubmissionsController.h"
 
 #include <cstdlib>
 
@@ -48,7 +51,9 @@ void SRApplicationController::performLogOnExtensionsWithEditingContext(OVEditing
             desktop->miniaturizeMainWin();
     }
     openStartupForms();
-    // A new resubmissions window on the context replaces the last one here once it exists.
+    if (submissionsController_ && submissionsController_->mainWin())
+        submissionsController_->mainWin()->close();
+    submissionsController_ = SRSubmissionsController::initWithEditingContext(context);
     checkSubmissions();
     if (timer_)
         timer_->invalidate();
@@ -86,9 +91,13 @@ void SRApplicationController::checkSubmissions()
 {
     if (UserDefaults::standardUserDefaults().boolForKey(*"suppressSubmissions"_s))
         return;
-    // The due resubmissions of the resubmissions window are announced here (each at most once an
-    // hour) once that window exists.
-    laterCollaboratorIsPresent("SRSubmissionsController");
+    if (!submissionsController_)
+        return;
+    // Each due reminder is announced at most once an hour.
+    if (submissionsController_->submissionsToAnnounceAt(*Date::date())->count() == 0)
+        return;
+    Application::beep();
+    submissionsController_->showMainWin();
 }
 
 void SRApplicationController::deleteFileAccesses()

@@ -1,13 +1,14 @@
-// What a double click in a form's table does with modifier keys: the object tools of the desktop
-// for the clicked object (resubmission, permissions, relations), the stored file itself (checked
-// out or as a read-only copy), or its viewer. Added to the markup table tag by name, so the form
-// engine's table reaches it from below.
+// What a double click in a form's table or icon view does with modifier keys: the object tools of
+// the desktop for the clicked object (resubmission, permissions, relations), the stored file
+// itself (checked out or as a read-only copy), or its viewer. Added to the markup table and
+// container tags by name, so the views below reach it.
 
 #include "Entavo/ChangePropagation/SRBlobServiceClient.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Facetta/ContainerViews/GSMarkupTagContainerView.h"
 #include "Facetta/Tables/GSMarkupTagTableView.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
@@ -19,6 +20,7 @@
 #include "Platform/Gui/Events/Event.h"
 #include "Quarivo/Desktop/ObjectBrowserController.h"
 #include "Quarivo/Files/SRBlobManagerQuarivoExtension.h"
+#include "Quarivo/FormViews/FormContainerView.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/ObjectTools/SRRelationsOpener.h"
 
@@ -37,7 +39,7 @@ void postObjectTool(const Key& name, Object* sender, const OVObjectID& objectID)
 }
 
 // YES when a notification was posted or the file opened; the caller opens the viewer otherwise.
-bool openObjectTool(GSMarkupTagTableView& tag, OVObject& object, bool shift, bool control, bool command)
+bool openObjectTool(Object& tag, OVObject& object, bool shift, bool control, bool command)
 {
     OVObjectID* objectID = object.objectID();
     if (!objectID)
@@ -68,22 +70,64 @@ bool openObjectTool(GSMarkupTagTableView& tag, OVObject& object, bool shift, boo
     return opened || as<Data>(nilForNull(object.valueForKey(*"data"_s)).get());
 }
 
+struct HeldModifiers {
+    bool shift = false;
+    bool control = false;
+    bool command = false;
+
+    explicit HeldModifiers(Number* modifierFlags)
+    {
+        const uint64_t flags = modifierFlags ? modifierFlags->unsignedLongLongValue() : 0;
+        shift = (flags & ShiftKeyMask) != 0;
+        control = (flags & ControlKeyMask) != 0;
+        command = (flags & CommandKeyMask) != 0;
+    }
+    bool any() const { return shift || control || command; }
+};
+
 void performTableDoubleActionsWithFlags(GSMarkupTagTableView& tag, Number* modifierFlags)
 {
     Ref<GSMarkupTagTableView> keep(&tag);
-    const uint64_t flags = modifierFlags ? modifierFlags->unsignedLongLongValue() : 0;
-    const bool shift = (flags & ShiftKeyMask) != 0;
-    const bool control = (flags & ControlKeyMask) != 0;
-    const bool command = (flags & CommandKeyMask) != 0;
-    if (!shift && !control && !command && tag.performDoubleActionConnectors())
+    const HeldModifiers held(modifierFlags);
+    if (!held.any() && tag.performDoubleActionConnectors())
         return;
     Ref<OVObject> object(as<OVObject>(tag.selectedObjectToOpen().get()));
     if (!object)
         return;
-    if (!openObjectTool(tag, *object, shift, control, command))
+    if (!openObjectTool(tag, *object, held.shift, held.control, held.command))
         tag.openViewerThroughWindow(object.get());
+}
+
+// A form's icon view of stored contents opens an item of its own entity itself: the contents are
+// written beside the form and watched while they are open.
+bool openedByIconView(GSMarkupTagContainerView& tag, OVObject& object, Number* modifierFlags)
+{
+    auto* view = as<FormContainerView>(tag.existingPlatformObject());
+    if (!view || !view->blobKey() || view->blobKey()->length() == 0 || isStoredFile(object))
+        return false;
+    view->openItem(&object, modifierFlags ? modifierFlags->unsignedLongLongValue() : 0);
+    return true;
+}
+
+// In an icon view the double actions run whatever modifiers are held.
+void performContainerDoubleActionsWithFlags(GSMarkupTagContainerView& tag, Number* modifierFlags)
+{
+    Ref<GSMarkupTagContainerView> keep(&tag);
+    if (tag.performDoubleActionConnectors())
+        return;
+    Ref<OVObject> object(as<OVObject>(tag.selectedObjectToOpen().get()));
+    if (!object)
+        return;
+    const HeldModifiers held(modifierFlags);
+    if (openObjectTool(tag, *object, held.shift, held.control, held.command))
+        return;
+    if (!held.any() && openedByIconView(tag, *object, modifierFlags))
+        return;
+    tag.openViewerThroughWindow(object.get());
 }
 
 } // namespace
 
 DEFINE_CATEGORY(GSMarkupTagTableView, QuarivoExtension, c.method("performDoubleActionsWithFlags:", &performTableDoubleActionsWithFlags););
+DEFINE_CATEGORY(GSMarkupTagContainerView, QuarivoExtension,
+    c.method("performDoubleActionsWithFlags:", &performContainerDoubleActionsWithFlags););

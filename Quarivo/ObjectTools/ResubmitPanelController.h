@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Runtime/Object.h"
 #include "Platform/Core/Runtime/Ref.h"
 #include "Platform/Core/Runtime/WeakRef.h"

@@ -10,6 +10,10 @@
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Windows/Window.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Gui/Lists/TableView.h"
+#include "Platform/Gui/tests/GuiTestSupport.h"
+#include "Quarivo/Application/SRDatabaseSelectController.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/tests/ApplicationControllerTestSupport.h"
 #include "Quarivo/tests/PanelsTestSupport.h"
@@ -164,4 +168,38 @@ TEST_F(ApplicationControllerTest, OnlyAPowerUserMayViewTheMenuAsAnotherUser)
     controller->posAsUser(nullptr);
     EXPECT_EQ(Application::beepCount(), beeps + 1) << "no panel, a beep";
     EXPECT_EQ(menuTitles(), (Titles {"Admin: List (A), List (B)", "Sales: Orders"}));
+}
+
+// "Log On to Listed Database…" lists the entries of the preferences and logs on to the chosen one;
+// while logged on it is off, like "Log On".
+TEST_F(ApplicationControllerTest, AListedDatabaseIsLoggedOnToFromItsWindow)
+{
+    placeFileInDatabaseFolder();
+    buildTestApplication(false);
+    ScopedUserDefault adaptor("adaptorName", "SQLite"_s);
+    auto entries = Array::withObjects({Dictionary::withEntries({{"host"_s, "db.example"_s}, {"database"_s, "Elsewhere"_s}}),
+        Dictionary::withEntries({{"host"_s, "127.0.0.1"_s}, {"database"_s, "Test"_s}})});
+    ScopedUserDefault listed("databasesEntries", entries);
+    auto item = make<MenuItem>(*"Log On to Listed Database…"_s, Selector("multiLogOn:"), *""_s);
+    EXPECT_TRUE(controller->validateMenuItem(item.get()));
+
+    // The window logs on through the application's delegate, as the program's controller is.
+    Ref<Object> previousDelegate(Application::sharedApplication().delegate());
+    Application::sharedApplication().setDelegate(controller.get());
+    auto restore = ScopeGuard([&] { Application::sharedApplication().setDelegate(previousDelegate.get()); });
+    controller->multiLogOn(nullptr);
+    SRDatabaseSelectController* window = SRDatabaseSelectController::controller();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->mainWin()->isVisible());
+    ASSERT_EQ(window->numberOfRowsInTableView(window->tableView()), 2);
+    window->connect();
+    EXPECT_FALSE(controller->databaseConnection()) << "no row selected: nothing";
+    endOfEvent();
+    window->tableView()->selectRow(1, false);
+    ASSERT_EQ(window->tableView()->selectedRow(), 1);
+    panel->script({{"ROOT", ""}});
+    window->connect();
+    EXPECT_FALSE(window->mainWin()->isVisible());
+    ASSERT_TRUE(controller->databaseConnection()) << "logged on to Test";
+    EXPECT_FALSE(controller->validateMenuItem(item.get()));
 }

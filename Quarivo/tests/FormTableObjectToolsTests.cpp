@@ -18,6 +18,7 @@
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Platform/Gui/tests/WorkspaceTestSupport.h"
+#include "Quarivo/FormViews/FormContainerView.h"
 #include "Quarivo/FormViews/FormTableView.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/ObjectTools/EnterpriseObjectRelationsController.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,31 @@ std::string listForm(const char* entity, bool doubleAction)
     if (doubleAction)
         form += ", { kind = Action; owner = 5; target = -2; aspect = action; outlet = \"bookmarkObject:\"; }";
     return form + "); }";
+}
+
+// The same list as an icon view.
+std::string iconForm(const char* entity, bool doubleAction)
+{
+    std::string form = std::string("{ identifier = F-DIRECTORY; name = Directory; title = Directory;")
+        + " filesOwner = { identifier = -2; className = FBMarkupController; };"
+        + " displayGroups = ({ identifier = 1; entityName = " + entity + "; fetchOnLoad = 1; });"
+        + " elements = ({ identifier = 5; kind = ContainerView; rect = \"0,0,300,100\"; nameKey = name; columns = ({ key = name; }); },"
+        + " { identifier = 9; kind = Box; boxType = 2; elements = (5); });"
+        + " connections = ({ kind = ContainerView; owner = 5; target = 1; aspect = displayGroup; }";
+    if (doubleAction)
+        form += ", { kind = Action; owner = 5; target = -2; aspect = action; outlet = \"bookmarkObject:\"; }";
+    return form + "); }";
+}
+
+template <class Kind>
+Kind* viewIn(View& view)
+{
+    if (auto* found = as<Kind>(&view))
+        return found;
+    for (const Ref<View>& subview : view.subviews())
+        if (Kind* found = viewIn<Kind>(*subview))
+            return found;
+    return nullptr;
 }
 
 FormTableView* tableIn(View& view)
@@ -108,36 +135,23 @@ protected:
     }
 
     // Double-clicks the first row of the list's table with the modifiers, as a person does.
-    Outcome doubleClickFirstRow(FBMarkupController& list, Qt::KeyboardModifiers modifiers)
+    // What the action led to.
+    void record(Outcome& outcome, const std::function<void()>& act)
     {
-        Outcome outcome;
-        auto record = [&outcome](const char* name) {
+        auto observed = [&outcome](const char* name) {
             return [&outcome, name](Notification& notification) {
                 auto* objectID = notification.userInfo() ? as<OVObjectID>(notification.userInfo()->objectForKey("objectID")) : nullptr;
                 outcome.posted.push_back(std::string(name) + " " + (objectID ? objectID->stringRepresentation()->utf8() : "none"));
             };
         };
         NotificationCenter& center = NotificationCenter::defaultCenter();
-        ObserverToken resubmit = center.observe(&ObjectBrowserViewOpenResubmitNotification, nullptr, record("resubmit"));
-        ObserverToken permissions = center.observe(&ObjectBrowserViewOpenPermissionsNotification, nullptr, record("permissions"));
-        ObserverToken relations = center.observe(&ObjectBrowserViewOpenRelationsNotification, nullptr, record("relations"));
-        ObserverToken bookmark = center.observe(&FBMarkupControllerBookmarkObjectNotification, nullptr, record("bookmark"));
+        ObserverToken resubmit = center.observe(&ObjectBrowserViewOpenResubmitNotification, nullptr, observed("resubmit"));
+        ObserverToken permissions = center.observe(&ObjectBrowserViewOpenPermissionsNotification, nullptr, observed("permissions"));
+        ObserverToken relations = center.observe(&ObjectBrowserViewOpenRelationsNotification, nullptr, observed("relations"));
+        ObserverToken bookmark = center.observe(&FBMarkupControllerBookmarkObjectNotification, nullptr, observed("bookmark"));
         services.calls.clear();
         const size_t launched = launcher.calls.size();
-
-        Window& window = *list.mainWin();
-        FormTableView& table = *tableIn(*window.contentView());
-        const Rect row = table.convertRectToView(table.rectOfRow(0), nullptr);
-        const double x = row.midX();
-        const double y = window.contentView()->bounds().size.height - row.midY();
-        // Another button first, so that the left presses count from one again.
-        postMousePress(window, x, y, Qt::MiddleButton);
-        postMouseRelease(window, x, y, Qt::MiddleButton);
-        for (int click = 0; click < 2; ++click) {
-            postMousePress(window, x, y, Qt::LeftButton, modifiers);
-            postMouseRelease(window, x, y, Qt::LeftButton, modifiers);
-        }
-        deliverPostedInput();
+        act();
         endOfEvent();
         for (const std::string& call : services.calls)
             if (call.rfind("_openViewerForObjectID ", 0) == 0)
@@ -145,6 +159,52 @@ protected:
         for (size_t call = launched; call < launcher.calls.size(); ++call)
             if (const auto& arguments = launcher.calls[call].second; !arguments.empty() && arguments.back().ends_with("/report.txt"))
                 ++outcome.launched;
+    }
+
+    // Double-clicks the first row of the list's table with the modifiers, as a person does.
+    Outcome doubleClickFirstRow(FBMarkupController& list, Qt::KeyboardModifiers modifiers)
+    {
+        Outcome outcome;
+        record(outcome, [&] {
+            Window& window = *list.mainWin();
+            FormTableView& table = *tableIn(*window.contentView());
+            const Rect row = table.convertRectToView(table.rectOfRow(0), nullptr);
+            const double x = row.midX();
+            const double y = window.contentView()->bounds().size.height - row.midY();
+            // Another button first, so that the left presses count from one again.
+            postMousePress(window, x, y, Qt::MiddleButton);
+            postMouseRelease(window, x, y, Qt::MiddleButton);
+            for (int click = 0; click < 2; ++click) {
+                postMousePress(window, x, y, Qt::LeftButton, modifiers);
+                postMouseRelease(window, x, y, Qt::LeftButton, modifiers);
+            }
+            deliverPostedInput();
+        });
+        return outcome;
+    }
+
+    // The icon view's double click with the modifier flags, as its item views send it, on the
+    // object selected in its group.
+    Outcome doubleClickIcon(const char* entity, bool doubleAction, OVObject& object, uint64_t flags)
+    {
+        formRow("F-DIRECTORY")->takeValueForKey(String::withUTF8(iconForm(entity, doubleAction)).get(), &"propertyList"_key);
+        Ref<FBMarkupController> icons = openForm("F-DIRECTORY");
+        Outcome outcome;
+        FormContainerView* view = icons && icons->mainWin() ? viewIn<FormContainerView>(*icons->mainWin()->contentView()) : nullptr;
+        if (!view || !view->displayGroup()) {
+            ADD_FAILURE() << "no icon view";
+            return outcome;
+        }
+        icons->mainWin()->makeKeyAndOrderFront(nullptr);
+        auto* target = dynamic_cast<FBContainerViewDoubleClickTarget*>(view->target());
+        if (target)
+            view->displayGroup()->selectObjectWithObjectID(*object.objectID());
+        if (!target || !view->displayGroup()->selectedObject()) {
+            ADD_FAILURE() << "nothing to double-click";
+            return outcome;
+        }
+        record(outcome, [&] { target->performDoubleActionsWithFlags(Number::numberWithUnsignedLongLong(flags).get()); });
+        icons->shutdown();
         return outcome;
     }
 
@@ -192,6 +252,36 @@ TEST_F(FormTableObjectToolsTest, ModifiersPickTheToolForTheClickedObject)
         EXPECT_EQ(doubleClickFirstRow(*list, each.modifiers), each.expected);
         EXPECT_EQ(Application::beepCount(), beeps);
         list->shutdown();
+    }
+}
+
+// An icon view runs its double actions whatever modifiers are held, and otherwise picks the tool
+// as a table does.
+TEST_F(FormTableObjectToolsTest, AnIconViewPicksTheToolLikeATableButAlwaysRunsItsDoubleActions)
+{
+    const uint64_t control = ControlKeyMask, command = CommandKeyMask, shift = ShiftKeyMask;
+    const std::string carlId = idOf(*carl), reportId = idOf(*report);
+    struct Case {
+        const char* name;
+        const char* entity;
+        bool doubleAction;
+        uint64_t flags;
+        Outcome expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain on a person: its viewer", "Contacts_Person", false, 0, {{}, {carlId}, 0}},
+        {"Control with a double action: the action", "Contacts_Person", true, control, {{"bookmark " + carlId}, {}, 0}},
+        {"Control: relations", "Contacts_Person", false, control, {{"relations " + carlId}, {}, 0}},
+        {"Control and Command: resubmission", "Contacts_Person", false, control | command, {{"resubmit " + carlId}, {}, 0}},
+        {"Shift and Control: permissions", "Contacts_Person", false, shift | control, {{"permissions " + carlId}, {}, 0}},
+        {"plain on a file: opened", "Contacts_File", false, 0, {{}, {}, 1}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const unsigned long beeps = Application::beepCount();
+        OVObject& object = std::string(each.entity) == "Contacts_File" ? *report : *carl;
+        EXPECT_EQ(doubleClickIcon(each.entity, each.doubleAction, object, each.flags), each.expected);
+        EXPECT_EQ(Application::beepCount(), beeps);
     }
 }
 

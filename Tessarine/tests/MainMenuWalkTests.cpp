@@ -217,7 +217,7 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
     EXPECT_FALSE(std::filesystem::exists(copies / "left over.txt"));
     EXPECT_TRUE(std::filesystem::is_directory(copies));
     ASSERT_TRUE(dragTo(mainWindow(), {"Help", "Enable Assistant"}));
-    ASSERT_TRUE(dragTo(mainWindow(), {"Window", "Colors"}));
+    ASSERT_TRUE(dragTo(mainWindow(), {"Edit", "Colors"}));
     EXPECT_TRUE(ColorPanel::sharedColorPanel().isVisible());
     ColorPanel::sharedColorPanel().orderOut(nullptr);
     ASSERT_TRUE(choose(mainWindow(), {"Window", desktopTitle.c_str()})) << "the window list";
@@ -243,6 +243,19 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
     EXPECT_FALSE(enables("Database", "Log On"));
     EXPECT_TRUE(enables("Database", "Log Off"));
     EXPECT_TRUE(enables("Database", "View as User…")) << "ROOT is a power user";
+    EXPECT_FALSE(enables("Database", "Log On to Listed Database…")) << "logged on already";
+    // The projects form does not exist yet.
+    EXPECT_FALSE(enables("Database", "Projects"));
+    ASSERT_TRUE(choose(mainWindow(), {"Database", "Resubmissions"}));
+    Window* resubmissions = windowTitled("Resubmissions");
+    ASSERT_TRUE(resubmissions) << "the log-on's resubmissions window";
+    EXPECT_TRUE(resubmissions->isVisible());
+    resubmissions->close();
+    ASSERT_TRUE(choose(mainWindow(), {"Database", "Open Files"}));
+    Window* openFiles = windowTitled("Open Files");
+    ASSERT_TRUE(openFiles) << "the open-file list of the contacts module";
+    EXPECT_TRUE(openFiles->isVisible());
+    openFiles->close();
     // Choosing a disabled item does nothing and the menu stays open, as the desktop's menus do;
     // the desktop, key, fills the PlugIn menu with the document commands, disabled while nothing
     // answers them.

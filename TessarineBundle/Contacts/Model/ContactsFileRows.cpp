@@ -117,8 +117,12 @@ void addFileDepotRows(ContactsMetaRows& rows)
     addPrivilegeRowKeys(rows, *folderPrivilege);
     rows.addRelationship(*folder, "folderPrivileges", TXCategory::AttributesWithBack, "Contacts_FolderPrivilege");
 
-    // The check-outs of stored files: who took which file when, and whether it came back.
-    rows.addClass("FileAccess", nullptr, {{"fileId", "Integer"}, {"userId", "Integer"}, {"closed", "Integer"}});
+    // The check-outs of stored files: who took which file, and whether it came back. The keys of
+    // the references are "fileId" (the file's "txobjectId") and "userId".
+    auto fileAccess = rows.addClass("FileAccess", nullptr);
+    rows.addRelationship(*fileAccess, "file", TXCategory::Reference, "Contacts_File");
+    rows.addRelationship(*fileAccess, "user", TXCategory::Reference, "_User_");
+    rows.addAttributes(*fileAccess, {{"closed", "Integer"}});
 
     rows.addForm("Files", ContactsFormIdentifiers::files, filesForm, "Files");
     rows.addForm("File Categories", ContactsFormIdentifiers::fileCategories, fileCategoriesForm, "Files");
