@@ -7,6 +7,7 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/Selector.h"
+#include "Platform/Core/Values/Date.h"
 #include "Platform/Gui/Controls/Matrix.h"
 #include "Platform/Gui/Controls/TextField.h"
 
@@ -36,4 +37,11 @@ void insertContactWithEmptyLocation(OVDisplayGroup& contacts)
         return;
     context->insertObject(*location);
     contact->addObjectToBothSidesOfRelationshipWithKey(location.get(), *"location"_s);
+}
+
+Ref<Date> dayTypedInField(TextField* field)
+{
+    auto typed = field ? field->stringValue() : nullptr;
+    auto day = typed && typed->length() > 0 ? Date::dateWithStringCalendarFormat(*typed, *"%d.%m.%Y"_s) : nullptr;
+    return day ? Date::dateWithYear(day->yearOfCommonEra(), day->monthOfYear(), day->dayOfMonth(), 0, 0, 0, nullptr) : nullptr;
 }

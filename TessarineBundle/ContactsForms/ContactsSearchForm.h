@@ -1,7 +1,12 @@
 #pragma once
 
+#include "Platform/Core/Runtime/Ref.h"
+#include "Platform/Core/Runtime/WeakRef.h"
+#include "Platform/Gui/Controls/Button.h"
+
 #include <initializer_list>
 
+class Date;
 class Matrix;
 class OVDisplayGroup;
 class Object;
@@ -14,3 +19,9 @@ void prepareContactsSearchForm(Object& controller, Matrix* radioMatrix, std::ini
 // New in a list of contacts: the list is emptied and shows the new contact alone, selected, with
 // an empty location, whose address fields the form edits.
 void insertContactWithEmptyLocation(OVDisplayGroup& contacts);
+
+// The day typed in the field as day.month.year, at midnight; nil when it holds none.
+Ref<Date> dayTypedInField(TextField* field);
+
+// YES when the form's switch is there and on.
+inline bool contactsSwitchIsOn(const WeakRef<Button>& button) { return button && button->state() == OnState; }

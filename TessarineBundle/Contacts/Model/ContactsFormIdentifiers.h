@@ -21,4 +21,7 @@ struct ContactsFormIdentifiers {
     static constexpr const char* companyViewer = "companyViewer";
     static constexpr const char* persons = "CONTACTS-PERSONS";
     static constexpr const char* personViewer = "contactsPersonViewer";
+    static constexpr const char* calendar = "CONTACTS-CALENDAR";
+    static constexpr const char* appointments = "CONTACTS-APPOINTMENTS";
+    static constexpr const char* eventViewer = "contactsEventViewer";
 };

@@ -45,3 +45,4 @@ void addEventRows(ContactsMetaRows& rows);
 void addEmployeeRows(ContactsMetaRows& rows);
 void addAbsenceFormRows(ContactsMetaRows& rows);
 void addFileDepotRows(ContactsMetaRows& rows);
+void addCalendarRows(ContactsMetaRows& rows);

@@ -30,6 +30,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addEmployeeRows(rows);
     addAbsenceFormRows(rows);
     addFileDepotRows(rows);
+    addCalendarRows(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 
