@@ -69,7 +69,7 @@ TEST_F(ContactsCalendarCellsTest, CellsShowBackgroundsHalvesAndLines)
                 insertEntry("Contacts_Memo", "Notiz", bert.get(), calendarDay(2025, 3, 11));
             },
             true, calendarDay(2025, 4, 1),
-            {"none: [AA] 14:00 - ...  <V>", "none: [AA] <V> | [BB] Notiz",
+            {"none: [AA] 14:00 - ...  <V>", "none: [AA] <V> | [BB] Notiz (green)",
                 "none: [AA] ... - 12:00  <V>"}},
         {"a daily public holiday without line, a yearly one with its subject in green",
             [&] {

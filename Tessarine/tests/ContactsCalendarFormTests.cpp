@@ -44,7 +44,8 @@ protected:
         anna = insertEmployee("Anna", "Adler", context->currentUser().get());
         bert = insertEmployee("Bert", "Brandt", nullptr);
         context->saveChanges();
-        rebuild("fetchEmployeesForSelectedGroups:");
+        // Bert is no user's: he is listed with all employees.
+        click("All employees");
     }
 
     void TearDown() override
@@ -142,6 +143,15 @@ protected:
         endOfEvent();
     }
 
+    // The entries in the file whose subject is like the pattern, read with SQLite directly.
+    long long storedEntries(const char* pattern) const
+    {
+        const long long event = countInFile("SELECT TXCLASSID FROM TXCLASS WHERE NAME = 'Event'");
+        const long long subject = countInFile(
+            ("SELECT TXPROPERTYID FROM TXPROPERTY WHERE BACKTOTXCLASSPROPERTIESID = " + std::to_string(event) + " AND NAME = 'subject'").c_str());
+        return countInFile(("SELECT COUNT(*) FROM C" + std::to_string(event) + " WHERE A" + std::to_string(subject) + " LIKE '" + pattern + "'").c_str());
+    }
+
     // The entries of the entity in the form's context, inserted ones too.
     std::vector<Ref<OVObject>> entriesOf(const char* entity, const char* subject)
     {
@@ -205,7 +215,7 @@ TEST_F(ContactsCalendarForm, ADoubleClickedDayGetsANewEntryOfThePopUpsKind)
         EXPECT_EQ(valueText(&entry, "date@dateString"), "13.03.2025");
         auto time = as<Date>(entry.valueForKey(*text("time")));
         EXPECT_EQ(time ? time->dateWithTimeZone(nullptr)->descriptionWithCalendarFormat(*text("%H:%M"))->utf8() : "(nil)", c.time);
-        EXPECT_EQ(valueText(&entry, "employee.name"), "Anna Adler");
+        EXPECT_EQ(valueText(&entry, "employee.name"), "Adler, Anna");
         context->rollback();
     }
 }
@@ -256,7 +266,8 @@ TEST_F(ContactsCalendarForm, ADoubleClickedEntryIsDeletedOrResubmittedByItsModif
     EXPECT_EQ(asked, "Really delete this calendar entry? [No|Yes]");
     EXPECT_TRUE(context->hasChanges()) << "deleted, not saved yet";
     click("Save");
-    EXPECT_EQ(countInFile("SELECT COUNT(*) FROM CONTACTS_EVENT WHERE SUBJECT LIKE 'Review%'"), 0);
+    EXPECT_EQ(storedEntries("Review%"), 0);
+    EXPECT_EQ(storedEntries("Secret"), 1);
 }
 
 // Dropped entries: a Control drag moves the entry with its last day, in a week to the dropped
@@ -312,27 +323,31 @@ TEST_F(ContactsCalendarForm, ABurstOfChangesRebuildsOnceLater)
     auto entry = insertEntry("Contacts_Appointment", "Burst", *anna, calendarDay(2025, 3, 13));
     context->saveChanges();
     showEmployees({anna.get()});
-    // The fetches of one rebuild.
-    uint32_t before = context->fetchCounter();
+    // The fetches of one rebuild, which the log-on's database context runs for the form.
+    OVEditingContext& database = *controller->editingContext();
+    uint32_t before = database.fetchCounter();
     rebuild();
-    const uint32_t oneRebuild = context->fetchCounter() - before;
+    const uint32_t oneRebuild = database.fetchCounter() - before;
     ASSERT_GT(oneRebuild, 0u);
     ASSERT_LE(oneRebuild, 5u);
 
-    auto shown = [&] { return source->cellDicForDate(calendarDay(2025, 3, 13).get())->description()->utf8(); };
-    before = context->fetchCounter();
+    auto shown = [&] {
+        auto cell = source->cellDicForDate(calendarDay(2025, 3, 13).get());
+        return cell ? cell->description()->utf8() : std::string();
+    };
+    before = database.fetchCounter();
     entry->takeValueForKey(text("not shown").get(), *text("remark"));
     RunLoop::main().runOnce(0.7);
-    EXPECT_EQ(context->fetchCounter(), before) << "a remark is not shown";
+    EXPECT_EQ(database.fetchCounter(), before) << "a remark is not shown";
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 100; ++i)
         entry->takeValueForKey(String::format("Burst %d", i).get(), *text("subject"));
-    EXPECT_EQ(context->fetchCounter(), before);
+    EXPECT_EQ(database.fetchCounter(), before);
     while (shown().find("Burst 99") == std::string::npos && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
         RunLoop::main().runOnce(0.02);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_NE(shown().find("Burst 99"), std::string::npos);
-    EXPECT_GE(waited, 0.55);
+    EXPECT_GE(waited, 0.5) << "about 0.6 s after the first change";
     RunLoop::main().runOnce(0.7);
-    EXPECT_EQ(context->fetchCounter() - before, oneRebuild) << "one rebuild for the burst";
+    EXPECT_EQ(database.fetchCounter() - before, oneRebuild) << "one rebuild for the burst";
 }

@@ -210,15 +210,15 @@ Ref<MutableArray> Contacts_Event::eventsFrom(const Date* from, const Date* to, c
             keys->addObject(row->primaryKey().get());
     auto filter = kindFilter(context, kinds);
     auto single = [&](Ref<OVQualifier> period) {
-        return OVFetchSpecification::fetchSpecificationWithEntityName(&*"Contacts_Event"_s,
-            allOf({period, OVKeyIsNullQualifier::qualifierWithKey(*"iteration"_s), OVInQualifier::qualifierWithKey(*"employeeId"_s, keys)}, *filter),
-            nullptr);
+        return allOf({period, OVKeyIsNullQualifier::qualifierWithKey(*"iteration"_s), OVInQualifier::qualifierWithKey(*"employeeId"_s, keys)}, *filter);
     };
-    // Entries beginning in the period, ending in it, and spanning it.
-    auto singles = context.objectsWithFetchSpecification(*OVUnionFetchSpecification::fetchSpecificationWithFetchSpecifications(*Array::withObjects({
-        single(allOf({keyIs("date", "isGreaterThanOrEqualTo:", const_cast<Date*>(from)), keyIs("date", "isLessThanOrEqualTo:", const_cast<Date*>(to))}, *Array::array())),
-        single(allOf({keyIs("toDate", "isGreaterThanOrEqualTo:", const_cast<Date*>(from)), keyIs("toDate", "isLessThanOrEqualTo:", const_cast<Date*>(to))}, *Array::array())),
-        single(allOf({keyIs("date", "isLessThan:", const_cast<Date*>(from)), keyIs("toDate", "isGreaterThan:", const_cast<Date*>(to))}, *Array::array())),
+    // Entries beginning in the period, ending in it, and spanning it: one SELECT of the three
+    // alternatives (an OR inside an AND would be split into one SELECT each).
+    auto none = Array::array();
+    auto singles = fetch(context, "Contacts_Event", OVOrQualifier::qualifierWithQualifierArray(*Array::withObjects({
+        single(allOf({keyIs("date", "isGreaterThanOrEqualTo:", const_cast<Date*>(from)), keyIs("date", "isLessThanOrEqualTo:", const_cast<Date*>(to))}, *none)),
+        single(allOf({keyIs("toDate", "isGreaterThanOrEqualTo:", const_cast<Date*>(from)), keyIs("toDate", "isLessThanOrEqualTo:", const_cast<Date*>(to))}, *none)),
+        single(allOf({keyIs("date", "isLessThan:", const_cast<Date*>(from)), keyIs("toDate", "isGreaterThan:", const_cast<Date*>(to))}, *none)),
     })));
     auto result = MutableArray::array();
     auto severalDays = MutableArray::array();
@@ -238,14 +238,23 @@ Ref<MutableArray> Contacts_Event::eventsFrom(const Date* from, const Date* to, c
     if (kinds.birthdays)
         result->addObjectsFromArray(*shadowsForRepetitions(*notYetExpanded(*repeatedOfKind(context, "Contacts_Birthday"), expanded), from, to));
     if (!kinds.suppressGeneralHolidays && context.entityNamed(*"Contacts_GeneralHoliday"_s, false)) {
-        result->addObjectsFromArray(*shadowsForRepetitions(*notYetExpanded(*repeatedOfKind(context, "Contacts_GeneralHoliday"), expanded), from, to));
-        auto holidays = fetch(context, "Contacts_GeneralHoliday",
+        // The repeated ones and the single ones of the period, in one SELECT.
+        auto holidays = fetch(context, "Contacts_GeneralHoliday", OVOrQualifier::qualifierWithQualifierArray(*Array::withObjects({
+            OVKeyIsNotNullQualifier::qualifierWithKey(*"iteration"_s),
             allOf({keyIs("date", "isGreaterThanOrEqualTo:", const_cast<Date*>(from)), keyIs("date", "isLessThanOrEqualTo:", const_cast<Date*>(to)),
                       OVKeyIsNullQualifier::qualifierWithKey(*"iteration"_s)},
-                *Array::array()));
-        for (const auto& holiday : holidays->elements())
-            if (expanded.insert(holiday.get()).second)
+                *none),
+        })));
+        auto repeatedHolidays = MutableArray::array();
+        for (const auto& holiday : holidays->elements()) {
+            if (!expanded.insert(holiday.get()).second)
+                continue;
+            if (static_cast<OVObject&>(*holiday).valueForKey(*"iteration"_s))
+                repeatedHolidays->addObject(holiday.get());
+            else
                 result->addObject(holiday.get());
+        }
+        result->addObjectsFromArray(*shadowsForRepetitions(*repeatedHolidays, from, to));
     }
     return result;
 }
