@@ -10,6 +10,9 @@
 #include "Platform/Core/Runtime/Selector.h"
 #include "Quarivo/FormViews/SRCalendarViewDataSourceProtocol.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Application/Workspace.h"
+#include "Platform/Core/Processes/Task.h"
+#include "Platform/Core/Values/Data.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Graphics/Paths/BezierPath.h"
 #include "Quarivo/FormViews/SRCalendarView.h"
@@ -21,6 +24,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <thread>
 
 class ContactsCalendarForm : public ContactsFormTest {
@@ -350,4 +354,80 @@ TEST_F(ContactsCalendarForm, ABurstOfChangesRebuildsOnceLater)
     EXPECT_GE(waited, 0.5) << "about 0.6 s after the first change";
     RunLoop::main().runOnce(0.7);
     EXPECT_EQ(database.fetchCounter() - before, oneRebuild) << "one rebuild for the burst";
+}
+
+namespace {
+
+// The output of pdftotext (to standard output) or pdfinfo for the file; "(failed)" when it fails.
+std::string outputOf(const char* program, const std::string& path)
+{
+    Ref<Data> output;
+    auto arguments = MutableArray::array();
+    arguments->addObject(String::withUTF8(path).get());
+    if (std::string(program).ends_with("pdftotext"))
+        arguments->addObject("-"_s.get());
+    int status = Task::run(*text(program), arguments.get(), nullptr, &output, nullptr);
+    return status == 0 && output ? std::string(output->view()) : "(failed)";
+}
+
+// Notes the files the desktop is asked to open instead of opening them.
+struct OpenedFiles : WorkspaceLauncher {
+    bool launch(const std::string&, const std::vector<std::string>& arguments) override
+    {
+        if (!arguments.empty())
+            paths.push_back(arguments.back());
+        return true;
+    }
+    std::vector<std::string> paths;
+};
+
+} // namespace
+
+// Print fills the month's template through pdflatex, with "Details" the employees too; "Print
+// screen" draws the calendar into a PDF of a private folder that the desktop opens.
+TEST_F(ContactsCalendarForm, TheMonthIsPrintedWithAndWithoutDetailsAndAsAPicture)
+{
+    const std::string printFolder = scratch("prints");
+    std::filesystem::create_directories(printFolder);
+    PrintManager::setSuppressOpenFile(true);
+    PrintManager::setTempDir(String::withUTF8(printFolder).get());
+    auto review = insertEntry("Contacts_Appointment", "Quartalsbericht", *anna, calendarDay(2025, 3, 13));
+    review->takeValueForKey(calendarDay(2025, 3, 13, 9, 30).get(), *text("time"));
+    insertEntry("Contacts_Memo", "Notiz Bert", *bert, calendarDay(2025, 3, 14));
+    insertEntry("Contacts_Memo", "April", *anna, calendarDay(2025, 4, 14));
+    context->saveChanges();
+    showEmployees({anna.get()});
+
+    click("Print");
+    std::string printed = outputOf("/usr/bin/pdftotext", printFolder + "/output.pdf");
+    EXPECT_NE(printed.find("Quartalsbericht"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("13.03.2025"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("09:30"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Notiz Bert"), std::string::npos) << "Bert is not shown";
+    EXPECT_EQ(printed.find("April"), std::string::npos) << "beyond the month's page";
+    std::filesystem::remove(printFolder + "/output.pdf");
+
+    click("Details");
+    click("Print");
+    printed = outputOf("/usr/bin/pdftotext", printFolder + "/output.pdf");
+    EXPECT_NE(printed.find("Quartalsbericht"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Mitarbeiter"), std::string::npos) << "the employee column";
+    EXPECT_NE(printed.find("Adler, Anna"), std::string::npos) << printed;
+    PrintManager::setTempDir(nullptr);
+    PrintManager::setSuppressOpenFile(false);
+
+    OpenedFiles opened;
+    Workspace::setLauncher(&opened);
+    click("Print screen");
+    click("Print");
+    Workspace::setLauncher(nullptr);
+    ASSERT_EQ(opened.paths.size(), 1u);
+    const std::string picture = opened.paths[0];
+    EXPECT_EQ(std::filesystem::path(picture).extension(), ".pdf");
+    EXPECT_EQ(std::filesystem::status(std::filesystem::path(picture).parent_path()).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_all)
+        << "a private folder";
+    const std::string info = outputOf("/usr/bin/pdfinfo", picture);
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +[1-9][0-9]{2} x [1-9][0-9]{2} pts"))) << "the calendar's size: " << info;
 }
