@@ -10,7 +10,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
-#include "Platform/Core/RunLoop/DelayedPerforming.h"
+#include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Date.h"
@@ -39,7 +39,6 @@ DEFINE_CLASS(Contacts_CalendarOverviewController, NativeSuperController,
     c.method("previous:", &Contacts_CalendarOverviewController::previous);
     c.method("generatePDF:", &Contacts_CalendarOverviewController::generatePDF);
     c.method("validateCellDics:", &Contacts_CalendarOverviewController::validateCellDicsAction);
-    c.method("validateCellDics", static_cast<void (Contacts_CalendarOverviewController::*)()>(&Contacts_CalendarOverviewController::validateCellDics));
     c.method("fetchEmployeesForSelectedGroups:", &Contacts_CalendarOverviewController::fetchEmployeesForSelectedGroups);
     c.method("createToDoItem:", &Contacts_CalendarOverviewController::createToDoItem);
     c.method("qualifyToDoItems:", &Contacts_CalendarOverviewController::qualifyToDoItems);
@@ -71,7 +70,16 @@ void setOn(const WeakRef<Button>& button, bool on)
 
 } // namespace
 
-Contacts_CalendarOverviewController::~Contacts_CalendarOverviewController() { cancelPreviousPerformRequestsWithTarget(*this); }
+Contacts_CalendarOverviewController::~Contacts_CalendarOverviewController() { cancelPendingRebuild(); }
+
+// The timer is kept (invalid) until the next request replaces it: it may be the one whose block
+// runs now.
+void Contacts_CalendarOverviewController::cancelPendingRebuild()
+{
+    if (pendingRebuild_)
+        pendingRebuild_->invalidate();
+    validateCellDicsWithoutFetch_ = false;
+}
 
 OVEditingContext* Contacts_CalendarOverviewController::editingContext() const
 {
@@ -145,8 +153,7 @@ void Contacts_CalendarOverviewController::awakeFromSleep()
 
 void Contacts_CalendarOverviewController::shutdown()
 {
-    cancelPreviousPerformRequestsWithTarget(*this);
-    validateCellDicsWithoutFetch_ = false;
+    cancelPendingRebuild();
     observations_.clear();
     stopObservingEntries();
     if (SRCalendarView* view = calendarView_.get())
@@ -256,7 +263,7 @@ void Contacts_CalendarOverviewController::validateCellDics()
     validateCellDics(true);
     if (SRCalendarView* view = calendarView_.get())
         view->setNeedsDisplay(true);
-    validateCellDicsWithoutFetch_ = false;
+    cancelPendingRebuild();
 }
 
 void Contacts_CalendarOverviewController::validateCellDicsAction(Object*) { validateCellDics(); }
@@ -266,7 +273,7 @@ void Contacts_CalendarOverviewController::triggerValidateCellDics()
     if (validateCellDicsWithoutFetch_)
         return;
     validateCellDicsWithoutFetch_ = true;
-    performSelector(*this, Selector("validateCellDics"), nullptr, rebuildDelay);
+    pendingRebuild_ = Timer::scheduledTimer(rebuildDelay, false, [this](Timer&) { validateCellDics(); });
 }
 
 Ref<Dictionary> Contacts_CalendarOverviewController::cellDicForDate(Date* date)

@@ -16,6 +16,7 @@ class OVEditingContext;
 class OVObject;
 class PopUpButton;
 class SRCalendarView;
+class Timer;
 
 // The calendar form: the entries of the selected employees a month or a week at a time in the
 // calendar view, whose data source it is, with switches for the kinds shown, the user groups that
@@ -100,6 +101,7 @@ private:
     void createEntryAtDate(Date& date);
     void moveEntry(OVObject& entry, Date& date);
     void printScreen();
+    void cancelPendingRebuild();
 
     WeakRef<OVDisplayGroup> employeeDisplayGroup_;
     WeakRef<OVDisplayGroup> businessDisplayGroup_;
@@ -122,6 +124,7 @@ private:
     Ref<MutableArray> events_;
     bool currentDateMarked_ = false;
     bool validateCellDicsWithoutFetch_ = false;
+    Ref<Timer> pendingRebuild_;
     std::vector<ObserverToken> observations_;
     std::vector<ObserverToken> entryObservations_;
 };
