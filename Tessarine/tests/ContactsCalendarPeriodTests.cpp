@@ -5,6 +5,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Event.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_EventShadow.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_ToDoItem.h"
 #include "Tessarine/tests/ContactsCalendarTestSupport.h"
 
 #include <algorithm>
@@ -182,4 +183,50 @@ TEST_F(ContactsCalendarPeriod, AnOccurrenceAnswersForItsDay)
     auto given = valueText(entry.get(), "iCalUniqueID");
     EXPECT_GT(given.size(), 8u);
     EXPECT_EQ(given.find('#'), std::string::npos);
+}
+
+// To-do items: a new one is 0% done and the user's; none is saved without an employee; the user's
+// list is the union of the items owned and those of the user's employee, completed ones only when
+// asked.
+TEST_F(ContactsCalendarPeriod, ToDoItemsAreTheUsersOwnAndThoseGivenToHim)
+{
+    auto own = insertRow(*context, "Contacts_ToDoItem", {{"subject", text("Own")}});
+    EXPECT_EQ(valueText(own.get(), "completionString"), "0%");
+    EXPECT_EQ(valueText(own.get(), "owner.username"), "ROOT");
+    bool refused = false;
+    try {
+        context->saveChanges();
+    } catch (const Exception&) {
+        refused = true;
+    }
+    EXPECT_TRUE(refused) << "no employee";
+    own->takeValueForKey(bert.get(), *text("employee"));
+    auto done = insertRow(*context, "Contacts_ToDoItem", {{"subject", text("Done")}, {"employee", bert}});
+    done->takeValueForKey(Number::numberWithInt(4).get(), *text("completion"));
+    EXPECT_EQ(valueText(done.get(), "completionString"), "100%");
+    auto given = insertRow(*context, "Contacts_ToDoItem", {{"subject", text("Given")}, {"employee", anna}});
+    context->saveChanges();
+    ASSERT_FALSE(context->hasChanges());
+    // Given to Anna by ANNA herself, and one of Bert's owned by BERT: ROOT sees neither.
+    auto annaUser = context->userForUserName(*text("ANNA"));
+    given->takeValueForKey(annaUser.get(), *text("owner"));
+    auto others = insertRow(*context, "Contacts_ToDoItem", {{"subject", text("Bert's")}, {"employee", bert}});
+    others->takeValueForKey(context->userForUserName(*text("BERT")).get(), *text("owner"));
+    context->saveChanges();
+
+    auto subjects = [&](OVEditingContext& asked, bool alsoComplete) {
+        auto spec = Contacts_ToDoItem::toDoItemsOfUser(asked, nullptr, nullptr, alsoComplete);
+        auto items = asked.objectsWithFetchSpecification(*spec);
+        std::vector<std::string> found;
+        for (const auto& item : items->elements())
+            found.push_back(valueText(static_cast<OVObject*>(item.get()), "subject"));
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    EXPECT_EQ(subjects(*context, false), (std::vector<std::string> {"Own"}));
+    EXPECT_EQ(subjects(*context, true), (std::vector<std::string> {"Done", "Own"}));
+    auto annas = logOnToFile(*file, "ANNA", false, "a");
+    ASSERT_TRUE(annas);
+    annas->editingContext()->loadApplication(text("Tessarine").get());
+    EXPECT_EQ(subjects(*annas->editingContext(), false), (std::vector<std::string> {"Given"})) << "her own, given to her";
 }
