@@ -74,14 +74,16 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
 
     EXPECT_EQ(countInFile("SELECT count(*) FROM sqlite_master WHERE name = 'META_USERS'"), 1) << "the meta tables";
     OVEditingContext& context = *controller->editingContext();
-    EXPECT_EQ(namesOf(context, "TXForm"), (std::vector<std::string> {"Companies", "Company Exports", "Company Search", "Countries", "Creditors", "Debitors", "E-Mail Campaigns", "E-Mails", "Employees",
-                                                 "File Categories", "File Depot", "Files", "Folders", "Illnesses", "Localities", "Locality Lookup", "Mail Settings", "Persons", "Persons", "Public Holidays", "Shapes", "Tax Kinds", "Vacations", "Vacations and Illnesses"}))
+    EXPECT_EQ(namesOf(context, "TXForm"), (std::vector<std::string> {"Appointments", "Calendar", "Companies", "Company Exports", "Company Search", "Countries", "Creditors",
+                                                 "Debitors", "E-Mail Campaigns", "E-Mails", "Employees", "File Categories", "File Depot", "Files", "Folders", "Illnesses",
+                                                 "Localities", "Locality Lookup", "Mail Settings", "Persons", "Persons", "Public Holidays", "Shapes", "Tax Kinds", "Vacations",
+                                                 "Vacations and Illnesses"}))
         << "the demo's and the contacts module's";
     auto forms = rowsOf(context, "TXForm");
     auto* persons = as<OVObject>(forms->objectAtIndex(nameOf(forms->objectAtIndex(0)) == "Persons" ? 0 : 1));
     EXPECT_EQ(textOfValue(persons->valueForKey("propertyList"_key).get()), guiTextOfPersons());
     EXPECT_EQ(namesOf(context, "TXGroup"), (std::vector<std::string> {"All", "MailAdmin"})) << "the mail settings' role group";
-    EXPECT_EQ(namesOf(context, "TXMenuGroup"), (std::vector<std::string> {"Contacts", "Demo", "Documents", "Files"}));
+    EXPECT_EQ(namesOf(context, "TXMenuGroup"), (std::vector<std::string> {"Calendar", "Contacts", "Demo", "Documents", "Files"}));
     EXPECT_EQ(rowsOf(context, "TXGroup_users")->count(), 0u) << "ROOT, a super user, joins no group";
 
     EXPECT_FALSE(UserDefaults::standardUserDefaults().objectForKey(*"forceUpdate"_s));
@@ -90,9 +92,10 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     ASSERT_TRUE(controller->menuBarWindow() && controller->menuBarWindow()->isVisible()) << "a window carries the menu bar";
     EXPECT_EQ(controller->menuBarWindow(), ObjectBrowserController::sharedObjectBrowserController()->mainWin()) << "the desktop's";
 
-    ASSERT_EQ(formMenu->numberOfItems(), 5u) << "Demo, Contacts, Files, a separator and ROOT's Design";
+    ASSERT_EQ(formMenu->numberOfItems(), 6u) << "Demo, Contacts, Files, Calendar, a separator and ROOT's Design";
     EXPECT_EQ(formMenu->itemAtIndex(1)->title()->utf8(), "Contacts");
     EXPECT_EQ(formMenu->itemAtIndex(2)->title()->utf8(), "Files");
+    EXPECT_EQ(formMenu->itemAtIndex(3)->title()->utf8(), "Calendar");
     Menu* demo = formMenu->itemAtIndex(0)->submenu();
     EXPECT_EQ(formMenu->itemAtIndex(0)->title()->utf8(), "Demo");
     ASSERT_TRUE(demo);

@@ -33,12 +33,7 @@ void ContactsAbsenceListController::awakeFromSleep()
     fetch(nullptr);
 }
 
-Ref<Date> ContactsAbsenceListController::dayInField(TextField* field)
-{
-    auto typed = field ? field->stringValue() : nullptr;
-    auto day = typed && typed->length() > 0 ? Date::dateWithStringCalendarFormat(*typed, *"%d.%m.%Y"_s) : nullptr;
-    return day ? Date::dateWithYear(day->yearOfCommonEra(), day->monthOfYear(), day->dayOfMonth(), 0, 0, 0, nullptr) : nullptr;
-}
+Ref<Date> ContactsAbsenceListController::dayInField(TextField* field) { return dayTypedInField(field); }
 
 void ContactsAbsenceListController::fetch(Object*)
 {

@@ -9,6 +9,7 @@
 #include "Platform/Core/Runtime/Selector.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Gui/Controls/Button.h"
+#include "Platform/Core/Values/Date.h"
 #include "Platform/Gui/Controls/Matrix.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "TessarineBundle/Contacts/Logic/ContactsFileSearch.h"
@@ -64,4 +65,11 @@ void fetchStoredFiles(OVDisplayGroup& files, OVDisplayGroup* categories, TextFie
     files.fetch();
     auto found = search.matching(files.allObjects());
     files.setObjectArray(found.get());
+}
+
+Ref<Date> dayTypedInField(TextField* field)
+{
+    auto typed = field ? field->stringValue() : nullptr;
+    auto day = typed && typed->length() > 0 ? Date::dateWithStringCalendarFormat(*typed, *"%d.%m.%Y"_s) : nullptr;
+    return day ? Date::dateWithYear(day->yearOfCommonEra(), day->monthOfYear(), day->dayOfMonth(), 0, 0, 0, nullptr) : nullptr;
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "Platform/Core/Runtime/Ref.h"
+#include "Platform/Core/Runtime/WeakRef.h"
+#include "Platform/Gui/Controls/Button.h"
+
 #include <initializer_list>
 
 class Button;
+class Date;
 class Matrix;
 class OVDisplayGroup;
 class Object;
@@ -21,3 +26,8 @@ void insertContactWithEmptyLocation(OVDisplayGroup& contacts);
 // The stored files of the list (files or e-mails) whose name holds the field's text, of the
 // selected category, only the user's own with the switch on (ContactsFileSearch).
 void fetchStoredFiles(OVDisplayGroup& files, OVDisplayGroup* categories, TextField* nameField, Button* myOnlySwitch, bool onlyInFolders);
+// The day typed in the field as day.month.year, at midnight; nil when it holds none.
+Ref<Date> dayTypedInField(TextField* field);
+
+// YES when the form's switch is there and on.
+inline bool contactsSwitchIsOn(const WeakRef<Button>& button) { return button && button->state() == OnState; }

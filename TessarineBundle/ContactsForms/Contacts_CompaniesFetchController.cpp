@@ -37,8 +37,6 @@ Ref<String> fieldText(const WeakRef<TextField>& field)
     return shown ? shown->stringValue() : nullptr;
 }
 
-bool isOn(const WeakRef<Button>& button) { return button && button->state() == OnState; }
-
 } // namespace
 
 void Contacts_CompaniesFetchController::awakeFromSleep()
@@ -61,14 +59,14 @@ void Contacts_CompaniesFetchController::fetch(Object*)
     auto selectedClasses = classes ? classes->selectedObjects() : nullptr;
     CompanyExtendedSearch search;
     search.name = name.get();
-    search.extensive = isOn(extensiveSeekSwitch_);
+    search.extensive = contactsSwitchIsOn(extensiveSeekSwitch_);
     search.zip = zip.get();
     search.city = city.get();
     search.street = street.get();
     search.telecommunication = telecommunication.get();
-    search.phone = isOn(phoneSwitch_);
-    search.letter = isOn(letterSwitch_);
-    search.email = isOn(emailSwitch_);
+    search.phone = contactsSwitchIsOn(phoneSwitch_);
+    search.letter = contactsSwitchIsOn(letterSwitch_);
+    search.email = contactsSwitchIsOn(emailSwitch_);
     search.contactClasses = selectedClasses.get();
     search.all = radioMatrix_ && radioMatrix_->selectedTag() != 0;
     auto found = search.fetch(*context);

@@ -114,6 +114,16 @@ Ref<String> Contacts_Event::stringForEvent(OVObject& event, const Date* day, con
     return String::string();
 }
 
+Ref<String> Contacts_Event::iCalStampOfDay(OVObject& event, const Date& day, bool stop)
+{
+    auto start = iCalStamp(day, eventDate(event, "time").get());
+    if (!stop)
+        return start;
+    auto time = eventDate(event, "toTime");
+    auto end = iCalStamp(day, time ? time.get() : eventDate(event, "time").get());
+    return end->compare(*start) == ComparisonResult::Ascending ? start : end;
+}
+
 Ref<Object> Contacts_Event::who(OVObject& event) { return contactsModelValue(event, "contact.documentName"); }
 
 Ref<Object> Contacts_Event::location(OVObject& event)

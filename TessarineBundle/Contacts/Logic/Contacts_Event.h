@@ -2,7 +2,9 @@
 
 #include "Entavo/Objects/OVCustomClassProtocol.h"
 
+class Array;
 class Date;
+class MutableArray;
 
 // The calendar event family: every kind of calendar entry (appointment, meeting, memo, absence,
 // vacation, illness, birthday, public holiday) answers these derived keys and keeps these rules.
@@ -16,6 +18,32 @@ public:
     // The entry's times on the day ("%H:%M"): start and end, "start - ..." on the first day of a
     // multi-day entry, "... - end" on its last; empty without a day or times.
     static Ref<String> stringForEvent(OVObject& event, const Date* day, const String& fromKey, const String& toKey);
+    // "Europe/Berlin:<day>T<time>" of the day with the entry's start time, or with its end time
+    // (else its start) for the stop, which is never before the start; "000000" without a time.
+    static Ref<String> iCalStampOfDay(OVObject& event, const Date& day, bool stop);
+
+    // The kinds a period shows (ContactsEventPeriod.cpp).
+    struct PeriodKinds {
+        bool appointments = true;
+        bool birthdays = false;
+        bool memos = true;
+        bool holidays = true;
+        bool suppressGeneralHolidays = false;
+    };
+    // The entries of the employees from the first to the last day, both included, of the kinds:
+    // single entries, the days of multi-day entries and the occurrences of repeated ones as
+    // Contacts_EventShadow, in no particular order; birthdays (when shown) and public holidays
+    // (unless suppressed) of everybody. nil without either day. Five fetches at most.
+    static Ref<MutableArray> eventsFrom(const Date* from, const Date* to, const PeriodKinds& kinds, const Array& employees, OVEditingContext& context);
+    // The days of the multi-day entries inside the period, at most 31 from the later of the
+    // entry's and the period's first day; empty without a day or entries.
+    static Ref<Array> shadowsForEvents(const Array& events, const Date* from, const Date* to);
+    // The days the repeated entries fall on in the period (daily, weekly, monthly, yearly).
+    static Ref<Array> shadowsForRepetitions(const Array& events, const Date* from, const Date* to);
+    // The class identifier of the kind (its meta class's "txclassId"); nil when the model lacks it.
+    static Ref<Object> classIdOfKind(OVEditingContext& context, const char* entityName);
+    // Every entry or occurrence without a calendar identifier gets one.
+    static void ensureExistenceOfiCalUniqueIDForEvents(const Array& events);
 
     // Derived values.
     Ref<Object> who(OVObject& event);

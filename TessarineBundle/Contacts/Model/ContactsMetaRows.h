@@ -49,3 +49,4 @@ void addLocalityRows(ContactsMetaRows& rows);
 // The file depot's viewers, folders and depot forms.
 void addFileDepotFormRows(ContactsMetaRows& rows);
 void addMailRows(ContactsMetaRows& rows);
+void addCalendarRows(ContactsMetaRows& rows);

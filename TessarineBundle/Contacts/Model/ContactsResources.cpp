@@ -33,6 +33,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addLocalityRows(rows);
     addFileDepotFormRows(rows);
     addMailRows(rows);
+    addCalendarRows(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 

@@ -1,0 +1,57 @@
+#pragma once
+
+// Two employees, Anna and Bert, with persons and users on the module's SQLite file, and entries
+// of their calendars made and saved.
+
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Platform/Core/Values/Date.h"
+#include "Tessarine/tests/ContactsModuleTestSupport.h"
+
+#include <vector>
+
+inline Ref<Date> calendarDay(int year, int month, int day, int hour = 0, int minute = 0)
+{
+    return Date::dateWithYear(year, month, day, hour, minute, 0, nullptr);
+}
+
+class ContactsCalendarTest : public ContactsLoggedOnTest {
+protected:
+    void SetUp() override
+    {
+        ContactsLoggedOnTest::SetUp();
+        ASSERT_TRUE(addDatabaseUsers(*file, {{"ANNA", "a"}, {"BERT", "b"}}));
+        // ROOT logs on again, to a database that has the users now.
+        connection = logOnWithApplication();
+        ASSERT_TRUE(connection);
+        context = connection->editingContext();
+        anna = insertEmployee("Anna", "Adler", "ANNA");
+        bert = insertEmployee("Bert", "Brandt", "BERT");
+        context->saveChanges();
+        ASSERT_FALSE(context->hasChanges());
+    }
+
+    Ref<OVObject> insertEmployee(const char* firstname, const char* lastname, const char* userName)
+    {
+        auto person = insertRow(*context, "Contacts_Person", {{"firstname", text(firstname)}, {"lastname", text(lastname)}});
+        auto employee = insertRow(*context, "Contacts_Employee", {{"person", person}});
+        employee->takeValueForKey(context->userForUserName(*text(userName)).get(), *text("user"));
+        return employee;
+    }
+
+    // An entry of the kind; iteration 0 leaves it unrepeated, a nil employee makes it nobody's.
+    Ref<OVObject> insertEntry(const char* entityName, const char* subject, OVObject* employee, Ref<Date> day, Ref<Date> toDate = nullptr,
+        int iteration = 0)
+    {
+        auto entry = insertRow(*context, entityName, {{"subject", text(subject)}, {"date", day}});
+        if (employee)
+            entry->takeValueForKey(employee, *text("employee"));
+        if (toDate)
+            entry->takeValueForKey(toDate.get(), *text("toDate"));
+        if (iteration)
+            entry->takeValueForKey(Number::numberWithInt(iteration).get(), *text("iteration"));
+        return entry;
+    }
+
+    Ref<OVObject> anna;
+    Ref<OVObject> bert;
+};

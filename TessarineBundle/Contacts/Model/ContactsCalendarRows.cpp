@@ -1,0 +1,189 @@
+// The calendar: the overview of the employees' entries a month or a week at a time, the list of
+// appointments, the entry viewer, and to-do items with their entries and sources.
+
+#include "Entavo/MetaObjects/TXClass.h"
+#include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
+#include "TessarineBundle/Contacts/Model/ContactsMetaRows.h"
+
+#include <tuple>
+
+namespace {
+
+// The user groups choosing the employees, whose selection is shown, and the to-do list on the
+// left; the navigation, the kinds shown and the kind of a new entry above the calendar view.
+constexpr const char* calendarForm = R"({
+    identifier = CONTACTS-CALENDAR; name = Calendar; title = Calendar; size = "980,660";
+    filesOwner = { identifier = -2; className = FBMarkupController; };
+    controllers = ({ identifier = 40; className = CalendarOverviewController; });
+    displayGroups = ({ identifier = 1; entityName = Contacts_Employee; autoSelect = 0; },
+                     { identifier = 2; entityName = Contacts_Business; fetchOnLoad = 1; },
+                     { identifier = 3; entityName = TXGroup; autoSelect = 0; },
+                     { identifier = 4; entityName = Contacts_ToDoItem; autoSelect = 0; });
+    elements = (
+        { identifier = 5; kind = TableView; rect = "0,0,230,110"; allowsEmptySelection = 1; allowsMultipleSelection = 1;
+            columns = ({ key = name; label = Groups; width = 210; }); },
+        { identifier = 6; kind = TableView; rect = "0,0,230,170"; allowsEmptySelection = 1; allowsMultipleSelection = 1;
+            columns = ({ key = name; label = Employees; width = 210; }); },
+        { identifier = 7; kind = TableView; rect = "0,0,230,170"; allowsEmptySelection = 1;
+            columns = ({ key = subject; label = "To-Do Items"; width = 150; }, { key = completionString; label = Done; width = 60; }); },
+        { identifier = 8; kind = Switch; rect = "0,0,200,22"; items = ("All employees"); editable = 1; },
+        { identifier = 9; kind = Switch; rect = "0,0,200,22"; items = ("Also completed"); editable = 1; },
+        { identifier = 10; kind = Button; rect = "0,0,100,24"; title = "New To-Do"; },
+        { identifier = 11; kind = Box; boxType = 2; elements = (5, 8, 6, 7, 9, 10); },
+        { identifier = 12; kind = Button; rect = "0,0,40,24"; title = "<"; },
+        { identifier = 13; kind = Button; rect = "0,0,80,24"; title = Month; },
+        { identifier = 14; kind = Button; rect = "0,0,80,24"; title = Week; },
+        { identifier = 15; kind = Button; rect = "0,0,40,24"; title = ">"; },
+        { identifier = 16; kind = PopUp; rect = "0,0,150,24"; label = "New:"; items = (Appointment, Meeting, Memo, Birthday, Absence, Vacation); },
+        { identifier = 17; kind = Button; rect = "0,0,80,24"; title = Print; },
+        { identifier = 18; kind = Button; rect = "0,0,80,24"; title = Save; },
+        { identifier = 19; kind = Box; boxType = 1; elements = (12, 13, 14, 15, 16, 17, 18); },
+        { identifier = 20; kind = Switch; rect = "0,0,90,22"; items = (Memos); editable = 1; },
+        { identifier = 21; kind = Switch; rect = "0,0,120,22"; items = (Appointments); editable = 1; },
+        { identifier = 22; kind = Switch; rect = "0,0,120,22"; items = ("Absences"); editable = 1; },
+        { identifier = 23; kind = Switch; rect = "0,0,100,22"; items = (Birthdays); editable = 1; },
+        { identifier = 24; kind = Switch; rect = "0,0,110,22"; items = ("Multi-colour"); editable = 1; },
+        { identifier = 25; kind = Switch; rect = "0,0,80,22"; items = (Details); editable = 1; },
+        { identifier = 26; kind = Switch; rect = "0,0,120,22"; items = ("Print screen"); editable = 1; },
+        { identifier = 27; kind = Box; boxType = 1; elements = (20, 21, 22, 23, 24, 25, 26); },
+        { identifier = 28; kind = Image; rect = "0,0,700,520"; instanceOf = SRCalendarView; hExpand = 1; vExpand = 1; },
+        { identifier = 29; kind = Box; boxType = 2; elements = (19, 27, 28); },
+        { identifier = 30; kind = Box; boxType = 1; elements = (11, 29); }
+    );
+    connections = (
+        { kind = TableView; owner = 5; target = 3; aspect = displayGroup; },
+        { kind = TableView; owner = 6; target = 1; aspect = displayGroup; },
+        { kind = TableView; owner = 7; target = 4; aspect = displayGroup; },
+        { kind = Action; owner = 8; target = 40; aspect = action; outlet = "fetchEmployeesForSelectedGroups:"; },
+        { kind = Action; owner = 9; target = 40; aspect = action; outlet = "qualifyToDoItems:"; },
+        { kind = Action; owner = 10; target = 40; aspect = action; outlet = "createToDoItem:"; },
+        { kind = Action; owner = 12; target = 40; aspect = action; outlet = "previous:"; },
+        { kind = Action; owner = 13; target = 40; aspect = action; outlet = "setMonthMode:"; },
+        { kind = Action; owner = 14; target = 40; aspect = action; outlet = "setWeekMode:"; },
+        { kind = Action; owner = 15; target = 40; aspect = action; outlet = "next:"; },
+        { kind = Action; owner = 17; target = 40; aspect = action; outlet = "generatePDF:"; },
+        { kind = Action; owner = 18; target = -2; aspect = action; outlet = "save:"; },
+        { kind = Action; owner = 20; target = 40; aspect = action; outlet = "validateCellDics:"; },
+        { kind = Action; owner = 21; target = 40; aspect = action; outlet = "validateCellDics:"; },
+        { kind = Action; owner = 22; target = 40; aspect = action; outlet = "validateCellDics:"; },
+        { kind = Action; owner = 23; target = 40; aspect = action; outlet = "validateCellDics:"; },
+        { kind = Action; owner = 24; target = 40; aspect = action; outlet = "validateCellDics:"; },
+        { kind = Outlet; owner = 40; target = 1; aspect = employeeDisplayGroup; },
+        { kind = Outlet; owner = 40; target = 2; aspect = businessDisplayGroup; },
+        { kind = Outlet; owner = 40; target = 3; aspect = groupDisplayGroup; },
+        { kind = Outlet; owner = 40; target = 4; aspect = toDoItemDisplayGroup; },
+        { kind = Outlet; owner = 40; target = 28; aspect = calendarView; },
+        { kind = Outlet; owner = 40; target = 16; aspect = selPopUp; },
+        { kind = Outlet; owner = 40; target = 8; aspect = showNonGroupEmployeesSwitch; },
+        { kind = Outlet; owner = 40; target = 9; aspect = alsoCompleteSwitch; },
+        { kind = Outlet; owner = 40; target = 20; aspect = showMemosSwitch; },
+        { kind = Outlet; owner = 40; target = 21; aspect = showAppointmentsSwitch; },
+        { kind = Outlet; owner = 40; target = 22; aspect = showHolidayIlnessSwitch; },
+        { kind = Outlet; owner = 40; target = 23; aspect = showBirthDaySwitch; },
+        { kind = Outlet; owner = 40; target = 24; aspect = multiColorSwitch; },
+        { kind = Outlet; owner = 40; target = 25; aspect = detailsSwitch; },
+        { kind = Outlet; owner = 40; target = 26; aspect = printScreenSwitch; }
+    );
+})";
+
+// The appointments and meetings of a period, of the selected employee only when one is chosen.
+constexpr const char* appointmentsForm = R"({
+    identifier = CONTACTS-APPOINTMENTS; name = Appointments; title = Appointments; size = "720,520";
+    filesOwner = { identifier = -2; className = FBMarkupController; };
+    controllers = ({ identifier = 40; className = AppointmentsController; });
+    displayGroups = ({ identifier = 1; entityName = Contacts_Event; },
+                     { identifier = 2; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; });
+    elements = (
+        { identifier = 3; kind = TableView; rect = "0,0,700,110"; allowsEmptySelection = 1; columns = ({ key = name; label = Employee; width = 660; }); },
+        { identifier = 4; kind = Value; rect = "0,0,200,22"; label = "From:"; },
+        { identifier = 5; kind = Value; rect = "0,0,200,22"; label = "To:"; },
+        { identifier = 6; kind = TableView; rect = "0,0,700,260";
+            columns = ({ key = date; label = Date; width = 100; type = 2; format = "%d.%m.%Y"; }, { key = timeString; label = Time; width = 110; },
+            { key = publicSubject; label = Subject; width = 300; }, { key = employee.name; label = Employee; width = 170; }); },
+        { identifier = 7; kind = Button; rect = "0,0,110,24"; title = Search; },
+        { identifier = 8; kind = Button; rect = "0,0,110,24"; title = "New Appointment"; },
+        { identifier = 9; kind = Button; rect = "0,0,110,24"; title = "New Meeting"; },
+        { identifier = 10; kind = Button; rect = "0,0,110,24"; title = Open; },
+        { identifier = 11; kind = Button; rect = "0,0,110,24"; title = Save; },
+        { identifier = 12; kind = Box; boxType = 1; elements = (4, 5, 7); },
+        { identifier = 13; kind = Box; boxType = 1; elements = (8, 9, 10, 11); },
+        { identifier = 14; kind = Box; boxType = 2; elements = (3, 12, 6, 13); }
+    );
+    connections = (
+        { kind = TableView; owner = 3; target = 2; aspect = displayGroup; },
+        { kind = TableView; owner = 6; target = 1; aspect = displayGroup; },
+        { kind = Action; owner = 7; target = 40; aspect = action; outlet = "fetch:"; },
+        { kind = Action; owner = 8; target = 40; aspect = action; outlet = "addAppointment:"; },
+        { kind = Action; owner = 9; target = 40; aspect = action; outlet = "addMeeting:"; },
+        { kind = Action; owner = 10; target = 40; aspect = action; outlet = "openEvent:"; },
+        { kind = Action; owner = 11; target = -2; aspect = action; outlet = "save:"; },
+        { kind = Outlet; owner = 40; target = 1; aspect = eventDisplayGroup; },
+        { kind = Outlet; owner = 40; target = 2; aspect = employeeDisplayGroup; },
+        { kind = Outlet; owner = 40; target = 4; aspect = fromField; },
+        { kind = Outlet; owner = 40; target = 5; aspect = toField; }
+    );
+})";
+
+// The designated viewer of every calendar entry: its day and times, subject, remark and privacy.
+constexpr const char* eventViewer = R"({
+    identifier = contactsEventViewer; name = ContactsEventViewer; title = Entry; size = "460,300";
+    filesOwner = { identifier = -2; className = FBMarkupController; };
+    anchorDisplayGroup = { identifier = 1; entityName = Contacts_Event; };
+    elements = (
+        { identifier = 2; kind = Value; rect = "0,0,420,22"; label = "Subject:"; },
+        { identifier = 3; kind = Value; rect = "0,0,140,22"; label = "Date:"; type = 2; format = "%d.%m.%Y"; },
+        { identifier = 4; kind = Value; rect = "0,0,140,22"; label = "To:"; type = 2; format = "%d.%m.%Y"; },
+        { identifier = 5; kind = Value; rect = "0,0,100,22"; label = "From:"; type = 2; format = "%H:%M"; },
+        { identifier = 6; kind = Value; rect = "0,0,100,22"; label = "Until:"; type = 2; format = "%H:%M"; },
+        { identifier = 7; kind = Value; rect = "0,0,420,60"; label = "Remark:"; },
+        { identifier = 8; kind = Switch; rect = "0,0,120,22"; items = (Private); editable = 1; },
+        { identifier = 9; kind = Button; rect = "0,0,90,24"; title = Save; },
+        { identifier = 10; kind = Box; boxType = 1; elements = (3, 4); },
+        { identifier = 11; kind = Box; boxType = 1; elements = (5, 6); },
+        { identifier = 12; kind = Box; boxType = 2; elements = (2, 10, 11, 7, 8, 9); }
+    );
+    connections = (
+        { kind = Value; owner = 2; target = 1; aspect = value; outlet = subject; },
+        { kind = Value; owner = 3; target = 1; aspect = value; outlet = date; },
+        { kind = Value; owner = 4; target = 1; aspect = value; outlet = toDate; },
+        { kind = Value; owner = 5; target = 1; aspect = value; outlet = time; },
+        { kind = Value; owner = 6; target = 1; aspect = value; outlet = toTime; },
+        { kind = Value; owner = 7; target = 1; aspect = value; outlet = remark; },
+        { kind = Value; owner = 8; target = 1; aspect = value; outlet = private; },
+        { kind = Action; owner = 9; target = -2; aspect = action; outlet = "save:"; }
+    );
+})";
+
+} // namespace
+
+void addCalendarRows(ContactsMetaRows& rows)
+{
+    auto item = rows.addClass("ToDoItem", nullptr, {{"subject", "String"}, {"remark", "String"}, {"complexity", "Integer"}, {"completion", "Integer"}});
+    rows.addRelationship(*item, "owner", TXCategory::Reference, "_User_");
+    rows.addRelationship(*item, "employee", TXCategory::Reference, "Contacts_Employee");
+    auto entry = rows.addClass("ToDoItemEntry", nullptr, {{"text", "String"}});
+    rows.addRelationship(*item, "entries", TXCategory::AttributesWithBack, "Contacts_ToDoItemEntry");
+    rows.addRelationship(*item, "sources", TXCategory::ManyToMany, "Contacts_File");
+    rows.addRelationship(rows.classNamed("Appointment"), "sources", TXCategory::ManyToMany, "Contacts_File");
+    rows.addDerived(*item, {{"complexityString", "String"}, {"completionString", "String"}});
+    rows.showAs(*item, "subject");
+    rows.showAs(*entry, "text");
+
+    rows.addForm("Calendar", ContactsFormIdentifiers::calendar, calendarForm, "Calendar");
+    rows.addForm("Appointments", ContactsFormIdentifiers::appointments, appointmentsForm, "Calendar");
+    rows.addViewer(rows.classNamed("Event"), "ContactsEventViewer", ContactsFormIdentifiers::eventViewer, eventViewer);
+    for (auto [key, english, german] : {std::tuple {"Calendar", "Calendar", "Kalender"}, {"Appointments", "Appointments", "Termine"},
+             {"Groups", "Groups", "Gruppen"}, {"To-Do Items", "To-Do Items", "Aufgaben"},
+             {"Done", "Done", "Erledigt"}, {"All employees", "All employees", "Alle Mitarbeiter"},
+             {"Also completed", "Also completed", "Auch erledigte"}, {"New To-Do", "New To-Do", "Neue Aufgabe"}, {"Month", "Month", "Monat"},
+             {"Week", "Week", "Woche"}, {"New", "New", "Neu"}, {"Appointment", "Appointment", "Termin"}, {"Meeting", "Meeting", "Besprechung"},
+             {"Memo", "Memo", "Notiz"}, {"Birthday", "Birthday", "Geburtstag"}, {"Absence", "Absence", "Abwesenheit"},
+             {"Memos", "Memos", "Notizen"}, {"Absences", "Absences", "Abwesenheiten"}, {"Birthdays", "Birthdays", "Geburtstage"},
+             {"Multi-colour", "Multi-colour", "Mehrfarbig"}, {"Details", "Details", "Details"}, {"Print screen", "Print screen", "Bildschirm drucken"},
+             {"Untitled", "Untitled", "Ohne Titel"}, {"absent", "absent", "abwesend"}, {"Firstname", "First name", "Vorname"},
+             {"Lastname", "Last name", "Nachname"}, {"Yes", "Yes", "Ja"}, {"No", "No", "Nein"},
+             {"New Appointment", "New Appointment", "Neuer Termin"}, {"New Meeting", "New Meeting", "Neue Besprechung"}, {"Open", "Open", "Öffnen"},
+             {"Date", "Date", "Datum"}, {"Time", "Time", "Zeit"}, {"Until", "Until", "Bis"},
+             {"Private", "Private", "Privat"}, {"Entry", "Entry", "Eintrag"}, {"ToDoItem", "To-Do Item", "Aufgabe"}})
+        rows.addTranslation(key, english, german);
+}
