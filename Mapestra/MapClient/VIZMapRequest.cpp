@@ -36,21 +36,32 @@ namespace {
 
 // The controller that serves the map requests of this process (port 0 with local map data), made
 // on first need and entered by one request at a time: the web front end's page threads and the
-// main thread share it, and its presentations serve one caller at a time.
+// main thread share it, and its presentations serve one caller at a time. It serves the map data
+// of the configuration under the current root prefix: a new root gets a controller of its own.
 struct InProcessMapServer {
-    std::once_flag made;
+    std::mutex making;
     Ref<VIZMapServerController> controller;
+    Ref<String> configuration;
     std::mutex lock;
 };
 
 InProcessMapServer& inProcessMapServer()
 {
     static InProcessMapServer server;
-    std::call_once(server.made, [] {
-        server.controller = VIZMapServerController::initWithOption(*"serve"_s, VIZMapServerConfiguration::filePath().get(),
-            *make<VIZMapServerMaster>());
-    });
     return server;
+}
+
+Ref<VIZMapServerController> inProcessMapServerController()
+{
+    InProcessMapServer& server = inProcessMapServer();
+    Ref<String> configuration = VIZMapServerConfiguration::filePath();
+    std::lock_guard guard(server.making);
+    const bool sameConfiguration = configuration && server.configuration && configuration->isEqualToString(server.configuration.get());
+    if (!server.controller || !sameConfiguration) {
+        server.controller = VIZMapServerController::initWithOption(*"serve"_s, configuration.get(), *make<VIZMapServerMaster>());
+        server.configuration = configuration;
+    }
+    return server.controller;
 }
 
 // The map data that lets a request with port 0 draw its maps in its own process.
@@ -258,7 +269,7 @@ Ref<SRProxy> VIZMapRequest::getProxy()
     }
     if (port() < 1) {
         SRLog("Creating VIZMapServerController in local mode ...");
-        Ref<VIZMapServerController> controller = inProcessMapServer().controller;
+        Ref<VIZMapServerController> controller = inProcessMapServerController();
         return SRProxy::initWithLocal(controller, &vizMapServerProtocol());
     }
     if (connection_)
