@@ -15,6 +15,7 @@
 #include "Platform/Gui/Application/Application.h"
 #include "Quarivo/MapViewer/SRMapViewController.h"
 #include "Tessarine/tests/ContactsFormTestSupport.h"
+#include "Tessarine/tests/TwoTownsServed.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -22,49 +23,22 @@
 #include <fstream>
 #include <memory>
 
-namespace {
-
-// The map data of two towns under a folder, written once for the suite.
-struct TownsMapData {
-    TownsMapData() : network(TwoTownsWithRoutes::network())
-    {
-        writeMapAndRouteDataRoot(network, TwoTownsWithRoutes::columns * TwoTownsWithRoutes::rows, TwoTownsWithRoutes::grid, folder.path->utf8());
-        // The map server program over them: the one inside the process keeps the data of the
-        // first test that used it.
-        const std::string configuration = folder.path->utf8() + "/etc/VIZMapServer.conf";
-        mapServer = std::make_unique<ServiceProcess>(MAP_SERVER_PROGRAM, [configuration](int port, const std::string& portFile, const std::string&) {
-            return std::vector<std::string> {"--port-file", portFile, std::to_string(port), "serve", configuration};
-        });
-    }
-    Point near(int town, int row, int column) const
-    {
-        const SyntheticNode& node = network.node(syntheticTownNode(town, row, column));
-        return makePoint(node.x + 0.0002, node.y + 0.0001);
-    }
-
-    ScratchFolder folder;
-    SyntheticMap network;
-    std::unique_ptr<ServiceProcess> mapServer;
-};
-
-} // namespace
-
 class ContactsPlacesForms : public ContactsFormTest {
 protected:
-    static void SetUpTestSuite() { towns = new TownsMapData(); }
+    static void SetUpTestSuite() { towns = new TwoTownsServed(MAP_SERVER_PROGRAM); }
     static void TearDownTestSuite() { delete towns; }
 
     void SetUp() override
     {
         ContactsFormTest::SetUp();
         root_.emplace(*towns->folder.path);
-        ASSERT_NE(towns->mapServer->port(), 0);
+        ASSERT_NE(towns->server->port(), 0);
         // Raster maps from the map server program, once the log-on has made its choices, which
         // the next launch makes afresh.
         UserDefaults& defaults = UserDefaults::standardUserDefaults();
         defaults.setObjectForKey("NO"_s.get(), *"OSM_USEVECTOR"_s);
         defaults.setObjectForKey("127.0.0.1"_s.get(), *"OSM_SERVER"_s);
-        defaults.setObjectForKey(Number::numberWithInt(towns->mapServer->port()).get(), *"OSM_PORT"_s);
+        defaults.setObjectForKey(Number::numberWithInt(towns->server->port()).get(), *"OSM_PORT"_s);
         SRMapViewController::sharedController().reset();
     }
     void TearDown() override
@@ -114,7 +88,7 @@ protected:
         return countInFile(("SELECT COUNT(*) FROM " + table.at(0).at(0)).c_str());
     }
 
-    static inline TownsMapData* towns = nullptr;
+    static inline TwoTownsServed* towns = nullptr;
     std::optional<RootPrefixScope> root_;
 };
 

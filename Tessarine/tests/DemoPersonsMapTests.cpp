@@ -37,6 +37,7 @@
 #include "Quarivo/MapViewer/StandardMapViewController.h"
 #include "Tessarine/Demo/DemoPersonsController.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
+#include "Tessarine/tests/TwoTownsServed.h"
 
 #include <algorithm>
 #include <charconv>
@@ -93,37 +94,15 @@ std::string withDecimalComma(double value)
     return text;
 }
 
-// The data of the two towns and the route server program serving it, for every test of the suite.
-struct TwoTownsServed {
-    TwoTownsServed() : network(TwoTownsWithRoutes::network())
-    {
-        writeMapAndRouteDataRoot(network, TwoTownsWithRoutes::columns * TwoTownsWithRoutes::rows, TwoTownsWithRoutes::grid, folder.path->utf8());
-        const std::string configuration = folder.path->utf8() + "/etc/VIZMapServer.conf";
-        routeServer = std::make_unique<ServiceProcess>(ROUTE_SERVER_PROGRAM, [configuration](int port, const std::string& portFile, const std::string&) {
-            return std::vector<std::string> {"--port-file", portFile, std::to_string(port), "serve", configuration};
-        });
-    }
-    // A place a little off a street node of a town.
-    Point near(int town, int row, int column) const
-    {
-        const SyntheticNode& node = network.node(syntheticTownNode(town, row, column));
-        return makePoint(node.x + 0.0002, node.y + 0.0001);
-    }
-
-    ScratchFolder folder;
-    SyntheticMap network;
-    std::unique_ptr<ServiceProcess> routeServer;
-};
-
 class DemoPersonsMap : public ControllerTest {
 protected:
-    static void SetUpTestSuite() { towns = new TwoTownsServed(); }
+    static void SetUpTestSuite() { towns = new TwoTownsServed(ROUTE_SERVER_PROGRAM); }
     static void TearDownTestSuite() { delete towns; }
 
     void SetUp() override
     {
         ControllerTest::SetUp();
-        ASSERT_NE(towns->routeServer->port(), 0);
+        ASSERT_NE(towns->server->port(), 0);
         launch();
         ASSERT_TRUE(controller->databaseConnection());
         // The own engine, as the launch chose it, with the map server inside the process.
@@ -210,7 +189,7 @@ protected:
     Demo_PersonsController* persons = nullptr;
     OVDisplayGroup* group_ = nullptr;
     ScopedUserDefault routeHost_ {"OSM_SERVER", "127.0.0.1"_s};
-    ScopedUserDefault routePort_ {"OSM_ROUTE_PORT", Number::numberWithInt(towns ? towns->routeServer->port() : 0)};
+    ScopedUserDefault routePort_ {"OSM_ROUTE_PORT", Number::numberWithInt(towns ? towns->server->port() : 0)};
 };
 
 } // namespace
