@@ -8,6 +8,8 @@
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Values/Number.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
+#include "Baserik/Translations/SRInfoCenter.h"
+#include "Entavo/MetaObjects/TXSourceRows.h"
 #include "TessarineBundle/Contacts/Logic/ContactsCompanySearch.h"
 #include "Tessarine/tests/TessarineTestSupport.h"
 
@@ -52,13 +54,16 @@ protected:
         return connection;
     }
 
-    // A log-on whose context has loaded the application, as the program's: the module's custom
-    // logic answers for its entities.
+    // A log-on whose context has loaded the application and its English texts, as the program's:
+    // the module's custom logic answers for its entities.
     Ref<OVDatabaseConnection> logOnWithApplication()
     {
         auto connection = logOn("ROOT");
-        if (connection)
-            connection->editingContext()->loadApplication(text("Tessarine").get());
+        if (!connection)
+            return connection;
+        auto& context = *connection->editingContext();
+        context.loadApplication(text("Tessarine").get());
+        SRInfoCenter::infoCenter().setLanguageDic(TXTranslation::translationDicForLanguage(*text("English"), context).get());
         return connection;
     }
 
