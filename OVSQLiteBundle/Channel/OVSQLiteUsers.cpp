@@ -153,7 +153,8 @@ Ref<String> OVSQLiteDatabaseChannel::digestedPasswordForUser(const String& user)
         return nullptr;
     }
     auto digest = firstTextOfNextRow(query);
-    SRLog("Returning digestedPasswordForUser %@", digest);
+    // A password's digest is as good as the password to whoever reads the log: only whether there is one.
+    SRLog("Returning digestedPasswordForUser %@", digest ? "(stored digest)"_s : "(none)"_s);
     return digest;
 }
 

@@ -84,6 +84,8 @@ TEST_F(UserTest, TheStoredDigestDecidesTheLogOn)
     EXPECT_FALSE(openChannel(*file, "root", "")->acceptsLogOnPassword());
     EXPECT_EQ(textOfValue(SRErrorManager::message().get()), "Incorrect password for user ROOT. Access denied!");
     SRErrorManager::setRaiseImmediately(true);
+    EXPECT_TRUE(log.contains("Returning digestedPasswordForUser (stored digest)"));
+    EXPECT_FALSE(log.containsText(rootSecretDigest)) << "the digest stands for the password";
 }
 
 TEST_F(UserTest, WithoutTheUserTableNoUserIsCreated)
