@@ -1,5 +1,6 @@
 #include "Tessarine/bench/ContactsBenchFile.h"
 
+#include "Appterra/Meta/FBMetaController.h"
 #include "Baserik/Logging/SRLogSink.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Entavo/Adaptors/OVAdaptorManager.h"
@@ -47,10 +48,7 @@ ContactsBenchFile::~ContactsBenchFile()
 Ref<OVDatabaseConnection> ContactsBenchFile::logOn(bool updateSchema) const
 {
     UserDefaults::standardUserDefaults().setObjectForKey(contactsBenchText("YES").get(), *contactsBenchText("SuppressSQLAffirmation"));
-    auto dictionary = MutableDictionary::dictionary();
-    dictionary->setObjectForKey(contactsBenchText("SQLite").get(), "adaptorName");
-    dictionary->setObjectForKey(contactsBenchText("Tessarine").get(), "databaseName");
-    dictionary->setObjectForKey(path_.get(), "pathToDatabase");
+    auto dictionary = connectionDictionary();
     dictionary->setObjectForKey(contactsBenchText("ROOT").get(), "userName");
     dictionary->setObjectForKey(contactsBenchText("").get(), "password");
     OVDatabaseConnection::setContextClass(OVApplicationContext::staticClass());
@@ -61,6 +59,23 @@ Ref<OVDatabaseConnection> ContactsBenchFile::logOn(bool updateSchema) const
     if (!updateSchema)
         connection->editingContext()->loadApplication(contactsBenchText("Tessarine").get());
     return connection;
+}
+
+Ref<MutableDictionary> ContactsBenchFile::connectionDictionary() const
+{
+    auto dictionary = MutableDictionary::dictionary();
+    dictionary->setObjectForKey(contactsBenchText("SQLite").get(), "adaptorName");
+    dictionary->setObjectForKey(contactsBenchText("Tessarine").get(), "databaseName");
+    dictionary->setObjectForKey(path_.get(), "pathToDatabase");
+    return dictionary;
+}
+
+void ContactsBenchFile::addUser(const char* name) const
+{
+    auto administration = make<FBMetaController>();
+    if (!administration->initWithConnectionDic(*connectionDictionary(), contactsBenchText("ROOT").get(), contactsBenchText("").get(), nullptr)
+        || !administration->addUser(*contactsBenchText(name)))
+        throw std::runtime_error("the user was not added");
 }
 
 void ContactsBenchFile::openForReading()

@@ -5,6 +5,7 @@
 
 #include <string>
 
+class MutableDictionary;
 class OVDatabaseConnection;
 struct sqlite3;
 
@@ -23,12 +24,16 @@ public:
 
     // A ROOT log-on whose context knows the module's entities and logic, as a form's does.
     Ref<OVDatabaseConnection> logOn(bool updateSchema = false) const;
+    // A further user of the database, without password.
+    void addUser(const char* name) const;
     // Opens the file for the anchors' reads, once the rows are saved.
     void openForReading();
     // Runs the statement through the sqlite3 API and reads every column of every row.
     size_t selectRows(const std::string& sql) const;
 
 private:
+    // Adaptor, database and file, without user.
+    Ref<MutableDictionary> connectionDictionary() const;
     void importModule();
 
     ScratchFolder folder_;
