@@ -7,7 +7,9 @@
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Model/OVModel.h"
+#include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Values/Number.h"
@@ -19,6 +21,13 @@
 #include <stdexcept>
 
 Ref<String> contactsBenchText(const std::string& text) { return String::withUTF8(text); }
+
+Ref<OVObject> contactsBenchInsertedObject(OVEditingContext& context, const char* entity)
+{
+    auto object = context.createObjectForEntity(context.entityNamed(*contactsBenchText(entity), false).get());
+    context.insertObject(*object);
+    return object;
+}
 
 namespace {
 

@@ -7,9 +7,13 @@
 
 class MutableDictionary;
 class OVDatabaseConnection;
+class OVEditingContext;
+class OVObject;
 struct sqlite3;
 
 Ref<String> contactsBenchText(const std::string& text);
+// A new object of the entity, inserted into the context.
+Ref<OVObject> contactsBenchInsertedObject(OVEditingContext& context, const char* entity);
 
 // An SQLite file in a scratch folder holding the program's imported model and the contacts
 // module, as the program leaves it after its first log-on; the business plug-in loaded. The

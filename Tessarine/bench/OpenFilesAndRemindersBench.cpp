@@ -72,11 +72,7 @@ private:
     {
         auto connection = logOn();
         auto& context = *connection->editingContext();
-        auto made = [&](const char* entity) {
-            auto object = context.createObjectForEntity(context.entityNamed(*contactsBenchText(entity), false).get());
-            context.insertObject(*object);
-            return object;
-        };
+        auto made = [&](const char* entity) { return contactsBenchInsertedObject(context, entity); };
         Ref<OVObject> root = context.currentUser();
         Ref<OVObject> clerk = context.userForUserName(*contactsBenchText("CLERK"));
         if (!root || !clerk)
@@ -179,6 +175,13 @@ void BM_OpenFilesAnchorSelectOpenCheckOuts(benchmark::State& state)
 }
 BENCHMARK(BM_OpenFilesAnchorSelectOpenCheckOuts)->Unit(benchmark::kMillisecond);
 
+void checkDueReminders(benchmark::State& state, size_t due)
+{
+    const size_t expected = OpenFilesAndRemindersFile::shared().dueOfRoot;
+    if (due != expected)
+        state.SkipWithError(("found " + std::to_string(due) + " of ROOT's " + std::to_string(expected) + " open reminders of the past").c_str());
+}
+
 // ROOT's due reminders as the resubmissions window's 300 s check asks them of its context.
 void BM_DueRemindersOf10000(benchmark::State& state)
 {
@@ -198,8 +201,7 @@ void BM_DueRemindersOf10000(benchmark::State& state)
         due = window->dueSubmissions()->count();
         fetches = context->fetchCounter() - before;
     }
-    if (due != file.dueOfRoot)
-        state.SkipWithError(("found " + std::to_string(due) + " of ROOT's " + std::to_string(file.dueOfRoot) + " open reminders of the past").c_str());
+    checkDueReminders(state, due);
     state.counters["fetches"] = fetches;
     state.counters["rows"] = due;
 }
@@ -226,8 +228,7 @@ void BM_DueRemindersOf10000FirstAsk(benchmark::State& state)
         connection = nullptr;
         state.ResumeTiming();
     }
-    if (due != file.dueOfRoot)
-        state.SkipWithError(("found " + std::to_string(due) + " of ROOT's " + std::to_string(file.dueOfRoot) + " open reminders of the past").c_str());
+    checkDueReminders(state, due);
     state.counters["rows"] = due;
 }
 BENCHMARK(BM_DueRemindersOf10000FirstAsk)->Unit(benchmark::kMillisecond)->Iterations(20);
