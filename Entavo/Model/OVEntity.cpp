@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 
 DEFINE_CLASS(OVEntity, Object,
     c.keyAccessor("name", &OVEntity::name);
@@ -61,26 +60,6 @@ std::vector<Ref<Element>> sortedByName(const std::vector<Ref<Element>>& elements
     for (const auto& object : *sorted)
         result.emplace_back(static_cast<Element*>(object.get()));
     return result;
-}
-
-// The inherited list with the own elements replacing those of the same name, new ones appended.
-template <class Element>
-std::vector<Ref<Element>> mergedByName(std::vector<Ref<Element>> inherited, const std::vector<Ref<Element>>& own)
-{
-    std::unordered_map<std::u16string, size_t> positions;
-    for (size_t index = 0; index < inherited.size(); ++index) {
-        if (auto name = inherited[index]->name())
-            positions.emplace(name->characters(), index);
-    }
-    for (const auto& element : own) {
-        auto name = element->name();
-        auto found = name ? positions.find(name->characters()) : positions.end();
-        if (found != positions.end())
-            inherited[found->second] = element;
-        else
-            inherited.push_back(element);
-    }
-    return inherited;
 }
 
 // Enters a named action or value into the entity's table of them; a name taken already is a
@@ -398,16 +377,16 @@ Ref<OVValue> OVEntity::findValueNamed(const String& name) const
 
 OVAttributeList OVEntity::allAttributes() const
 {
-    if (!parentEntity_)
-        return attributes();
-    return mergedByName(parentEntity_->allAttributes(), attributes());
+    if (!slots_)
+        slots_ = std::make_unique<OVEntitySlots>();
+    return slots_->lineageAttributes(*this);
 }
 
 OVRelationshipList OVEntity::allRelationships() const
 {
-    if (!parentEntity_)
-        return relationships();
-    return mergedByName(parentEntity_->allRelationships(), relationships());
+    if (!slots_)
+        slots_ = std::make_unique<OVEntitySlots>();
+    return slots_->lineageRelationships(*this);
 }
 
 Ref<Array> OVEntity::allPropertyNames() const

@@ -1,6 +1,12 @@
 #include "Entavo/Model/OVEntitySlots.h"
 
+#include "Entavo/Model/OVAttribute.h"
+#include "Entavo/Model/OVRelationship.h"
 #include "Platform/Core/Runtime/Key.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -28,6 +34,38 @@ uint8_t traitsOf(const OVAttribute& attribute)
     if (attribute.isDataType() || attribute.isLargeObject())
         traits |= OVKeyResolution::LargeValue;
     return traits;
+}
+
+// The inherited list with the own elements replacing those of the same name, new ones appended.
+template <class Element>
+std::vector<Ref<Element>> mergedByName(std::vector<Ref<Element>> inherited, const std::vector<Ref<Element>>& own)
+{
+    std::unordered_map<std::u16string, size_t> positions;
+    for (size_t index = 0; index < inherited.size(); ++index) {
+        if (auto name = inherited[index]->name())
+            positions.emplace(name->characters(), index);
+    }
+    for (const auto& element : own) {
+        auto name = element->name();
+        auto found = name ? positions.find(name->characters()) : positions.end();
+        if (found != positions.end())
+            inherited[found->second] = element;
+        else
+            inherited.push_back(element);
+    }
+    return inherited;
+}
+
+OVAttributeList mergedAttributes(const OVEntity& entity)
+{
+    OVEntity* parent = entity.parentEntity();
+    return parent ? mergedByName(parent->allAttributes(), entity.attributes()) : entity.attributes();
+}
+
+OVRelationshipList mergedRelationships(const OVEntity& entity)
+{
+    OVEntity* parent = entity.parentEntity();
+    return parent ? mergedByName(parent->allRelationships(), entity.relationships()) : entity.relationships();
 }
 
 } // namespace
@@ -93,6 +131,18 @@ const std::vector<const Key*>& OVEntitySlots::carrierKeys(const OVEntity& entity
     return carrierKeys_;
 }
 
+const OVAttributeList& OVEntitySlots::lineageAttributes(const OVEntity& entity)
+{
+    refreshIfStale(entity);
+    return attributes_;
+}
+
+const OVRelationshipList& OVEntitySlots::lineageRelationships(const OVEntity& entity)
+{
+    refreshIfStale(entity);
+    return relationships_;
+}
+
 void OVEntitySlots::refreshIfStale(const OVEntity& entity)
 {
     const uint64_t tick = OVModelGeneration::current();
@@ -106,9 +156,11 @@ void OVEntitySlots::refreshIfStale(const OVEntity& entity)
     lastKey_ = nullptr;
     cache_.assign(initialResolutionCapacity, Entry {});
     cached_ = 0;
-    for (const auto& attribute : entity.allAttributes())
+    attributes_ = mergedAttributes(entity);
+    relationships_ = mergedRelationships(entity);
+    for (const auto& attribute : attributes_)
         slotOfName(Key::named(*attribute->name()), valueKeys_, valueSlots_);
-    for (const auto& relationship : entity.allRelationships()) {
+    for (const auto& relationship : relationships_) {
         if (relationship->name())
             slotOfName(Key::named(*relationship->name()), carrierKeys_, carrierSlots_);
     }

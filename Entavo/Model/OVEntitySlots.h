@@ -24,6 +24,9 @@ public:
     }
     const std::vector<const Key*>& valueKeys(const OVEntity& entity);
     const std::vector<const Key*>& carrierKeys(const OVEntity& entity);
+    // The entity's attributes and relationships with the inherited ones, as of the last change.
+    const OVAttributeList& lineageAttributes(const OVEntity& entity);
+    const OVRelationshipList& lineageRelationships(const OVEntity& entity);
 
 private:
     struct Entry {
@@ -51,4 +54,7 @@ private:
     std::unordered_map<const Key*, uint32_t> valueSlots_;
     std::vector<const Key*> carrierKeys_;
     std::unordered_map<const Key*, uint32_t> carrierSlots_;
+    // Merged once per change: objects ask for them at every fetch.
+    OVAttributeList attributes_;
+    OVRelationshipList relationships_;
 };

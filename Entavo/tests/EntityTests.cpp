@@ -111,6 +111,55 @@ TEST(OVEntityTest, NamesAreUniqueAmongOwnAttributesAndRelationships)
                       "Attribut oder eine Beziehung.");
 }
 
+// The merged lists are kept between model changes; every change in the lineage shows at the next
+// ask, also after the lists were asked before it.
+TEST(OVEntityTest, InheritedListsFollowEveryChangeOfTheLineage)
+{
+    auto customer = entityNamed("Customer");
+    auto invoice = entityNamed("Invoice");
+    auto special = entityNamed("SpecialInvoice", invoice.get());
+    auto other = entityNamed("Document");
+    invoice->addAttribute(storedAttribute("number").get());
+    invoice->addRelationship(make<TestRelationship>("customer", customer.get()).get());
+    special->addAttribute(storedAttribute("discount").get());
+    other->addAttribute(storedAttribute("title").get());
+
+    // Each entry: "<attribute or relationship name>@<owning entity>", sorted.
+    auto lineage = [&] {
+        Names names;
+        for (const auto& attribute : special->allAttributes())
+            names.push_back(attribute->name()->utf8() + "@" + attribute->entity()->name()->utf8());
+        for (const auto& relationship : special->allRelationships())
+            names.push_back(relationship->name()->utf8() + "@" + relationship->entity()->name()->utf8());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+        Names expected;
+    };
+    const Step steps[] = {
+        {"as built", [] {}, {"customer@Invoice", "discount@SpecialInvoice", "number@Invoice"}},
+        {"attribute added to the parent", [&] { invoice->addAttribute(storedAttribute("date").get()); },
+            {"customer@Invoice", "date@Invoice", "discount@SpecialInvoice", "number@Invoice"}},
+        {"inherited attribute declared again", [&] { special->addAttribute(storedAttribute("number").get()); },
+            {"customer@Invoice", "date@Invoice", "discount@SpecialInvoice", "number@SpecialInvoice"}},
+        {"relationship removed from the parent", [&] { invoice->removeRelationship(*text("customer")); },
+            {"date@Invoice", "discount@SpecialInvoice", "number@SpecialInvoice"}},
+        {"own relationship added", [&] { special->addRelationship(make<TestRelationship>("payer", customer.get()).get()); },
+            {"date@Invoice", "discount@SpecialInvoice", "number@SpecialInvoice", "payer@SpecialInvoice"}},
+        {"parent exchanged", [&] { special->setParentEntity(other.get()); },
+            {"discount@SpecialInvoice", "number@SpecialInvoice", "payer@SpecialInvoice", "title@Document"}},
+        {"parent taken away", [&] { special->setParentEntity(nullptr); },
+            {"discount@SpecialInvoice", "number@SpecialInvoice", "payer@SpecialInvoice"}},
+    };
+    for (const Step& step : steps) {
+        step.apply();
+        EXPECT_EQ(lineage(), step.expected) << step.change;
+    }
+}
+
 TEST(OVEntityTest, SelectOrderPutsThePrimaryKeyFirstAndInheritedAttributesBeforeOwn)
 {
     auto root = entityNamed("Business");

@@ -77,6 +77,8 @@ SRBlobServiceClient& SRFileAccessController::blobManager() const
     return blobManager_ ? *blobManager_ : SRBlobServiceClient::defaultManager();
 }
 
+void SRFileAccessController::setBlobManager(SRBlobServiceClient* manager) { blobManager_ = manager; }
+
 bool SRFileAccessController::isRepeating() const { return repetition_ && repetition_->isValid(); }
 
 void SRFileAccessController::invalidateAndRefetch()

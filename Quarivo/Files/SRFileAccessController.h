@@ -32,7 +32,7 @@ public:
     void releaseFiles();
     void fileAcquired(Notification* notification);
     // The blob manager of opening and releasing; the default manager unless one is set.
-    void setBlobManager(SRBlobServiceClient* manager) { blobManager_ = manager; }
+    void setBlobManager(SRBlobServiceClient* manager);
     bool isKey() const noexcept { return isKey_; }
     // Whether a repetition is waiting.
     bool isRepeating() const;

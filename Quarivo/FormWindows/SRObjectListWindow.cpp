@@ -91,6 +91,8 @@ void SRObjectListWindow::fetchWithQualifier(OVQualifier* qualifier)
     displayGroup_->fetch();
 }
 
+TableView* SRObjectListWindow::tableView() const { return tableView_.get(); }
+
 Ref<Object> SRObjectListWindow::currentUserId() const
 {
     Ref<OVObject> user = editingContext_ ? editingContext_->currentUser() : nullptr;

@@ -29,7 +29,7 @@ public:
     ~SRObjectListWindow() override;
 
     Window* mainWin() const { return mainWin_.get(); }
-    TableView* tableView() const { return tableView_.get(); }
+    TableView* tableView() const;
     OVDisplayGroup* displayGroup() const { return displayGroup_.get(); }
     OVEditingContext* editingContext() const { return editingContext_.get(); }
 

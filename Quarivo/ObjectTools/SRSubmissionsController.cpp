@@ -98,6 +98,12 @@ void SRSubmissionsController::fetchAt(const Date& now)
 
 void SRSubmissionsController::showAllClicked() { fetch(); }
 
+Button* SRSubmissionsController::alsoExpiredSwitch() const { return alsoExpiredSwitch_.get(); }
+Button* SRSubmissionsController::allUsersSwitch() const { return allUsersSwitch_.get(); }
+Button* SRSubmissionsController::alsoCompletedSwitch() const { return alsoCompletedSwitch_.get(); }
+Button* SRSubmissionsController::dueOnlySwitch() const { return dueOnlySwitch_.get(); }
+Button* SRSubmissionsController::clearOnDoubleClickSwitch() const { return clearOnDoubleClickSwitch_.get(); }
+
 Ref<Array> SRSubmissionsController::dueSubmissions() { return dueSubmissionsAt(*Date::date()); }
 
 Ref<Array> SRSubmissionsController::dueSubmissionsAt(const Date& now)

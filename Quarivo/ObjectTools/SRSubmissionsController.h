@@ -39,11 +39,11 @@ public:
     void clear();
     void windowDidBecomeKey(Notification* notification) override;
 
-    Button* alsoExpiredSwitch() const { return alsoExpiredSwitch_.get(); }
-    Button* allUsersSwitch() const { return allUsersSwitch_.get(); }
-    Button* alsoCompletedSwitch() const { return alsoCompletedSwitch_.get(); }
-    Button* dueOnlySwitch() const { return dueOnlySwitch_.get(); }
-    Button* clearOnDoubleClickSwitch() const { return clearOnDoubleClickSwitch_.get(); }
+    Button* alsoExpiredSwitch() const;
+    Button* allUsersSwitch() const;
+    Button* alsoCompletedSwitch() const;
+    Button* dueOnlySwitch() const;
+    Button* clearOnDoubleClickSwitch() const;
 
 private:
     bool loadSubmissions(OVEditingContext& context);

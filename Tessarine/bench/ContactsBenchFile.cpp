@@ -1,12 +1,15 @@
 #include "Tessarine/bench/ContactsBenchFile.h"
 
+#include "Appterra/Meta/FBMetaController.h"
 #include "Baserik/Logging/SRLogSink.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Entavo/Adaptors/OVAdaptorManager.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Model/OVModel.h"
+#include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Values/Number.h"
@@ -18,6 +21,13 @@
 #include <stdexcept>
 
 Ref<String> contactsBenchText(const std::string& text) { return String::withUTF8(text); }
+
+Ref<OVObject> contactsBenchInsertedObject(OVEditingContext& context, const char* entity)
+{
+    auto object = context.createObjectForEntity(context.entityNamed(*contactsBenchText(entity), false).get());
+    context.insertObject(*object);
+    return object;
+}
 
 namespace {
 
@@ -47,10 +57,7 @@ ContactsBenchFile::~ContactsBenchFile()
 Ref<OVDatabaseConnection> ContactsBenchFile::logOn(bool updateSchema) const
 {
     UserDefaults::standardUserDefaults().setObjectForKey(contactsBenchText("YES").get(), *contactsBenchText("SuppressSQLAffirmation"));
-    auto dictionary = MutableDictionary::dictionary();
-    dictionary->setObjectForKey(contactsBenchText("SQLite").get(), "adaptorName");
-    dictionary->setObjectForKey(contactsBenchText("Tessarine").get(), "databaseName");
-    dictionary->setObjectForKey(path_.get(), "pathToDatabase");
+    auto dictionary = connectionDictionary();
     dictionary->setObjectForKey(contactsBenchText("ROOT").get(), "userName");
     dictionary->setObjectForKey(contactsBenchText("").get(), "password");
     OVDatabaseConnection::setContextClass(OVApplicationContext::staticClass());
@@ -61,6 +68,23 @@ Ref<OVDatabaseConnection> ContactsBenchFile::logOn(bool updateSchema) const
     if (!updateSchema)
         connection->editingContext()->loadApplication(contactsBenchText("Tessarine").get());
     return connection;
+}
+
+Ref<MutableDictionary> ContactsBenchFile::connectionDictionary() const
+{
+    auto dictionary = MutableDictionary::dictionary();
+    dictionary->setObjectForKey(contactsBenchText("SQLite").get(), "adaptorName");
+    dictionary->setObjectForKey(contactsBenchText("Tessarine").get(), "databaseName");
+    dictionary->setObjectForKey(path_.get(), "pathToDatabase");
+    return dictionary;
+}
+
+void ContactsBenchFile::addUser(const char* name) const
+{
+    auto administration = make<FBMetaController>();
+    if (!administration->initWithConnectionDic(*connectionDictionary(), contactsBenchText("ROOT").get(), contactsBenchText("").get(), nullptr)
+        || !administration->addUser(*contactsBenchText(name)))
+        throw std::runtime_error("the user was not added");
 }
 
 void ContactsBenchFile::openForReading()

@@ -5,10 +5,15 @@
 
 #include <string>
 
+class MutableDictionary;
 class OVDatabaseConnection;
+class OVEditingContext;
+class OVObject;
 struct sqlite3;
 
 Ref<String> contactsBenchText(const std::string& text);
+// A new object of the entity, inserted into the context.
+Ref<OVObject> contactsBenchInsertedObject(OVEditingContext& context, const char* entity);
 
 // An SQLite file in a scratch folder holding the program's imported model and the contacts
 // module, as the program leaves it after its first log-on; the business plug-in loaded. The
@@ -23,12 +28,16 @@ public:
 
     // A ROOT log-on whose context knows the module's entities and logic, as a form's does.
     Ref<OVDatabaseConnection> logOn(bool updateSchema = false) const;
+    // A further user of the database, without password.
+    void addUser(const char* name) const;
     // Opens the file for the anchors' reads, once the rows are saved.
     void openForReading();
     // Runs the statement through the sqlite3 API and reads every column of every row.
     size_t selectRows(const std::string& sql) const;
 
 private:
+    // Adaptor, database and file, without user.
+    Ref<MutableDictionary> connectionDictionary() const;
     void importModule();
 
     ScratchFolder folder_;

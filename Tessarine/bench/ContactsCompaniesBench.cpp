@@ -77,11 +77,7 @@ private:
         for (int first = 0; first < benchCompanies; first += part) {
             auto connection = logOn();
             auto& context = *connection->editingContext();
-            auto made = [&](const char* entity) {
-                auto object = context.createObjectForEntity(context.entityNamed(*benchText(entity), false).get());
-                context.insertObject(*object);
-                return object;
-            };
+            auto made = [&](const char* entity) { return contactsBenchInsertedObject(context, entity); };
             for (int number = first; number < first + part; ++number) {
                 auto company = made("Contacts_Company");
                 company->takeValueForKey(benchText("Firma " + std::to_string(number)).get(), *benchText("name"));

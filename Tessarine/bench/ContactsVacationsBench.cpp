@@ -69,11 +69,7 @@ private:
         const int year = vacationYear();
         auto connection = logOn();
         auto& context = *connection->editingContext();
-        auto made = [&](const char* entity) {
-            auto object = context.createObjectForEntity(context.entityNamed(*contactsBenchText(entity), false).get());
-            context.insertObject(*object);
-            return object;
-        };
+        auto made = [&](const char* entity) { return contactsBenchInsertedObject(context, entity); };
         for (int number = 0; number < generalHolidays; ++number) {
             auto holiday = made("Contacts_GeneralHoliday");
             const bool yearly = number < yearlyGeneralHolidays;
