@@ -18,6 +18,7 @@
 #include "Quarivo/Files/SRBlobManagerQuarivoExtension.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "TessarineBundle/Contacts/Logic/ContactsFileSearch.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_File.h"
 #include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
 
 #include <filesystem>
@@ -95,7 +96,7 @@ void Contacts_EMailManagerController::receiveMails(const Dictionary& mails)
     OVEditingContext* context = emails ? emails->dataSource()->editingContext() : nullptr;
     if (!context)
         return;
-    Ref<Array> kept = createFilesFromPathToEMLDataDic(SRBlobServiceClient::defaultManager(), mails, *context);
+    Ref<Array> kept = createFilesFromPathToEMLDataDic(Contacts_File::blobManager(), mails, *context);
     if (!kept || kept->count() == 0)
         return;
     emails->insertObjects(*kept);

@@ -40,6 +40,8 @@ void addCompanyRows(ContactsMetaRows& rows);
 void addPersonRows(ContactsMetaRows& rows);
 void addCountryRows(ContactsMetaRows& rows);
 void addTaxAndTelecommunicationRows(ContactsMetaRows& rows);
+// The form of the telecommunication kinds (after the others: it came later).
+void addTelecommunicationKindsForm(ContactsMetaRows& rows);
 void addCompanySearchRows(ContactsMetaRows& rows);
 void addEventRows(ContactsMetaRows& rows);
 void addEmployeeRows(ContactsMetaRows& rows);

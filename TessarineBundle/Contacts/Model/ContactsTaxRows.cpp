@@ -1,5 +1,6 @@
 // Tax kinds with their time-valid rates, telecommunication kinds and profit centres, and the
-// tax kinds form.
+// forms of the tax kinds and of the telecommunication kinds (a fresh database has none; the kind
+// numbers are those the lookups of phone, fax, e-mail, web and cellphone ask for).
 
 #include "Entavo/MetaObjects/TXClass.h"
 #include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
@@ -32,6 +33,27 @@ constexpr const char* taxKindsForm = R"({
     );
 })";
 
+constexpr const char* telecommunicationKindsForm = R"({
+    identifier = CONTACTS-TELECOMMUNICATION-KINDS; name = "Telecommunication Kinds"; title = "Telecommunication Kinds"; size = "360,300";
+    filesOwner = { identifier = -2; className = FBMarkupController; };
+    displayGroups = ({ identifier = 1; entityName = Contacts_TelecommunicationKind; fetchOnLoad = 1; });
+    elements = (
+        { identifier = 2; kind = TableView; rect = "0,0,340,200"; columns = ({ key = name; label = Name; width = 220; editable = 1; },
+            { key = kind; label = Kind; width = 80; editable = 1; }); },
+        { identifier = 3; kind = Button; rect = "0,0,90,24"; title = New; },
+        { identifier = 4; kind = Button; rect = "0,0,90,24"; title = Delete; },
+        { identifier = 5; kind = Button; rect = "0,0,90,24"; title = Save; },
+        { identifier = 8; kind = Box; boxType = 1; elements = (3, 4, 5); },
+        { identifier = 9; kind = Box; boxType = 2; elements = (2, 8); }
+    );
+    connections = (
+        { kind = TableView; owner = 2; target = 1; aspect = displayGroup; },
+        { kind = Action; owner = 3; target = 1; aspect = action; outlet = "@insert"; },
+        { kind = Action; owner = 4; target = -2; aspect = action; outlet = "deleteObject:"; },
+        { kind = Action; owner = 5; target = -2; aspect = action; outlet = "save:"; }
+    );
+})";
+
 } // namespace
 
 void addTaxAndTelecommunicationRows(ContactsMetaRows& rows)
@@ -49,4 +71,10 @@ void addTaxAndTelecommunicationRows(ContactsMetaRows& rows)
              {"Default", "Default", "Standard"},
              {"Denotation", "Denotation", "Bezeichnung"}})
         rows.addTranslation(key, english, german);
+}
+
+void addTelecommunicationKindsForm(ContactsMetaRows& rows)
+{
+    rows.addForm("Telecommunication Kinds", ContactsFormIdentifiers::telecommunicationKinds, telecommunicationKindsForm);
+    rows.addTranslation("Telecommunication Kinds", "Telecommunication Kinds", "Kommunikationsarten");
 }
