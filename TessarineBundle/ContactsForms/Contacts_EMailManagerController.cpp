@@ -38,8 +38,12 @@ void Contacts_EMailManagerController::awakeFromSleep()
     prepareContactsSearchForm(*this, nullptr, {nameField_.get()});
     if (Button* mine = myOnlySwitch_.get())
         mine->setState(OnState);
-    if (FormTableView* table = tableView_.get())
+    if (FormTableView* table = tableView_.get()) {
         table->setDragAndDropHandler(this);
+        // A Shift double click opens the e-mail's viewer, not its contents.
+        table->setShiftDoubleAction(Selector("openInspector:"));
+        table->setModifierActionTarget(this);
+    }
 }
 
 void Contacts_EMailManagerController::fetch(Object*)
