@@ -131,7 +131,9 @@ constexpr const char* mailSettingsForm = R"({
         { identifier = 6; kind = Switch; rect = "0,0,300,22"; items = ("Automatic response"); editable = 1; },
         { identifier = 7; kind = TextView; rect = "0,0,480,160"; },
         { identifier = 8; kind = Button; rect = "0,0,80,24"; title = Save; },
-        { identifier = 9; kind = Box; boxType = 2; elements = (2, 3, 4, 5, 6, 7, 8); }
+        { identifier = 10; kind = PopUp; rect = "0,0,200,24"; label = "Choose user:"; },
+        { identifier = 11; kind = Box; boxType = 1; elements = (2, 10); },
+        { identifier = 9; kind = Box; boxType = 2; elements = (11, 3, 4, 5, 6, 7, 8); }
     );
     connections = (
         { kind = Action; owner = 2; target = 40; aspect = action; outlet = "comboSelected:"; },
@@ -139,7 +141,9 @@ constexpr const char* mailSettingsForm = R"({
         { kind = Action; owner = 5; target = 40; aspect = action; outlet = "buttonClicked:"; },
         { kind = Action; owner = 6; target = 40; aspect = action; outlet = "autoresponseClicked:"; },
         { kind = Action; owner = 8; target = 40; aspect = action; outlet = "save:"; },
+        { kind = Action; owner = 10; target = 40; aspect = action; outlet = "popupSelected:"; },
         { kind = Outlet; owner = 40; target = 1; aspect = employeeDisplayGroup; },
+        { kind = Outlet; owner = 40; target = 10; aspect = userPopUp; },
         { kind = Outlet; owner = 40; target = 2; aspect = userComboBox; },
         { kind = Outlet; owner = 40; target = 3; aspect = forwardField; },
         { kind = Outlet; owner = 40; target = 4; aspect = forwardToComboBox; },
