@@ -7,6 +7,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/ComboBox.h"
+#include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Text/TextView.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMailUsers.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Contact.h"
@@ -135,6 +136,29 @@ TEST_F(ContactsMailSettingsForm, AnUnreachableServiceOrAForeignUserChangesNothin
     EXPECT_EQ(Application::beepCount(), beeps + 1);
     EXPECT_EQ(messages, (std::vector<std::string> {"The mail service cannot be reached: the mail settings cannot be shown."}));
     EXPECT_EQ(forwardField->stringValue()->utf8(), "root@example.org");
+}
+
+// The pop-up offers the names the combo box offers; choosing one there puts it into the combo box
+// and reads that user's settings.
+TEST_F(ContactsMailSettingsForm, ThePopUpOffersTheSameUsersAndReadsTheChosenOnesSettings)
+{
+    SRSimpleSMTPController::controller().setForward("root.home@example.org"_s.get(), true, false, *"root"_s);
+    open();
+    auto popUps = viewsIn<PopUpButton>(*window);
+    ASSERT_EQ(popUps.size(), 1u);
+    PopUpButton& popUp = *popUps[0];
+    std::vector<std::string> offered;
+    for (const Ref<String>& title : popUp.itemTitles())
+        offered.push_back(title->utf8());
+    EXPECT_EQ(offered, (std::vector<std::string> {"ROOT"}));
+    EXPECT_EQ(popUp.titleOfSelectedItem()->utf8(), "ROOT");
+
+    userBox->setStringValue(*text(""));
+    forwardField->setStringValue(*text(""));
+    popUp.nativeChose(0);
+    endOfEvent();
+    EXPECT_EQ(userBox->stringValue()->utf8(), "ROOT");
+    EXPECT_EQ(shown(), "root.home@example.org|1|0|");
 }
 
 // Whose settings a user may manage: his own, those of the employees trusting him, and as a member

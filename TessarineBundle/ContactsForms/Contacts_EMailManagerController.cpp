@@ -18,6 +18,7 @@
 #include "Quarivo/Files/SRBlobManagerQuarivoExtension.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "TessarineBundle/Contacts/Logic/ContactsFileSearch.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_File.h"
 #include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
 
 #include <filesystem>
@@ -37,8 +38,12 @@ void Contacts_EMailManagerController::awakeFromSleep()
     prepareContactsSearchForm(*this, nullptr, {nameField_.get()});
     if (Button* mine = myOnlySwitch_.get())
         mine->setState(OnState);
-    if (FormTableView* table = tableView_.get())
+    if (FormTableView* table = tableView_.get()) {
         table->setDragAndDropHandler(this);
+        // A Shift double click opens the e-mail's viewer, not its contents.
+        table->setShiftDoubleAction(Selector("openInspector:"));
+        table->setModifierActionTarget(this);
+    }
 }
 
 void Contacts_EMailManagerController::fetch(Object*)
@@ -95,7 +100,7 @@ void Contacts_EMailManagerController::receiveMails(const Dictionary& mails)
     OVEditingContext* context = emails ? emails->dataSource()->editingContext() : nullptr;
     if (!context)
         return;
-    Ref<Array> kept = createFilesFromPathToEMLDataDic(SRBlobServiceClient::defaultManager(), mails, *context);
+    Ref<Array> kept = createFilesFromPathToEMLDataDic(Contacts_File::blobManager(), mails, *context);
     if (!kept || kept->count() == 0)
         return;
     emails->insertObjects(*kept);

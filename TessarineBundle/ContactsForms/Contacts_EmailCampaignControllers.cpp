@@ -123,11 +123,13 @@ void Contacts_EmailCampaignController::send(Object*)
         return;
     }
     Ref<Array> recipients = ContactsMailCampaign::unsentRecipients(*campaign);
+    // The list shows the send date once the run is over.
+    Ref<OVDisplayGroup> campaigns(campaignDisplayGroup_.get());
+    OVObserverCenter::notifyObserversObjectWillChange(campaigns.get(), 2);
     sendReportingRefusals([&] {
         return ContactsMailCampaign::send(*campaign, *sender, *recipients, ContactsMailCampaign::mailServiceSending(), true);
     });
-    if (OVDisplayGroup* campaigns = campaignDisplayGroup_.get())
-        campaigns->updateDisplayedObjects();
+    OVObserverCenter::notifyObserversObjectDidChange(campaigns.get(), 2);
 }
 
 void Contacts_EmailCampaignController::resetSendDate(Object*)

@@ -88,17 +88,30 @@ void Contacts_MailManagementController::setupUserCombos()
     manageable_ = ContactsMailUsers::manageableUserNames(*context, employees->displayedObjects());
     fillCombo(userComboBox_.get(), manageable_);
     fillCombo(forwardToComboBox_.get(), manageable_);
+    if (PopUpButton* popUp = userPopUp_.get()) {
+        popUp->removeAllItems();
+        for (const std::string& name : manageable_)
+            popUp->addItemWithTitle(*String::withUTF8(name));
+    }
 }
 
 void Contacts_MailManagementController::comboSelected(Object*)
 {
-    getDataForUserName(*controlText(userComboBox_.get())->lowercaseString());
+    Ref<String> chosen = controlText(userComboBox_.get());
+    if (PopUpButton* popUp = userPopUp_.get())
+        popUp->selectItemWithTitle(*chosen);
+    getDataForUserName(*chosen->lowercaseString());
 }
 
 void Contacts_MailManagementController::popupSelected(Object*)
 {
-    if (PopUpButton* popUp = userPopUp_.get())
-        getDataForUserName(*popUp->titleOfSelectedItem()->lowercaseString());
+    PopUpButton* popUp = userPopUp_.get();
+    Ref<String> chosen = popUp ? popUp->titleOfSelectedItem() : nullptr;
+    if (!chosen)
+        return;
+    if (ComboBox* box = userComboBox_.get())
+        box->setStringValue(*chosen);
+    getDataForUserName(*chosen->lowercaseString());
 }
 
 void Contacts_MailManagementController::getDataForUserName(const String& userName)

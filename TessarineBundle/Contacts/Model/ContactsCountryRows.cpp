@@ -8,27 +8,6 @@
 
 namespace {
 
-constexpr const char* countriesForm = R"({
-    identifier = CONTACTS-COUNTRIES; name = Countries; title = Countries; size = "420,330";
-    filesOwner = { identifier = -2; className = FBMarkupController; };
-    displayGroups = ({ identifier = 1; entityName = Contacts_Country; fetchOnLoad = 1; });
-    elements = (
-        { identifier = 2; kind = TableView; rect = "0,0,400,220"; columns = ({ key = name; label = Name; width = 260; editable = 1; },
-            { key = countryCode; label = Code; width = 120; editable = 1; }); },
-        { identifier = 3; kind = Button; rect = "0,0,90,24"; title = New; },
-        { identifier = 4; kind = Button; rect = "0,0,90,24"; title = Delete; },
-        { identifier = 5; kind = Button; rect = "0,0,90,24"; title = Save; },
-        { identifier = 8; kind = Box; boxType = 1; elements = (3, 4, 5); },
-        { identifier = 9; kind = Box; boxType = 2; elements = (2, 8); }
-    );
-    connections = (
-        { kind = TableView; owner = 2; target = 1; aspect = displayGroup; },
-        { kind = Action; owner = 3; target = 1; aspect = action; outlet = "@insert"; },
-        { kind = Action; owner = 4; target = -2; aspect = action; outlet = "deleteObject:"; },
-        { kind = Action; owner = 5; target = -2; aspect = action; outlet = "save:"; }
-    );
-})";
-
 // The debitors and creditors lists with their search: the party's classes (the debitors' any or
 // all of them), the beginning of its ZIP, city and name; Return in a field searches. The accounts
 // are made and changed where the contact is.
@@ -134,7 +113,10 @@ void addCountryRows(ContactsMetaRows& rows)
     rows.addRelationship(*creditor, "user", TXCategory::Reference, "_User_");
     rows.addDerived(*creditor, {{"name", "String"}, {"namePreferringShort", "String"}});
 
-    rows.addForm("Countries", ContactsFormIdentifiers::countries, countriesForm);
+    rows.addForm("Countries", ContactsFormIdentifiers::countries,
+        editableListForm(ContactsFormIdentifiers::countries, "Countries", "420,330", "Contacts_Country", "0,0,400,220",
+            "{ key = name; label = Name; width = 260; editable = 1; }, { key = countryCode; label = Code; width = 120; editable = 1; }")
+            .c_str());
     rows.addForm("Debitors", ContactsFormIdentifiers::debitors, debitorsForm);
     rows.addForm("Creditors", ContactsFormIdentifiers::creditors, creditorsForm);
     for (auto [key, english, german] : {std::tuple {"Countries", "Countries", "Länder"}, {"Code", "Code", "Kürzel"},

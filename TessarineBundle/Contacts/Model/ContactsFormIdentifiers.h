@@ -10,6 +10,7 @@ struct ContactsFormIdentifiers {
     static constexpr const char* creditors = "CONTACTS-CREDITORS";
     static constexpr const char* countries = "CONTACTS-COUNTRIES";
     static constexpr const char* taxKinds = "CONTACTS-TAX-KINDS";
+    static constexpr const char* telecommunicationKinds = "CONTACTS-TELECOMMUNICATION-KINDS";
     static constexpr const char* generalHolidays = "CONTACTS-GENERAL-HOLIDAYS";
     static constexpr const char* employees = "CONTACTS-EMPLOYEES";
     static constexpr const char* vacations = "CONTACTS-VACATIONS";

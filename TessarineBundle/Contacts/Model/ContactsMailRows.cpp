@@ -60,8 +60,9 @@ constexpr const char* campaignsForm = R"({
                      { identifier = 4; entityName = Contacts_Contact; autoSelect = 0; });
     elements = (
         { identifier = 5; kind = TableView; rect = "0,0,680,100";
-            columns = ({ key = subject; label = Subject; width = 400; }, { key = creation; label = Created; width = 120; },
-            { key = sendDate; label = Sent; width = 120; }); },
+            columns = ({ key = subject; label = Subject; width = 380; },
+            { key = creation; label = Created; width = 130; type = 2; format = "%d.%m.%Y %H:%M"; },
+            { key = sendDate; label = Sent; width = 130; type = 2; format = "%d.%m.%Y %H:%M"; }); },
         { identifier = 6; kind = Value; rect = "0,0,300,22"; label = "Sender:"; },
         { identifier = 7; kind = Value; rect = "0,0,500,22"; label = "Subject:"; },
         { identifier = 8; kind = TextView; rect = "0,0,680,120"; },
@@ -76,7 +77,7 @@ constexpr const char* campaignsForm = R"({
         { identifier = 16; kind = TableView; rect = "0,0,330,110"; allowsEmptySelection = 1; allowsMultipleSelection = 1;
             columns = ({ key = name; label = Found; width = 170; }, { key = email; label = "E-Mail"; width = 150; }); },
         { identifier = 17; kind = TableView; rect = "0,0,330,110"; allowsEmptySelection = 1; allowsMultipleSelection = 1;
-            columns = ({ key = name; label = Recipients; width = 130; }, { key = lastEmailSendDate; label = "Last mail"; width = 90; },
+            columns = ({ key = name; label = Recipients; width = 130; }, { key = lastEmailSendDate; label = "Last mail"; width = 90; type = 2; format = "%d.%m.%Y"; },
             { key = lastEmailError; label = Error; width = 100; }); },
         { identifier = 18; kind = Button; rect = "0,0,80,24"; title = Add; },
         { identifier = 19; kind = Button; rect = "0,0,80,24"; title = Remove; },
@@ -130,7 +131,9 @@ constexpr const char* mailSettingsForm = R"({
         { identifier = 6; kind = Switch; rect = "0,0,300,22"; items = ("Automatic response"); editable = 1; },
         { identifier = 7; kind = TextView; rect = "0,0,480,160"; },
         { identifier = 8; kind = Button; rect = "0,0,80,24"; title = Save; },
-        { identifier = 9; kind = Box; boxType = 2; elements = (2, 3, 4, 5, 6, 7, 8); }
+        { identifier = 10; kind = PopUp; rect = "0,0,200,24"; label = "Choose user:"; },
+        { identifier = 11; kind = Box; boxType = 1; elements = (2, 10); },
+        { identifier = 9; kind = Box; boxType = 2; elements = (11, 3, 4, 5, 6, 7, 8); }
     );
     connections = (
         { kind = Action; owner = 2; target = 40; aspect = action; outlet = "comboSelected:"; },
@@ -138,7 +141,9 @@ constexpr const char* mailSettingsForm = R"({
         { kind = Action; owner = 5; target = 40; aspect = action; outlet = "buttonClicked:"; },
         { kind = Action; owner = 6; target = 40; aspect = action; outlet = "autoresponseClicked:"; },
         { kind = Action; owner = 8; target = 40; aspect = action; outlet = "save:"; },
+        { kind = Action; owner = 10; target = 40; aspect = action; outlet = "popupSelected:"; },
         { kind = Outlet; owner = 40; target = 1; aspect = employeeDisplayGroup; },
+        { kind = Outlet; owner = 40; target = 10; aspect = userPopUp; },
         { kind = Outlet; owner = 40; target = 2; aspect = userComboBox; },
         { kind = Outlet; owner = 40; target = 3; aspect = forwardField; },
         { kind = Outlet; owner = 40; target = 4; aspect = forwardToComboBox; },

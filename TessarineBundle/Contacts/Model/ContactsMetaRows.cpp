@@ -46,6 +46,24 @@ void ContactsMetaRows::addForm(const char* name, const char* identifier, const c
     descriptions_->setObjectForKey(normalizedDescription(description).get(), identifier);
 }
 
+std::string editableListForm(const char* identifier, const char* name, const char* size, const char* entityName, const char* tableRect,
+    const char* columns)
+{
+    return std::string("{ identifier = ") + identifier + "; name = \"" + name + "\"; title = \"" + name + "\"; size = \"" + size + "\";\n"
+        + "filesOwner = { identifier = -2; className = FBMarkupController; };\n"
+        + "displayGroups = ({ identifier = 1; entityName = " + entityName + "; fetchOnLoad = 1; });\n"
+        + "elements = ({ identifier = 2; kind = TableView; rect = \"" + tableRect + "\"; columns = (" + columns + "); },\n"
+        + "{ identifier = 3; kind = Button; rect = \"0,0,90,24\"; title = New; },\n"
+        + "{ identifier = 4; kind = Button; rect = \"0,0,90,24\"; title = Delete; },\n"
+        + "{ identifier = 5; kind = Button; rect = \"0,0,90,24\"; title = Save; },\n"
+        + "{ identifier = 8; kind = Box; boxType = 1; elements = (3, 4, 5); },\n"
+        + "{ identifier = 9; kind = Box; boxType = 2; elements = (2, 8); });\n"
+        + "connections = ({ kind = TableView; owner = 2; target = 1; aspect = displayGroup; },\n"
+        + "{ kind = Action; owner = 3; target = 1; aspect = action; outlet = \"@insert\"; },\n"
+        + "{ kind = Action; owner = 4; target = -2; aspect = action; outlet = \"deleteObject:\"; },\n"
+        + "{ kind = Action; owner = 5; target = -2; aspect = action; outlet = \"save:\"; }); }";
+}
+
 void ContactsMetaRows::addViewer(TXClass& shown, const char* name, const char* identification, const char* description)
 {
     auto viewer = TXBase::insertRow(context(), "TXBox");

@@ -5,6 +5,8 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/Ref.h"
 
+#include <string>
+
 class OVDatabaseEditingContext;
 class TXClass;
 class TXModule;
@@ -35,11 +37,18 @@ private:
     Ref<MutableArray> translations_;
 };
 
+// The description of a plain list form: the entity's rows in a table of the columns (property-list
+// text of the column dictionaries) with New, Delete and Save below.
+std::string editableListForm(const char* identifier, const char* name, const char* size, const char* entityName, const char* tableRect,
+    const char* columns);
+
 // The rows of one capability; each source file of Contacts/Model adds its own.
 void addCompanyRows(ContactsMetaRows& rows);
 void addPersonRows(ContactsMetaRows& rows);
 void addCountryRows(ContactsMetaRows& rows);
 void addTaxAndTelecommunicationRows(ContactsMetaRows& rows);
+// The form of the telecommunication kinds (after the others: it came later).
+void addTelecommunicationKindsForm(ContactsMetaRows& rows);
 void addCompanySearchRows(ContactsMetaRows& rows);
 void addEventRows(ContactsMetaRows& rows);
 void addEmployeeRows(ContactsMetaRows& rows);

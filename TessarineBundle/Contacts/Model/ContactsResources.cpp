@@ -34,6 +34,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addFileDepotFormRows(rows);
     addMailRows(rows);
     addCalendarRows(rows);
+    addTelecommunicationKindsForm(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 
