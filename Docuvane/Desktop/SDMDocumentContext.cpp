@@ -23,6 +23,7 @@
 #include "Platform/Gui/Lists/TableColumn.h"
 #include "Platform/Gui/Lists/TableView.h"
 #include "Platform/Gui/Panels/Drawer.h"
+#include "Platform/Gui/Windows/Panel.h"
 #include "Platform/Gui/Windows/Window.h"
 
 namespace {
@@ -78,6 +79,8 @@ void SDMDocumentController::createContextDrawer()
     Ref<View> content(mainWin->contentView());
     mainWin->setContentView(make<View>(content->frame()).get());
     contextDrawer_ = makeDrawer(*content, MaxXEdge, SDMLeastDrawerWidth);
+    // Names of identifiers are typed into its table.
+    contextDrawer_->window().setTakesKeyboard(true);
 }
 
 void SDMDocumentController::bindIdentifierTable(OVObject& root)
@@ -88,6 +91,7 @@ void SDMDocumentController::bindIdentifierTable(OVObject& root)
     identifierClassesDisplayGroup_ = OVDisplayGroup::createDisplayGroupForEntityNamed(*"SDM_IdentifierClass"_s, documentContext());
     TableView& table = *identifierTableView_.get();
     if (TableColumn* name = columnNamed(table, "name")) {
+        name->setEditable(documentEditable_);
         auto association = FBAssociation::associationWithObject<FBColumnAssociation>(name);
         association->bindAspect(&"value"_key, identifierDisplayGroup_.get(), "name"_s.get());
         association->establishConnection();
@@ -95,8 +99,9 @@ void SDMDocumentController::bindIdentifierTable(OVObject& root)
     }
     if (TableColumn* identifierClass = columnNamed(table, "identifierClass.name"); identifierClass && identifierClassesDisplayGroup_) {
         auto cell = make<ComboBoxCell>(*""_s);
-        cell->setEditable(true);
+        cell->setEditable(documentEditable_);
         identifierClass->setDataCell(cell.get());
+        identifierClass->setEditable(documentEditable_);
         auto association = FBAssociation::associationWithObject<FBComboColumnAssociation>(identifierClass);
         association->bindAspect(&"value"_key, identifierDisplayGroup_.get(), "identifierClass.name"_s.get());
         association->bindAspect(&"items"_key, identifierClassesDisplayGroup_.get(), nullptr);

@@ -12,6 +12,7 @@
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Gui/Panels/Drawer.h"
+#include "Platform/Gui/Windows/Panel.h"
 #include "Platform/Gui/Windows/Window.h"
 
 #include <algorithm>
@@ -62,6 +63,7 @@ void SDMDocumentController::createAbstractDrawer()
     abstractTextStorage_ = make<SDMTextStorage>();
     abstractView_ = makeSubScrollView(*abstractTextStorage_);
     abstractDrawer_ = makeDrawer(*abstractView_, MaxXEdge, SDMLeastDrawerWidth);
+    abstractDrawer_->window().setTakesKeyboard(true);
     populateAbstract();
     // Edits of the abstract are stored back from now on.
     abstractTextStorage_->setDelegate(this);

@@ -377,8 +377,10 @@ TEST_F(DocumentControllerTest, TheAbstractIsStoredBackAndTheCloneCopiesTheTextAt
         const char* what;
         Drawer* drawer;
         double width;
-    } drawers[] = {{"abstract", abstractDrawer, 180}, {"clone", cloneDrawer, textWidth}};
+        bool takesKeyboard;
+    } drawers[] = {{"abstract", abstractDrawer, 180, true}, {"clone", cloneDrawer, textWidth, false}};
     for (const auto& each : drawers) {
+        EXPECT_EQ(each.drawer->window().canBecomeKeyWindow(), each.takesKeyboard) << each.what;
         EXPECT_EQ(each.drawer->state(), DrawerOpenState) << each.what;
         EXPECT_EQ(each.drawer->edge(), MaxXEdge) << each.what;
         EXPECT_EQ(each.drawer->contentSize().width, each.width) << each.what;
@@ -475,6 +477,7 @@ TEST_F(DocumentControllerTest, TheContextListsTheIdentifiersWithTheirClassesAndA
     EXPECT_EQ(drawer->edge(), MaxXEdge);
     EXPECT_EQ(drawer->contentSize().width, 180);
     EXPECT_EQ(drawer->parentWindow(), window.get());
+    EXPECT_TRUE(drawer->window().canBecomeKeyWindow()) << "names are typed into its table";
     EXPECT_TRUE(controller->identifierTableView()->isDescendantOf(drawer->contentView())) << "the form's content is the drawer's";
     endOfEvent();
 
