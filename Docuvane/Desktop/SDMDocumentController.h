@@ -25,13 +25,13 @@ DECLARE_NOTIFICATION_NAME(SDMIdentifierClassChangedNotificationName);
 DECLARE_NOTIFICATION_NAME(SDMJumpToSectionNotificationName);
 
 class Drawer;
+class Menu;
+class OVDisplayGroup;
+class OutlineView;
 
 // A drawer's content is never narrower; its height when made.
 inline constexpr double SDMLeastDrawerWidth = 180;
 inline constexpr double SDMDrawerHeightAtCreation = 100;
-class Menu;
-class OVDisplayGroup;
-class OutlineView;
 
 // The owner of a document form: it shows the selected root section of its document display group
 // (or the section tree of a document file) as document text in the form's document scroll view,
@@ -43,8 +43,10 @@ class OutlineView;
 // selection, an invalidated context) the edited sections are written back; only revert: discards
 // them.
 //
-// Ownership: the controller owns the main text storage; the display group and the scroll view are
-// the form's (outlets); the form window controller is a back link. Main thread only.
+// Ownership: the controller owns the main text storage, its drawers with their views, storages,
+// display groups and the context form's carrier; the display group and the scroll view are the
+// form's (outlets), as are the context form's tables and box; the form window controller is a
+// back link. Main thread only.
 class SDMDocumentController : public Object,
                               public GSMarkupMadeObject,
                               public FBFormOwner,
