@@ -8,6 +8,7 @@
 #include "Baserik/Dates/SRSortOrdering.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
+#include "Docuvane/Formulas/Contexts/SDMReadOnlyContext.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -50,6 +51,13 @@ Ref<OVDisplayGroup> detailGroupOfDocument(OVDisplayGroup& master, const char* ke
 
 } // namespace
 
+bool SDMDocumentController::isContextEditable()
+{
+    section();
+    // A document file holds no identifiers or categories: what is added there would be lost.
+    return documentEditable_ && !as<SDMReadOnlyContext>(documentContext());
+}
+
 void SDMDocumentController::showContext(Object* sender)
 {
     if (!contextDrawer_)
@@ -91,7 +99,7 @@ void SDMDocumentController::bindIdentifierTable(OVObject& root)
     identifierClassesDisplayGroup_ = OVDisplayGroup::createDisplayGroupForEntityNamed(*"SDM_IdentifierClass"_s, documentContext());
     TableView& table = *identifierTableView_.get();
     if (TableColumn* name = columnNamed(table, "name")) {
-        name->setEditable(documentEditable_);
+        name->setEditable(isContextEditable());
         auto association = FBAssociation::associationWithObject<FBColumnAssociation>(name);
         association->bindAspect(&"value"_key, identifierDisplayGroup_.get(), "name"_s.get());
         association->establishConnection();
@@ -99,9 +107,9 @@ void SDMDocumentController::bindIdentifierTable(OVObject& root)
     }
     if (TableColumn* identifierClass = columnNamed(table, "identifierClass.name"); identifierClass && identifierClassesDisplayGroup_) {
         auto cell = make<ComboBoxCell>(*""_s);
-        cell->setEditable(documentEditable_);
+        cell->setEditable(isContextEditable());
         identifierClass->setDataCell(cell.get());
-        identifierClass->setEditable(documentEditable_);
+        identifierClass->setEditable(isContextEditable());
         auto association = FBAssociation::associationWithObject<FBComboColumnAssociation>(identifierClass);
         association->bindAspect(&"value"_key, identifierDisplayGroup_.get(), "identifierClass.name"_s.get());
         association->bindAspect(&"items"_key, identifierClassesDisplayGroup_.get(), nullptr);
@@ -150,8 +158,7 @@ void SDMDocumentController::releaseContextBindings()
 
 void SDMDocumentController::addIdentifier()
 {
-    section();
-    if (!identifierDisplayGroup_ || !documentEditable_ || !identifierDisplayGroup_->insert())
+    if (!identifierDisplayGroup_ || !isContextEditable() || !identifierDisplayGroup_->insert())
         Application::beep();
 }
 
@@ -159,7 +166,7 @@ void SDMDocumentController::addCategory()
 {
     OVObject* root = section();
     auto* chosen = allCategoriesDisplayGroup_ ? as<OVObject>(allCategoriesDisplayGroup_->selectedObject()) : nullptr;
-    if (!root || !chosen || !documentEditable_) {
+    if (!root || !chosen || !isContextEditable()) {
         Application::beep();
         return;
     }

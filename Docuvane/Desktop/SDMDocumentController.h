@@ -140,10 +140,13 @@ public:
     OVDisplayGroup* identifierDisplayGroup() const { return identifierDisplayGroup_.get(); }
     OVDisplayGroup* categoryDisplayGroup() const { return categoryDisplayGroup_.get(); }
     OVDisplayGroup* allCategoriesDisplayGroup() const { return allCategoriesDisplayGroup_.get(); }
-    // A new identifier of the document; a beep when the document may not be changed.
+    // A new identifier of the document; a beep when the document may not be changed or is a
+    // document file's, which holds no identifiers.
     void addIdentifier();
-    // The category chosen in the box joins the document's categories; a beep when none is chosen.
+    // The category chosen in the box joins the document's categories; a beep when none is chosen,
+    // or as for identifiers.
     void addCategory();
+    bool isContextEditable();
 
     // A table showing the identifiers of the document's identifier context; read-only.
     long numberOfRowsInTableView(TableView* tableView) override;

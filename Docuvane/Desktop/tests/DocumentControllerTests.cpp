@@ -554,4 +554,27 @@ TEST_F(DocumentControllerTest, TheContextListsTheIdentifiersWithTheirClassesAndA
     controller->tableViewSetObjectValueForTableColumnRow(served.get(), text("changed").get(), served->tableColumns()[0].get(), 0);
     EXPECT_EQ(textOf(declaredIdentifier->valueForKey(*text("name")).get()), "w");
     EXPECT_EQ(cells(*served, "name"), "w|");
+
+    // A document file holds no identifiers or categories: its context only shows them.
+    SDMRealmManager::sharedManager().initializeWithEditingContext(context.get());
+    std::string message;
+    Ref<String> fileText = SDMSection::documentFileText(*root, message);
+    ASSERT_TRUE(fileText) << message;
+    showThroughController({});
+    controller->setFileXML(fileText.get());
+    OVObject* fileRoot = controller->section();
+    ASSERT_TRUE(fileRoot);
+    controller->showContext(nullptr);
+    ASSERT_TRUE(controller->identifierTableView() && controller->allCategoriesDisplayGroup());
+    for (const Ref<TableColumn>& column : controller->identifierTableView()->tableColumns())
+        EXPECT_FALSE(column->isEditable()) << as<String>(column->identifier())->utf8();
+    const size_t identifiersBefore = membersOf(*fileRoot, "identifiers")->count();
+    const unsigned long beepsBefore = beeps();
+    controller->addIdentifier();
+    controller->allCategoriesDisplayGroup()->selectObjectAtIndex(0);
+    controller->addCategory();
+    EXPECT_EQ(beeps() - beepsBefore, 2u);
+    EXPECT_EQ(membersOf(*fileRoot, "identifiers")->count(), identifiersBefore);
+    EXPECT_EQ(membersOf(*fileRoot, "categories")->count(), 0u);
+    SDMRealmManager::sharedManager().initializeWithEditingContext(nullptr);
 }
