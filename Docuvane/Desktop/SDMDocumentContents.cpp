@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr double LeastDrawerWidth = 180;
-constexpr double DrawerHeightAtCreation = 100;
 constexpr const char* ObjectsPboardType = "OVObjectsPboardType";
 
 OVObject* parentSection(OVObject& section) { return as<OVObject>(nilForNull(section.valueForKey(*"backTo_Section_subsections"_s)).get()); }
@@ -40,10 +38,9 @@ bool contains(const std::vector<OVObject*>& sections, const OVObject* section)
 
 void SDMDocumentController::createTOCDrawer()
 {
-    const Rect frame {{0, 0}, {LeastDrawerWidth, DrawerHeightAtCreation}};
+    const Rect frame {{0, 0}, {SDMLeastDrawerWidth, SDMDrawerHeightAtCreation}};
     auto scrollView = make<ScrollView>(frame);
     scrollView->setHasVerticalScroller(true);
-    scrollView->setAutoresizingMask(ViewWidthSizable | ViewHeightSizable);
     outlineView_ = make<OutlineView>(frame);
     outlineView_->setAutoresizingMask(ViewWidthSizable | ViewHeightSizable);
     outlineView_->registerForDraggedTypes(*Array::withObjects({String::withUTF8(ObjectsPboardType).get()}));
@@ -52,7 +49,7 @@ void SDMDocumentController::createTOCDrawer()
     outlineView_->setAllowsMultipleSelection(true);
     auto column = make<TableColumn>("key"_s.get());
     column->setEditable(false);
-    column->setWidth(LeastDrawerWidth);
+    column->setWidth(SDMLeastDrawerWidth);
     outlineView_->addTableColumn(*column);
     outlineView_->setOutlineTableColumn(column.get());
     outlineView_->setHeaderView(nullptr);
@@ -60,19 +57,14 @@ void SDMDocumentController::createTOCDrawer()
     outlineView_->setTarget(this);
     outlineView_->setDoubleAction(Selector("outlineViewDoubleClicked"));
     scrollView->setDocumentView(outlineView_.get());
-    tocDrawer_ = make<Drawer>(frame.size, MinXEdge);
-    tocDrawer_->setContentView(scrollView.get());
-    tocDrawer_->setParentWindow(documentView_ ? documentView_->window() : nullptr);
+    tocDrawer_ = makeDrawer(*scrollView, MinXEdge, SDMLeastDrawerWidth);
 }
 
 void SDMDocumentController::showTOC(Object*)
 {
     if (!tocDrawer_)
         createTOCDrawer();
-    if (tocDrawer_->state() == DrawerClosedState)
-        tocDrawer_->open(this);
-    else
-        tocDrawer_->close(this);
+    toggleDrawer(*tocDrawer_, this);
     reloadOutline();
 }
 

@@ -2,6 +2,7 @@
 // group or a document file, the commands it answers and the "PlugIn" menu.
 #include "Docuvane/Desktop/SDMDocumentController.h"
 
+#include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Docuvane/Desktop/SDMDocumentScrollView.h"
 #include "Docuvane/Desktop/SDMFigureInspectorController.h"
@@ -23,6 +24,8 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Controls/ComboBox.h"
+#include "Platform/Gui/Lists/TableView.h"
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Windows/Window.h"
@@ -33,9 +36,19 @@ DEFINE_NOTIFICATION_NAME_TEXT(SDMIdentifierClassChangedNotificationName, "SDMIde
 DEFINE_NOTIFICATION_NAME(SDMJumpToSectionNotificationName);
 
 DEFINE_CLASS(SDMDocumentController, Object, c.adopts<GSMarkupMadeObject>(); c.adopts<FBFormOwner>(); c.adopts<TextViewDelegate>();
-             c.adopts<OutlineViewDataSource>();
+             c.adopts<OutlineViewDataSource>(); c.adopts<TableViewDataSource>();
              c.method("showTOC:", &SDMDocumentController::showTOC);
              c.method("outlineViewDoubleClicked", &SDMDocumentController::outlineViewDoubleClicked);
+             c.method("showAbstract:", &SDMDocumentController::showAbstract);
+             c.method("showClone:", &SDMDocumentController::showClone);
+             c.method("presentTargetInCloneView:", &SDMDocumentController::presentTargetInCloneView);
+             c.method("populateTextToClone", &SDMDocumentController::populateTextToClone);
+             c.method("showContext:", &SDMDocumentController::showContext);
+             c.method("addIdentifier", &SDMDocumentController::addIdentifier);
+             c.method("addCategory", &SDMDocumentController::addCategory);
+             c.keySetter("setIdentifierTableView:", &setPanelOutlet<SDMDocumentController, TableView, &SDMDocumentController::identifierTableView_>);
+             c.keySetter("setCategoryTableView:", &setPanelOutlet<SDMDocumentController, TableView, &SDMDocumentController::categoryTableView_>);
+             c.keySetter("setCategoryComboBox:", &setPanelOutlet<SDMDocumentController, ComboBox, &SDMDocumentController::categoryComboBox_>);
              c.keySetter("setDocumentDisplayGroup:", &SDMDocumentController::setDocumentDisplayGroup);
              c.keySetter("setDocumentView:", &SDMDocumentController::setDocumentView);
              c.method("save:", &SDMDocumentController::save);
@@ -103,6 +116,9 @@ SDMDocumentController::~SDMDocumentController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     textStorage_->setDelegate(nullptr);
+    if (abstractTextStorage_)
+        abstractTextStorage_->setDelegate(nullptr);
+    releaseContextBindings();
     if (SDMDocumentTextView* view = textView())
         SDMSection::unsetMarkedTextView(view);
 }
@@ -163,6 +179,8 @@ void SDMDocumentController::observeDocumentDisplayGroup()
 void SDMDocumentController::shutdown()
 {
     textStorage_->setDelegate(nullptr);
+    if (abstractTextStorage_)
+        abstractTextStorage_->setDelegate(nullptr);
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -252,6 +270,9 @@ void SDMDocumentController::populateFromDisplayGroup()
     textStorage_->forgetAllUndoOperations();
     if (view)
         view->setEditable(documentEditable_);
+    populateAbstract();
+    if (cloneTextStorage_)
+        cloneTextStorage_->setIdentifierClassesWithIdentifierDic(identifiers.get(), view);
     reloadOutline();
 }
 
@@ -276,7 +297,9 @@ void SDMDocumentController::contextDidInvalidateChanges(Notification*)
 void SDMDocumentController::identifierClassChanged(Notification*)
 {
     Ref<Dictionary> identifiers = buildIdentifierDic();
-    textStorage_->setIdentifierClassesWithIdentifierDic(identifiers.get(), textView());
+    for (SDMTextStorage* storage : {textStorage_.get(), abstractTextStorage_.get(), cloneTextStorage_.get()})
+        if (storage)
+            storage->setIdentifierClassesWithIdentifierDic(identifiers.get(), textView());
 }
 
 bool SDMDocumentController::showSectionStart(OVObject* shownSection)
@@ -284,8 +307,9 @@ bool SDMDocumentController::showSectionStart(OVObject* shownSection)
     SDMDocumentTextView* view = textView();
     if (!view || !shownSection)
         return false;
+    // A section the text holds runs over one character at least.
     const Range range = SDMSection::rangeOfSection(shownSection, false, *textStorage_);
-    if (!range.found())
+    if (range.length == 0)
         return false;
     view->setSelectedRange(Range {range.location, 0});
     if (Window* window = view->window())

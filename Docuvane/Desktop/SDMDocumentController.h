@@ -1,11 +1,16 @@
 #pragma once
 
+#include "Appterra/Desktop/Associations/FBAssociation.h"
 #include "Docuvane/Desktop/SDMDocumentScrollView.h"
 #include "Docuvane/Desktop/SDMDocumentTextView.h"
 #include "Docuvane/Documents/SDMTextStorage.h"
+#include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Facetta/Markup/GSMarkupMadeObject.h"
 #include "Platform/Core/Runtime/WeakRef.h"
+#include "Platform/Gui/Controls/ComboBox.h"
 #include "Platform/Gui/Lists/OutlineViewDataSource.h"
+#include "Platform/Gui/Lists/TableView.h"
+#include "Platform/Gui/Lists/TableViewDataSource.h"
 #include "Platform/Gui/Text/TextViewDelegate.h"
 #include "Quarivo/FormWindows/FBFormOwner.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
@@ -24,6 +29,10 @@ class Menu;
 class OVDisplayGroup;
 class OutlineView;
 
+// A drawer's content is never narrower; its height when made.
+inline constexpr double SDMLeastDrawerWidth = 180;
+inline constexpr double SDMDrawerHeightAtCreation = 100;
+
 // The owner of a document form: it shows the selected root section of its document display group
 // (or the section tree of a document file) as document text in the form's document scroll view,
 // keeps the section records in step with what is typed, writes the edited sections back before the
@@ -34,15 +43,18 @@ class OutlineView;
 // selection, an invalidated context) the edited sections are written back; only revert: discards
 // them.
 //
-// Ownership: the controller owns the main text storage; the display group and the scroll view are
-// the form's (outlets); the form window controller is a back link. Main thread only.
+// Ownership: the controller owns the main text storage, its drawers with their views, storages,
+// display groups and the context form's carrier; the display group and the scroll view are the
+// form's (outlets), as are the context form's tables and box; the form window controller is a
+// back link. Main thread only.
 class SDMDocumentController : public Object,
                               public GSMarkupMadeObject,
                               public FBFormOwner,
                               public TextViewDelegate,
                               public SDMDocumentTextViewDelegate,
                               public SDMTextStorageDelegate,
-                              public OutlineViewDataSource {
+                              public OutlineViewDataSource,
+                              public TableViewDataSource {
     OBJECT_CLASS(SDMDocumentController)
 public:
     SDMDocumentController();
@@ -99,6 +111,48 @@ public:
     // parent in `parent`.
     static std::vector<OVObject*> sisterSectionsForSections(const std::vector<OVObject*>& sections, OVObject*& parent);
 
+    // The abstract and the clone (SDMDocumentDrawers.cpp): drawers at the window's right edge,
+    // made on first use, opened and closed in turn. The abstract edits the document's abstract;
+    // the clone shows a copy of the document text, read-only, taken at every opening.
+    void showAbstract(Object* sender);
+    void showClone(Object* sender);
+    Drawer* abstractDrawer() const { return abstractDrawer_.get(); }
+    Drawer* cloneDrawer() const { return cloneDrawer_.get(); }
+    SDMDocumentScrollView* abstractView() const { return abstractView_.get(); }
+    SDMDocumentScrollView* cloneView() const { return cloneView_.get(); }
+    SDMTextStorage* abstractTextStorage() const { return abstractTextStorage_.get(); }
+    SDMTextStorage* cloneTextStorage() const { return cloneTextStorage_.get(); }
+    void populateTextToClone();
+    // Opens the clone when it is not open and selects the target record there (a section's start,
+    // a formula or a figure); NO when the clone does not hold it.
+    bool presentTargetInCloneView(OVObject* target);
+    void setScaleFactorOnSubWindows(float factor) override;
+
+    // The context (SDMDocumentContext.cpp): a drawer at the window's right edge holding the form
+    // "ContextDrawer", made on first use, opened and closed in turn: the document's identifiers
+    // with their classes, and its categories with a box of all categories to add from.
+    void showContext(Object* sender);
+    Drawer* contextDrawer() const { return contextDrawer_.get(); }
+    // Outlets of the context form.
+    TableView* identifierTableView() const { return identifierTableView_.get(); }
+    TableView* categoryTableView() const { return categoryTableView_.get(); }
+    ComboBox* categoryComboBox() const { return categoryComboBox_.get(); }
+    OVDisplayGroup* identifierDisplayGroup() const { return identifierDisplayGroup_.get(); }
+    OVDisplayGroup* categoryDisplayGroup() const { return categoryDisplayGroup_.get(); }
+    OVDisplayGroup* allCategoriesDisplayGroup() const { return allCategoriesDisplayGroup_.get(); }
+    // A new identifier of the document; a beep when the document may not be changed or is a
+    // document file's, which holds no identifiers.
+    void addIdentifier();
+    // The category chosen in the box joins the document's categories; a beep when none is chosen,
+    // or as for identifiers.
+    void addCategory();
+    bool isContextEditable();
+
+    // A table showing the identifiers of the document's identifier context; read-only.
+    long numberOfRowsInTableView(TableView* tableView) override;
+    Object* tableViewObjectValueForTableColumnRow(TableView* tableView, TableColumn* column, long row) override;
+    void tableViewSetObjectValueForTableColumnRow(TableView* tableView, Object* value, TableColumn* column, long row) override;
+
     // The outline's data source: the shown document's subsections below the top, sorted by their
     // sortIndex once per reload. A drop (only from this process) moves the dragged sister sections
     // into the target at the index, or behind its subsections; a drop into a dragged section's own
@@ -137,6 +191,26 @@ private:
     // does not hold the section.
     bool showSectionStart(OVObject* shownSection);
     void createTOCDrawer();
+    // A drawer of the window holding the view, at least as wide as the least width.
+    Ref<Drawer> makeDrawer(View& content, int edge, double width);
+    // Closes an open (or opening) drawer, opens a closed one.
+    static void toggleDrawer(Drawer& drawer, Object* sender);
+    // A scroll view for a drawer, showing the storage with the document's identifiers and scale.
+    Ref<SDMDocumentScrollView> makeSubScrollView(SDMTextStorage& storage);
+    void createAbstractDrawer();
+    void createCloneDrawer();
+    // The abstract storage gets the document's abstract, quietly.
+    void populateAbstract();
+    // The abstract's text, as stored body text, into the document's abstract.
+    void storeAbstract();
+    // The styling pass over the lines of an edit.
+    static void styleEditedLines(SDMTextStorage& storage, Range edited);
+    void createContextDrawer();
+    void bindIdentifierTable(OVObject& root);
+    void bindCategoryTables(OVObject& root);
+    void releaseContextBindings();
+    // The identifiers of the document's identifier context record, when it has one.
+    Ref<Array> contextIdentifiers();
     void reloadOutline();
     const std::vector<Ref<OVObject>>& outlineChildrenOf(Object* item);
     std::vector<OVObject*> droppedSections(DraggingInfo& info);
@@ -153,6 +227,24 @@ private:
     std::vector<Range> titleRangesToClear_;
     bool documentEditable_ = true;
     Ref<Drawer> tocDrawer_;
+    Ref<Drawer> abstractDrawer_;
+    Ref<Drawer> cloneDrawer_;
+    Ref<SDMDocumentScrollView> abstractView_;
+    Ref<SDMDocumentScrollView> cloneView_;
+    Ref<SDMTextStorage> abstractTextStorage_;
+    Ref<SDMTextStorage> cloneTextStorage_;
+    Ref<Drawer> contextDrawer_;
+    Ref<GSMarkupCarrier> contextMarkupCarrier_;
+    WeakRef<TableView> identifierTableView_;
+    WeakRef<TableView> categoryTableView_;
+    WeakRef<ComboBox> categoryComboBox_;
+    Ref<OVDisplayGroup> identifierDisplayGroup_;
+    Ref<OVDisplayGroup> identifierClassesDisplayGroup_;
+    Ref<OVDisplayGroup> categoryDisplayGroup_;
+    Ref<OVDisplayGroup> allCategoriesDisplayGroup_;
+    std::vector<Ref<FBAssociation>> contextAssociations_;
+    // The last value answered to a table: the table takes its own reference at once.
+    Ref<Object> lastTableValue_;
     Ref<OutlineView> outlineView_;
     // Section → its subsections in order, for the outline until its next reload.
     std::map<const Object*, std::vector<Ref<OVObject>>> outlineChildren_;

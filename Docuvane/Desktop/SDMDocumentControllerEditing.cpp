@@ -4,7 +4,6 @@
 
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
 #include "Docuvane/Documents/SDMDocumentQueries.h"
-#include "Docuvane/Documents/SDMDocumentStyling.h"
 #include "Docuvane/Documents/SDMSection.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Objects/OVObject.h"
@@ -43,6 +42,15 @@ void SDMDocumentController::textStorageWillReplaceCharacters(Notification& notif
 void SDMDocumentController::textStorageDidProcessEditing(TextStorage& storage)
 {
     // The fixes below edit the storage again; they become part of the edit that caused them.
+    if (abstractTextStorage_ && &storage == abstractTextStorage_.get()) {
+        if (const Range edited = abstractTextStorage_->editedRange(); !abstractTextStorage_->suppressModificationNotification()) {
+            if (edited.length == 1)
+                abstractTextStorage_->fixAttributesAfterInsertingSingleCharacterInRange(edited);
+            styleEditedLines(*abstractTextStorage_, edited);
+        }
+        storeAbstract();
+        return;
+    }
     if (&storage != textStorage_.get() || textStorage_->suppressModificationNotification())
         return;
     const Range edited = textStorage_->editedRange();
@@ -54,13 +62,7 @@ void SDMDocumentController::textStorageDidProcessEditing(TextStorage& storage)
         if (pending.location == edited.location && edited.location + edited.length <= length)
             textStorage_->removeAttribute(SDMSectionTitleAttributeName(), edited);
     titleRangesToClear_.clear();
-    if (edited.location + edited.length <= length) {
-        // The styling pass sets the text anew: quietly, or the storage would take it for a
-        // replacement of the whole text and its records.
-        textStorage_->setSuppressModificationNotification(true);
-        fixPropertyAttributesInRange(*textStorage_, extendedRangeForRange(*textStorage_->string(), edited));
-        textStorage_->setSuppressModificationNotification(false);
-    }
+    styleEditedLines(*textStorage_, edited);
 
     OVObject* root = section();
     if (!root)

@@ -34,19 +34,21 @@ inline Ref<OVEntity> familyMember(OVModel& model, OVEntity& family, const char* 
     return entity;
 }
 
-// "SDM_Section" (title, body, sortIndex; subsections, textObjects, links), the text objects
+// "SDM_Section" (title, body, sortIndex, abstract; subsections, textObjects, links), the text objects
 // "SDM_Formula", "SDM_Image", "SDM_Table", "SDM_PlugIn", "SDM_FunctionGraph2D" and
 // "SDM_EnterpriseObject" below "SDM_TextObject", "SDM_Link" (string, url, target) and the stored
 // files "Contacts_File" below "TXObject" (name, extension, privileges, owner), which links and
 // record references point to; bibliography entries "SDM_Bibliography" (author, title, year,
-// inputType, fieldString); "SDM_Identifier" (name, identifierClass) where the model has the
-// formula engine's identifier classes.
+// inputType, fieldString); "SDM_Identifier" (name, identifierClass) and "SDM_IdentifierContext"
+// (identifiers) where the model has the formula engine's identifier classes; "SDM_DocumentCategory"
+// (name), a section's categories.
 inline void addDocumentEntities(OVModel& model)
 {
     auto section = tableEntity(model, "SDM_Section", "SDM_SECTION", "txobjectId");
     typedAttribute(*section, "title", "Text");
     typedAttribute(*section, "body", "Text");
     typedAttribute(*section, "sortIndex", "Integer");
+    typedAttribute(*section, "abstract", "Text");
     typedAttribute(*section, "backToSectionsubsectionsId", "Integer")->setIsForeignKey(true);
     addJoinRelationship(*section, "subsections", *section, "txobjectId", "backToSectionsubsectionsId", true);
     addJoinRelationship(*section, "backTo_Section_subsections", *section, "backToSectionsubsectionsId", "txobjectId", false);
@@ -119,8 +121,22 @@ inline void addDocumentEntities(OVModel& model)
         typedAttribute(*identifier, "backToSectionidentifiersId", "Integer")->setIsForeignKey(true);
         typedAttribute(*identifier, "identifierclassId", "Integer")->setIsForeignKey(true);
         addJoinRelationship(*section, "identifiers", *identifier, "txobjectId", "backToSectionidentifiersId", true);
+        addJoinRelationship(*identifier, "backTo_Section_identifiers", *section, "backToSectionidentifiersId", "txobjectId", false);
         addJoinRelationship(*identifier, "identifierClass", *identifierClass, "identifierclassId", "id", false);
+        // The identifiers the document's formulas declared, kept in a record of their own.
+        auto identifierContext = tableEntity(model, "SDM_IdentifierContext", "SDM_IDENTIFIERCONTEXT", "txobjectId");
+        typedAttribute(*identifier, "backToIdentifierContextidentifiersId", "Integer")->setIsForeignKey(true);
+        addJoinRelationship(*identifierContext, "identifiers", *identifier, "txobjectId", "backToIdentifierContextidentifiersId", true);
+        typedAttribute(*section, "identifierContextId", "Integer")->setIsForeignKey(true);
+        addJoinRelationship(*section, "identifierContext", *identifierContext, "identifierContextId", "txobjectId", false);
     }
+
+    // Categories of documents.
+    auto category = tableEntity(model, "SDM_DocumentCategory", "SDM_DOCUMENTCATEGORY", "txobjectId");
+    typedAttribute(*category, "name", "String");
+    typedAttribute(*category, "backToSectioncategoriesId", "Integer")->setIsForeignKey(true);
+    addJoinRelationship(*section, "categories", *category, "txobjectId", "backToSectioncategoriesId", true);
+    addJoinRelationship(*category, "backTo_Section_categories", *section, "backToSectioncategoriesId", "txobjectId", false);
 }
 
 // The formula and document entities with a user table, for contexts in memory (the benchmarks').

@@ -11,13 +11,18 @@
 #include "Entavo/Identities/OVObjectID.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Gui/Menus/Menu.h"
+#include "Platform/Gui/Lists/ComboBoxCell.h"
 #include "Platform/Gui/Lists/OutlineView.h"
+#include "Platform/Gui/Lists/TableColumn.h"
+#include "Platform/Gui/Lists/TableView.h"
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Panels/Drawer.h"
 #include "Platform/Gui/Windows/Panel.h"
 #include "Platform/Gui/Pasteboard/DragOperation.h"
 #include "Platform/Gui/Pasteboard/Dragging.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
+
+#include <map>
 
 namespace {
 
@@ -180,9 +185,9 @@ TEST_F(DocumentControllerTest, ThePlugInMenuListsTheDocumentCommandsInOrderWithT
     ASSERT_TRUE(plugIn->submenu());
     EXPECT_TRUE(matches(entriesOf(*plugIn->submenu()), expected));
     // Commands whose part is not there are disabled: the view validates them by the controller.
-    MenuItem* clone = plugIn->submenu()->itemWithTitle(*text("Show Clone"));
-    EXPECT_FALSE(view().validateMenuItem(clone));
-    for (const char* built : {"Export to File ..", "Show TOC"})
+    for (const char* missing : {"HTML", "Print"})
+        EXPECT_FALSE(view().validateMenuItem(plugIn->submenu()->itemWithTitle(*text(missing)))) << missing;
+    for (const char* built : {"Export to File ..", "Show TOC", "Show Abstract", "Show Context", "Show Clone"})
         EXPECT_TRUE(view().validateMenuItem(plugIn->submenu()->itemWithTitle(*text(built)))) << built;
     Application::sharedApplication().setMainMenu(previous.get());
 }
@@ -353,4 +358,223 @@ TEST_F(DocumentControllerTest, TheTableOfContentsListsTheSectionsJumpsToThemAndM
 
     controller->showTOC(nullptr);
     EXPECT_EQ(drawer->state(), DrawerClosedState);
+}
+
+TEST_F(DocumentControllerTest, TheAbstractIsStoredBackAndTheCloneCopiesTheTextAtEveryOpeningAtTheDocumentsScale)
+{
+    makeThreeLevelDocument();
+    root->takeValueForKey(text("Short <emphasize>summary</emphasize>\n").get(), text("abstract").get());
+    context->saveChanges();
+    showThroughController({root.get()});
+    controller->showAbstract(nullptr);
+    controller->showClone(nullptr);
+    Drawer* abstractDrawer = controller->abstractDrawer();
+    Drawer* cloneDrawer = controller->cloneDrawer();
+    ASSERT_TRUE(abstractDrawer && cloneDrawer && controller->abstractTextStorage() && controller->cloneTextStorage());
+    const double textWidth = view().frame().size.width;
+    ASSERT_GT(textWidth, 180);
+    const struct {
+        const char* what;
+        Drawer* drawer;
+        double width;
+        bool takesKeyboard;
+    } drawers[] = {{"abstract", abstractDrawer, 180, true}, {"clone", cloneDrawer, textWidth, false}};
+    for (const auto& each : drawers) {
+        EXPECT_EQ(each.drawer->window().canBecomeKeyWindow(), each.takesKeyboard) << each.what;
+        EXPECT_EQ(each.drawer->state(), DrawerOpenState) << each.what;
+        EXPECT_EQ(each.drawer->edge(), MaxXEdge) << each.what;
+        EXPECT_EQ(each.drawer->contentSize().width, each.width) << each.what;
+        EXPECT_EQ(each.drawer->parentWindow(), window.get()) << each.what;
+    }
+
+    // The abstract is document text of the stored abstract; typing into it reaches the row.
+    SDMTextStorage& abstract = *controller->abstractTextStorage();
+    EXPECT_EQ(abstract.string()->utf8(), "Short summary\n");
+    SDMDocumentTextView& abstractView = controller->abstractView()->textView();
+    Window& abstractWindow = abstractDrawer->window();
+    abstractWindow.makeFirstResponder(&abstractView);
+    abstractView.setSelectedRange(Range {0, 0});
+    postText(abstractWindow, "Very ");
+    deliverPostedInput();
+    EXPECT_EQ(abstract.string()->utf8(), "Very Short summary\n");
+    const std::string mainText = shown();
+    controller->save(nullptr);
+    EXPECT_EQ(valueInFile("SELECT ABSTRACT FROM SDM_SECTION WHERE TXOBJECTID = " + keyOf(*root)), "Very Short <emphasize>summary</emphasize>\n");
+    EXPECT_EQ(shown(), mainText) << "the document text is not the abstract's";
+
+    // The clone holds the text as it was at its opening, cannot be typed into, and takes the
+    // document's text again at its next opening.
+    SDMTextStorage& clone = *controller->cloneTextStorage();
+    EXPECT_EQ(clone.string()->utf8(), shown());
+    putCaret(indexOf("face"));
+    type("Zz");
+    ASSERT_NE(shown(), clone.string()->utf8());
+    EXPECT_EQ(clone.string()->utf8(), mainText);
+    Window& cloneWindow = cloneDrawer->window();
+    cloneWindow.makeFirstResponder(&controller->cloneView()->textView());
+    postText(cloneWindow, "q");
+    deliverPostedInput();
+    EXPECT_EQ(clone.string()->utf8(), mainText);
+    controller->showClone(nullptr);
+    EXPECT_EQ(cloneDrawer->state(), DrawerClosedState);
+    controller->showClone(nullptr);
+    EXPECT_EQ(clone.string()->utf8(), shown());
+
+    // Zooming the document zooms both.
+    scrollView->setScaleFactor(2);
+    EXPECT_EQ(controller->cloneView()->scaleFactor(), 2);
+    EXPECT_EQ(controller->abstractView()->scaleFactor(), 2);
+
+    // A target presented in the clone opens it and is selected there.
+    Ref<OVObject> elsewhere = newSection(nullptr, "Elsewhere", "other");
+    const struct {
+        const char* what;
+        OVObject* target;
+        bool found;
+        std::u16string selected;
+    } targets[] = {{"a section", two.get(), true, u""}, {"a picture", image.get(), true, std::u16string(1, SDMAttachmentCharacter)},
+        {"a section of another document", elsewhere.get(), false, u""}};
+    for (const auto& each : targets) {
+        controller->showClone(nullptr);
+        ASSERT_EQ(cloneDrawer->state(), DrawerClosedState) << each.what;
+        EXPECT_EQ(controller->presentTargetInCloneView(each.target), each.found) << each.what;
+        EXPECT_EQ(cloneDrawer->state(), DrawerOpenState) << each.what;
+        if (!each.found)
+            continue;
+        const Range selection = controller->cloneView()->textView().selectedRange();
+        const std::u16string& cloneCharacters = clone.string()->characters();
+        EXPECT_EQ(cloneCharacters.substr(selection.location, selection.length), each.selected) << each.what;
+        if (each.selected.empty())
+            EXPECT_EQ(selection.location, cloneCharacters.find(u"Two")) << each.what;
+    }
+}
+
+TEST_F(DocumentControllerTest, TheContextListsTheIdentifiersWithTheirClassesAndAddsCategoriesAndIdentifiers)
+{
+    makeThreeLevelDocument();
+    std::vector<Ref<OVObject>> classes;
+    for (const char* name : {"StandardScalar", "Standard3Vector"}) {
+        classes.push_back(insertRecord("SDM_IdentifierClass"));
+        classes.back()->takeValueForKey(text(name).get(), text("name").get());
+    }
+    Ref<OVObject> velocity = insertRecord("SDM_Identifier");
+    velocity->takeValueForKey(text("v").get(), text("name").get());
+    velocity->takeValueForKey(classes[1].get(), text("identifierClass").get());
+    root->addObjectToBothSidesOfRelationshipWithKey(velocity.get(), *text("identifiers"));
+    std::map<std::string, Ref<OVObject>> categories;
+    for (const char* name : {"Physics", "Algebra", "Linked"}) {
+        categories[name] = insertRecord("SDM_DocumentCategory");
+        categories[name]->takeValueForKey(text(name).get(), text("name").get());
+    }
+    root->addObjectToBothSidesOfRelationshipWithKey(categories["Linked"].get(), *text("categories"));
+    context->saveChanges();
+    showThroughController({root.get()});
+
+    controller->showContext(nullptr);
+    Drawer* drawer = controller->contextDrawer();
+    ASSERT_TRUE(drawer && controller->identifierTableView() && controller->categoryTableView() && controller->categoryComboBox());
+    EXPECT_EQ(drawer->state(), DrawerOpenState);
+    EXPECT_EQ(drawer->edge(), MaxXEdge);
+    EXPECT_EQ(drawer->contentSize().width, 180);
+    EXPECT_EQ(drawer->parentWindow(), window.get());
+    EXPECT_TRUE(drawer->window().canBecomeKeyWindow()) << "names are typed into its table";
+    EXPECT_TRUE(controller->identifierTableView()->isDescendantOf(drawer->contentView())) << "the form's content is the drawer's";
+    endOfEvent();
+
+    // The table's cells as its data source answers them, row after row.
+    const auto cells = [&](TableView& table, const char* identifier) {
+        table.reloadData();
+        std::string shown;
+        TableColumn* column = nullptr;
+        for (const Ref<TableColumn>& each : table.tableColumns())
+            if (as<String>(each->identifier())->utf8() == identifier)
+                column = each.get();
+        auto* source = dynamic_cast<TableViewDataSource*>(table.dataSource());
+        if (!column || !source)
+            return std::string("(no column or source)");
+        for (long row = 0; row < source->numberOfRowsInTableView(&table); ++row)
+            shown += textOf(source->tableViewObjectValueForTableColumnRow(&table, column, row)) + "|";
+        return shown;
+    };
+    TableView& identifiers = *controller->identifierTableView();
+    TableView& categoryTable = *controller->categoryTableView();
+    EXPECT_EQ(cells(identifiers, "name"), "v|");
+    EXPECT_EQ(cells(identifiers, "identifierClass.name"), "Standard3Vector|");
+    // The class column offers every identifier class.
+    TableColumn* classColumn = identifiers.tableColumns()[1].get();
+    auto* classCell = as<ComboBoxCell>(classColumn->dataCell());
+    ASSERT_TRUE(classCell);
+    std::string offered;
+    for (const Ref<Object>& item : classCell->objectValues())
+        offered += textOf(item.get()) + "|";
+    EXPECT_NE(offered.find("StandardScalar|"), std::string::npos) << offered;
+    EXPECT_NE(offered.find("Standard3Vector|"), std::string::npos) << offered;
+    EXPECT_EQ(cells(categoryTable, "name"), "Linked|");
+
+    // Adding categories: none chosen beeps; a chosen one joins the document, sorted by name.
+    struct Step {
+        const char* chosen;
+        unsigned long beeps;
+        const char* shown;
+    };
+    const Step steps[] = {{nullptr, 1, "Linked|"}, {"Algebra", 0, "Algebra|Linked|"}, {"Algebra", 0, "Algebra|Linked|"}};
+    for (const Step& step : steps) {
+        OVDisplayGroup& all = *controller->allCategoriesDisplayGroup();
+        if (step.chosen)
+            all.selectObject(categories[step.chosen].get());
+        else
+            all.clearSelection();
+        const unsigned long before = beeps();
+        controller->addCategory();
+        EXPECT_EQ(beeps() - before, step.beeps) << (step.chosen ? step.chosen : "none");
+        EXPECT_EQ(cells(categoryTable, "name"), step.shown) << (step.chosen ? step.chosen : "none");
+    }
+
+    // A new identifier row of the document.
+    controller->addIdentifier();
+    EXPECT_EQ(membersOf(*root, "identifiers")->count(), 2u);
+    controller->save(nullptr);
+    EXPECT_EQ(valueInFile("SELECT BACKTOSECTIONCATEGORIESID FROM SDM_DOCUMENTCATEGORY WHERE NAME = 'Algebra'"), keyOf(*root));
+    EXPECT_EQ(valueInFile("SELECT BACKTOSECTIONCATEGORIESID FROM SDM_DOCUMENTCATEGORY WHERE NAME = 'Physics'"), "(null)");
+    EXPECT_EQ(valueInFile("SELECT COUNT(*) FROM SDM_IDENTIFIER WHERE BACKTOSECTIONIDENTIFIERSID = " + keyOf(*root)), "2");
+
+    // A table served by the controller lists the identifier context's identifiers and takes no edit.
+    Ref<OVObject> declared = insertRecord("SDM_IdentifierContext");
+    Ref<OVObject> declaredIdentifier = insertRecord("SDM_Identifier");
+    declaredIdentifier->takeValueForKey(text("w").get(), text("name").get());
+    declaredIdentifier->takeValueForKey(classes[0].get(), text("identifierClass").get());
+    declared->addObjectToBothSidesOfRelationshipWithKey(declaredIdentifier.get(), *text("identifiers"));
+    root->takeValueForKey(declared.get(), text("identifierContext").get());
+    auto served = make<TableView>(makeRect(0, 0, 200, 100));
+    for (const char* key : {"name", "identifierClass.name"})
+        served->addTableColumn(*make<TableColumn>(text(key).get()));
+    served->setDataSource(controller.get());
+    EXPECT_EQ(cells(*served, "name"), "w|");
+    EXPECT_EQ(cells(*served, "identifierClass.name"), "StandardScalar|");
+    controller->tableViewSetObjectValueForTableColumnRow(served.get(), text("changed").get(), served->tableColumns()[0].get(), 0);
+    EXPECT_EQ(textOf(declaredIdentifier->valueForKey(*text("name")).get()), "w");
+    EXPECT_EQ(cells(*served, "name"), "w|");
+
+    // A document file holds no identifiers or categories: its context only shows them.
+    SDMRealmManager::sharedManager().initializeWithEditingContext(context.get());
+    std::string message;
+    Ref<String> fileText = SDMSection::documentFileText(*root, message);
+    ASSERT_TRUE(fileText) << message;
+    showThroughController({});
+    controller->setFileXML(fileText.get());
+    OVObject* fileRoot = controller->section();
+    ASSERT_TRUE(fileRoot);
+    controller->showContext(nullptr);
+    ASSERT_TRUE(controller->identifierTableView() && controller->allCategoriesDisplayGroup());
+    for (const Ref<TableColumn>& column : controller->identifierTableView()->tableColumns())
+        EXPECT_FALSE(column->isEditable()) << as<String>(column->identifier())->utf8();
+    const size_t identifiersBefore = membersOf(*fileRoot, "identifiers")->count();
+    const unsigned long beepsBefore = beeps();
+    controller->addIdentifier();
+    controller->allCategoriesDisplayGroup()->selectObjectAtIndex(0);
+    controller->addCategory();
+    EXPECT_EQ(beeps() - beepsBefore, 2u);
+    EXPECT_EQ(membersOf(*fileRoot, "identifiers")->count(), identifiersBefore);
+    EXPECT_EQ(membersOf(*fileRoot, "categories")->count(), 0u);
+    SDMRealmManager::sharedManager().initializeWithEditingContext(nullptr);
 }

@@ -75,7 +75,7 @@ Window::Window(Rect contentRect, unsigned styleMask) : styleMask_(styleMask), fr
     native_ = std::make_unique<Native>(*this);
     title_ = String::string();
     firstResponder_ = this;
-    native_->applyStyleMask(styleMask);
+    native_->applyStyleMask(styleMask, takesKeyboard_);
     application.registerWindow(*this);
     setContentView(make<View>(Rect {{0, 0}, contentRect.size}).get());
     applySizeLimits();
@@ -96,8 +96,14 @@ void Window::setStyleMask(unsigned styleMask)
     Rect content = contentRectForFrame();
     styleMask_ = styleMask;
     frame_ = frameRectForContentRect(content, styleMask);
-    native_->applyStyleMask(styleMask);
+    native_->applyStyleMask(styleMask, takesKeyboard_);
     applySizeLimits();
+}
+
+void Window::setTakesKeyboard(bool takes)
+{
+    takesKeyboard_ = takes;
+    native_->applyStyleMask(styleMask_, takes);
 }
 
 void Window::setMinSize(Size size)
@@ -373,7 +379,7 @@ bool Window::isMainWindow() const
 
 bool Window::canBecomeKeyWindow()
 {
-    return (styleMask_ & (TitledWindowMask | ResizableWindowMask)) != 0;
+    return takesKeyboard_ || (styleMask_ & (TitledWindowMask | ResizableWindowMask)) != 0;
 }
 
 bool Window::canBecomeMainWindow()

@@ -53,6 +53,10 @@ public:
 
     unsigned styleMask() const { return styleMask_; }
     void setStyleMask(unsigned styleMask);
+    // A window without title bar or resize corner becomes key only when it takes the keyboard (a
+    // drawer holding text to type into).
+    bool takesKeyboard() const { return takesKeyboard_; }
+    void setTakesKeyboard(bool takes);
     Rect frame() const { return frame_; }
     Rect contentRectForFrame() const { return contentRectForFrameRect(frame_, styleMask_); }
     virtual void setFrame(Rect frame, bool display);
@@ -172,6 +176,7 @@ private:
     void saveAutosaveFrame();
 
     unsigned styleMask_;
+    bool takesKeyboard_ = false;
     Rect frame_;
     Size minSize_ {1, 1};
     Size maxSize_ {1e7, 1e7};

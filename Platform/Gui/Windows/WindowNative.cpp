@@ -160,12 +160,14 @@ void Window::Native::setMenuBar(Menu* menu)
         menuBar = makeNativeMenuBar(*menu, *top);
 }
 
-void Window::Native::applyStyleMask(unsigned styleMask)
+void Window::Native::applyStyleMask(unsigned styleMask, bool takesKeyboard)
 {
     Qt::WindowFlags flags = Qt::Window;
     if (styleMask == BorderlessWindowMask) {
-        // Never key (canBecomeKeyWindow): a click leaves the keyboard with the window that has it.
-        flags |= Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+        flags |= Qt::FramelessWindowHint;
+        // Not key (canBecomeKeyWindow): a click leaves the keyboard with the window that has it.
+        if (!takesKeyboard)
+            flags |= Qt::WindowDoesNotAcceptFocus;
     } else {
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if (styleMask & ClosableWindowMask)

@@ -46,8 +46,9 @@ struct Window::Native {
     // Shows the menu as the menu bar, or none for nil.
     void setMenuBar(Menu* menu);
     // The desktop's decoration for the style: a title bar with the buttons the style has (close,
-    // minimise, and zoom for a resizable window), or none for a borderless window.
-    void applyStyleMask(unsigned styleMask);
+    // minimise, and zoom for a resizable window), or none for a borderless window, which refuses
+    // the keyboard unless it takes it.
+    void applyStyleMask(unsigned styleMask, bool takesKeyboard);
 
     QPointer<WindowWidget> top;
     QPointer<QWidget> contentArea;

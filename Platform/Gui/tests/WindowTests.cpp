@@ -214,3 +214,25 @@ TEST(Windows, ADelegateCanKeepAWindowOpen)
     window->performClose(nullptr);
     EXPECT_FALSE(window->isVisible());
 }
+
+TEST(Windows, ABorderlessWindowBecomesKeyAndTakesTheDesktopsFocusOnlyWhenItTakesTheKeyboard)
+{
+    auto document = make<Window>(makeRect(100, 100, 200, 200), TitledWindowMask);
+    document->makeKeyAndOrderFront(nullptr);
+    const struct {
+        const char* what;
+        bool takesKeyboard;
+    } cases[] = {{"a drawer of rows", false}, {"a drawer holding text", true}};
+    for (const auto& each : cases) {
+        auto side = make<Panel>(makeRect(300, 100, 120, 200), BorderlessWindowMask);
+        side->setTakesKeyboard(each.takesKeyboard);
+        side->orderFront(nullptr);
+        side->makeKeyWindow();
+        EXPECT_EQ(side->isKeyWindow(), each.takesKeyboard) << each.what;
+        EXPECT_EQ(document->isKeyWindow(), !each.takesKeyboard) << each.what;
+        EXPECT_EQ(side->native().top->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus), !each.takesKeyboard) << each.what;
+        side->orderOut(nullptr);
+        document->makeKeyAndOrderFront(nullptr);
+    }
+    document->close();
+}
