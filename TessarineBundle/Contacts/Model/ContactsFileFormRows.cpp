@@ -212,12 +212,41 @@ constexpr const char* depotForm = R"({
     );
 })";
 
+// The check-outs from the day in the field on, of the user chosen in the box.
+constexpr const char* checkOutsForm = R"({
+    identifier = CONTACTS-FILE-CHECK-OUTS; name = "Check-outs"; title = "Check-outs"; size = "640,420";
+    filesOwner = { identifier = -2; className = FBMarkupController; };
+    controllers = ({ identifier = 30; className = FileAccessController; });
+    displayGroups = ({ identifier = 1; entityName = Contacts_FileAccess; },
+                     { identifier = 2; entityName = _User_; fetchOnLoad = 1; autoSelect = 0; });
+    elements = (
+        { identifier = 3; kind = Value; rect = "0,0,120,22"; label = "From:"; },
+        { identifier = 4; kind = Combo; rect = "0,0,200,24"; label = "User:"; },
+        { identifier = 5; kind = Button; rect = "0,0,80,24"; title = Search; },
+        { identifier = 6; kind = TableView; rect = "0,0,620,300"; hExpand = 1; vExpand = 1;
+            columns = ({ key = file.filename; label = File; width = 260; }, { key = user.username; label = User; width = 120; },
+            { key = creation; label = "Taken on"; width = 150; }, { key = closed; label = Closed; width = 60; }); },
+        { identifier = 7; kind = Box; boxType = 1; elements = (3, 4, 5); },
+        { identifier = 8; kind = Box; boxType = 2; elements = (7, 6); }
+    );
+    connections = (
+        { kind = TableView; owner = 6; target = 1; aspect = displayGroup; },
+        { kind = Action; owner = 4; target = 30; aspect = action; outlet = "fetch:"; },
+        { kind = Action; owner = 5; target = 30; aspect = action; outlet = "fetch:"; },
+        { kind = Outlet; owner = 30; target = 1; aspect = accessDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 2; aspect = userDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 3; aspect = fromField; },
+        { kind = Outlet; owner = 30; target = 4; aspect = userBox; }
+    );
+})";
+
 } // namespace
 
 void addFileDepotFormRows(ContactsMetaRows& rows)
 {
     rows.addForm("Folders", ContactsFormIdentifiers::fileFolders, foldersForm, "Files");
     rows.addForm("File Depot", ContactsFormIdentifiers::fileDepot, depotForm, "Files");
+    rows.addForm("Check-outs", ContactsFormIdentifiers::fileCheckOuts, checkOutsForm, "Files");
     rows.addViewer(rows.classNamed("File"), "ContactsFileViewer", ContactsFormIdentifiers::fileViewer, fileViewer);
     rows.addViewer(rows.classNamed("FileFolder"), "ContactsFolderViewer", ContactsFormIdentifiers::folderViewer, folderViewer);
     for (auto [key, english, german] : {std::tuple {"Folders", "Folders", "Ordner"}, {"Folder", "Folder", "Ordner"},
@@ -231,6 +260,8 @@ void addFileDepotFormRows(ContactsMetaRows& rows)
              {"Owner update", "Owner update", "Besitzer ändern"}, {"Owner delete", "Owner delete", "Besitzer löschen"},
              {"Group read", "Group read", "Gruppe lesen"}, {"Group update", "Group update", "Gruppe ändern"},
              {"Group delete", "Group delete", "Gruppe löschen"}, {"Others read", "Others read", "Andere lesen"},
-             {"Others update", "Others update", "Andere ändern"}, {"Others delete", "Others delete", "Andere löschen"}})
+             {"Others update", "Others update", "Andere ändern"}, {"Others delete", "Others delete", "Andere löschen"},
+             {"Check-outs", "Check-outs", "Ausleihen"}, {"From:", "From:", "Ab:"}, {"Taken on", "Taken on", "Ausgeliehen am"},
+             {"Closed", "Closed", "Zurück"}})
         rows.addTranslation(key, english, german);
 }
