@@ -5,6 +5,9 @@
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Null.h"
 #include "TessarineBundle/Contacts/Logic/ContactsFileAccessCheck.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Controls/ComboBox.h"
+#include "Tessarine/tests/ContactsFormTestSupport.h"
 #include "Tessarine/tests/ContactsModuleTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -74,4 +77,74 @@ TEST_F(ContactsFileAccessCheck, ListsEachReadableFileOnceByOwnerGrantAndReadBits
     EXPECT_EQ(namesFor(*ben, onlyLetters.get()), (std::vector<std::string> {"bens", "group-read", "group-read-of-others", "group-update-only",
                                                      "others-read", "own-and-others-read", "unguarded"}))
         << "the owner sees his own files whatever their bits";
+}
+
+// Forms → Files → Access Check: the chosen user's files of the selected category, exported as
+// CSV (read back by python3's csv reader) while one is selected, a beep without.
+class ContactsFileAccessCheckForm : public ContactsFormTest {};
+
+TEST_F(ContactsFileAccessCheckForm, ListsTheChosenUsersFilesAndExportsThem)
+{
+    OVEditingContext& elsewhere = *controller->databaseConnection()->editingContext();
+    auto anna = insertObject(elsewhere, "_User_", {{"username", text("ANNA")}});
+    auto ben = insertObject(elsewhere, "_User_", {{"username", text("BEN")}});
+    auto letters = insertObject(elsewhere, "Contacts_FileCategory", {{"denotation", text("Letters")}});
+    struct File {
+        const char* name;
+        OVObject* owner;
+        int privileges;
+        OVObject* category;
+    };
+    for (const File& each : {File {"Anna; notes", anna.get(), 448, letters.get()}, {"open", ben.get(), 449, nullptr},
+             {"bens", ben.get(), 448, letters.get()}}) {
+        auto file = insertObject(elsewhere, "Contacts_File",
+            {{"name", text(each.name)}, {"extension", text("txt")}, {"owner", Ref<Object>(each.owner)}, {"category", Ref<Object>(each.category)}});
+        file->takeValueForKey(Number::numberWithInt(each.privileges).get(), *text("privileges"));
+    }
+    elsewhere.saveChanges();
+
+    ASSERT_TRUE(openContactsForm("Access Check", "CONTACTS-FILE-ACCESS-CHECK", "Files"));
+    OVDisplayGroup* files = listOf("Contacts_File");
+    OVDisplayGroup* categories = listOf("Contacts_FileCategory");
+    auto boxes = viewsIn<ComboBox>(*window);
+    ASSERT_TRUE(files && categories);
+    ASSERT_EQ(boxes.size(), 1u);
+    auto shown = [&] {
+        std::vector<std::string> names;
+        for (const auto& file : files->displayedObjects())
+            names.push_back(textOfValue(static_cast<OVObject&>(*file).valueForKey(*text("filename")).get()));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    boxes.front()->setStringValue(*text("anna"));
+    click("Check");
+    EXPECT_EQ(shown(), (std::vector<std::string> {"Anna; notes.txt", "open.txt"}));
+    ASSERT_TRUE(categories->selectObjectAtIndex(0));
+    click("Check");
+    EXPECT_EQ(shown(), (std::vector<std::string> {"Anna; notes.txt"})) << "of the selected category";
+    boxes.front()->setStringValue(*text("Ben"));
+    click("Check");
+    EXPECT_EQ(shown(), (std::vector<std::string> {"bens.txt"}));
+
+    const unsigned long beeps = Application::beepCount();
+    files->clearSelection();
+    click("Export");
+    EXPECT_EQ(Application::beepCount(), beeps + 1) << "nothing selected";
+    boxes.front()->setStringValue(*text("ANNA"));
+    categories->clearSelection();
+    click("Check");
+    ASSERT_TRUE(files->selectObjectAtIndex(0));
+    const std::string path = scratch("access.csv");
+    answerPanel(&path);
+    click("Export");
+    auto rows = csvRows(path);
+    ASSERT_EQ(rows.size(), 3u) << ::testing::PrintToString(rows);
+    EXPECT_EQ(rows[0], "File|Category|Owner|Expires|Folder");
+    std::vector<std::string> fileRows(rows.begin() + 1, rows.end());
+    std::sort(fileRows.begin(), fileRows.end());
+    ASSERT_EQ(fileRows.size(), 2u);
+    EXPECT_EQ(fileRows[0].substr(0, fileRows[0].find('|', fileRows[0].find('|') + 1)), "Anna; notes.txt|Letters") << "every listed file";
+    EXPECT_EQ(fileRows[1].substr(0, fileRows[1].find('|')), "open.txt");
+    click("Clear");
+    EXPECT_EQ(shown(), (std::vector<std::string> {}));
 }

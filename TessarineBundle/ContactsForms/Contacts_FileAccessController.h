@@ -5,7 +5,6 @@
 
 class ComboBox;
 class OVDisplayGroup;
-class OVObject;
 class TextField;
 
 // The check-outs of stored files: those taken on or after the day in the field (today when the
@@ -22,9 +21,6 @@ public:
     void setUserBox(ComboBox* box) { userBox_ = box; }
 
 private:
-    // The listed user whose name the box shows, letter case ignored.
-    OVObject* chosenUser() const;
-
     WeakRef<OVDisplayGroup> accessDisplayGroup_;
     WeakRef<OVDisplayGroup> userDisplayGroup_;
     WeakRef<TextField> fromField_;
