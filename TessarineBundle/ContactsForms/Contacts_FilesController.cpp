@@ -21,6 +21,7 @@ DEFINE_CLASS(Contacts_FilesController, NativeSuperController,
     c.method("fetch:", &Contacts_FilesController::fetch);
     c.method("exportCSV:", &Contacts_FilesController::exportCSV);
     c.keySetter("setCategoryDisplayGroup:", &Contacts_FilesController::setCategoryDisplayGroup);
+    c.keySetter("setEmployeeDisplayGroup:", &Contacts_FilesController::setEmployeeDisplayGroup);
     c.keySetter("setFileDisplayGroup:", &Contacts_FilesController::setFileDisplayGroup);
     c.keySetter("setNameField:", &Contacts_FilesController::setNameField);
     c.keySetter("setMyOnlySwitch:", &Contacts_FilesController::setMyOnlySwitch);
@@ -37,7 +38,7 @@ void Contacts_FilesController::fetch(Object*)
 {
     if (OVDisplayGroup* files = fileDisplayGroup_.get())
         fetchStoredFiles(*files, categoryDisplayGroup_.get(), nameField_.get(), myOnlySwitch_.get(),
-            withoutFolderSwitch_ && withoutFolderSwitch_->state() == OffState);
+            withoutFolderSwitch_ && withoutFolderSwitch_->state() == OffState, employeeDisplayGroup_.get());
 }
 
 Ref<Object> Contacts_FilesController::ownValueForKey(const String& key)

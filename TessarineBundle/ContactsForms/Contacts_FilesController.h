@@ -7,8 +7,8 @@ class Button;
 class OVDisplayGroup;
 class TextField;
 
-// The file search form: the name searched anywhere in the file names (Return or Search), only the
-// person's own files with "My files only", files outside every folder unless "Also outside
+// The file search form: the name searched anywhere in the file names (Return or Search), the
+// selected employee's files, else only the person's own files with "My files only", files outside every folder unless "Also outside
 // folders" is off, and only the selected category's; the selected files export as CSV. Its outlets are connected by the form's
 // markup.
 class Contacts_FilesController : public NativeSuperController {
@@ -23,6 +23,7 @@ public:
     Ref<Object> ownValueForKey(const String& key) override;
 
     void setCategoryDisplayGroup(OVDisplayGroup* group) { categoryDisplayGroup_ = group; }
+    void setEmployeeDisplayGroup(OVDisplayGroup* group) { employeeDisplayGroup_ = group; }
     void setFileDisplayGroup(OVDisplayGroup* group) { fileDisplayGroup_ = group; }
     void setNameField(TextField* field) { nameField_ = field; }
     void setMyOnlySwitch(Button* button) { myOnlySwitch_ = button; }
@@ -30,6 +31,7 @@ public:
 
 private:
     WeakRef<OVDisplayGroup> categoryDisplayGroup_;
+    WeakRef<OVDisplayGroup> employeeDisplayGroup_;
     WeakRef<OVDisplayGroup> fileDisplayGroup_;
     WeakRef<TextField> nameField_;
     WeakRef<Button> myOnlySwitch_;

@@ -1,5 +1,6 @@
-// The CSV export of Forms → Files → Files: the selected files at the chosen path, read back by
-// python3's csv reader and handed to the desktop; a path that cannot be written is named.
+// Forms → Files → Files: the search by the selected employee's user before "My files only", and
+// the CSV export of the selected files at the chosen path, read back by python3's csv reader and
+// handed to the desktop; a path that cannot be written is named.
 
 #include "Platform/Gui/Application/Workspace.h"
 #include "Tessarine/tests/ContactsFormTestSupport.h"
@@ -24,9 +25,58 @@ struct RecordingDesktop : WorkspaceLauncher {
 
 } // namespace
 
-class ContactsFilesExport : public ContactsFormTest {};
+class ContactsFilesForm : public ContactsFormTest {};
 
-TEST_F(ContactsFilesExport, TheSelectedFilesAreWrittenAndOpened)
+TEST_F(ContactsFilesForm, TheSelectedEmployeesFilesComeBeforeMyFilesOnly)
+{
+    OVEditingContext& elsewhere = *controller->databaseConnection()->editingContext();
+    auto anna = insertObject(elsewhere, "_User_", {{"username", text("ANNA")}});
+    for (auto [name, user] : {std::pair {"Anna", anna}, {"Bert", Ref<OVObject>()}}) {
+        auto person = insertObject(elsewhere, "Contacts_Person", {{"name", text(name)}});
+        insertObject(elsewhere, "Contacts_Employee", {{"person", person}, {"user", user}});
+    }
+    insertObject(elsewhere, "Contacts_File", {{"name", text("annas")}, {"owner", anna}});
+    insertObject(elsewhere, "Contacts_File", {{"name", text("mine")}});
+    elsewhere.saveChanges();
+
+    ASSERT_TRUE(openContactsForm("Files", "CONTACTS-FILES", "Files"));
+    OVDisplayGroup* files = listOf("Contacts_File");
+    OVDisplayGroup* employees = listOf("Contacts_Employee");
+    Button* myOnly = buttonIn(*window, "My files only");
+    ASSERT_TRUE(files && employees && myOnly);
+    auto employeeNamed = [&](const char* name) {
+        for (const auto& employee : employees->displayedObjects())
+            if (textOfValue(employee->valueForKeyPath(*text("person.name")).get()) == name)
+                return employee.get();
+        return static_cast<Object*>(nullptr);
+    };
+    struct Case {
+        const char* employee;
+        bool myOnly;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {nullptr, false, {"annas", "mine"}},
+        {nullptr, true, {"mine"}},
+        {"Anna", true, {"annas"}},
+        {"Anna", false, {"annas"}},
+        {"Bert", true, {"mine"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.employee ? c.employee : "no employee") + (c.myOnly ? ", my files only" : ""));
+        if (c.employee)
+            ASSERT_TRUE(employees->selectObject(employeeNamed(c.employee)));
+        else
+            employees->clearSelection();
+        myOnly->setState(c.myOnly ? OnState : OffState);
+        click("Search");
+        std::vector<std::string> shown = namesOf(files->displayedObjects());
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, c.expected);
+    }
+}
+
+TEST_F(ContactsFilesForm, TheSelectedFilesAreWrittenAndOpened)
 {
     FBMarkupController* form = openContactsForm("Files", "CONTACTS-FILES", "Files");
     ASSERT_TRUE(form);
