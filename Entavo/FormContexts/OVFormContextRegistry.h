@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 struct OVFormContext::Registry {
     static uint64_t keyOf(int32_t identifier, uint32_t primaryKey)
@@ -25,7 +26,14 @@ struct OVFormContext::Registry {
     }
     void setProxy(OVObjectProxy* proxy, const OVObjectID& objectID) { proxies[keyOf(objectID)] = Ref<OVObjectProxy>(proxy); }
     void remove(const OVObjectID& objectID) { proxies.erase(keyOf(objectID)); }
-    void clear() { proxies.clear(); }
+    // Each stand-in dropped lets go of the ones it holds: a list may keep it alive after this.
+    void clear()
+    {
+        const auto dropped = std::move(proxies);
+        proxies.clear();
+        for (const auto& [key, proxy] : dropped)
+            proxy->forgetRelatedStandIns();
+    }
 
     Ref<Array> allProxies() const
     {

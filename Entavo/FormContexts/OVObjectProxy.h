@@ -53,6 +53,10 @@ public:
     // reads the object's, which would otherwise answer what it held before.
     void invalidateRelationForKey(const String& key) override;
     void invalidateRelationDics() override;
+    // Lets go of the stand-ins its relationships hold, leaving the real object as it is: a
+    // stand-in its form context drops may live on in a list, and two stand-ins holding each other
+    // would keep each other alive with nothing to reach them.
+    void forgetRelatedStandIns() { OVObject::invalidateRelationDics(); }
     // Forgets the locking snapshot and the inserted mark after a save, rollback or refetch.
     void clearProxySnapshot();
     bool hasLockingSnapshot() const noexcept { return lockingSnapshot_ != nullptr; }

@@ -425,6 +425,39 @@ TEST_F(FormContextTest, RefetchesDropPendingChanges)
     EXPECT_EQ(namesInFile(), (std::vector<std::vector<std::string>> {{"1", "Article 1"}, {"2", "Article 2"}, {"3", "Article 3"}}));
 }
 
+// Stand-ins a refetch drops die with their last outside holder, though they held one another
+// through an article's lines and a line's article.
+TEST_F(FormContextTest, StandInsARefetchDropsHoldingOneAnotherAreReleased)
+{
+    if (!Class::liveCountsKept())
+        GTEST_SKIP() << "this build keeps no live counts";
+    struct Case {
+        const char* name;
+        void (*refetch)(OVFormContext& form, OVApplicationContext& application);
+    };
+    const Case cases[] = {
+        {"the form's own refetch", [](OVFormContext& form, OVApplicationContext&) { form.refetch(false); }},
+        {"the form's refetch of the application context", [](OVFormContext& form, OVApplicationContext&) { form.refetch(); }},
+        {"the application context refetching", [](OVFormContext&, OVApplicationContext& application) { application.refetch(); }},
+    };
+    const Class* proxyClass = Class::named("OVObjectProxy");
+    ASSERT_TRUE(proxyClass);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long before = proxyClass->liveCount();
+        {
+            auto first = articleIn(*form1, 1);
+            auto lines = membersOf(*first, "lines");
+            ASSERT_EQ(lines->count(), 1u);
+            auto* line = static_cast<OVObject*>(lines->firstObject());
+            ASSERT_EQ(line->valueForKey("article"_key).get(), first.get());
+            EXPECT_EQ(proxyClass->liveCount(), before + 2);
+            c.refetch(*form1, *application);
+        }
+        EXPECT_EQ(proxyClass->liveCount(), before);
+    }
+}
+
 TEST_F(FormContextTest, TheApplicationContextCountsItsFormsAndTheModifiedOnes)
 {
     EXPECT_EQ(application->numberOfFormContexts(), 2);

@@ -77,9 +77,7 @@ protected:
     Browser* browser = nullptr;
 };
 
-// Disabled while its folders' form context stays unreleased after the test (a reference cycle the
-// sanitizer reports as a leak once a later test drops the last outside reference).
-TEST_F(ContactsFolderBrowser, DISABLED_FoldersAreMadeRenamedKeptOverARevertAndRemoved)
+TEST_F(ContactsFolderBrowser, FoldersAreMadeRenamedKeptOverARevertAndRemoved)
 {
     answerName("New Folder", "a#b/c");
     answerName("New Subfolder", "Invoices");

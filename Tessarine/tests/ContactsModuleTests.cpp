@@ -63,7 +63,7 @@ TEST_F(ContactsModule, TheFirstStartImportsDemoAndModuleAndTheSecondNothing)
             {"Creditors", "Contacts"}, {"Tax Kinds", "Contacts"}, {"Company Search", "Contacts"}, {"Company Exports", "Contacts"},
             {"Public Holidays", "Contacts"}, {"Employees", "Contacts"}, {"Vacations", "Contacts"}, {"Illnesses", "Contacts"},
             {"Vacations and Illnesses", "Contacts"}, {"Files", "Files"}, {"File Categories", "Files"}, {"Localities", "Contacts"}, {"Locality Lookup", "Contacts"},
-            {"Folders", "Files"}, {"File Depot", "Files"}, {"E-Mails", "Contacts"}, {"E-Mail Campaigns", "Contacts"}, {"Mail Settings", "Contacts"},
+            {"Folders", "Files"}, {"File Depot", "Files"}, {"Check-outs", "Files"}, {"Access Check", "Files"}, {"E-Mails", "Contacts"}, {"E-Mail Campaigns", "Contacts"}, {"Mail Settings", "Contacts"},
             {"Calendar", "Calendar"}, {"Appointments", "Calendar"}, {"Telecommunication Kinds", "Contacts"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'Companies'"), (FileRows {{"Firmen"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}})) << "the demo's translations stay";
@@ -88,7 +88,7 @@ TEST_F(ContactsModule, ADemoOnlyDatabaseDiffersAndGetsTheModuleBesideTheDemo)
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXCLASS WHERE NAME = 'Person'"), (FileRows {{"2"}})) << "the demo's person and the module's";
     // The demo's persons form and the module's.
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXFORM ORDER BY NAME"),
-        (FileRows {{"Appointments"}, {"Calendar"}, {"Companies"}, {"Company Exports"}, {"Company Search"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"E-Mail Campaigns"},
+        (FileRows {{"Access Check"}, {"Appointments"}, {"Calendar"}, {"Check-outs"}, {"Companies"}, {"Company Exports"}, {"Company Search"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"E-Mail Campaigns"},
             {"E-Mails"}, {"Employees"}, {"File Categories"}, {"File Depot"}, {"Files"}, {"Folders"}, {"Illnesses"}, {"Localities"}, {"Locality Lookup"}, {"Mail Settings"},
             {"Persons"}, {"Persons"}, {"Public Holidays"}, {"Shapes"}, {"Tax Kinds"}, {"Telecommunication Kinds"}, {"Vacations"}, {"Vacations and Illnesses"}}));
 }

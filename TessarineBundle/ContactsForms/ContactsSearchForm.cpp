@@ -9,6 +9,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Date.h"
+#include "Platform/Core/Values/Null.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/Matrix.h"
 #include "Platform/Gui/Controls/TextField.h"
@@ -47,11 +48,15 @@ void insertContactWithEmptyLocation(OVDisplayGroup& contacts)
     contact->addObjectToBothSidesOfRelationshipWithKey(location.get(), *"location"_s);
 }
 
-void fetchStoredFiles(OVDisplayGroup& files, OVDisplayGroup* categories, TextField* nameField, Button* myOnlySwitch, bool onlyInFolders)
+void fetchStoredFiles(OVDisplayGroup& files, OVDisplayGroup* categories, TextField* nameField, Button* myOnlySwitch, bool onlyInFolders,
+    OVDisplayGroup* employees)
 {
     OVEditingContext* context = files.dataSource()->editingContext();
     auto text = nameField ? nameField->stringValue() : nullptr;
-    Ref<OVObject> user = myOnlySwitch && myOnlySwitch->state() == OnState && context ? context->currentUser() : nullptr;
+    auto* employee = employees ? as<OVObject>(employees->selectedObject()) : nullptr;
+    Ref<OVObject> user = employee ? as<OVObject>(nilForNull(employee->valueForKey(*"user"_s).get())) : nullptr;
+    if (!user && myOnlySwitch && myOnlySwitch->state() == OnState && context)
+        user = context->currentUser();
     auto* category = categories ? as<OVObject>(categories->selectedObject()) : nullptr;
     Ref<Object> userKey = user ? user->primaryKey() : nullptr;
     Ref<Object> categoryKey = category ? category->primaryKey() : nullptr;

@@ -24,8 +24,10 @@ void sendActionOnReturn(Object& controller, const char* action, std::initializer
 void insertContactWithEmptyLocation(OVDisplayGroup& contacts);
 
 // The stored files of the list (files or e-mails) whose name holds the field's text, of the
-// selected category, only the user's own with the switch on (ContactsFileSearch).
-void fetchStoredFiles(OVDisplayGroup& files, OVDisplayGroup* categories, TextField* nameField, Button* myOnlySwitch, bool onlyInFolders);
+// selected category, those of the selected employee's user when there is one, else only the
+// user's own with the switch on (ContactsFileSearch).
+void fetchStoredFiles(OVDisplayGroup& files, OVDisplayGroup* categories, TextField* nameField, Button* myOnlySwitch, bool onlyInFolders,
+    OVDisplayGroup* employees = nullptr);
 // The day typed in the field as day.month.year, at midnight; nil when it holds none.
 Ref<Date> dayTypedInField(TextField* field);
 

@@ -7,17 +7,23 @@ class Button;
 class OVDisplayGroup;
 class TextField;
 
-// The file search form: the name searched anywhere in the file names (Return or Search), only the
-// person's own files with "My files only", files outside every folder unless "Also outside
-// folders" is off, and only the selected category's. Its outlets are connected by the form's
+// The file search form: the name searched anywhere in the file names (Return or Search), the
+// selected employee's files, else only the person's own files with "My files only", files outside every folder unless "Also outside
+// folders" is off, and only the selected category's; the selected files export as CSV. Its outlets are connected by the form's
 // markup.
 class Contacts_FilesController : public NativeSuperController {
     OBJECT_CLASS(Contacts_FilesController)
 public:
     void awakeFromSleep() override;
     void fetch(Object* sender);
+    // The selected files as CSV at the path the panel chooses, opened by the desktop once written;
+    // a failed write says which file it could not write.
+    void exportCSV(Object* sender);
+    // "files": the selected files, which the export's template lists.
+    Ref<Object> ownValueForKey(const String& key) override;
 
     void setCategoryDisplayGroup(OVDisplayGroup* group) { categoryDisplayGroup_ = group; }
+    void setEmployeeDisplayGroup(OVDisplayGroup* group) { employeeDisplayGroup_ = group; }
     void setFileDisplayGroup(OVDisplayGroup* group) { fileDisplayGroup_ = group; }
     void setNameField(TextField* field) { nameField_ = field; }
     void setMyOnlySwitch(Button* button) { myOnlySwitch_ = button; }
@@ -25,6 +31,7 @@ public:
 
 private:
     WeakRef<OVDisplayGroup> categoryDisplayGroup_;
+    WeakRef<OVDisplayGroup> employeeDisplayGroup_;
     WeakRef<OVDisplayGroup> fileDisplayGroup_;
     WeakRef<TextField> nameField_;
     WeakRef<Button> myOnlySwitch_;

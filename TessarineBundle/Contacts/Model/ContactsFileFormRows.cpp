@@ -212,12 +212,81 @@ constexpr const char* depotForm = R"({
     );
 })";
 
+// The check-outs from the day in the field on, of the user chosen in the box.
+constexpr const char* checkOutsForm = R"({
+    identifier = CONTACTS-FILE-CHECK-OUTS; name = "Check-outs"; title = "Check-outs"; size = "640,420";
+    filesOwner = { identifier = -2; className = FBMarkupController; };
+    controllers = ({ identifier = 30; className = FileAccessController; });
+    displayGroups = ({ identifier = 1; entityName = Contacts_FileAccess; },
+                     { identifier = 2; entityName = _User_; fetchOnLoad = 1; autoSelect = 0; });
+    elements = (
+        { identifier = 3; kind = Value; rect = "0,0,120,22"; label = "From:"; },
+        { identifier = 4; kind = Combo; rect = "0,0,200,24"; label = "User:"; },
+        { identifier = 5; kind = Button; rect = "0,0,80,24"; title = Search; },
+        { identifier = 6; kind = TableView; rect = "0,0,620,300"; hExpand = 1; vExpand = 1;
+            columns = ({ key = file.filename; label = File; width = 260; }, { key = user.username; label = User; width = 120; },
+            { key = creation; label = "Taken on"; width = 150; }, { key = closed; label = Closed; width = 60; }); },
+        { identifier = 7; kind = Box; boxType = 1; elements = (3, 4, 5); },
+        { identifier = 8; kind = Box; boxType = 2; elements = (7, 6); }
+    );
+    connections = (
+        { kind = TableView; owner = 6; target = 1; aspect = displayGroup; },
+        { kind = Action; owner = 4; target = 30; aspect = action; outlet = "fetch:"; },
+        { kind = Action; owner = 5; target = 30; aspect = action; outlet = "fetch:"; },
+        { kind = Outlet; owner = 30; target = 1; aspect = accessDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 2; aspect = userDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 3; aspect = fromField; },
+        { kind = Outlet; owner = 30; target = 4; aspect = userBox; }
+    );
+})";
+
+// The files the user chosen in the box may read, of the selected category; the list's own
+// controller exports them.
+constexpr const char* accessCheckForm = R"({
+    identifier = CONTACTS-FILE-ACCESS-CHECK; name = "Access Check"; title = "Access Check"; size = "640,520";
+    filesOwner = { identifier = -2; className = FBMarkupController; };
+    controllers = ({ identifier = 30; className = FilesAccessCheckController; }, { identifier = 31; className = FilesAccessCheckListController; });
+    displayGroups = ({ identifier = 1; entityName = Contacts_FileCategory; fetchOnLoad = 1; autoSelect = 0; },
+                     { identifier = 2; entityName = Contacts_File; },
+                     { identifier = 3; entityName = _User_; fetchOnLoad = 1; autoSelect = 0; });
+    elements = (
+        { identifier = 4; kind = TableView; rect = "0,0,620,90"; allowsEmptySelection = 1; columns = ({ key = denotation; label = Category; width = 300; }); },
+        { identifier = 5; kind = Combo; rect = "0,0,200,24"; label = "User:"; },
+        { identifier = 6; kind = Button; rect = "0,0,80,24"; title = Check; },
+        { identifier = 7; kind = Button; rect = "0,0,80,24"; title = Clear; },
+        { identifier = 8; kind = TableView; rect = "0,0,620,260"; hExpand = 1; vExpand = 1; allowsMultipleSelection = 1;
+            columns = ({ key = filename; label = File; width = 240; }, { key = category.denotation; label = Category; width = 140; },
+            { key = owner.username; label = Owner; width = 110; }, { key = dateOfExpiry; label = Expires; width = 110; }); },
+        { identifier = 9; kind = Button; rect = "0,0,90,24"; title = Properties; },
+        { identifier = 10; kind = Button; rect = "0,0,90,24"; title = Export; },
+        { identifier = 11; kind = Box; boxType = 1; elements = (5, 6, 7); },
+        { identifier = 12; kind = Box; boxType = 1; elements = (9, 10); },
+        { identifier = 13; kind = Box; boxType = 2; elements = (4, 11, 8, 12); }
+    );
+    connections = (
+        { kind = TableView; owner = 4; target = 1; aspect = displayGroup; },
+        { kind = TableView; owner = 8; target = 2; aspect = displayGroup; },
+        { kind = Action; owner = 5; target = 30; aspect = action; outlet = "fetch:"; },
+        { kind = Action; owner = 6; target = 30; aspect = action; outlet = "fetch:"; },
+        { kind = Action; owner = 7; target = 30; aspect = action; outlet = "clear:"; },
+        { kind = Action; owner = 9; target = 30; aspect = action; outlet = "openInspector:"; },
+        { kind = Action; owner = 10; target = 31; aspect = action; outlet = "exportCSV:"; },
+        { kind = Outlet; owner = 30; target = 1; aspect = categoryDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 2; aspect = fileDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 3; aspect = userDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 5; aspect = userComboBox; },
+        { kind = Outlet; owner = 31; target = 2; aspect = fileDisplayGroup; }
+    );
+})";
+
 } // namespace
 
 void addFileDepotFormRows(ContactsMetaRows& rows)
 {
     rows.addForm("Folders", ContactsFormIdentifiers::fileFolders, foldersForm, "Files");
     rows.addForm("File Depot", ContactsFormIdentifiers::fileDepot, depotForm, "Files");
+    rows.addForm("Check-outs", ContactsFormIdentifiers::fileCheckOuts, checkOutsForm, "Files");
+    rows.addForm("Access Check", ContactsFormIdentifiers::fileAccessCheck, accessCheckForm, "Files");
     rows.addViewer(rows.classNamed("File"), "ContactsFileViewer", ContactsFormIdentifiers::fileViewer, fileViewer);
     rows.addViewer(rows.classNamed("FileFolder"), "ContactsFolderViewer", ContactsFormIdentifiers::folderViewer, folderViewer);
     for (auto [key, english, german] : {std::tuple {"Folders", "Folders", "Ordner"}, {"Folder", "Folder", "Ordner"},
@@ -231,6 +300,8 @@ void addFileDepotFormRows(ContactsMetaRows& rows)
              {"Owner update", "Owner update", "Besitzer ändern"}, {"Owner delete", "Owner delete", "Besitzer löschen"},
              {"Group read", "Group read", "Gruppe lesen"}, {"Group update", "Group update", "Gruppe ändern"},
              {"Group delete", "Group delete", "Gruppe löschen"}, {"Others read", "Others read", "Andere lesen"},
-             {"Others update", "Others update", "Andere ändern"}, {"Others delete", "Others delete", "Andere löschen"}})
+             {"Others update", "Others update", "Andere ändern"}, {"Others delete", "Others delete", "Andere löschen"},
+             {"Check-outs", "Check-outs", "Ausleihen"}, {"From:", "From:", "Ab:"}, {"Taken on", "Taken on", "Ausgeliehen am"},
+             {"Closed", "Closed", "Zurück"}, {"Access Check", "Access Check", "Zugriffsprüfung"}, {"Check", "Check", "Prüfen"}})
         rows.addTranslation(key, english, german);
 }

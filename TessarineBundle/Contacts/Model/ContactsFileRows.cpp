@@ -17,16 +17,19 @@ constexpr const char* filesForm = R"({
     filesOwner = { identifier = -2; className = FBMarkupController; };
     controllers = ({ identifier = 30; className = FilesController; });
     displayGroups = ({ identifier = 1; entityName = Contacts_FileCategory; fetchOnLoad = 1; autoSelect = 0; },
-                     { identifier = 2; entityName = Contacts_File; });
+                     { identifier = 2; entityName = Contacts_File; },
+                     { identifier = 15; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; });
     elements = (
-        { identifier = 3; kind = TableView; rect = "0,0,620,90"; allowsEmptySelection = 1;
-            columns = ({ key = denotation; label = Category; width = 300; }, { key = expiresAfterYears; label = Years; width = 80; },
-            { key = expirationModeString; label = Expiry; width = 200; }); },
+        { identifier = 3; kind = TableView; rect = "0,0,380,90"; allowsEmptySelection = 1;
+            columns = ({ key = denotation; label = Category; width = 170; }, { key = expiresAfterYears; label = Years; width = 60; },
+            { key = expirationModeString; label = Expiry; width = 130; }); },
+        { identifier = 16; kind = TableView; rect = "0,0,230,90"; allowsEmptySelection = 1; columns = ({ key = person.name; label = Employee; width = 210; }); },
+        { identifier = 17; kind = Box; boxType = 1; elements = (3, 16); },
         { identifier = 4; kind = Value; rect = "0,0,300,22"; label = "Search:"; },
         { identifier = 5; kind = Switch; rect = "0,0,140,22"; items = ("My files only"); editable = 1; },
         { identifier = 6; kind = Switch; rect = "0,0,170,22"; items = ("Also outside folders"); editable = 1; },
         { identifier = 7; kind = Button; rect = "0,0,80,24"; title = Search; },
-        { identifier = 8; kind = TableView; rect = "0,0,620,200";
+        { identifier = 8; kind = TableView; rect = "0,0,620,200"; allowsMultipleSelection = 1;
             columns = ({ key = filename; label = File; width = 240; }, { key = category.denotation; label = Category; width = 140; },
             { key = dateOfExpiry; label = Expires; width = 110; }, { key = owner.username; label = Owner; width = 110; }); },
         { identifier = 9; kind = Value; rect = "0,0,400,22"; label = "Name:"; },
@@ -34,21 +37,25 @@ constexpr const char* filesForm = R"({
         { identifier = 11; kind = Button; rect = "0,0,80,24"; title = New; },
         { identifier = 12; kind = Button; rect = "0,0,80,24"; title = Delete; },
         { identifier = 13; kind = Button; rect = "0,0,80,24"; title = Save; },
+        { identifier = 14; kind = Button; rect = "0,0,80,24"; title = CSV; },
         { identifier = 20; kind = Box; boxType = 1; elements = (4, 7); },
         { identifier = 21; kind = Box; boxType = 1; elements = (5, 6); },
-        { identifier = 22; kind = Box; boxType = 1; elements = (11, 12, 13); },
-        { identifier = 23; kind = Box; boxType = 2; elements = (3, 20, 21, 8, 9, 10, 22); }
+        { identifier = 22; kind = Box; boxType = 1; elements = (11, 12, 13, 14); },
+        { identifier = 23; kind = Box; boxType = 2; elements = (17, 20, 21, 8, 9, 10, 22); }
     );
     connections = (
         { kind = TableView; owner = 3; target = 1; aspect = displayGroup; },
         { kind = TableView; owner = 8; target = 2; aspect = displayGroup; },
+        { kind = TableView; owner = 16; target = 15; aspect = displayGroup; },
         { kind = Value; owner = 9; target = 2; aspect = value; outlet = name; },
         { kind = Value; owner = 10; target = 2; aspect = value; outlet = extension; },
         { kind = Action; owner = 7; target = 30; aspect = action; outlet = "fetch:"; },
         { kind = Action; owner = 11; target = 2; aspect = action; outlet = "@insert"; },
         { kind = Action; owner = 12; target = -2; aspect = action; outlet = "deleteObject:"; },
         { kind = Action; owner = 13; target = -2; aspect = action; outlet = "save:"; },
+        { kind = Action; owner = 14; target = 30; aspect = action; outlet = "exportCSV:"; },
         { kind = Outlet; owner = 30; target = 1; aspect = categoryDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 15; aspect = employeeDisplayGroup; },
         { kind = Outlet; owner = 30; target = 2; aspect = fileDisplayGroup; },
         { kind = Outlet; owner = 30; target = 4; aspect = nameField; },
         { kind = Outlet; owner = 30; target = 5; aspect = myOnlySwitch; },

@@ -20,6 +20,8 @@ struct ContactsFormIdentifiers {
     static constexpr const char* fileCategories = "CONTACTS-FILE-CATEGORIES";
     static constexpr const char* fileFolders = "CONTACTS-FILE-FOLDERS";
     static constexpr const char* fileDepot = "CONTACTS-FILE-DEPOT";
+    static constexpr const char* fileCheckOuts = "CONTACTS-FILE-CHECK-OUTS";
+    static constexpr const char* fileAccessCheck = "CONTACTS-FILE-ACCESS-CHECK";
     static constexpr const char* fileViewer = "contactsFileViewer";
     static constexpr const char* folderViewer = "contactsFolderViewer";
     static constexpr const char* emails = "CONTACTS-EMAILS";

@@ -1,0 +1,83 @@
+#include "TessarineBundle/ContactsForms/Contacts_FilesAccessCheckController.h"
+
+#include "Entavo/DisplayGroups/OVDataSource.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Selector.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Quarivo/FormWindows/FBMarkupController.h"
+#include "TessarineBundle/Contacts/Logic/ContactsFileAccessCheck.h"
+#include "TessarineBundle/ContactsForms/ContactsExportPanel.h"
+#include "TessarineBundle/ContactsForms/ContactsUserBox.h"
+
+DEFINE_CLASS(Contacts_FilesAccessCheckController, NativeSuperController,
+    c.method("fetch:", &Contacts_FilesAccessCheckController::fetch);
+    c.method("doubleClicked:", &Contacts_FilesAccessCheckController::openInspector);
+    c.method("openInspector:", &Contacts_FilesAccessCheckController::openInspector);
+    c.method("clear:", &Contacts_FilesAccessCheckController::clear);
+    c.keySetter("setFileDisplayGroup:", &Contacts_FilesAccessCheckController::setFileDisplayGroup);
+    c.keySetter("setUserDisplayGroup:", &Contacts_FilesAccessCheckController::setUserDisplayGroup);
+    c.keySetter("setCategoryDisplayGroup:", &Contacts_FilesAccessCheckController::setCategoryDisplayGroup);
+    c.keySetter("setUserComboBox:", &Contacts_FilesAccessCheckController::setUserComboBox););
+
+DEFINE_CLASS(Contacts_FilesAccessCheckListController, NativeSuperController,
+    c.method("exportCSV:", &Contacts_FilesAccessCheckListController::exportCSV);
+    c.keySetter("setFileDisplayGroup:", &Contacts_FilesAccessCheckListController::setFileDisplayGroup););
+
+void Contacts_FilesAccessCheckController::awakeFromSleep() { fillContactsUserBox(userComboBox_.get(), userDisplayGroup_.get()); }
+
+void Contacts_FilesAccessCheckController::fetch(Object*)
+{
+    OVDisplayGroup* files = fileDisplayGroup_.get();
+    OVEditingContext* context = files && files->dataSource() ? files->dataSource()->editingContext() : nullptr;
+    if (!context)
+        return;
+    auto* category = categoryDisplayGroup_ ? as<OVObject>(categoryDisplayGroup_->selectedObject()) : nullptr;
+    Ref<OVQualifier> conditions = category && category->primaryKey()
+        ? OVKeyValueQualifier::qualifierWithKey(*"categoryId"_s, Selector("isEqualTo:"), category->primaryKey())
+        : nullptr;
+    if (OVObject* user = contactsUserChosenInBox(userComboBox_.get(), userDisplayGroup_.get())) {
+        files->setObjectArray(contactsFilesReadableByUser(*context, *user, conditions.get()).get());
+        return;
+    }
+    files->dataSource()->setAuxiliaryQualifier(conditions.get());
+    context->setRequestingUser(nullptr);
+    files->fetch();
+}
+
+void Contacts_FilesAccessCheckController::openInspector(Object*)
+{
+    OVDisplayGroup* files = fileDisplayGroup_.get();
+    FBMarkupController* form = formController();
+    if (auto* file = files ? as<OVObject>(files->selectedObject()) : nullptr; file && form)
+        form->openViewerForObject(file);
+}
+
+void Contacts_FilesAccessCheckController::clear(Object*)
+{
+    if (OVDisplayGroup* files = fileDisplayGroup_.get())
+        files->setObjectArray(Array::array().get());
+}
+
+void Contacts_FilesAccessCheckListController::exportCSV(Object*)
+{
+    OVDisplayGroup* files = fileDisplayGroup_.get();
+    if (!files || files->selectedObjects()->count() == 0) {
+        Application::beep();
+        return;
+    }
+    exportContacts(ContactsExportTemplates::depotFiles, this, {"Export Contacts_Files (CSV)", "Debitoren exportieren", ""},
+        ContactsExportEncoding::UTF8);
+}
+
+Ref<Object> Contacts_FilesAccessCheckListController::ownValueForKey(const String& key)
+{
+    if (!key.isEqualToString(&*"files"_s))
+        return NativeSuperController::ownValueForKey(key);
+    OVDisplayGroup* files = fileDisplayGroup_.get();
+    return files ? Ref<Object>(MutableArray::withArray(files->displayedObjects())) : nullptr;
+}
