@@ -34,6 +34,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addFileDepotFormRows(rows);
     addMailRows(rows);
     addCalendarRows(rows);
+    addLocationFormRows(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 
