@@ -273,14 +273,7 @@ protected:
         endOfEvent();
     }
 
-    std::vector<std::string> addressTexts() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& each : addresses->displayedObjects().elements())
-            texts.push_back(textOfValue(each->valueForKey(*text("zip")).get()) + " " + textOfValue(each->valueForKey(*text("city")).get()) + "|"
-                            + textOfValue(each->valueForKey(*text("street")).get()));
-        return texts;
-    }
+    std::vector<std::string> addressTexts() const { return foundAddressTexts(*addresses); }
 
     std::optional<ContactsLocateServed> served;
     FBMarkupController* form = nullptr;

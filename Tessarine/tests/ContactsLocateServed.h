@@ -3,6 +3,9 @@
 #include "Baserik/Locating/SRLocateRequest.h"
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "Baserik/tests/ServiceProcess.h"
+#include "Baserik/tests/StringTestSupport.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/tests/ChannelTestSupport.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 
@@ -42,3 +45,13 @@ struct ContactsLocateServed {
     std::optional<ScopedUserDefault> host;
     std::optional<ScopedUserDefault> port;
 };
+
+// The addresses a lookup listed as "zip city|street".
+inline std::vector<std::string> foundAddressTexts(const OVDisplayGroup& addresses)
+{
+    std::vector<std::string> texts;
+    for (const auto& each : addresses.displayedObjects().elements())
+        texts.push_back(textOfValue(each->valueForKey(*text("zip")).get()) + " " + textOfValue(each->valueForKey(*text("city")).get()) + "|"
+                        + textOfValue(each->valueForKey(*text("street")).get()));
+    return texts;
+}

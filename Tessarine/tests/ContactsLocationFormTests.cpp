@@ -84,14 +84,7 @@ protected:
 
     OVObject* shownLocation(FBMarkupController& viewer) const { return as<OVObject>(viewer.anchorDisplayGroup()->selectedObject()); }
 
-    std::vector<std::string> addressTexts() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& each : addresses->displayedObjects().elements())
-            texts.push_back(textOfValue(each->valueForKey(*text("zip")).get()) + " " + textOfValue(each->valueForKey(*text("city")).get()) + "|"
-                            + textOfValue(each->valueForKey(*text("street")).get()));
-        return texts;
-    }
+    std::vector<std::string> addressTexts() const { return foundAddressTexts(*addresses); }
 
     void selectFirstAddress()
     {
