@@ -241,6 +241,68 @@ TEST_F(ContactsPlacesForms, TheLocalityAccessoryMovesTheLocalityWhileItsSwitchIs
     mapWindow->shutdown();
 }
 
+// Map of the locality viewer: a map window of the locality's own with the relocating accessory,
+// made once and shown again on the second Map; a locality without coordinates beeps.
+TEST_F(ContactsPlacesForms, TheLocalityViewerShowsItsLocalityInOneMapWindowOfItsOwn)
+{
+    FBMarkupController* form = openContactsForm("Localities", "CONTACTS-LOCALITIES");
+    ASSERT_TRUE(form);
+    OVDisplayGroup* localities = listOf("Contacts_Locality");
+    ASSERT_TRUE(localities);
+    OVEditingContext* context = localities->dataSource()->editingContext();
+    const Point west = towns->near(0, 1, 0);
+    auto placed = insertObject(*context, "Contacts_Locality", {{"name", text("Kaimauer")}});
+    auto unplaced = insertObject(*context, "Contacts_Locality", {{"name", text("Irgendwo")}});
+    auto location = as<OVObject>(placed->valueForKey(*text("location")));
+    location->takeValueForKey(Number::numberWithDouble(west.x).get(), *text("x"));
+    location->takeValueForKey(Number::numberWithDouble(west.y).get(), *text("y"));
+    context->saveChanges();
+    auto mapWindowsTitled = [](const char* title) {
+        size_t count = 0;
+        for (const auto& each : Application::sharedApplication().windows())
+            if (each->isVisible() && each->title() && each->title()->utf8() == title && !viewsIn<FBMapView>(*each).empty())
+                ++count;
+        return count;
+    };
+
+    auto* viewer = as<FBMarkupController>(form->openViewerForObject(placed.get(), nullptr, false));
+    ASSERT_TRUE(viewer && viewer->mainWin());
+    window = viewer->mainWin();
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        click("Map");
+        EXPECT_EQ(mapWindowsTitled("Kaimauer"), 1u);
+    }
+    Window* mapWindow = nullptr;
+    for (const auto& each : Application::sharedApplication().windows())
+        if (each->isVisible() && each->title() && each->title()->utf8() == "Kaimauer" && !viewsIn<FBMapView>(*each).empty())
+            mapWindow = each.get();
+    ASSERT_TRUE(mapWindow);
+    EXPECT_TRUE(buttonIn(*mapWindow, "Relocate")) << "the locality accessory beside the map";
+    StandardMapViewController* map = nullptr;
+    for (FBMapView* view : viewsIn<FBMapView>(*mapWindow))
+        map = as<StandardMapViewController>(view->dropHandler());
+    ASSERT_TRUE(map);
+    auto shown = map->mapRequest()->presentableObjects();
+    ASSERT_EQ(shown->count(), 1u);
+    EXPECT_EQ(shown->objectAtIndex(0), placed.get());
+
+    auto* other = as<FBMarkupController>(form->openViewerForObject(unplaced.get(), nullptr, false));
+    ASSERT_TRUE(other && other->mainWin());
+    window = other->mainWin();
+    const unsigned long beeps = Application::beepCount();
+    click("Map");
+    EXPECT_GT(Application::beepCount(), beeps);
+    EXPECT_EQ(mapWindowsTitled("Irgendwo"), 0u);
+
+    // The map window goes with its form.
+    WeakRef<Window> viewerWindow(viewer->mainWin());
+    viewerWindow->close();
+    endOfEvent();
+    ASSERT_FALSE(viewerWindow && viewerWindow->isVisible()) << "the viewer closed";
+    EXPECT_EQ(mapWindowsTitled("Kaimauer"), 0u);
+}
+
 // The locality lookup asks the locate server program, serving locate files written here.
 class ContactsLocalityLookup : public ContactsFormTest {
 protected:

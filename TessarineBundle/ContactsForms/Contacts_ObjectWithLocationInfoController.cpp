@@ -14,6 +14,8 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "Platform/Gui/Windows/Window.h"
+#include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/MapViewer/MapViewController.h"
 
 DEFINE_CLASS(Contacts_ObjectWithLocationInfoController, NativeSuperController,
@@ -43,10 +45,23 @@ void copyNameAndLocation(OVObject& dropped, OVObject& made)
 
 Contacts_ObjectWithLocationInfoController::Contacts_ObjectWithLocationInfoController() = default;
 
-Contacts_ObjectWithLocationInfoController::~Contacts_ObjectWithLocationInfoController()
+Contacts_ObjectWithLocationInfoController::~Contacts_ObjectWithLocationInfoController() { closeMapWindows(); }
+
+void Contacts_ObjectWithLocationInfoController::closeMapWindows()
 {
-    for (auto& [object, window] : mapWindows_)
+    auto windows = std::move(mapWindows_);
+    mapWindows_.clear();
+    for (auto& [object, window] : windows)
         window->shutdown();
+}
+
+void Contacts_ObjectWithLocationInfoController::closeMapWindowsWithForm()
+{
+    FBMarkupController* form = formController();
+    if (observingForm_ || !form || !form->mainWin())
+        return;
+    observingForm_ = true;
+    formClosing_ = NotificationCenter::defaultCenter().observe(&WindowWillCloseNotification, form->mainWin(), [this](Notification&) { closeMapWindows(); });
 }
 
 OVObject* Contacts_ObjectWithLocationInfoController::objectWithLocationToShow()
@@ -72,6 +87,7 @@ void Contacts_ObjectWithLocationInfoController::showObjectLocation(Object*)
     if (!window) {
         window = make<MapViewController>();
         mapWindows_[object.get()] = window;
+        closeMapWindowsWithForm();
         window->setTitle(SRInfoCenter::infoCenter().translationForKey(object->stringRepresentation().get()).get());
         SRLog("Created mapViewController %@", window.get());
         SRLog("Setting Contacts_MapViewLocalityMapAccessoryController ...");

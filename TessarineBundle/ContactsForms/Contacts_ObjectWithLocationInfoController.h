@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/WeakRef.h"
 #include "Quarivo/FormViews/FormTableView.h"
 #include "Quarivo/FormWindows/NativeSuperController.h"
@@ -35,7 +36,13 @@ public:
     void setLocalitiesDisplayGroup(OVDisplayGroup* group) { localitiesDisplayGroup_ = group; }
 
 private:
+    // The map windows close with the form's window.
+    void closeMapWindowsWithForm();
+    void closeMapWindows();
+
     WeakRef<OVDisplayGroup> objectWithLocationDisplayGroup_;
     WeakRef<OVDisplayGroup> localitiesDisplayGroup_;
     std::map<const OVObject*, Ref<MapViewController>> mapWindows_;
+    ObserverToken formClosing_;
+    bool observingForm_ = false;
 };
