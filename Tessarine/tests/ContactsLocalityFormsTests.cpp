@@ -5,6 +5,7 @@
 
 #include "Baserik/Locating/SRLocateRequest.h"
 #include "Baserik/Maps/SRMapRequest.h"
+#include "Baserik/tests/FakeMapAndGuideServer.h"
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "Baserik/tests/ServiceProcess.h"
 #include "Mapestra/tests/MapAndRouteDataSupport.h"
@@ -395,4 +396,23 @@ TEST_F(ContactsLocalityLookup, TheSwitchAddsTheLocalitiesOfContactsToThoseOfNobo
         std::sort(shown.begin(), shown.end());
         EXPECT_EQ(shown, listed);
     }
+}
+
+// A lookup the locate service refuses shows the service's own words and lists nothing new; here
+// the outside address service (a stand-in speaking its framing) is the process's choice.
+TEST_F(ContactsLocalityLookup, AFailedLookupShowsTheServicesMessage)
+{
+    collectMessages();
+    lookUp("10115", "Berlin", "");
+    const auto found = addressTexts();
+    ASSERT_FALSE(found.empty());
+    FakeMapAndGuideServer failing(FakeMapAndGuideServer::framed("<Response Status=\"3\" Descr=\"Keine Adresse gefunden\"/>"));
+    ScopedUserDefault outsideHost("SRLocateRequest_IPADDRESS", "127.0.0.1"_s);
+    ScopedUserDefault outsidePort("SRLocateRequest_PORT", Number::numberWithInt(failing.port()));
+    SRLocateRequest::setLocateServer(0);
+    messages.clear();
+    lookUp("80331", "München", "");
+    EXPECT_EQ(failing.requests().size(), 1u);
+    EXPECT_EQ(messages, (std::vector<std::string> {"Keine Adresse gefunden"}));
+    EXPECT_EQ(addressTexts(), found) << "no addresses from a failed lookup";
 }
