@@ -69,9 +69,9 @@ Contacts_LocationController::Contacts_LocationController() = default;
 
 Contacts_LocationController::~Contacts_LocationController()
 {
-    SRMapViewController& viewer = SRMapViewController::sharedController();
-    if (viewer.genericMapViewClient() == this)
-        viewer.setGenericMapViewClient(nullptr);
+    SRMapViewController* viewer = SRMapViewController::existingSharedController();
+    if (viewer && viewer->genericMapViewClient() == this)
+        viewer->setGenericMapViewClient(nullptr);
 }
 
 void Contacts_LocationController::awakeFromSleep()
