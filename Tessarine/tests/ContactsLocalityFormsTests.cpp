@@ -5,6 +5,7 @@
 
 #include "Baserik/Locating/SRLocateRequest.h"
 #include "Baserik/Maps/SRMapRequest.h"
+#include "Baserik/tests/FakeMapAndGuideServer.h"
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "Baserik/tests/ServiceProcess.h"
 #include "Mapestra/tests/MapAndRouteDataSupport.h"
@@ -13,8 +14,12 @@
 #include "Platform/Core/Geometry/RectFunctions.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Quarivo/MapViewer/FBMapView.h"
+#include "Quarivo/MapViewer/MapViewController.h"
 #include "Quarivo/MapViewer/SRMapViewController.h"
+#include "Quarivo/MapViewer/StandardMapViewController.h"
 #include "Tessarine/tests/ContactsFormTestSupport.h"
+#include "Tessarine/tests/ContactsLocateServed.h"
 #include "Tessarine/tests/TwoTownsServed.h"
 
 #include <fmt/format.h>
@@ -160,28 +165,153 @@ TEST_F(ContactsPlacesForms, ImportedLocalitiesAreSavedByTheFormAndShownOnTheMap)
     EXPECT_EQ(namesOf(*localities->selectedObjects()), (std::vector<std::string> {"Westrampe"}));
 }
 
-// The locality lookup asks the locate server program, serving locate files written here: a
-// town centre for each postal code with its addresses, one of them at no valid position.
+// A map window of one locality with its accessory: a double click moves the locality only while
+// the relocate switch is on, which is off again after every double click; the move is a pending
+// change until the form saves.
+TEST_F(ContactsPlacesForms, TheLocalityAccessoryMovesTheLocalityWhileItsSwitchIsOn)
+{
+    FBMarkupController* form = openContactsForm("Localities", "CONTACTS-LOCALITIES");
+    ASSERT_TRUE(form);
+    OVDisplayGroup* localities = listOf("Contacts_Locality");
+    ASSERT_TRUE(localities);
+    OVEditingContext* context = localities->dataSource()->editingContext();
+    const Point west = towns->near(0, 1, 0);
+    auto locality = insertObject(*context, "Contacts_Locality", {{"name", text("Rampe")}});
+    auto location = as<OVObject>(locality->valueForKey(*text("location")));
+    ASSERT_TRUE(location);
+    location->takeValueForKey(Number::numberWithDouble(west.x).get(), *text("x"));
+    location->takeValueForKey(Number::numberWithDouble(west.y).get(), *text("y"));
+    context->saveChanges();
+
+    auto mapWindow = make<MapViewController>();
+    ASSERT_TRUE(mapWindow->mainWin());
+    mapWindow->setAccessoryControllerClass(*text("Contacts_MapViewLocalityMapAccessoryController"), Dictionary::withEntries({{text("locality"), locality}}).get());
+    StandardMapViewController* map = nullptr;
+    for (FBMapView* view : viewsIn<FBMapView>(*mapWindow->mainWin()))
+        map = as<StandardMapViewController>(view->dropHandler());
+    ASSERT_TRUE(map && map->accessoryController()) << "the accessory panel by its class name";
+    Button* relocate = buttonIn(*mapWindow->mainWin(), "Relocate");
+    ASSERT_TRUE(relocate);
+    mapWindow->displayMapForPresentableObjects(Array::withObjects({Ref<Object>(locality)}).get());
+    ASSERT_EQ(map->mapRequest()->presentableObjects()->count(), 1u) << "the accessory shows the locality";
+
+    const Size size = map->mapView()->bounds().size;
+    auto doubleClickAt = [&](Point pixel) {
+        NotificationCenter::defaultCenter().postNotificationName(MapViewMouseDoubleClickedNotificationName, map->mapView(),
+            Dictionary::withEntries({{text("mouseDownLoc"), textFromPoint(pixel)}}).get());
+        endOfEvent();
+    };
+    const auto placed = [&] { return std::pair {valueText(location.get(), "x"), valueText(location.get(), "y")}; };
+    const auto before = placed();
+    struct Case {
+        const char* what;
+        bool switchedOn;
+        Point pixel;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"switch off", false, makePoint(size.width / 3, size.height / 3), false},
+        {"switch on", true, makePoint(size.width / 4, size.height * 2 / 3), true},
+        {"again without switching on", false, makePoint(size.width / 2, size.height / 2), false},
+    };
+    auto expected = before;
+    Point movedTo {};
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        relocate->setState(each.switchedOn ? OnState : OffState);
+        const Point place = map->gpsFromPixel(each.pixel);
+        doubleClickAt(each.pixel);
+        if (each.moves) {
+            expected = {textOfValue(Number::numberWithFloat(static_cast<float>(place.x)).get()), textOfValue(Number::numberWithFloat(static_cast<float>(place.y)).get())};
+            ASSERT_NE(expected, before);
+            movedTo = place;
+            auto* shown = as<OVObject>(map->mapRequest()->presentableObjects()->lastObject());
+            EXPECT_EQ(shown, locality.get()) << "the map shows the locality again";
+        }
+        EXPECT_EQ(placed(), expected);
+        EXPECT_EQ(relocate->state(), OffState);
+    }
+    EXPECT_TRUE(context->hasChanges()) << "nothing saved";
+    click("Save");
+    const auto table = rowsInFile(*databaseFile(), "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'Location'");
+    const auto column = rowsInFile(*databaseFile(), "SELECT 'A' || TXPROPERTYID FROM TXPROPERTY WHERE NAME = 'x' AND "
+                                                    "BACKTOTXCLASSPROPERTIESID = (SELECT TXCLASSID FROM TXCLASS WHERE NAME = 'Location')");
+    const auto stored = rowsInFile(*databaseFile(), ("SELECT " + column.at(0).at(0) + " FROM " + table.at(0).at(0)).c_str());
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_NEAR(std::stod(stored.at(0).at(0)), movedTo.x, 1e-4);
+    mapWindow->shutdown();
+}
+
+// Map of the locality viewer: a map window of the locality's own with the relocating accessory,
+// made once and shown again on the second Map; a locality without coordinates beeps.
+TEST_F(ContactsPlacesForms, TheLocalityViewerShowsItsLocalityInOneMapWindowOfItsOwn)
+{
+    FBMarkupController* form = openContactsForm("Localities", "CONTACTS-LOCALITIES");
+    ASSERT_TRUE(form);
+    OVDisplayGroup* localities = listOf("Contacts_Locality");
+    ASSERT_TRUE(localities);
+    OVEditingContext* context = localities->dataSource()->editingContext();
+    const Point west = towns->near(0, 1, 0);
+    auto placed = insertObject(*context, "Contacts_Locality", {{"name", text("Kaimauer")}});
+    auto unplaced = insertObject(*context, "Contacts_Locality", {{"name", text("Irgendwo")}});
+    auto location = as<OVObject>(placed->valueForKey(*text("location")));
+    location->takeValueForKey(Number::numberWithDouble(west.x).get(), *text("x"));
+    location->takeValueForKey(Number::numberWithDouble(west.y).get(), *text("y"));
+    context->saveChanges();
+    auto mapWindowsTitled = [](const char* title) {
+        size_t count = 0;
+        for (const auto& each : Application::sharedApplication().windows())
+            if (each->isVisible() && each->title() && each->title()->utf8() == title && !viewsIn<FBMapView>(*each).empty())
+                ++count;
+        return count;
+    };
+
+    auto* viewer = as<FBMarkupController>(form->openViewerForObject(placed.get(), nullptr, false));
+    ASSERT_TRUE(viewer && viewer->mainWin());
+    window = viewer->mainWin();
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        click("Map");
+        EXPECT_EQ(mapWindowsTitled("Kaimauer"), 1u);
+    }
+    Window* mapWindow = nullptr;
+    for (const auto& each : Application::sharedApplication().windows())
+        if (each->isVisible() && each->title() && each->title()->utf8() == "Kaimauer" && !viewsIn<FBMapView>(*each).empty())
+            mapWindow = each.get();
+    ASSERT_TRUE(mapWindow);
+    EXPECT_TRUE(buttonIn(*mapWindow, "Relocate")) << "the locality accessory beside the map";
+    StandardMapViewController* map = nullptr;
+    for (FBMapView* view : viewsIn<FBMapView>(*mapWindow))
+        map = as<StandardMapViewController>(view->dropHandler());
+    ASSERT_TRUE(map);
+    auto shown = map->mapRequest()->presentableObjects();
+    ASSERT_EQ(shown->count(), 1u);
+    EXPECT_EQ(shown->objectAtIndex(0), placed.get());
+
+    auto* other = as<FBMarkupController>(form->openViewerForObject(unplaced.get(), nullptr, false));
+    ASSERT_TRUE(other && other->mainWin());
+    window = other->mainWin();
+    const unsigned long beeps = Application::beepCount();
+    click("Map");
+    EXPECT_GT(Application::beepCount(), beeps);
+    EXPECT_EQ(mapWindowsTitled("Irgendwo"), 0u);
+
+    // The map window goes with its form.
+    WeakRef<Window> viewerWindow(viewer->mainWin());
+    viewerWindow->close();
+    endOfEvent();
+    ASSERT_FALSE(viewerWindow && viewerWindow->isVisible()) << "the viewer closed";
+    EXPECT_EQ(mapWindowsTitled("Kaimauer"), 0u);
+}
+
+// The locality lookup asks the locate server program, serving locate files written here.
 class ContactsLocalityLookup : public ContactsFormTest {
 protected:
     void SetUp() override
     {
         ContactsFormTest::SetUp();
-        const std::string locateFolder = scratch("base/ZivazaVuz");
-        std::filesystem::create_directories(locateFolder);
-        std::ofstream(locateFolder + "/ZipCity.map", std::ios::binary) << "10115\tBerlin\t13.388000\t52.532000\n"
-                                                                          "80331\tMünchen\t11.575000\t48.137000";
-        std::ofstream(locateFolder + "/10115.tile", std::ios::binary) << "Berlin\tInvalidenstraße\t1\t13.386000\t52.530000\n"
-                                                                         "Berlin\tInvalidenstraße\t3\t13.390000\t52.534000\n"
-                                                                         "Berlin\tAm Rand\t1\t200.000000\t52.534000";
-        const std::string option = "serve:" + scratch("base");
-        server = std::make_unique<ServiceProcess>(LOCATE_SERVER_PROGRAM, [option](int port, const std::string& portFile, const std::string&) {
-            return std::vector<std::string> {"--port-file", portFile, std::to_string(port), option};
-        });
-        ASSERT_NE(server->port(), 0);
-        host.emplace("OSM_SERVER", "127.0.0.1"_s);
-        port.emplace("OSM_LOCATE_PORT", Number::numberWithInt(server->port()));
-        SRLocateRequest::setLocateServer(1);
+        served.emplace(scratch("base"));
+        ASSERT_TRUE(served->running());
         form = openContactsForm("Locality Lookup", "CONTACTS-LOCALITY-LOOKUP");
         ASSERT_TRUE(form);
         addresses = nullptr;
@@ -206,18 +336,9 @@ protected:
         endOfEvent();
     }
 
-    std::vector<std::string> addressTexts() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& each : addresses->displayedObjects().elements())
-            texts.push_back(textOfValue(each->valueForKey(*text("zip")).get()) + " " + textOfValue(each->valueForKey(*text("city")).get()) + "|"
-                            + textOfValue(each->valueForKey(*text("street")).get()));
-        return texts;
-    }
+    std::vector<std::string> addressTexts() const { return foundAddressTexts(*addresses); }
 
-    std::unique_ptr<ServiceProcess> server;
-    std::optional<ScopedUserDefault> host;
-    std::optional<ScopedUserDefault> port;
+    std::optional<ContactsLocateServed> served;
     FBMarkupController* form = nullptr;
     OVDisplayGroup* addresses = nullptr;
     OVDisplayGroup* localities = nullptr;
@@ -275,4 +396,23 @@ TEST_F(ContactsLocalityLookup, TheSwitchAddsTheLocalitiesOfContactsToThoseOfNobo
         std::sort(shown.begin(), shown.end());
         EXPECT_EQ(shown, listed);
     }
+}
+
+// A lookup the locate service refuses shows the service's own words and lists nothing new; here
+// the outside address service (a stand-in speaking its framing) is the process's choice.
+TEST_F(ContactsLocalityLookup, AFailedLookupShowsTheServicesMessage)
+{
+    collectMessages();
+    lookUp("10115", "Berlin", "");
+    const auto found = addressTexts();
+    ASSERT_FALSE(found.empty());
+    FakeMapAndGuideServer failing(FakeMapAndGuideServer::framed("<Response Status=\"3\" Descr=\"Keine Adresse gefunden\"/>"));
+    ScopedUserDefault outsideHost("SRLocateRequest_IPADDRESS", "127.0.0.1"_s);
+    ScopedUserDefault outsidePort("SRLocateRequest_PORT", Number::numberWithInt(failing.port()));
+    SRLocateRequest::setLocateServer(0);
+    messages.clear();
+    lookUp("80331", "München", "");
+    EXPECT_EQ(failing.requests().size(), 1u);
+    EXPECT_EQ(messages, (std::vector<std::string> {"Keine Adresse gefunden"}));
+    EXPECT_EQ(addressTexts(), found) << "no addresses from a failed lookup";
 }

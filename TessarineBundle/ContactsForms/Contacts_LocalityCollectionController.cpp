@@ -3,8 +3,11 @@
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Quarivo/FormWindows/FBMarkupController.h"
 #include "TessarineBundle/Contacts/Logic/LocalityImport.h"
 #include "TessarineBundle/ContactsForms/ContactsExportPanel.h"
 #include "TessarineBundle/ContactsForms/ContactsSharedMap.h"
@@ -12,6 +15,7 @@
 DEFINE_CLASS(Contacts_LocalityCollectionController, NativeSuperController,
     c.method("importCSV:", &Contacts_LocalityCollectionController::importCSV);
     c.method("showMap:", &Contacts_LocalityCollectionController::showMap);
+    c.method("showLocation:", &Contacts_LocalityCollectionController::showLocation);
     c.adopts<SRMapViewGenericClientProtocol>();
     c.keySetter("setLocalityDisplayGroup:", &Contacts_LocalityCollectionController::setLocalityDisplayGroup););
 
@@ -32,6 +36,19 @@ void Contacts_LocalityCollectionController::showMap(Object*)
 {
     if (OVDisplayGroup* localities = localityDisplayGroup_.get())
         showOnSharedMap(*localities->selectedObjects(), *this);
+}
+
+void Contacts_LocalityCollectionController::showLocation(Object*)
+{
+    OVDisplayGroup* localities = localityDisplayGroup_.get();
+    auto* locality = localities ? as<OVObject>(localities->selectedObject()) : nullptr;
+    Ref<OVObject> location = locality ? as<OVObject>(locality->valueForKey(*"location"_s)) : nullptr;
+    FBMarkupController* form = formController();
+    if (!location || !form) {
+        Application::beep();
+        return;
+    }
+    form->openViewerForObject(location.get());
 }
 
 void Contacts_LocalityCollectionController::selectObjectsWithObjectIDs(Array* objectIDs)

@@ -60,6 +60,22 @@ bool usedByWithdrawalOrders(OVObject& location)
     return item && contactsArrayForKey(*item, "withDrawlOrders")->count() > 0;
 }
 
+// The objects of the entity whose to-one "location" is this stored location, by its foreign key;
+// nil when the entity has no such relationship to the location's entity.
+Ref<OVFetchSpecification> ownersFetchSpecification(OVEntity& entity, OVObject& location)
+{
+    auto relationship = entity.findRelationshipNamed(*"location"_s);
+    auto primaryKey = location.primaryKey();
+    if (!relationship || relationship->isToMany() || !primaryKey)
+        return nullptr;
+    OVEntity* destination = relationship->destinationEntity();
+    auto foreignKey = relationship->sourceAttribute();
+    if (!destination || !foreignKey || !foreignKey->name() || !location.entity() || !location.entity()->isKindOfEntity(destination))
+        return nullptr;
+    auto qualifier = OVKeyValueQualifier::qualifierWithKey(*foreignKey->name(), Selector("isEqualTo:"), primaryKey);
+    return OVFetchSpecification::fetchSpecificationWithEntityName(entity.name().get(), qualifier, nullptr);
+}
+
 // The objects of the context whose "location" is this stored one: the entities declaring that
 // relationship to locations are asked for their registered rows of its foreign key.
 Array::Elements ownersInContext(OVObject& location)
@@ -71,17 +87,11 @@ Array::Elements ownersInContext(OVObject& location)
     if (!model || !primaryKey || location.isInsertedObject())
         return owners;
     for (const auto& entity : model->entities()) {
-        auto relationship = entity->findRelationshipNamed(*"location"_s);
         OVEntity* parent = entity->parentEntity();
-        if (!relationship || relationship->isToMany() || (parent && parent->findRelationshipNamed(*"location"_s)))
+        if (parent && parent->findRelationshipNamed(*"location"_s))
             continue;
-        OVEntity* destination = relationship->destinationEntity();
-        auto foreignKey = relationship->sourceAttribute();
-        if (!destination || !foreignKey || !foreignKey->name() || !location.entity() || !location.entity()->isKindOfEntity(destination))
-            continue;
-        auto qualifier = OVKeyValueQualifier::qualifierWithKey(*foreignKey->name(), Selector("isEqualTo:"), primaryKey);
-        auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(entity->name().get(), qualifier, nullptr);
-        auto registered = context->objectsInContextWithFetchSpecification(*specification);
+        auto specification = ownersFetchSpecification(*entity, location);
+        auto registered = specification ? context->objectsInContextWithFetchSpecification(*specification) : nullptr;
         for (const auto& owner : registered ? registered->elements() : Array::Elements {})
             owners.push_back(owner);
     }
@@ -121,6 +131,15 @@ Point Contacts_Location::pointForLocatable(OVObject& object)
         }
     }
     return counted > 0 ? Point {sumX / counted, sumY / counted} : Point {0, 0};
+}
+
+Ref<OVObject> Contacts_Location::ownerOfEntityNamed(OVObject& location, const String& entityName)
+{
+    OVEditingContext* context = location.editingContext();
+    auto entity = context ? context->entityNamed(entityName, false) : nullptr;
+    auto specification = entity && !location.isInsertedObject() ? ownersFetchSpecification(*entity, location) : nullptr;
+    auto owners = specification ? context->objectsWithFetchSpecification(*specification) : nullptr;
+    return owners && owners->count() > 0 ? Ref<OVObject>(as<OVObject>(owners->lastObject())) : nullptr;
 }
 
 bool Contacts_Location::validLocation(OVObject* location)

@@ -22,6 +22,9 @@ public:
     static bool validLocation(OVObject* location);
     // city, country, state, street, x, y and zip, in this order.
     static void copyLocationValuesFrom(OVObject& source, OVObject& target);
+    // The stored object of the entity (or one derived from it) whose location this is; nil for
+    // none or a location not saved yet.
+    static Ref<OVObject> ownerOfEntityNamed(OVObject& location, const String& entityName);
     // "zip city", or the one of them present.
     static Ref<String> zipCityOf(OVObject& location);
 

@@ -34,6 +34,7 @@ struct ContactsFormIdentifiers {
     static constexpr const char* localities = "CONTACTS-LOCALITIES";
     static constexpr const char* localityLookup = "CONTACTS-LOCALITY-LOOKUP";
     static constexpr const char* localityViewer = "contactsLocalityViewer";
+    static constexpr const char* locationViewer = "contactsLocationViewer";
     static constexpr const char* calendar = "CONTACTS-CALENDAR";
     static constexpr const char* appointments = "CONTACTS-APPOINTMENTS";
     static constexpr const char* eventViewer = "contactsEventViewer";

@@ -55,6 +55,8 @@ void addEmployeeRows(ContactsMetaRows& rows);
 void addAbsenceFormRows(ContactsMetaRows& rows);
 void addFileDepotRows(ContactsMetaRows& rows);
 void addLocalityRows(ContactsMetaRows& rows);
+// The location viewer with its lookups; after all other rows, so that stored columns stay.
+void addLocationFormRows(ContactsMetaRows& rows);
 // The file depot's viewers, folders and depot forms.
 void addFileDepotFormRows(ContactsMetaRows& rows);
 void addMailRows(ContactsMetaRows& rows);

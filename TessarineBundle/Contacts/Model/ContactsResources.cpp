@@ -35,6 +35,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addMailRows(rows);
     addCalendarRows(rows);
     addTelecommunicationKindsForm(rows);
+    addLocationFormRows(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 

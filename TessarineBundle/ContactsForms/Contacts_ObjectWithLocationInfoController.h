@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Runtime/WeakRef.h"
+#include "Quarivo/FormViews/FormTableView.h"
+#include "Quarivo/FormWindows/NativeSuperController.h"
+
+#include <map>
+
+class MapViewController;
+class OVDisplayGroup;
+
+// The map page of an object with a location: Map shows the object and the displayed localities in
+// a map window of the object's own (one per object, closed with the form) whose accessory panel
+// moves the object; the location can be removed; contacts and localities dropped on the
+// localities table become new localities at their address. Subclasses may show another object.
+class Contacts_ObjectWithLocationInfoController : public NativeSuperController, public FormTableViewDragAndDropHandler {
+    OBJECT_CLASS(Contacts_ObjectWithLocationInfoController)
+public:
+    Contacts_ObjectWithLocationInfoController();
+    ~Contacts_ObjectWithLocationInfoController() override;
+
+    virtual OVObject* objectWithLocationToShow();
+    // Beeps when the object has no coordinates.
+    void showObjectLocation(Object* sender);
+    void deleteObjectLocation(Object* sender);
+
+    unsigned answeredOperations() const override { return FormTableViewHandlerConcludesByType; }
+    Ref<Array> acceptedPboardTypesInTableView(FormTableView* tableView) override;
+    void tableViewConcludeDragWithPasteboardForPboardType(FormTableView* tableView, Pasteboard* pasteboard, String* type) override;
+
+    // The map window kept for the object; nil while none is open.
+    MapViewController* mapWindowOf(OVObject& object) const;
+
+    void setObjectWithLocationDisplayGroup(OVDisplayGroup* group) { objectWithLocationDisplayGroup_ = group; }
+    void setLocalitiesDisplayGroup(OVDisplayGroup* group) { localitiesDisplayGroup_ = group; }
+
+private:
+    // The map windows close with the form's window.
+    void closeMapWindowsWithForm();
+    void closeMapWindows();
+
+    WeakRef<OVDisplayGroup> objectWithLocationDisplayGroup_;
+    WeakRef<OVDisplayGroup> localitiesDisplayGroup_;
+    std::map<const OVObject*, Ref<MapViewController>> mapWindows_;
+    ObserverToken formClosing_;
+    bool observingForm_ = false;
+};
