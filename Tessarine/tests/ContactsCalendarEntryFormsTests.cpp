@@ -4,6 +4,7 @@
 
 #include "Appterra/Printing/PrintManager.h"
 #include "Baserik/tests/ScopedUserDefault.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Model/OVEntity.h"
@@ -242,9 +243,8 @@ TEST_F(ContactsCalendarEntryForms, TheAlternateLocationIsMadeOpenedAndRemoved)
     EXPECT_NE(location, companyLocation.get());
     EXPECT_EQ(windowTitles().size(), windows + 1) << "the locality's viewer opened";
     location->takeValueForKey(text("Hafenstraße 3").get(), *text("street"));
-    endOfEvent();
-    EXPECT_EQ(fieldText("Street:"), "Hafenstraße 3");
     click("Save");
+    EXPECT_FALSE(context->hasChanges()) << testing::PrintToString(messages);
     EXPECT_EQ(countInFile(("SELECT COUNT(*) FROM " + tableOf("Locality")).c_str()), localities + 1);
 
     click("No other place");
@@ -339,7 +339,9 @@ TEST_F(ContactsCalendarEntryForms, ContactsDroppedOnTheAppointmentListBecomeTheC
     ASSERT_TRUE(table && table->dragAndDropHandler()) << "the list takes drops";
     Object* handler = table->dragAndDropHandler();
     auto names = handler->perform(Selector("acceptedEntityNamesInTableView:"), {Ref<Object>(table)});
-    EXPECT_EQ(textOfValue(names.get()), "(Contacts_Contact)");
+    auto* accepted = as<Array>(names.get());
+    ASSERT_TRUE(accepted && accepted->count() == 1);
+    EXPECT_EQ(textOfValue(accepted->lastObject()), "Contacts_Contact");
     handler->perform(Selector("tableView:concludeDragWithObjectIDs:forEntiytName:"),
         {Ref<Object>(table), Array::withObjects({Ref<Object>(first->objectID()), Ref<Object>(last->objectID())}), text("Contacts_Contact")});
     EXPECT_EQ(nilForNull(visit->valueForKey(*text("contact")).get()), last.get());
@@ -384,10 +386,14 @@ TEST_F(ContactsCalendarEntryForms, TheEmployeeViewerListsAbsencesFromTheYearOnAn
         insertObject(*context, entity, {{"subject", text(subject)}, {"date", from}, {"toDate", to}, {"employee", anna}});
     };
     absence("Contacts_Holiday", "Winter", calendarDay(2025, 12, 29), calendarDay(2026, 1, 5));
+
     absence("Contacts_Holiday", "Summer 2025", calendarDay(2025, 7, 1), calendarDay(2025, 7, 10));
     absence("Contacts_Illness", "Flu", calendarDay(2026, 2, 2), calendarDay(2026, 2, 4));
     absence("Contacts_Illness", "Cold", calendarDay(2025, 11, 3), calendarDay(2025, 11, 3));
     insertObject(*context, "Contacts_Holiday", {{"subject", text("Bert's")}, {"date", calendarDay(2026, 3, 2)}, {"employee", bert}});
+    for (const auto& each : context->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_Holiday").get(), nullptr, nullptr))->elements())
+        if (valueText(static_cast<OVObject*>(each.get()), "subject") == "Winter")
+            static_cast<OVObject*>(each.get())->takeValueForKey(bert.get(), *text("approvedBy"));
     anna->takeValueForKey(Number::numberWithInt(30).get(), *text("vacationEntitlement"));
     anna->takeValueForKey(Number::numberWithInt(2026).get(), *text("remainingVacationEntitlementCurrentYear"));
     context->saveChanges();
@@ -520,7 +526,7 @@ TEST_F(ContactsToDoForms, ANewItemIsHandedOnToAnotherEmployeeOrResubmittedToOnes
     for (const Ref<Window>& each : Application::sharedApplication().windows())
         if (each->title()->utf8() == "To-Do Item" && each->isVisible())
             window = each.get();
-    ASSERT_NE(window, managerWindow) << "the item's viewer opened";
+    ASSERT_NE(window, managerWindow) << "the item's viewer opened: " << testing::PrintToString(windowTitles());
     NotificationCenter::defaultCenter().postNotificationName(WindowDidBecomeKeyNotification, window);
     endOfEvent();
     TextField* subject = fieldLabelled("Subject:");

@@ -3,6 +3,7 @@
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVRelationship.h"
 #include "Entavo/Objects/OVObject.h"
@@ -130,14 +131,18 @@ void Contacts_AppointmentsController::tableViewConcludeDragWithObjectIDsForEntiy
     auto* entry = eventDisplayGroup_ ? as<OVObject>(eventDisplayGroup_->selectedObject()) : nullptr;
     OVEditingContext* context = entry ? entry->editingContext() : nullptr;
     OVEntity* entity = entry ? entry->entity() : nullptr;
-    Ref<Array> contacts = context && objectIDs ? context->objectsForObjectIDs(*objectIDs) : nullptr;
-    if (!entity || !contacts || contacts->count() == 0)
+    std::vector<Ref<OVObject>> contacts;
+    for (const Ref<Object>& each : objectIDs && context ? objectIDs->elements() : Array::Elements {})
+        if (auto* objectID = as<OVObjectID>(each.get()))
+            if (Ref<OVObject> contact = context->objectForObjectID(*objectID))
+                contacts.push_back(std::move(contact));
+    if (!entity || contacts.empty())
         return;
-    if (entity->relationshipNamed(*"contact"_s)) {
-        entry->takeValueForKey(contacts->lastObject(), *"contact"_s);
+    if (entity->findRelationshipNamed(*"contact"_s)) {
+        entry->takeValueForKey(contacts.back().get(), *"contact"_s);
         return;
     }
-    if (entity->relationshipNamed(*"guests"_s))
-        for (const Ref<Object>& contact : contacts->elements())
-            entry->addObjectToBothSidesOfRelationshipWithKey(as<OVObject>(contact.get()), *"guests"_s);
+    if (entity->findRelationshipNamed(*"guests"_s))
+        for (const Ref<OVObject>& contact : contacts)
+            entry->addObjectToBothSidesOfRelationshipWithKey(contact.get(), *"guests"_s);
 }

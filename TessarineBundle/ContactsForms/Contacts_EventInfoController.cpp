@@ -4,11 +4,14 @@
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/TextField.h"
@@ -67,6 +70,7 @@ void Contacts_EventInfoController::shutdown()
     if (pendingFocus_)
         pendingFocus_->invalidate();
     pendingFocus_ = nullptr;
+    madeLocality_ = nullptr;
     NativeSuperController::shutdown();
 }
 
@@ -121,9 +125,17 @@ void Contacts_EventInfoController::alert(Object*)
 Ref<OVObject> Contacts_EventInfoController::alternateLocality(OVObject& entry) const
 {
     auto* location = as<OVObject>(nilForNull(entry.valueForKey(*"alternateLocation"_s).get()));
-    Ref<Object> key = location ? nilForNull(location->valueForKey(*"txobjectId"_s)) : nullptr;
     OVEditingContext* context = entry.editingContext();
-    return key && context ? context->objectWithPrimaryKey(key.get(), *"Contacts_Locality"_s) : nullptr;
+    if (!location || !context)
+        return nullptr;
+    // One made here and not yet saved is not found by a fetch.
+    if (madeLocality_ && madeLocality_->valueForKey(*"location"_s).get() == location)
+        return madeLocality_;
+    Ref<Object> key = location->primaryKey();
+    auto found = key ? context->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(&*"Contacts_Locality"_s,
+                           OVKeyValueQualifier::qualifierWithKey(*"locationId"_s, Selector("isEqualTo:"), key), nullptr))
+                     : nullptr;
+    return found && found->count() ? Ref<OVObject>(as<OVObject>(found->lastObject())) : nullptr;
 }
 
 void Contacts_EventInfoController::showAlternateLocation(Object*)
@@ -140,6 +152,7 @@ void Contacts_EventInfoController::showAlternateLocation(Object*)
             Application::beep();
             return;
         }
+        madeLocality_ = locality;
         entry->takeValueForKey(nilForNull(locality->valueForKey(*"location"_s)).get(), *"alternateLocation"_s);
     }
     openViewer(locality.get());
@@ -154,6 +167,8 @@ void Contacts_EventInfoController::removeAlternateLocation(Object*)
     entry->takeValueForKey(nullptr, *"alternateLocation"_s);
     if (locality && locality->editingContext())
         locality->editingContext()->deleteObject(*locality);
+    if (locality == madeLocality_)
+        madeLocality_ = nullptr;
 }
 
 void Contacts_EventInfoController::showLocation(Object*)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/Objects/OVObject.h"
 #include "Facetta/Controls/GSTextField.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/RunLoop/Timer.h"
@@ -8,7 +9,6 @@
 #include "Platform/Gui/Controls/TextField.h"
 #include "Quarivo/FormWindows/NativeSuperController.h"
 
-class OVObject;
 
 // The details of one calendar entry: the cursor in the subject (in the last day for a vacation)
 // whenever another entry is shown, a memo made an appointment, a resubmission ALERT_MINUTES
@@ -45,7 +45,7 @@ public:
 
 private:
     OVObject* selectedEntry() const;
-    // The locality owning the entry's alternate location; nil without one.
+    // The locality owning the entry's alternate location; nil without one (a contact's location).
     Ref<OVObject> alternateLocality(OVObject& entry) const;
     void openViewer(Object* object);
     void dropObject(OVObject& entry, OVObject& object, GSTextField& field);
@@ -58,4 +58,6 @@ private:
     WeakRef<TextField> subjectField_;
     ObserverToken selectionChanged_;
     Ref<Timer> pendingFocus_;
+    // The locality "Other place" made last, until it is removed.
+    Ref<OVObject> madeLocality_;
 };
