@@ -391,9 +391,11 @@ TEST_F(ContactsCalendarEntryForms, TheEmployeeViewerListsAbsencesFromTheYearOnAn
     absence("Contacts_Illness", "Flu", calendarDay(2026, 2, 2), calendarDay(2026, 2, 4));
     absence("Contacts_Illness", "Cold", calendarDay(2025, 11, 3), calendarDay(2025, 11, 3));
     insertObject(*context, "Contacts_Holiday", {{"subject", text("Bert's")}, {"date", calendarDay(2026, 3, 2)}, {"employee", bert}});
-    for (const auto& each : context->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_Holiday").get(), nullptr, nullptr))->elements())
+    // An approved vacation counts against the entitlement.
+    auto vacations = context->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_Holiday").get(), nullptr, nullptr));
+    for (const auto& each : vacations->elements())
         if (valueText(static_cast<OVObject*>(each.get()), "subject") == "Winter")
-            static_cast<OVObject*>(each.get())->takeValueForKey(bert.get(), *text("approvedBy"));
+            static_cast<OVObject*>(each.get())->takeValueForKey(context->currentUser().get(), *text("approvedBy"));
     anna->takeValueForKey(Number::numberWithInt(30).get(), *text("vacationEntitlement"));
     anna->takeValueForKey(Number::numberWithInt(2026).get(), *text("remainingVacationEntitlementCurrentYear"));
     context->saveChanges();
@@ -524,7 +526,7 @@ TEST_F(ContactsToDoForms, ANewItemIsHandedOnToAnotherEmployeeOrResubmittedToOnes
     EXPECT_EQ(valueText(made.get(), "completionString"), "0%");
     EXPECT_EQ(valueText(made.get(), "employee.name"), "Adler, Anna");
     for (const Ref<Window>& each : Application::sharedApplication().windows())
-        if (each->title()->utf8() == "To-Do Item" && each->isVisible())
+        if (each->isVisible() && buttonIn(*each, "Hand on"))
             window = each.get();
     ASSERT_NE(window, managerWindow) << "the item's viewer opened: " << testing::PrintToString(windowTitles());
     NotificationCenter::defaultCenter().postNotificationName(WindowDidBecomeKeyNotification, window);
@@ -565,6 +567,7 @@ TEST_F(ContactsToDoForms, ANewItemIsHandedOnToAnotherEmployeeOrResubmittedToOnes
     auto rows = rowsInFile(*databaseFile(), "SELECT TARGETID, DUE, OWNERID FROM TXSUBMISSION ORDER BY TXSUBMISSIONID DESC LIMIT 1");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0], valueText(made.get(), "txobjectId"));
+    EXPECT_NEAR(std::stod(rows[0][1]), calendarDay(2026, 6, 10, 10)->timeIntervalSince1970(), 1) << "due now";
     EXPECT_EQ(rows[0][2], valueText(bertsUser.get(), "userId"));
 
     employees->clearSelection();
