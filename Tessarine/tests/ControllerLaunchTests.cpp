@@ -74,9 +74,9 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
 
     EXPECT_EQ(countInFile("SELECT count(*) FROM sqlite_master WHERE name = 'META_USERS'"), 1) << "the meta tables";
     OVEditingContext& context = *controller->editingContext();
-    EXPECT_EQ(namesOf(context, "TXForm"), (std::vector<std::string> {"Appointments", "Calendar", "Companies", "Company Exports", "Company Search", "Countries", "Creditors",
+    EXPECT_EQ(namesOf(context, "TXForm"), (std::vector<std::string> {"Appointments", "Birthdays", "Calendar", "Companies", "Company Exports", "Company Search", "Countries", "Creditors",
                                                  "Debitors", "E-Mail Campaigns", "E-Mails", "Employees", "File Categories", "File Depot", "Files", "Folders", "Illnesses",
-                                                 "Localities", "Locality Lookup", "Mail Settings", "Persons", "Persons", "Public Holidays", "Shapes", "Tax Kinds", "Vacations",
+                                                 "Localities", "Locality Lookup", "Mail Settings", "Persons", "Persons", "Public Holidays", "Shapes", "Tax Kinds", "To-Do Items", "Vacations",
                                                  "Vacations and Illnesses"}))
         << "the demo's and the contacts module's";
     auto forms = rowsOf(context, "TXForm");

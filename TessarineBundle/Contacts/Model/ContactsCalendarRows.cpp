@@ -234,7 +234,7 @@ constexpr const char* toDoItemsForm = R"({
         { identifier = 5; kind = Switch; rect = "0,0,160,22"; items = ("Also completed"); editable = 1; },
         { identifier = 6; kind = Button; rect = "0,0,110,24"; title = Search; },
         { identifier = 7; kind = TableView; rect = "0,0,680,270"; allowsEmptySelection = 1;
-            columns = ({ key = subject; label = Subject; width = 280; }, { key = employee.name; label = Employee; width = 170; },
+            columns = ({ key = subject; label = Subject; width = 250; }, { key = employee.name; label = Employee; width = 160; },
             { key = complexityString; label = Complexity; width = 90; }, { key = completionString; label = Done; width = 70; },
             { key = creation; label = Created; width = 80; type = 2; format = "%d.%m.%Y"; }); },
         { identifier = 8; kind = Button; rect = "0,0,110,24"; title = "New To-Do"; },
