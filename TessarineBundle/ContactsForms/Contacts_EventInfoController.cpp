@@ -20,6 +20,7 @@
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 #include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
 #include "TessarineBundle/ContactsForms/ContactsDroppedObjects.h"
+#include "TessarineBundle/ContactsForms/ContactsFocus.h"
 #include "TessarineBundle/ContactsForms/ContactsResubmission.h"
 
 DEFINE_CLASS(Contacts_EventInfoController, NativeSuperController,
@@ -84,15 +85,8 @@ void Contacts_EventInfoController::displayGroupDidChangeSelection(Object*)
     OVObject* entry = selectedEntry();
     if (!entry)
         return;
-    WeakRef<TextField> target = entityIs(*entry, "Contacts_Holiday") ? toField_ : subjectField_;
-    if (pendingFocus_)
-        pendingFocus_->invalidate();
     // After the fields have taken the new entry's values.
-    pendingFocus_ = Timer::scheduledTimer(0, false, [target](Timer&) {
-        TextField* field = target.get();
-        if (Window* window = field ? field->window() : nullptr)
-            window->makeFirstResponder(field);
-    });
+    focusFieldAtNextTurn(entityIs(*entry, "Contacts_Holiday") ? toField_.get() : subjectField_.get(), pendingFocus_);
 }
 
 void Contacts_EventInfoController::mutateToAppointment(Object*)

@@ -7,6 +7,7 @@
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Identities/OVObjectID.h"
+#include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -21,6 +22,7 @@
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Employee.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_ToDoItem.h"
+#include "TessarineBundle/ContactsForms/ContactsFocus.h"
 #include "TessarineBundle/ContactsForms/ContactsResubmission.h"
 #include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
 
@@ -74,14 +76,7 @@ void Contacts_ToDoItemController::windowDidBecomeKey(Object*)
     OVObject* item = selectedItem();
     if (!item || contactsHasText(item->valueForKey(*"subject"_s).get()))
         return;
-    if (pendingFocus_)
-        pendingFocus_->invalidate();
-    WeakRef<TextField> target = subjectField_;
-    pendingFocus_ = Timer::scheduledTimer(0, false, [target](Timer&) {
-        TextField* field = target.get();
-        if (Window* window = field ? field->window() : nullptr)
-            window->makeFirstResponder(field);
-    });
+    focusFieldAtNextTurn(subjectField_.get(), pendingFocus_);
 }
 
 void Contacts_ToDoItemController::displayGroupDidChangeSelection(Object*)
