@@ -358,18 +358,6 @@ TEST_F(ContactsCalendarForm, ABurstOfChangesRebuildsOnceLater)
 
 namespace {
 
-// The output of pdftotext (to standard output) or pdfinfo for the file; "(failed)" when it fails.
-std::string outputOf(const char* program, const std::string& path)
-{
-    Ref<Data> output;
-    auto arguments = MutableArray::array();
-    arguments->addObject(String::withUTF8(path).get());
-    if (std::string(program).ends_with("pdftotext"))
-        arguments->addObject("-"_s.get());
-    int status = Task::run(*text(program), arguments.get(), nullptr, &output, nullptr);
-    return status == 0 && output ? std::string(output->view()) : "(failed)";
-}
-
 // Notes the files the desktop is asked to open instead of opening them.
 struct OpenedFiles : WorkspaceLauncher {
     bool launch(const std::string&, const std::vector<std::string>& arguments) override

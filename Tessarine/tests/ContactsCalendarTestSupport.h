@@ -4,10 +4,26 @@
 // of their calendars made and saved.
 
 #include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Processes/Task.h"
+#include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 #include "Tessarine/tests/ContactsModuleTestSupport.h"
 
+#include <string>
 #include <vector>
+
+// The output of pdftotext (to standard output) or pdfinfo for the file; "(failed)" when it fails.
+inline std::string outputOf(const char* program, const std::string& path)
+{
+    Ref<Data> output;
+    auto arguments = MutableArray::array();
+    arguments->addObject(String::withUTF8(path).get());
+    if (std::string(program).ends_with("pdftotext"))
+        arguments->addObject(String::withUTF8("-").get());
+    int status = Task::run(*String::withUTF8(program), arguments.get(), nullptr, &output, nullptr);
+    return status == 0 && output ? std::string(output->view()) : "(failed)";
+}
 
 inline Ref<Date> calendarDay(int year, int month, int day, int hour = 0, int minute = 0)
 {

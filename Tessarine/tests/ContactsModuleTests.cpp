@@ -64,7 +64,7 @@ TEST_F(ContactsModule, TheFirstStartImportsDemoAndModuleAndTheSecondNothing)
             {"Public Holidays", "Contacts"}, {"Employees", "Contacts"}, {"Vacations", "Contacts"}, {"Illnesses", "Contacts"},
             {"Vacations and Illnesses", "Contacts"}, {"Files", "Files"}, {"File Categories", "Files"}, {"Localities", "Contacts"}, {"Locality Lookup", "Contacts"},
             {"Folders", "Files"}, {"File Depot", "Files"}, {"Check-outs", "Files"}, {"Access Check", "Files"}, {"E-Mails", "Contacts"}, {"E-Mail Campaigns", "Contacts"}, {"Mail Settings", "Contacts"},
-            {"Calendar", "Calendar"}, {"Appointments", "Calendar"}, {"Telecommunication Kinds", "Contacts"}}));
+            {"Calendar", "Calendar"}, {"Appointments", "Calendar"}, {"Telecommunication Kinds", "Contacts"}, {"Birthdays", "Calendar"}, {"To-Do Items", "Calendar"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'Companies'"), (FileRows {{"Firmen"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}})) << "the demo's translations stay";
 
@@ -88,9 +88,9 @@ TEST_F(ContactsModule, ADemoOnlyDatabaseDiffersAndGetsTheModuleBesideTheDemo)
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXCLASS WHERE NAME = 'Person'"), (FileRows {{"2"}})) << "the demo's person and the module's";
     // The demo's persons form and the module's.
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXFORM ORDER BY NAME"),
-        (FileRows {{"Access Check"}, {"Appointments"}, {"Calendar"}, {"Check-outs"}, {"Companies"}, {"Company Exports"}, {"Company Search"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"E-Mail Campaigns"},
+        (FileRows {{"Access Check"}, {"Appointments"}, {"Birthdays"}, {"Calendar"}, {"Check-outs"}, {"Companies"}, {"Company Exports"}, {"Company Search"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"E-Mail Campaigns"},
             {"E-Mails"}, {"Employees"}, {"File Categories"}, {"File Depot"}, {"Files"}, {"Folders"}, {"Illnesses"}, {"Localities"}, {"Locality Lookup"}, {"Mail Settings"},
-            {"Persons"}, {"Persons"}, {"Public Holidays"}, {"Shapes"}, {"Tax Kinds"}, {"Telecommunication Kinds"}, {"Vacations"}, {"Vacations and Illnesses"}}));
+            {"Persons"}, {"Persons"}, {"Public Holidays"}, {"Shapes"}, {"Tax Kinds"}, {"Telecommunication Kinds"}, {"To-Do Items"}, {"Vacations"}, {"Vacations and Illnesses"}}));
 }
 
 // The quick search: "*" is the only wildcard (at the start it searches anywhere, as '*ber' finds

@@ -74,11 +74,11 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
 
     EXPECT_EQ(countInFile("SELECT count(*) FROM sqlite_master WHERE name = 'META_USERS'"), 1) << "the meta tables";
     OVEditingContext& context = *controller->editingContext();
-    EXPECT_EQ(namesOf(context, "TXForm"), (std::vector<std::string> {"Access Check", "Appointments", "Calendar", "Check-outs", "Companies",
+    EXPECT_EQ(namesOf(context, "TXForm"), (std::vector<std::string> {"Access Check", "Appointments", "Birthdays", "Calendar", "Check-outs", "Companies",
                                                  "Company Exports", "Company Search", "Countries", "Creditors", "Debitors", "E-Mail Campaigns",
                                                  "E-Mails", "Employees", "File Categories", "File Depot", "Files", "Folders", "Illnesses",
                                                  "Localities", "Locality Lookup", "Mail Settings", "Persons", "Persons", "Public Holidays", "Shapes",
-                                                 "Tax Kinds", "Vacations", "Vacations and Illnesses"}))
+                                                 "Tax Kinds", "Telecommunication Kinds", "To-Do Items", "Vacations", "Vacations and Illnesses"}))
         << "the demo's and the contacts module's";
     auto forms = rowsOf(context, "TXForm");
     auto* persons = as<OVObject>(forms->objectAtIndex(nameOf(forms->objectAtIndex(0)) == "Persons" ? 0 : 1));

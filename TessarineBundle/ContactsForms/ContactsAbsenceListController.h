@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Platform/Core/Runtime/WeakRef.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Quarivo/FormWindows/NativeSuperController.h"
 
 class Date;
 class MutableArray;
-class OVDisplayGroup;
 
 // What the vacations and the illnesses forms share: the absences listed by the employee selected
 // and a period of first days typed as day.month.year, a new absence of the selected employee over

@@ -3,6 +3,9 @@
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVRelationship.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Collections/Array.h"
@@ -16,6 +19,7 @@
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Employee.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Event.h"
+#include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
 #include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
 
 DEFINE_CLASS(Contacts_AppointmentsController, NativeSuperController,
@@ -23,6 +27,10 @@ DEFINE_CLASS(Contacts_AppointmentsController, NativeSuperController,
     c.method("addAppointment:", &Contacts_AppointmentsController::addAppointment);
     c.method("addMeeting:", &Contacts_AppointmentsController::addMeeting);
     c.method("openEvent:", &Contacts_AppointmentsController::openEvent);
+    c.method("showPersons:", &Contacts_AppointmentsController::showPersons);
+    c.method("showCompanies:", &Contacts_AppointmentsController::showCompanies);
+    FormTableViewDragAndDropHandler::registerSelectors(c);
+    c.adopts<FormTableViewDragAndDropHandler>();
     c.keySetter("setEventDisplayGroup:", &Contacts_AppointmentsController::setEventDisplayGroup);
     c.keySetter("setEmployeeDisplayGroup:", &Contacts_AppointmentsController::setEmployeeDisplayGroup);
     c.keySetter("setFromField:", &Contacts_AppointmentsController::setFromField);
@@ -107,4 +115,34 @@ void Contacts_AppointmentsController::openEvent(Object*)
         return;
     }
     form->openViewerForObject(entry);
+}
+
+void Contacts_AppointmentsController::showPersons(Object*) { filesOwnerForIdentifier(*String::withUTF8(ContactsFormIdentifiers::persons)); }
+
+void Contacts_AppointmentsController::showCompanies(Object*) { filesOwnerForIdentifier(*String::withUTF8(ContactsFormIdentifiers::companies)); }
+
+Ref<Array> Contacts_AppointmentsController::acceptedEntityNamesInTableView(FormTableView*)
+{
+    return Array::withObjects({String::withUTF8("Contacts_Contact")});
+}
+
+void Contacts_AppointmentsController::tableViewConcludeDragWithObjectIDsForEntiytName(FormTableView*, Array* objectIDs, String*)
+{
+    auto* entry = eventDisplayGroup_ ? as<OVObject>(eventDisplayGroup_->selectedObject()) : nullptr;
+    OVEditingContext* context = entry ? entry->editingContext() : nullptr;
+    OVEntity* entity = entry ? entry->entity() : nullptr;
+    std::vector<Ref<OVObject>> contacts;
+    for (const Ref<Object>& each : objectIDs && context ? objectIDs->elements() : Array::Elements {})
+        if (auto* objectID = as<OVObjectID>(each.get()))
+            if (Ref<OVObject> contact = context->objectForObjectID(*objectID))
+                contacts.push_back(std::move(contact));
+    if (!entity || contacts.empty())
+        return;
+    if (entity->findRelationshipNamed(*"contact"_s)) {
+        entry->takeValueForKey(contacts.back().get(), *"contact"_s);
+        return;
+    }
+    if (entity->findRelationshipNamed(*"guests"_s))
+        for (const Ref<OVObject>& contact : contacts)
+            entry->addObjectToBothSidesOfRelationshipWithKey(contact.get(), *"guests"_s);
 }

@@ -11,7 +11,6 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
-#include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Gui/Application/Application.h"
@@ -19,6 +18,7 @@
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
+#include "TessarineBundle/ContactsForms/ContactsResubmission.h"
 #include "TessarineBundle/ContactsForms/Contacts_CalendarOverviewController.h"
 
 #include <cmath>
@@ -101,17 +101,7 @@ void Contacts_CalendarOverviewController::calendarViewEventClicked(Notification&
             reportContactsMessage("Contacts_12");
             return;
         }
-        // A resubmission at the entry's start, the warning time earlier; what is missing ends the
-        // user info there.
-        const int minutes = static_cast<int>(UserDefaults::standardUserDefaults().integerForKey(*"ALERT_MINUTES"_s));
-        auto info = MutableDictionary::dictionary();
-        info->setObjectForKey(objectID, *"objectID"_s);
-        if (auto day = dateValue(*entry, "date")) {
-            info->setObjectForKey(day.get(), *"date"_s);
-            if (auto time = dateValue(*entry, "time"))
-                info->setObjectForKey(time->dateByAddingYears(0, 0, 0, 0, -minutes, 0).get(), *"time"_s);
-        }
-        NotificationCenter::defaultCenter().postNotificationName(ObjectBrowserViewOpenResubmitNotification, this, info.get());
+        requestEntryResubmission(*this, *objectID, *entry);
         return;
     }
     if (pressed(notification, "shiftPressed")) {

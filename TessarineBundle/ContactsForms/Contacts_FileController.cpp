@@ -3,7 +3,6 @@
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
-#include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
@@ -11,16 +10,10 @@
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Gui/Application/Application.h"
-#include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "TessarineBundle/Contacts/Logic/ContactsClock.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_File.h"
 #include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
-
-namespace {
-
-constexpr const char* objectsPboardType = "OVObjectsPboardType";
-
-} // namespace
+#include "TessarineBundle/ContactsForms/ContactsDroppedObjects.h"
 
 DEFINE_CLASS(Contacts_FileController, ContactsPrivilegeController,
     c.method("addUser:", &Contacts_FileController::addUser);
@@ -80,21 +73,17 @@ void Contacts_FileController::showFolders(Object*) { filesOwnerForIdentifier(*St
 
 Ref<Array> Contacts_FileController::acceptedPboardTypesInTextField(GSTextField*)
 {
-    return Array::withObjects({String::withUTF8(objectsPboardType)});
+    return Array::withObjects({String::withUTF8(contactsObjectsPboardType)});
 }
 
 void Contacts_FileController::textFieldConcludeDragWithPasteboardForPboardType(GSTextField*, Pasteboard* pasteboard, String* type)
 {
     OVObject* file = selectedObject();
     OVEditingContext* context = editingContext();
-    Ref<Object> dropped = pasteboard && type && file && context ? pasteboard->propertyListForType(*type) : nullptr;
-    auto* identities = as<Array>(dropped.get());
-    if (!identities)
+    if (!pasteboard || !type || !file || !context)
         return;
-    for (const Ref<Object>& identity : identities->elements()) {
-        Ref<OVObjectID> objectID = OVObjectID::objectIDWithStringRepresentation(as<String>(identity.get()));
-        Ref<OVObject> object = objectID ? context->objectForObjectID(*objectID) : nullptr;
-        OVEntity* entity = object ? object->entity() : nullptr;
+    for (const Ref<OVObject>& object : droppedObjects(*pasteboard, *type, *context)) {
+        OVEntity* entity = object->entity();
         if (!entity || !entity->isKindOfEntityNamed(*"Contacts_FileFolder"_s)) {
             Application::beep();
             continue;

@@ -105,8 +105,10 @@ constexpr const char* appointmentsForm = R"({
         { identifier = 9; kind = Button; rect = "0,0,110,24"; title = "New Meeting"; },
         { identifier = 10; kind = Button; rect = "0,0,110,24"; title = Open; },
         { identifier = 11; kind = Button; rect = "0,0,110,24"; title = Save; },
+        { identifier = 15; kind = Button; rect = "0,0,110,24"; title = Persons; },
+        { identifier = 16; kind = Button; rect = "0,0,110,24"; title = Companies; },
         { identifier = 12; kind = Box; boxType = 1; elements = (4, 5, 7); },
-        { identifier = 13; kind = Box; boxType = 1; elements = (8, 9, 10, 11); },
+        { identifier = 13; kind = Box; boxType = 1; elements = (8, 9, 10, 15, 16, 11); },
         { identifier = 14; kind = Box; boxType = 2; elements = (3, 12, 6, 13); }
     );
     connections = (
@@ -117,6 +119,9 @@ constexpr const char* appointmentsForm = R"({
         { kind = Action; owner = 9; target = 40; aspect = action; outlet = "addMeeting:"; },
         { kind = Action; owner = 10; target = 40; aspect = action; outlet = "openEvent:"; },
         { kind = Action; owner = 11; target = -2; aspect = action; outlet = "save:"; },
+        { kind = Action; owner = 15; target = 40; aspect = action; outlet = "showPersons:"; },
+        { kind = Action; owner = 16; target = 40; aspect = action; outlet = "showCompanies:"; },
+        { kind = DragHandler; owner = 6; target = 40; aspect = handler; },
         { kind = Outlet; owner = 40; target = 1; aspect = eventDisplayGroup; },
         { kind = Outlet; owner = 40; target = 2; aspect = employeeDisplayGroup; },
         { kind = Outlet; owner = 40; target = 4; aspect = fromField; },
@@ -124,23 +129,65 @@ constexpr const char* appointmentsForm = R"({
     );
 })";
 
-// The designated viewer of every calendar entry: its day and times, subject, remark and privacy.
-constexpr const char* eventViewer = R"({
-    identifier = contactsEventViewer; name = ContactsEventViewer; title = Entry; size = "460,300";
+// The birthdays with their persons; a person dragged from the persons form onto a birthday
+// becomes its person.
+constexpr const char* birthdaysForm = R"({
+    identifier = CONTACTS-BIRTHDAYS; name = Birthdays; title = Birthdays; size = "600,440";
     filesOwner = { identifier = -2; className = FBMarkupController; };
+    controllers = ({ identifier = 40; className = BirthdaysController; });
+    displayGroups = ({ identifier = 1; entityName = Contacts_Birthday; fetchOnLoad = 1; });
+    elements = (
+        { identifier = 2; kind = TableView; rect = "0,0,580,340";
+            columns = ({ key = date; label = Date; width = 100; type = 2; format = "%d.%m.%Y"; }, { key = subject; label = Subject; width = 240; },
+            { key = person.name; label = Person; width = 220; }); },
+        { identifier = 3; kind = Button; rect = "0,0,110,24"; title = Persons; },
+        { identifier = 4; kind = Button; rect = "0,0,110,24"; title = Save; },
+        { identifier = 5; kind = Box; boxType = 1; elements = (3, 4); },
+        { identifier = 6; kind = Box; boxType = 2; elements = (2, 5); }
+    );
+    connections = (
+        { kind = TableView; owner = 2; target = 1; aspect = displayGroup; },
+        { kind = DragHandler; owner = 2; target = 40; aspect = handler; },
+        { kind = Action; owner = 3; target = 40; aspect = action; outlet = "showPersons:"; },
+        { kind = Action; owner = 4; target = -2; aspect = action; outlet = "save:"; },
+        { kind = Outlet; owner = 40; target = 1; aspect = birthdayDisplayGroup; }
+    );
+})";
+
+// The designated viewer of every calendar entry: its day and times, subject, remark, privacy,
+// contact and alternate location, titled with the entry's kind.
+constexpr const char* eventViewer = R"({
+    identifier = contactsEventViewer; name = ContactsEventViewer; title = Entry; size = "560,430";
+    filesOwner = { identifier = -2; className = FBMarkupController; };
+    controllers = ({ identifier = 30; className = EventInfoController; }, { identifier = 31; className = EventController; });
     anchorDisplayGroup = { identifier = 1; entityName = Contacts_Event; };
     elements = (
-        { identifier = 2; kind = Value; rect = "0,0,420,22"; label = "Subject:"; },
+        { identifier = 2; kind = Value; rect = "0,0,520,22"; label = "Subject:"; },
         { identifier = 3; kind = Value; rect = "0,0,140,22"; label = "Date:"; type = 2; format = "%d.%m.%Y"; },
         { identifier = 4; kind = Value; rect = "0,0,140,22"; label = "To:"; type = 2; format = "%d.%m.%Y"; },
         { identifier = 5; kind = Value; rect = "0,0,100,22"; label = "From:"; type = 2; format = "%H:%M"; },
         { identifier = 6; kind = Value; rect = "0,0,100,22"; label = "Until:"; type = 2; format = "%H:%M"; },
-        { identifier = 7; kind = Value; rect = "0,0,420,60"; label = "Remark:"; },
+        { identifier = 7; kind = Value; rect = "0,0,520,60"; label = "Remark:"; },
         { identifier = 8; kind = Switch; rect = "0,0,120,22"; items = (Private); editable = 1; },
-        { identifier = 9; kind = Button; rect = "0,0,90,24"; title = Save; },
+        { identifier = 9; kind = Button; rect = "0,0,100,24"; title = Save; },
         { identifier = 10; kind = Box; boxType = 1; elements = (3, 4); },
         { identifier = 11; kind = Box; boxType = 1; elements = (5, 6); },
-        { identifier = 12; kind = Box; boxType = 2; elements = (2, 10, 11, 7, 8, 9); }
+        { identifier = 13; kind = Value; rect = "0,0,400,22"; label = "Contact:"; editable = 0; },
+        { identifier = 14; kind = Value; rect = "0,0,400,22"; label = "Street:"; editable = 0; },
+        { identifier = 15; kind = Value; rect = "0,0,400,22"; label = "City:"; editable = 0; },
+        { identifier = 16; kind = Button; rect = "0,0,100,24"; title = Contact; },
+        { identifier = 17; kind = Button; rect = "0,0,100,24"; title = Persons; },
+        { identifier = 18; kind = Button; rect = "0,0,100,24"; title = Companies; },
+        { identifier = 19; kind = Button; rect = "0,0,100,24"; title = "Other place"; },
+        { identifier = 20; kind = Button; rect = "0,0,100,24"; title = "No other place"; },
+        { identifier = 21; kind = Button; rect = "0,0,100,24"; title = Location; },
+        { identifier = 22; kind = Button; rect = "0,0,100,24"; title = "Make appointment"; },
+        { identifier = 23; kind = Button; rect = "0,0,100,24"; title = Reminder; },
+        { identifier = 24; kind = Button; rect = "0,0,100,24"; title = Print; },
+        { identifier = 25; kind = Box; boxType = 1; elements = (13, 16); },
+        { identifier = 26; kind = Box; boxType = 1; elements = (17, 18, 19, 20, 21); },
+        { identifier = 27; kind = Box; boxType = 1; elements = (22, 23, 24, 9); },
+        { identifier = 12; kind = Box; boxType = 2; elements = (2, 10, 11, 7, 8, 25, 14, 15, 26, 27); }
     );
     connections = (
         { kind = Value; owner = 2; target = 1; aspect = value; outlet = subject; },
@@ -150,7 +197,109 @@ constexpr const char* eventViewer = R"({
         { kind = Value; owner = 6; target = 1; aspect = value; outlet = toTime; },
         { kind = Value; owner = 7; target = 1; aspect = value; outlet = remark; },
         { kind = Value; owner = 8; target = 1; aspect = value; outlet = private; },
-        { kind = Action; owner = 9; target = -2; aspect = action; outlet = "save:"; }
+        { kind = Value; owner = 13; target = 1; aspect = value; outlet = contact.name; },
+        { kind = Value; owner = 14; target = 1; aspect = value; outlet = alternateLocation.street; },
+        { kind = Value; owner = 15; target = 1; aspect = value; outlet = alternateLocation.city; },
+        { kind = Action; owner = 9; target = -2; aspect = action; outlet = "save:"; },
+        { kind = Action; owner = 16; target = 30; aspect = action; outlet = "showContact:"; },
+        { kind = Action; owner = 17; target = 30; aspect = action; outlet = "showPersons:"; },
+        { kind = Action; owner = 18; target = 30; aspect = action; outlet = "showCompanies:"; },
+        { kind = Action; owner = 19; target = 30; aspect = action; outlet = "showAlternateLocation:"; },
+        { kind = Action; owner = 20; target = 30; aspect = action; outlet = "removeAlternateLocation:"; },
+        { kind = Action; owner = 21; target = 30; aspect = action; outlet = "showLocation:"; },
+        { kind = Action; owner = 22; target = 30; aspect = action; outlet = "mutateToAppointment:"; },
+        { kind = Action; owner = 23; target = 30; aspect = action; outlet = "alert:"; },
+        { kind = Action; owner = 24; target = 30; aspect = action; outlet = "generatePDF:"; },
+        { kind = Outlet; owner = 30; target = 1; aspect = eventDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 13; aspect = contactField; },
+        { kind = Outlet; owner = 30; target = 14; aspect = streetField; },
+        { kind = Outlet; owner = 30; target = 15; aspect = cityField; },
+        { kind = Outlet; owner = 30; target = 4; aspect = toField; },
+        { kind = Outlet; owner = 30; target = 2; aspect = subjectField; },
+        { kind = Outlet; owner = 31; target = 1; aspect = eventDisplayGroup; },
+        { kind = Outlet; owner = 31; target = 2; aspect = tabView; }
+    );
+})";
+
+// The to-do items the user owns or must do, from a day on, of one employee when chosen.
+constexpr const char* toDoItemsForm = R"({
+    identifier = CONTACTS-TODO-ITEMS; name = "To-Do Items"; title = "To-Do Items"; size = "700,520";
+    filesOwner = { identifier = -2; className = FBMarkupController; };
+    controllers = ({ identifier = 40; className = ToDoItemManagerController; });
+    displayGroups = ({ identifier = 1; entityName = Contacts_ToDoItem; autoSelect = 0; },
+                     { identifier = 2; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; });
+    elements = (
+        { identifier = 3; kind = TableView; rect = "0,0,680,110"; allowsEmptySelection = 1; columns = ({ key = name; label = Employee; width = 640; }); },
+        { identifier = 4; kind = Value; rect = "0,0,200,22"; label = "From:"; },
+        { identifier = 5; kind = Switch; rect = "0,0,160,22"; items = ("Also completed"); editable = 1; },
+        { identifier = 6; kind = Button; rect = "0,0,110,24"; title = Search; },
+        { identifier = 7; kind = TableView; rect = "0,0,680,270"; allowsEmptySelection = 1;
+            columns = ({ key = subject; label = Subject; width = 250; }, { key = employee.name; label = Employee; width = 160; },
+            { key = complexityString; label = Complexity; width = 90; }, { key = completionString; label = Done; width = 70; },
+            { key = creation; label = Created; width = 80; type = 2; format = "%d.%m.%Y"; }); },
+        { identifier = 8; kind = Button; rect = "0,0,110,24"; title = "New To-Do"; },
+        { identifier = 9; kind = Button; rect = "0,0,110,24"; title = Print; },
+        { identifier = 10; kind = Button; rect = "0,0,110,24"; title = Save; },
+        { identifier = 11; kind = Box; boxType = 1; elements = (4, 5, 6); },
+        { identifier = 12; kind = Box; boxType = 1; elements = (8, 9, 10); },
+        { identifier = 13; kind = Box; boxType = 2; elements = (3, 11, 7, 12); }
+    );
+    connections = (
+        { kind = TableView; owner = 3; target = 2; aspect = displayGroup; },
+        { kind = TableView; owner = 7; target = 1; aspect = displayGroup; },
+        { kind = Action; owner = 5; target = 40; aspect = action; outlet = "fetch:"; },
+        { kind = Action; owner = 6; target = 40; aspect = action; outlet = "fetch:"; },
+        { kind = Action; owner = 8; target = 40; aspect = action; outlet = "add:"; },
+        { kind = Action; owner = 9; target = 40; aspect = action; outlet = "generatePDF:"; },
+        { kind = Action; owner = 10; target = -2; aspect = action; outlet = "save:"; },
+        { kind = Outlet; owner = 40; target = 1; aspect = toDoItemDisplayGroup; },
+        { kind = Outlet; owner = 40; target = 2; aspect = employeeDisplayGroup; },
+        { kind = Outlet; owner = 40; target = 4; aspect = fromField; },
+        { kind = Outlet; owner = 40; target = 5; aspect = alsoCompleteSwitch; }
+    );
+})";
+
+// The designated viewer of a to-do item: subject, remark, complexity and completion, its
+// entries, and the employees it can be handed on to.
+constexpr const char* toDoItemViewer = R"({
+    identifier = contactsToDoItemViewer; name = ContactsToDoItemViewer; title = "To-Do Item"; size = "560,560";
+    filesOwner = { identifier = -2; className = FBMarkupController; };
+    controllers = ({ identifier = 30; className = ToDoItemController; });
+    anchorDisplayGroup = { identifier = 1; entityName = Contacts_ToDoItem; };
+    displayGroups = ({ identifier = 2; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; },
+                     { identifier = 3; entityName = Contacts_ToDoItemEntry; });
+    elements = (
+        { identifier = 4; kind = Value; rect = "0,0,520,22"; label = "Subject:"; },
+        { identifier = 5; kind = Value; rect = "0,0,520,22"; label = "Employee:"; editable = 0; },
+        { identifier = 6; kind = PopUp; rect = "0,0,140,24"; label = "Complexity:"; items = (einfach, fair, komplex, schwer); },
+        { identifier = 7; kind = PopUp; rect = "0,0,100,24"; label = "Done:"; items = ("0%", "25%", "50%", "75%", "100%"); },
+        { identifier = 8; kind = Value; rect = "0,0,520,60"; label = "Remark:"; },
+        { identifier = 9; kind = TableView; rect = "0,0,540,110"; allowsEmptySelection = 1;
+            columns = ({ key = creation; label = Date; width = 100; type = 2; format = "%d.%m.%Y"; }, { key = text; label = Entry; width = 400; editable = 1; }); },
+        { identifier = 10; kind = TableView; rect = "0,0,540,120"; allowsEmptySelection = 1;
+            columns = ({ key = name; label = Employee; width = 300; }, { key = user.username; label = User; width = 200; }); },
+        { identifier = 11; kind = Button; rect = "0,0,110,24"; title = "Hand on"; },
+        { identifier = 12; kind = Button; rect = "0,0,110,24"; title = Print; },
+        { identifier = 13; kind = Button; rect = "0,0,110,24"; title = Save; },
+        { identifier = 14; kind = Box; boxType = 1; elements = (6, 7); },
+        { identifier = 15; kind = Box; boxType = 1; elements = (11, 12, 13); },
+        { identifier = 16; kind = Box; boxType = 2; elements = (4, 5, 14, 8, 9, 10, 15); }
+    );
+    connections = (
+        { kind = MasterDetail; owner = 3; target = 1; aspect = parent; outlet = entries; },
+        { kind = Value; owner = 4; target = 1; aspect = value; outlet = subject; },
+        { kind = Value; owner = 5; target = 1; aspect = value; outlet = employee.name; },
+        { kind = PopUp; owner = 6; target = 1; aspect = selectedIndex; outlet = complexity; },
+        { kind = PopUp; owner = 7; target = 1; aspect = selectedIndex; outlet = completion; },
+        { kind = Value; owner = 8; target = 1; aspect = value; outlet = remark; },
+        { kind = TableView; owner = 9; target = 3; aspect = displayGroup; },
+        { kind = TableView; owner = 10; target = 2; aspect = displayGroup; },
+        { kind = Action; owner = 11; target = 30; aspect = action; outlet = "submit:"; },
+        { kind = Action; owner = 12; target = 30; aspect = action; outlet = "generatePDF:"; },
+        { kind = Action; owner = 13; target = -2; aspect = action; outlet = "save:"; },
+        { kind = Outlet; owner = 30; target = 1; aspect = ownerDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 2; aspect = employeeDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 4; aspect = subjectField; }
     );
 })";
 
@@ -185,5 +334,17 @@ void addCalendarRows(ContactsMetaRows& rows)
              {"New Appointment", "New Appointment", "Neuer Termin"}, {"New Meeting", "New Meeting", "Neue Besprechung"}, {"Open", "Open", "Öffnen"},
              {"Date", "Date", "Datum"}, {"Time", "Time", "Zeit"}, {"Until", "Until", "Bis"},
              {"Private", "Private", "Privat"}, {"Entry", "Entry", "Eintrag"}, {"ToDoItem", "To-Do Item", "Aufgabe"}})
+        rows.addTranslation(key, english, german);
+    // Later rows stay behind the earlier ones, which keep their identities.
+    rows.addForm("Birthdays", ContactsFormIdentifiers::birthdays, birthdaysForm, "Calendar");
+    rows.addForm("To-Do Items", ContactsFormIdentifiers::toDoItems, toDoItemsForm, "Calendar");
+    rows.addViewer(rows.classNamed("ToDoItem"), "ContactsToDoItemViewer", ContactsFormIdentifiers::toDoItemViewer, toDoItemViewer);
+    for (auto [key, english, german] : {std::tuple {"Contact", "Contact", "Kontakt"}, {"Other place", "Other place", "Anderer Ort"},
+             {"No other place", "No other place", "Kein anderer Ort"}, {"Location", "Location", "Ort"},
+             {"Make appointment", "Make appointment", "Zum Termin machen"}, {"Reminder", "Reminder", "Erinnerung"},
+             {"Vacations from:", "Vacations from:", "Urlaube ab:"}, {"Illnesses from:", "Illnesses from:", "Krankheiten ab:"},
+             {"Year:", "Year:", "Jahr:"}, {"Days of illness:", "Days of illness:", "Krankheitstage:"},
+             {"Hand on", "Hand on", "Weitergeben"}, {"Complexity", "Complexity", "Aufwand"}, {"Created", "Created", "Angelegt"},
+             {"To-Do Item", "To-Do Item", "Aufgabe"}, {"Holiday", "Vacation", "Urlaub"}})
         rows.addTranslation(key, english, german);
 }

@@ -38,4 +38,7 @@ struct ContactsFormIdentifiers {
     static constexpr const char* calendar = "CONTACTS-CALENDAR";
     static constexpr const char* appointments = "CONTACTS-APPOINTMENTS";
     static constexpr const char* eventViewer = "contactsEventViewer";
+    static constexpr const char* birthdays = "CONTACTS-BIRTHDAYS";
+    static constexpr const char* toDoItems = "CONTACTS-TODO-ITEMS";
+    static constexpr const char* toDoItemViewer = "contactsToDoItemViewer";
 };
