@@ -64,7 +64,7 @@ TEST_F(ContactsModule, TheFirstStartImportsDemoAndModuleAndTheSecondNothing)
             {"Public Holidays", "Contacts"}, {"Employees", "Contacts"}, {"Vacations", "Contacts"}, {"Illnesses", "Contacts"},
             {"Vacations and Illnesses", "Contacts"}, {"Files", "Files"}, {"File Categories", "Files"}, {"Localities", "Contacts"}, {"Locality Lookup", "Contacts"},
             {"Folders", "Files"}, {"File Depot", "Files"}, {"Check-outs", "Files"}, {"Access Check", "Files"}, {"E-Mails", "Contacts"}, {"E-Mail Campaigns", "Contacts"}, {"Mail Settings", "Contacts"},
-            {"Calendar", "Calendar"}, {"Appointments", "Calendar"}, {"Telecommunication Kinds", "Contacts"}, {"Birthdays", "Calendar"}, {"To-Do Items", "Calendar"}}));
+            {"Calendar", "Calendar"}, {"Appointments", "Calendar"}, {"Birthdays", "Calendar"}, {"To-Do Items", "Calendar"}, {"Telecommunication Kinds", "Contacts"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'Companies'"), (FileRows {{"Firmen"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}})) << "the demo's translations stay";
 
