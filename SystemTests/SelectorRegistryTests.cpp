@@ -1,3 +1,4 @@
+#include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Baserik/Sockets/SRCompression.h"
 #include "Entavo/Adaptors/OVAdaptorManager.h"
 #include "Platform/Core/Runtime/Class.h"
@@ -17,6 +18,10 @@ std::set<std::string> selectorsRegisteredOnClasses()
 {
     EXPECT_TRUE(loadCompressionBundle());
     EXPECT_FALSE(OVAdaptorManager::sharedManager().adaptorNames()->isEmpty());
+    // The business plug-in's controllers are the targets of many actions its forms name.
+    auto business = bundleWithName(*"TessarineBundle"_s);
+    std::string error;
+    EXPECT_TRUE(business && business->load(&error)) << error;
     std::set<std::string> names;
     for (const Class* cls : Class::allClasses())
         for (const Selector& selector : cls->ownSelectors())
