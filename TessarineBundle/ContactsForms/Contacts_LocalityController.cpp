@@ -1,9 +1,7 @@
 #include "TessarineBundle/ContactsForms/Contacts_LocalityController.h"
 
 #include "Baserik/Errors/SRErrorManager.h"
-#include "Baserik/Locating/SRLocateRequest.h"
 #include "Baserik/Locating/SRLocateResponse.h"
-#include "Baserik/Logging/SRLog.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -71,26 +69,12 @@ void Contacts_LocalityController::determineLocation(Object*)
         Application::beep();
         return;
     }
-    auto request = SRLocateRequest::createLocateRequest();
-    if (!request) {
-        Application::beep();
-        return;
-    }
     auto street = fieldText(streetField_.get());
     OVDisplayGroup* countries = countryDisplayGroup_.get();
     auto* country = countries ? as<OVObject>(countries->selectedObject()) : nullptr;
     Ref<String> code = country ? as<String>(country->valueForKey(*"countryCode"_s)) : nullptr;
-    if (zip)
-        request->setZip(zip.get());
-    if (city)
-        request->setCity(city.get());
-    if (street)
-        request->setStreet(street.get());
-    if (code && code->length() > 0)
-        request->setCountryCode(code.get());
-    auto response = request->executeRequest();
+    auto response = contactsLocateAddress(zip.get(), city.get(), street.get(), code.get());
     if (!response) {
-        SRLog("The locate server gave no answer for %@", request->searchString().get());
         Application::beep();
         return;
     }

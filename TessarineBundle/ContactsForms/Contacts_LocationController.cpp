@@ -6,7 +6,6 @@
 #include "Baserik/Locating/SRLocateResponse.h"
 #include "Baserik/Locating/SRLocateResponseAddress.h"
 #include "Baserik/Locating/SRLocateReverseRequest.h"
-#include "Baserik/Logging/SRLog.h"
 #include "Baserik/Maps/SRMapPresentableObject.h"
 #include "Baserik/Translations/SRInfoCenter.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
@@ -118,19 +117,7 @@ void Contacts_LocationController::geocodeAddress(Object*)
         reportContactsMessage("Contacts_1");
         return;
     }
-    auto request = SRLocateRequest::createLocateRequest();
-    if (!request) {
-        Application::beep();
-        return;
-    }
-    auto street = textOrNil(*location, "street");
-    if (city)
-        request->setCity(city.get());
-    if (street)
-        request->setStreet(street.get());
-    if (zip)
-        request->setZip(zip.get());
-    auto response = request->executeRequest();
+    auto response = contactsLocateAddress(zip.get(), city.get(), textOrNil(*location, "street").get());
     OVDisplayGroup* addresses = addressDisplayGroup_.get();
     if (response && response->requestSucceeded()) {
         if (addresses)
@@ -140,9 +127,7 @@ void Contacts_LocationController::geocodeAddress(Object*)
     if (addresses)
         addresses->setObjectArray(Array::array().get());
     Application::beep();
-    if (!response)
-        SRLog("The locate server gave no answer for %@", request->searchString().get());
-    else if (response->errorMessage())
+    if (response && response->errorMessage())
         SRErrorManager::inputMessage(*response->errorMessage());
 }
 

@@ -1,5 +1,8 @@
 #include "TessarineBundle/Contacts/Logic/ContactsFoundAddresses.h"
 
+#include "Baserik/Locating/SRLocateRequest.h"
+#include "Baserik/Locating/SRLocateResponse.h"
+#include "Baserik/Logging/SRLog.h"
 #include "Baserik/Maps/SRMapNode.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
@@ -39,4 +42,23 @@ void contactsTakeFoundAddress(OVObject& location, Object& address, OVEditingCont
     Ref<String> code = as<String>(address.valueForKey(*"countryCode"_s));
     auto country = code ? Contacts_Country::countryForCountryCode(*code, context) : nullptr;
     location.takeValueForKey(country.get(), *"country"_s);
+}
+
+Ref<SRLocateResponse> contactsLocateAddress(String* zip, String* city, String* street, String* countryCode)
+{
+    auto request = SRLocateRequest::createLocateRequest();
+    if (!request)
+        return nullptr;
+    if (zip)
+        request->setZip(zip);
+    if (city)
+        request->setCity(city);
+    if (street)
+        request->setStreet(street);
+    if (countryCode && countryCode->length() > 0)
+        request->setCountryCode(countryCode);
+    auto response = request->executeRequest();
+    if (!response)
+        SRLog("The locate server gave no answer for %@", request->searchString().get());
+    return response;
 }
