@@ -22,6 +22,7 @@
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/Designer/ConnectionBrowser.h"
 #include "Quarivo/FormViews/Quarivo.h"
+#include "Quarivo/ModelEditor/FormPrivilegesWindow.h"
 
 #include <cctype>
 
@@ -50,7 +51,8 @@ DEFINE_CLASS(OVModelController, FBSessionController,
     c.method("newForm:", &OVModelController::newForm);
     c.method("renameForm:", &OVModelController::renameForm);
     c.method("formDoubledClicked", &OVModelController::formDoubledClicked);
-    c.method("cut:", &OVModelController::cut););
+    c.method("cut:", &OVModelController::cut);
+    c.method("showFormPrivileges:", &OVModelController::showFormPrivileges););
 
 namespace {
 
@@ -309,9 +311,20 @@ bool OVModelController::windowShouldClose(Window*)
     return false;
 }
 
+void OVModelController::showFormPrivileges(Object*)
+{
+    if (!privilegesWindow_) {
+        privilegesWindow_ = make<FormPrivilegesWindow>();
+        privilegesWindow_->initWithConnectionController(*this);
+    }
+    privilegesWindow_->show();
+}
+
 void OVModelController::windowWillClose(Notification* notification)
 {
     Ref<OVModelController> keep(this);
+    if (privilegesWindow_)
+        privilegesWindow_->window().orderOut(nullptr);
     NotificationCenter::defaultCenter().postNotificationName(ModelControllerWindowWillCloseNotification, this);
     FBConnectionController::windowWillClose(notification);
 }

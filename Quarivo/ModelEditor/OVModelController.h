@@ -9,6 +9,7 @@
 #include "Quarivo/Sessions/FBSessionController.h"
 
 class Button;
+class FormPrivilegesWindow;
 class HeaderBrowser;
 class Menu;
 class OBAttribute;
@@ -75,6 +76,10 @@ public:
     void windowWillClose(Notification* notification) override;
     // Redisplays and puts the editor's commands into the main menu's "PlugIn" item.
     void windowDidBecomeKey(Notification* notification) override;
+    // Database → "Form Privileges…": the window of the box and form privilege pages of this
+    // session, made on first use and closed with the editor.
+    void showFormPrivileges(Object* sender);
+    FormPrivilegesWindow* privilegesWindow() const { return privilegesWindow_.get(); }
 
     // Class browser (OVModelControllerClasses.cpp).
     long browserNumberOfRowsInColumn(Browser* browser, long column) override;
@@ -146,6 +151,7 @@ private:
     Ref<TableView> obmodelAttributesTableView_;
     Ref<TableView> formsTableView_;
     Ref<String> browserPath_;
+    Ref<FormPrivilegesWindow> privilegesWindow_;
     bool roleMode_ = false;
     bool designMode_ = true;
     bool browserClicked_ = false;

@@ -15,6 +15,7 @@
 #include "Entavo/DisplayGroups/OVDatabaseDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"

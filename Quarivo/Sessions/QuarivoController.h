@@ -68,6 +68,9 @@ public:
     // The forms the user may open ("name", "group", "identifier", "isWebForm") of the selection,
     // by group and name.
     Ref<Array> formDicsForUser(const String& user, int32_t formSelection = AllForms);
+    // The forms assigned to the user, as formDicsForUser answers them in a session of another
+    // user: every form only for an all-forms user.
+    Ref<Array> formDicsAssignedToUser(const String& user);
     // The description of the last form row with the identifier; nil without one.
     Ref<UIForm> formForIdentifier(const String& identifier) override;
     // The cached form row.
@@ -95,8 +98,9 @@ public:
     // Every assignment ("user", "identifier", "accesslevel"), by user and form identifier.
     Ref<Array> privilegesList();
     // Makes the assignments those of the list: matched ones take the entry's level, missing ones
-    // are made, the rest deleted.
-    void setPrivilegesList(const Array& list);
+    // are made, the rest deleted; a user and form listed twice keep one assignment, of the last
+    // entry's level. Answers how many entries were left out for naming no stored user or form.
+    size_t setPrivilegesList(const Array& list);
     // The cached user row.
     Ref<OVObject> userWithName(const String& username);
     // Database privileges per user are not supported: each tells the user so.
@@ -123,6 +127,7 @@ private:
     // Adds the last form or box row of the identifier to the user's forms or boxes, or removes it.
     void changeAssignment(const char* entityName, const char* relationship, const String& identifier, const String& user, bool add);
     Ref<OVObject> modelRowNamed(const String& name);
+    Ref<Array> formDicsOfUser(const String& user, int32_t formSelection, bool everyForm);
     // The schema's "_Model_" row (else ROOT's, made when missing) with the date of this write.
     Ref<OVObject> modelRowForWriting(const String& schema);
     Ref<OVObject> lastRowWithIdentifier(const char* entityName, const String& identifier);

@@ -155,9 +155,16 @@ Ref<Array> QuarivoController::formDics()
 
 Ref<Array> QuarivoController::formDicsForUser(const String& user, int32_t formSelection)
 {
+    return formDicsOfUser(user, formSelection, isRootSession() || isSystemSession());
+}
+
+Ref<Array> QuarivoController::formDicsAssignedToUser(const String& user) { return formDicsOfUser(user, AllForms, false); }
+
+Ref<Array> QuarivoController::formDicsOfUser(const String& user, int32_t formSelection, bool everyForm)
+{
     auto selection = formSelectionQualifier(formSelection);
     Ref<Array> rows;
-    if (isRootSession() || isSystemSession() || isAllFormsUser(user)) {
+    if (everyForm || isAllFormsUser(user)) {
         rows = metaRows(*editingContext(), "_Form_", selection);
     } else if (auto userRow = firstMetaRow(*editingContext(), "_User_", keyEquals("username", user.uppercaseString()))) {
         rows = userRow->valuesForDetailKey(*"forms"_s, selection.get());

@@ -125,10 +125,14 @@ Ref<Array> QuarivoController::privilegesList()
 }
 
 // The assignments are read once and found by user and form: one read for the whole list, however
-// many forms and users it holds.
-void QuarivoController::setPrivilegesList(const Array& list)
+// many forms and users it holds. An assignment made for an element is found again by a later one
+// of the same user and form, so that the last of them decides the level.
+size_t QuarivoController::setPrivilegesList(const Array& list)
 {
+    size_t leftOut = 0;
+    size_t created = 0;
     changeStore([&] {
+        leftOut = created = 0;
         const Ref<Array> existing = metaRows(*editingContext(), "_User_Form_", nullptr);
         auto assignmentKey = [](const String& user, const String& identifier) { return user.utf8() + '\n' + identifier.utf8(); };
         std::unordered_map<std::string, OVObject*> byUserAndForm;
@@ -146,6 +150,7 @@ void QuarivoController::setPrivilegesList(const Array& list)
             auto identifier = descriptionText(entry, "identifier");
             if (!user || !identifier) {
                 SRLog("A privilege without user or form is left out: %@", element.get());
+                ++leftOut;
                 continue;
             }
             auto found = byUserAndForm.find(assignmentKey(*user, *identifier));
@@ -157,12 +162,15 @@ void QuarivoController::setPrivilegesList(const Array& list)
                 auto form = formWithIdentifier(*identifier);
                 if (!userRow || !form) {
                     SRLog("The privilege of %@ for the form %@ names what the store lacks", user, identifier);
+                    ++leftOut;
                     continue;
                 }
                 assignment = editingContext()->createObjectForEntity(editingContext()->entityNamed(*"_User_Form_"_s, true).get());
                 editingContext()->insertObject(*assignment);
                 assignment->takeValueForKey(userRow.get(), *"user"_s);
                 assignment->takeValueForKey(form.get(), *"form"_s);
+                byUserAndForm[assignmentKey(*user, *identifier)] = assignment.get();
+                ++created;
             }
             auto* level = entry->objectForKey("accesslevel");
             assignment->takeValueForKey(level ? Number::numberWithInt(integerForKey(*entry, *"accesslevel"_s)).get() : nullptr, *"accesslevel"_s);
@@ -173,7 +181,9 @@ void QuarivoController::setPrivilegesList(const Array& list)
                 unmatched->addObject(element.get());
         editingContext()->deleteObjects(*unmatched);
         dropPrivilegeRowCaches();
+        SRLog("created: %d", int(created));
     });
+    return leftOut;
 }
 
 void QuarivoController::setPrivilegesForUsers()

@@ -1,6 +1,6 @@
 #include "Appterra/Desktop/Administration/DBCPageViewControllerProtocol.h"
 
-#include "Appterra/Desktop/Administration/DatabaseManager.h"
+#include "Appterra/Connections/FBConnectionController.h"
 #include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Appterra/Framework/AppterraResources.h"
 #include "Baserik/Errors/SRErrorManager.h"
@@ -29,7 +29,7 @@ DBCPageController::DBCPageController() = default;
 
 DBCPageController::~DBCPageController() = default;
 
-void DBCPageController::initWithConnectionController(DatabaseManager& connectionController)
+void DBCPageController::initWithConnectionController(FBConnectionController& connectionController)
 {
     assertMainThread();
     connectionController_ = &connectionController;
@@ -39,13 +39,9 @@ void DBCPageController::initWithConnectionController(DatabaseManager& connection
 
 View* DBCPageController::pageView() const { return box_.get(); }
 
-DatabaseManager* DBCPageController::connectionController() const { return static_cast<DatabaseManager*>(connectionController_.get()); }
+FBConnectionController* DBCPageController::connectionController() const { return static_cast<FBConnectionController*>(connectionController_.get()); }
 
-Window* DBCPageController::window() const
-{
-    auto* manager = connectionController();
-    return manager ? &manager->mainWin() : nullptr;
-}
+Window* DBCPageController::window() const { return box_ ? box_->window() : nullptr; }
 
 FBMetaController* DBCPageController::metaController() const
 {

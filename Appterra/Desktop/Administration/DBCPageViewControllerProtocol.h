@@ -8,7 +8,7 @@
 
 class Array;
 class TableView;
-class DatabaseManager;
+class FBConnectionController;
 class FBMetaController;
 class String;
 class TextField;
@@ -26,9 +26,9 @@ public:
     virtual void deactivate() {}
 };
 
-// What every page shares: its outlets `window` (the administration window it lives in) and `box`
-// (its content, shown by its tab), the administration window as a back link, and the modal runs of
-// its panels. Main thread only.
+// What every page shares: its outlets `window` (the window whose tab shows it) and `box` (its
+// content, shown by its tab), the connection of the window that hosts it (the administration window
+// or a model editor) as a back link, and the modal runs of its panels. Main thread only.
 class DBCPageController : public Object, public DBCPageViewControllerProtocol {
     OBJECT_CLASS(DBCPageController)
 public:
@@ -36,14 +36,14 @@ public:
     ~DBCPageController() override;
 
     // initWithConnectionController: — the page's views are made here, inside its box.
-    virtual void initWithConnectionController(DatabaseManager& connectionController);
+    virtual void initWithConnectionController(FBConnectionController& connectionController);
 
     View* pageView() const override;
     void activate() override {}
 
     Window* window() const;
     View& box() const { return *box_; }
-    DatabaseManager* connectionController() const;
+    FBConnectionController* connectionController() const;
     FBMetaController* metaController() const;
     bool isSystemSession() const;
 

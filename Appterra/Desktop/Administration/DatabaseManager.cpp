@@ -52,36 +52,13 @@ void DatabaseManager::makeMainWin()
     mainWin_->setDelegate(this);
 }
 
-void DatabaseManager::addPageViewController(DBCPageController& page) { pageViewControllers_.emplace_back(&page); }
+void DatabaseManager::addPageViewController(DBCPageController& page) { pages_.addPageViewController(page); }
 
-void DatabaseManager::createTabViewItems()
-{
-    while (tabView_->numberOfTabViewItems() > 0)
-        tabView_->removeTabViewItem(*tabView_->tabViewItemAtIndex(0));
-    for (const auto& page : pageViewControllers_) {
-        auto title = page->title();
-        auto item = make<TabViewItem>(title.get());
-        item->setLabel(*title);
-        tabView_->addTabViewItem(*item);
-    }
-}
+void DatabaseManager::createTabViewItems() { pages_.createTabViewItems(*tabView_); }
 
 void DatabaseManager::showMainWin() { mainWin_->makeKeyAndOrderFront(nullptr); }
 
-DBCPageController* DatabaseManager::currentManager() const { return currentManager_.get(); }
-
-void DatabaseManager::tabViewWillSelectTabViewItem(TabView* tabView, TabViewItem* item)
-{
-    long index = tabView && item ? tabView->indexOfTabViewItem(item) : -1;
-    if (index < 0 || size_t(index) >= pageViewControllers_.size())
-        return;
-    if (auto* previous = currentManager_.get())
-        previous->deactivate();
-    DBCPageController& page = *pageViewControllers_[size_t(index)];
-    currentManager_ = &page;
-    item->setView(page.pageView());
-    page.activate();
-}
+void DatabaseManager::tabViewWillSelectTabViewItem(TabView* tabView, TabViewItem* item) { pages_.tabViewWillSelectTabViewItem(tabView, item); }
 
 bool DatabaseManager::windowShouldClose(Window* window) { return FBConnectionController::windowShouldClose(window); }
 
@@ -91,7 +68,6 @@ void DatabaseManager::windowDidBecomeKey(Notification* notification) { FBConnect
 
 void DatabaseManager::windowDidResignKey(Notification* notification)
 {
-    if (auto* page = currentManager_.get())
-        page->deactivate();
+    pages_.deactivateCurrentPage();
     FBConnectionController::windowDidResignKey(notification);
 }

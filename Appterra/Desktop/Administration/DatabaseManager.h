@@ -1,10 +1,9 @@
 #pragma once
 
 #include "Appterra/Connections/FBConnectionController.h"
+#include "Appterra/Desktop/Administration/DBCPageHost.h"
 #include "Platform/Gui/Containers/TabView.h"
 #include "Platform/Gui/Windows/WindowDelegate.h"
-
-class DBCPageController;
 
 // The administration window of one database: users, groups, group members and default row
 // privileges, one tab page each. It is a connection that logs on as the database's system user
@@ -33,8 +32,8 @@ public:
 
     Window& mainWin() const { return *mainWin_; }
     TabView& tabView() const { return *tabView_; }
-    const std::vector<Ref<DBCPageController>>& pageViewControllers() const { return pageViewControllers_; }
-    DBCPageController* currentManager() const;
+    const std::vector<Ref<DBCPageController>>& pageViewControllers() const { return pages_.pageViewControllers(); }
+    DBCPageController* currentManager() const { return pages_.currentPage(); }
 
     // The page of the item becomes current: the one before is deactivated, the item shows the
     // page's view, and the page reads the database again.
@@ -50,6 +49,5 @@ private:
 
     Ref<Window> mainWin_;
     Ref<TabView> tabView_;
-    std::vector<Ref<DBCPageController>> pageViewControllers_;
-    WeakRef<DBCPageController> currentManager_;
+    DBCPageHost pages_;
 };
