@@ -118,9 +118,17 @@ void DBCAssignmentPage::reloadBrowser(const String* user, const std::vector<Ref<
     updateButtonEnabling();
 }
 
+// The model editor's session is ROOT's, who administers the application's forms as the system
+// user does: either may change the assignments.
+bool DBCAssignmentPage::mayChangeAssignments() const
+{
+    auto* connection = connectionController();
+    return isSystemSession() || (connection && connection->isRootSession());
+}
+
 void DBCAssignmentPage::updateButtonEnabling()
 {
-    const bool system = isSystemSession();
+    const bool system = mayChangeAssignments();
     addButton_->setEnabled(system);
     removeButton_->setEnabled(system && !selectedUserEntryIdentifiers().empty());
 }

@@ -15,7 +15,7 @@ class QuarivoController;
 
 // A page of the form store's assignments: a browser of the users (column 0) and the boxes or forms
 // the chosen user is assigned (column 1, by identifier); more are added from a panel listing all of
-// them, and the chosen ones removed, only in a system session. Every change is saved by the store
+// them, and the chosen ones removed, only in a system or root session. Every change is saved by the store
 // at once and followed by a fresh read. The subclasses name the store's lists and operations and
 // the text of an entry. Main thread only.
 class DBCAssignmentPage : public DBCPageController, public BrowserDelegate, public TableViewDataSource {
@@ -30,6 +30,8 @@ public:
     void fetchObjects();
     // Reloads the browser keeping its path, then the buttons.
     void refresh();
+    // Adding and removing are for a system or root session only.
+    bool mayChangeAssignments() const;
     virtual void updateButtonEnabling();
     virtual void browserClicked();
 
