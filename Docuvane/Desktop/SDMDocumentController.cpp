@@ -57,6 +57,8 @@ DEFINE_CLASS(SDMDocumentController, Object, c.adopts<GSMarkupMadeObject>(); c.ad
              c.method("revert:", &SDMDocumentController::revert);
              c.method("zoomIn:", &SDMDocumentController::zoomIn);
              c.method("zoomOut:", &SDMDocumentController::zoomOut);
+             c.method("printLaTeX", &SDMDocumentController::printLaTeX);
+             c.method("generateHTML", &SDMDocumentController::generateHTML);
              c.method("updateTitle", &SDMDocumentController::updateTitle);
              c.method("setFileXML:", &SDMDocumentController::setFileXML);
              c.method("displayGroupDidChangeSelection:", &SDMDocumentController::displayGroupDidChangeSelection);

@@ -93,6 +93,12 @@ public:
     void revert(Object* sender);
     void zoomIn(Object* sender);
     void zoomOut(Object* sender);
+    // The export forms (SDMDocumentExports.cpp), one of each per window, opened on the shown
+    // document: printing through LaTeX refuses a document with unsaved changes (message 18).
+    void printLaTeX();
+    void generateHTML();
+    // The owner of the open export form ("LaTeXPrint", "GenerateHTML"), or nil.
+    Object* exportFormOwner(const char* formName) const;
     // A database document is titled with its display text; a file document keeps its file name.
     void updateTitle();
 
@@ -216,6 +222,12 @@ private:
     std::vector<OVObject*> droppedSections(DraggingInfo& info);
     // The whole text made again from the section records, quietly.
     void rebuildTextFromRecords();
+    struct ExportForm {
+        Ref<Object> owner;
+        Ref<GSMarkupCarrier> carrier;
+    };
+    // Loads the form (once) with the owner, gives it the shown document and orders it front.
+    void showExportForm(ExportForm& form, const char* formName, Ref<Object> newOwner);
 
     Ref<OVDisplayGroup> documentDisplayGroup_;
     WeakRef<SDMDocumentScrollView> documentView_;
@@ -248,4 +260,6 @@ private:
     Ref<OutlineView> outlineView_;
     // Section → its subsections in order, for the outline until its next reload.
     std::map<const Object*, std::vector<Ref<OVObject>>> outlineChildren_;
+    ExportForm latexForm_;
+    ExportForm htmlForm_;
 };

@@ -3,7 +3,7 @@
 // document file's text, and the notifications it follows.
 
 #include "Docuvane/Desktop/SDMDocumentController.h"
-#include "Docuvane/Desktop/tests/DocumentTextViewTestSupport.h"
+#include "Docuvane/Desktop/tests/DocumentControllerTestSupport.h"
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
 #include "Docuvane/Formulas/Contexts/SDMReadOnlyContext.h"
 #include "Docuvane/Formulas/Tables/SDMRealmManager.h"
@@ -25,50 +25,6 @@
 #include <map>
 
 namespace {
-
-class DocumentControllerTest : public DocumentTextViewTest {
-protected:
-    void TearDown() override
-    {
-        controller = nullptr;
-        group = nullptr;
-        DocumentTextViewTest::TearDown();
-    }
-
-    // The controller of a form holding the scroll view and a display group of the roots, the first
-    // selected, as the markup load connects and wakes it.
-    void showThroughController(std::initializer_list<OVObject*> roots)
-    {
-        if (window)
-            window->close();
-        window = makeShownWindow(makeRect(100, 100, 600, 500));
-        scrollView = make<SDMDocumentScrollView>(makeRect(0, 0, 600, 500));
-        window->contentView()->addSubview(*scrollView);
-        group = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("SDM_Section"), context.get());
-        ASSERT_TRUE(group);
-        auto objects = MutableArray::array();
-        for (OVObject* each : roots)
-            objects->addObject(each);
-        group->setObjectArray(objects.get());
-        if (roots.size() > 0)
-            group->selectObject(*roots.begin());
-        controller = make<SDMDocumentController>();
-        controller->setDocumentView(scrollView.get());
-        controller->setDocumentDisplayGroup(group.get());
-        controller->awakeFromSleep();
-        storage = &controller->textStorage();
-        window->makeFirstResponder(&view());
-        endOfEvent();
-    }
-    void putCaret(size_t index)
-    {
-        view().setSelectedRange(Range {index, 0});
-        endOfEvent();
-    }
-
-    Ref<OVDisplayGroup> group;
-    Ref<SDMDocumentController> controller;
-};
 
 struct PlugInEntry {
     std::string title;
