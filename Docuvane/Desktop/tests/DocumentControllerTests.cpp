@@ -140,10 +140,8 @@ TEST_F(DocumentControllerTest, ThePlugInMenuListsTheDocumentCommandsInOrderWithT
     controller->preparePlugInMenuForWindowController(nullptr);
     ASSERT_TRUE(plugIn->submenu());
     EXPECT_TRUE(matches(entriesOf(*plugIn->submenu()), expected));
-    // Commands whose part is not there are disabled: the view validates them by the controller.
-    for (const char* missing : {"HTML", "Print"})
-        EXPECT_FALSE(view().validateMenuItem(plugIn->submenu()->itemWithTitle(*text(missing)))) << missing;
-    for (const char* built : {"Export to File ..", "Show TOC", "Show Abstract", "Show Context", "Show Clone"})
+    // The view validates the commands it passes on by the controller.
+    for (const char* built : {"Export to File ..", "Show TOC", "Show Abstract", "Show Context", "Show Clone", "HTML", "Print"})
         EXPECT_TRUE(view().validateMenuItem(plugIn->submenu()->itemWithTitle(*text(built)))) << built;
     Application::sharedApplication().setMainMenu(previous.get());
 }
