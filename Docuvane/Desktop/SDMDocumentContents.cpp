@@ -57,7 +57,7 @@ void SDMDocumentController::createTOCDrawer()
     outlineView_->setTarget(this);
     outlineView_->setDoubleAction(Selector("outlineViewDoubleClicked"));
     scrollView->setDocumentView(outlineView_.get());
-    tocDrawer_ = makeDrawer(*scrollView, MinXEdge, SDMLeastDrawerWidth);
+    tocDrawer_ = makeDrawer(*scrollView, MinXEdge, drawerWidth("tocDrawerSize", SDMLeastDrawerWidth));
 }
 
 void SDMDocumentController::showTOC(Object*)

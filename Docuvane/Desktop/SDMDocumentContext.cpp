@@ -86,7 +86,7 @@ void SDMDocumentController::createContextDrawer()
     // The form's content moves into the drawer.
     Ref<View> content(mainWin->contentView());
     mainWin->setContentView(make<View>(content->frame()).get());
-    contextDrawer_ = makeDrawer(*content, MaxXEdge, SDMLeastDrawerWidth);
+    contextDrawer_ = makeDrawer(*content, MaxXEdge, drawerWidth("contextDrawerSize", SDMLeastDrawerWidth));
     // Names of identifiers are typed into its table.
     contextDrawer_->window().setTakesKeyboard(true);
 }

@@ -30,6 +30,9 @@
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
+#include "Quarivo/Panels/GetObjectNameController.h"
+#include "Baserik/Translations/SRInfoCenter.h"
+#include "Platform/Core/Values/Null.h"
 
 // The identifier records post it with a trailing blank in its name.
 DEFINE_NOTIFICATION_NAME_TEXT(SDMIdentifierClassChangedNotificationName, "SDMIdentifierClassChangedNotificationName ");
@@ -58,6 +61,7 @@ DEFINE_CLASS(SDMDocumentController, Object, c.adopts<GSMarkupMadeObject>(); c.ad
              c.method("zoomIn:", &SDMDocumentController::zoomIn);
              c.method("zoomOut:", &SDMDocumentController::zoomOut);
              c.method("printLaTeX", &SDMDocumentController::printLaTeX);
+             c.method("rename:", &SDMDocumentController::rename);
              c.method("generateHTML", &SDMDocumentController::generateHTML);
              c.method("updateTitle", &SDMDocumentController::updateTitle);
              c.method("setFileXML:", &SDMDocumentController::setFileXML);
@@ -66,6 +70,7 @@ DEFINE_CLASS(SDMDocumentController, Object, c.adopts<GSMarkupMadeObject>(); c.ad
              c.method("identifierClassChanged:", &SDMDocumentController::identifierClassChanged);
              c.method("jumpToSection:", &SDMDocumentController::jumpToSection);
              c.method("windowDidBecomeKey:", &SDMDocumentController::windowDidBecomeKey);
+             c.method("windowDidResize:", &SDMDocumentController::windowDidResize);
              c.method("windowWillClose:", &SDMDocumentController::windowWillClose););
 
 namespace {
@@ -158,6 +163,7 @@ void SDMDocumentController::observeWindow()
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.addObserver(this, Selector("windowDidBecomeKey:"), &WindowDidBecomeKeyNotification, window);
     center.addObserver(this, Selector("windowWillClose:"), &WindowWillCloseNotification, window);
+    center.addObserver(this, Selector("windowDidResize:"), &WindowDidResizeNotification, window);
     observedWindow_ = window;
 }
 
@@ -348,6 +354,8 @@ void SDMDocumentController::windowDidBecomeKey(Notification* notification)
 {
     updateTitle();
     auto* window = notification ? as<Window>(notification->object().get()) : nullptr;
+    if (window && !initialFrameMoveDone_)
+        restorePresentationInfo(*window);
     if (!markupController_ && window)
         markupController_ = as<FBMarkupController>(window->delegate());
 }
@@ -410,6 +418,23 @@ void SDMDocumentController::revert(Object*)
         view->discardAffectedSections();
     if (OVEditingContext* context = documentContext())
         context->refetch();
+}
+
+void SDMDocumentController::rename(Object*)
+{
+    OVObject* root = section();
+    if (!root || !documentEditable_) {
+        Application::beep();
+        return;
+    }
+    SRInfoCenter& translations = SRInfoCenter::infoCenter();
+    Ref<Object> answer = GetObjectNameController::controller().runWithTitle(translations.translationForKey("Rename Document"_s.get()).get(),
+        nilForNull(root->valueForKey(*"title"_s)).get(), translations.translationForKey("Title"_s.get()).get());
+    if (!answer)
+        return;
+    auto* title = as<String>(nilForNull(answer).get());
+    root->takeValueForKey(title && title->length() > 0 ? title : nullptr, "title"_s.get());
+    updateTitle();
 }
 
 void SDMDocumentController::zoomIn(Object*)

@@ -101,6 +101,9 @@ public:
     Object* exportFormOwner(const char* formName) const;
     // A database document is titled with its display text; a file document keeps its file name.
     void updateTitle();
+    // Asks for the document's title with the shared input panel; a confirmed answer (nil for an
+    // empty field) becomes the title, cancelling changes nothing.
+    void rename(Object* sender);
 
     // The "PlugIn" menu of a document window, its items in order; the schematic item only when the
     // model has schematics.
@@ -172,6 +175,19 @@ public:
     unsigned outlineViewValidateDropProposedItemProposedChildIndex(OutlineView* outlineView, DraggingInfo* info, Object* item, long index) override;
     bool outlineViewAcceptDropItemChildIndex(OutlineView* outlineView, DraggingInfo* info, Object* item, long index) override;
 
+    // The presentation info (SDMDocumentPresentation.cpp): the window frame and the drawers' widths,
+    // stored in the document's presentationInfo on every resize after the first activation, which
+    // restores the frame fitted onto the screen. A document file keeps none.
+    void savePresentationInfo();
+    void windowDidResize(Notification* notification);
+    Dictionary* presentationInfo() const { return presentationInfo_.get(); }
+    // The stored width of the drawer's key, else the fallback; never below the least width.
+    double drawerWidth(const char* key, double fallback) const;
+    // The stored data read with a size bound: a dictionary of the five keys ("frame" four numbers,
+    // the drawer sizes two), else empty.
+    static Ref<Dictionary> presentationInfoFromData(const Data* data);
+    static Rect frameFittedOnScreen(Rect frame, Rect visible);
+
     // Observed notifications.
     void displayGroupDidChangeSelection(Notification* notification);
     void contextDidInvalidateChanges(Notification* notification);
@@ -187,6 +203,8 @@ public:
     void textStorageDidProcessEditing(TextStorage& storage) override;
 
 private:
+    bool keepsPresentationInfo();
+    void restorePresentationInfo(Window& window);
     void populateFromDisplayGroup();
     // The edited sections into their records, before the text is rebuilt from them.
     void writeBackEditedSections();
@@ -260,6 +278,8 @@ private:
     Ref<OutlineView> outlineView_;
     // Section → its subsections in order, for the outline until its next reload.
     std::map<const Object*, std::vector<Ref<OVObject>>> outlineChildren_;
+    Ref<MutableDictionary> presentationInfo_;
+    bool initialFrameMoveDone_ = false;
     ExportForm latexForm_;
     ExportForm htmlForm_;
 };

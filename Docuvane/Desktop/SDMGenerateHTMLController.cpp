@@ -4,7 +4,7 @@
 #include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Baserik/Images/ImageConversion.h"
 #include "Baserik/Logging/SRLog.h"
-#include "Docuvane/Desktop/SDMExportLog.h"
+#include "Docuvane/Desktop/SDMExportSupport.h"
 #include "Docuvane/Documents/SDMSection.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Defaults/UserDefaults.h"

@@ -9,7 +9,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Baserik/TextConversion/SRStringLatexExtension.h"
-#include "Docuvane/Desktop/SDMExportLog.h"
+#include "Docuvane/Desktop/SDMExportSupport.h"
 #include "Docuvane/Documents/SDMImage.h"
 #include "Docuvane/Documents/SDMLatexRepresentation.h"
 #include "Docuvane/Documents/SDMSection.h"
@@ -58,10 +58,7 @@ std::string textOf(Object* value)
 // The record's value for the key when its entity has that attribute; nil otherwise.
 Ref<Object> attributeValue(OVObject& record, const char* key)
 {
-    OVEntity* entity = record.entity();
-    if (!entity || !entity->attributeNamed(*String::withUTF8(key)))
-        return nullptr;
-    return nilForNull(record.valueForKey(*String::withUTF8(key)));
+    return recordHasAttribute(record, key) ? nilForNull(record.valueForKey(*String::withUTF8(key))) : nullptr;
 }
 
 std::string latexOf(const std::string& text) { return text.empty() ? text : latexRepresentation(*String::withUTF8(text))->utf8(); }
@@ -147,9 +144,10 @@ Ref<String> SDMPrintLateXController::preambleWithStyle(const BibliographyStyle* 
 
 std::string SDMPrintLateXController::abstractLatex(Dictionary* identifiers)
 {
-    OVEntity* entity = subject_->entity();
-    if (!entity || !entity->attributeNamed(*"abstract"_s))
+    if (!recordHasAttribute(*subject_, "abstract")) {
+        SRLog("%@ has no abstract: the export has neither abstract nor table of contents", subject_->entity() ? subject_->entity()->name().get() : nullptr);
         return {};
+    }
     std::string latex;
     auto* stored = as<String>(nilForNull(subject_->valueForKey(*"abstract"_s)).get());
     Ref<MutableAttributedString> text = stored ? SDMSection::attributedStringFromXMLRepresentation(stored, nullptr, identifiers) : nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
-// What the LaTeX and HTML export forms share: their log view and the test for a section record.
+// What the LaTeX and HTML export forms and the document window share: the forms' log view and
+// questions about records.
 
 class OVObject;
 class String;
@@ -12,3 +13,6 @@ void appendToExportLog(TextView& log, const String& text);
 
 // Whether the record is a section or document (entity SDM_Section or one derived from it).
 bool isSectionRecord(const OVObject& record);
+
+// Whether the record's entity, or one it derives from, has the attribute.
+bool recordHasAttribute(const OVObject& record, const char* name);

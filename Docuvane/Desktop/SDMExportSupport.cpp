@@ -1,4 +1,4 @@
-#include "Docuvane/Desktop/SDMExportLog.h"
+#include "Docuvane/Desktop/SDMExportSupport.h"
 
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
@@ -19,4 +19,12 @@ bool isSectionRecord(const OVObject& record)
 {
     const OVEntity* entity = record.entity();
     return entity && entity->isKindOfEntityNamed(*"SDM_Section"_s);
+}
+
+bool recordHasAttribute(const OVObject& record, const char* name)
+{
+    for (const OVEntity* entity = record.entity(); entity; entity = entity->parentEntity())
+        if (entity->attributeNamed(*String::withUTF8(name)))
+            return true;
+    return false;
 }
