@@ -4,6 +4,7 @@
 
 #include "Appterra/Desktop/Associations/FBComboAssociation.h"
 #include "Appterra/Desktop/Tables/FBColumnAssociation.h"
+#include "Appterra/Desktop/Tables/FBTableView.h"
 #include "Appterra/Desktop/Tables/FBTableViewAssociation.h"
 #include "Baserik/Dates/SRSortOrdering.h"
 #include "Baserik/Logging/SRLog.h"
@@ -132,6 +133,9 @@ void SDMDocumentController::bindCategoryTables(OVObject& root)
             contextAssociations_.push_back(association);
         }
         categoryTableView_->setAllowsMultipleSelection(true);
+        // Deleting rows takes the categories out of the document; the category records stay.
+        if (auto* table = as<FBTableView>(categoryTableView_.get()))
+            table->setAllowsDeletion(isContextEditable());
         categoryDisplayGroup_->fetch();
     }
     allCategoriesDisplayGroup_ = OVDisplayGroup::createDisplayGroupForEntityNamed(*"SDM_DocumentCategory"_s, documentContext());

@@ -4,6 +4,7 @@
 
 #include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Translations/SRInfoCenter.h"
 #include "Docuvane/Desktop/SDMDocumentScrollView.h"
 #include "Docuvane/Desktop/SDMFigureInspectorController.h"
 #include "Docuvane/Desktop/SDMFormulaInspectorController.h"
@@ -23,6 +24,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Null.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/ComboBox.h"
 #include "Platform/Gui/Lists/TableView.h"
@@ -31,8 +33,6 @@
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/Panels/GetObjectNameController.h"
-#include "Baserik/Translations/SRInfoCenter.h"
-#include "Platform/Core/Values/Null.h"
 
 // The identifier records post it with a trailing blank in its name.
 DEFINE_NOTIFICATION_NAME_TEXT(SDMIdentifierClassChangedNotificationName, "SDMIdentifierClassChangedNotificationName ");

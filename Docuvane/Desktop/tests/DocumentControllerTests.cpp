@@ -484,12 +484,22 @@ TEST_F(DocumentControllerTest, TheContextListsTheIdentifiersWithTheirClassesAndA
         EXPECT_EQ(cells(categoryTable, "name"), step.shown) << (step.chosen ? step.chosen : "none");
     }
 
+    // Deleting a row takes the category out of the document, not out of the database.
+    categoryTable.selectRow(1, false);
+    ASSERT_TRUE(categoryTable.respondsToSelector(Selector("delete:")));
+    const unsigned long beforeDeletion = beeps();
+    categoryTable.perform(Selector("delete:"), {Ref<Object>()});
+    EXPECT_EQ(beeps(), beforeDeletion);
+    EXPECT_EQ(cells(categoryTable, "name"), "Algebra|");
+
     // A new identifier row of the document.
     controller->addIdentifier();
     EXPECT_EQ(membersOf(*root, "identifiers")->count(), 2u);
     controller->save(nullptr);
     EXPECT_EQ(valueInFile("SELECT BACKTOSECTIONCATEGORIESID FROM SDM_DOCUMENTCATEGORY WHERE NAME = 'Algebra'"), keyOf(*root));
     EXPECT_EQ(valueInFile("SELECT BACKTOSECTIONCATEGORIESID FROM SDM_DOCUMENTCATEGORY WHERE NAME = 'Physics'"), "(null)");
+    EXPECT_EQ(valueInFile("SELECT BACKTOSECTIONCATEGORIESID FROM SDM_DOCUMENTCATEGORY WHERE NAME = 'Linked'"), "(null)");
+    EXPECT_EQ(valueInFile("SELECT COUNT(*) FROM SDM_DOCUMENTCATEGORY"), "3");
     EXPECT_EQ(valueInFile("SELECT COUNT(*) FROM SDM_IDENTIFIER WHERE BACKTOSECTIONIDENTIFIERSID = " + keyOf(*root)), "2");
 
     // A table served by the controller lists the identifier context's identifiers and takes no edit.
@@ -527,7 +537,8 @@ TEST_F(DocumentControllerTest, TheContextListsTheIdentifiersWithTheirClassesAndA
     controller->addIdentifier();
     controller->allCategoriesDisplayGroup()->selectObjectAtIndex(0);
     controller->addCategory();
-    EXPECT_EQ(beeps() - beepsBefore, 2u);
+    controller->categoryTableView()->perform(Selector("delete:"), {Ref<Object>()});
+    EXPECT_EQ(beeps() - beepsBefore, 3u) << "adding and deleting beep";
     EXPECT_EQ(membersOf(*fileRoot, "identifiers")->count(), identifiersBefore);
     EXPECT_EQ(membersOf(*fileRoot, "categories")->count(), 0u);
     SDMRealmManager::sharedManager().initializeWithEditingContext(nullptr);
