@@ -156,6 +156,10 @@ public:
     // or as for identifiers.
     void addCategory();
     bool isContextEditable();
+    // The categories a drag from this process brings (SDMCategoryTableView); dropping adds them to
+    // the document, NO when there are none or the context may not be changed.
+    std::vector<OVObject*> droppedCategories(DraggingInfo& info) { return droppedRecords(info, "SDM_DocumentCategory"); }
+    bool acceptCategoryDrop(DraggingInfo& info);
 
     // A table showing the identifiers of the document's identifier context; read-only.
     long numberOfRowsInTableView(TableView* tableView) override;
@@ -237,7 +241,10 @@ private:
     Ref<Array> contextIdentifiers();
     void reloadOutline();
     const std::vector<Ref<OVObject>>& outlineChildrenOf(Object* item);
-    std::vector<OVObject*> droppedSections(DraggingInfo& info);
+    // The records of the entity (or one derived from it) a drag from this process brings, as
+    // identity texts or as a form table's archive of identities, each once.
+    std::vector<OVObject*> droppedRecords(DraggingInfo& info, const char* entityName);
+    void addCategoryToDocument(OVObject& root, OVObject& category);
     // The whole text made again from the section records, quietly.
     void rebuildTextFromRecords();
     struct ExportForm {

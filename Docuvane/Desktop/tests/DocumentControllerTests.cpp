@@ -3,6 +3,7 @@
 // document file's text, and the notifications it follows.
 
 #include "Docuvane/Desktop/SDMDocumentController.h"
+#include "Appterra/Desktop/Associations/FBObjectIDPasteboard.h"
 #include "Docuvane/Desktop/tests/DocumentControllerTestSupport.h"
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
 #include "Docuvane/Formulas/Contexts/SDMReadOnlyContext.h"
@@ -484,20 +485,40 @@ TEST_F(DocumentControllerTest, TheContextListsTheIdentifiersWithTheirClassesAndA
         EXPECT_EQ(cells(categoryTable, "name"), step.shown) << (step.chosen ? step.chosen : "none");
     }
 
+    // Categories dragged from a list of this process join the document; a drag from elsewhere or
+    // of other records is refused.
+    const auto dropOnCategories = [&](std::vector<OVObject*> records, bool fromThisProcess) {
+        auto pasteboard = Pasteboard::pasteboardWithName(*text("category-test"));
+        auto dragged = MutableArray::array();
+        for (OVObject* record : records)
+            dragged->addObject(record);
+        const Ref<String> type = String::withUTF8(OVObjectIDPboardType);
+        pasteboard->declareTypes(*Array::withObjects({type.get()}), nullptr);
+        pasteboard->setData(archivedObjectIDsOfObjects(*dragged).get(), *type);
+        auto info = make<DraggingInfo>(*pasteboard, fromThisProcess ? &categoryTable : nullptr, DragOperationEvery, &drawer->window());
+        auto* source = dynamic_cast<TableViewDataSource*>(categoryTable.dataSource());
+        return source && source->tableViewAcceptDropRowDropOperation(&categoryTable, info.get(), 0, 0);
+    };
+    EXPECT_FALSE(dropOnCategories({categories["Physics"].get()}, false));
+    EXPECT_FALSE(dropOnCategories({one.get()}, true));
+    EXPECT_EQ(cells(categoryTable, "name"), "Algebra|Linked|");
+    EXPECT_TRUE(dropOnCategories({categories["Physics"].get(), categories["Algebra"].get()}, true));
+    EXPECT_EQ(cells(categoryTable, "name"), "Algebra|Linked|Physics|");
+
     // Deleting a row takes the category out of the document, not out of the database.
     categoryTable.selectRow(1, false);
     ASSERT_TRUE(categoryTable.respondsToSelector(Selector("delete:")));
     const unsigned long beforeDeletion = beeps();
     categoryTable.perform(Selector("delete:"), {Ref<Object>()});
     EXPECT_EQ(beeps(), beforeDeletion);
-    EXPECT_EQ(cells(categoryTable, "name"), "Algebra|");
+    EXPECT_EQ(cells(categoryTable, "name"), "Algebra|Physics|");
 
     // A new identifier row of the document.
     controller->addIdentifier();
     EXPECT_EQ(membersOf(*root, "identifiers")->count(), 2u);
     controller->save(nullptr);
     EXPECT_EQ(valueInFile("SELECT BACKTOSECTIONCATEGORIESID FROM SDM_DOCUMENTCATEGORY WHERE NAME = 'Algebra'"), keyOf(*root));
-    EXPECT_EQ(valueInFile("SELECT BACKTOSECTIONCATEGORIESID FROM SDM_DOCUMENTCATEGORY WHERE NAME = 'Physics'"), "(null)");
+    EXPECT_EQ(valueInFile("SELECT BACKTOSECTIONCATEGORIESID FROM SDM_DOCUMENTCATEGORY WHERE NAME = 'Physics'"), keyOf(*root));
     EXPECT_EQ(valueInFile("SELECT BACKTOSECTIONCATEGORIESID FROM SDM_DOCUMENTCATEGORY WHERE NAME = 'Linked'"), "(null)");
     EXPECT_EQ(valueInFile("SELECT COUNT(*) FROM SDM_DOCUMENTCATEGORY"), "3");
     EXPECT_EQ(valueInFile("SELECT COUNT(*) FROM SDM_IDENTIFIER WHERE BACKTOSECTIONIDENTIFIERSID = " + keyOf(*root)), "2");
