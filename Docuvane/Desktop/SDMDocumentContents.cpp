@@ -2,6 +2,7 @@
 // jumps to a section on a double click and moves sections by dragging them.
 #include "Docuvane/Desktop/SDMDocumentController.h"
 
+#include "Appterra/Desktop/Associations/FBObjectIDPasteboard.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Docuvane/Documents/SDMDocumentStyling.h"
 #include "Docuvane/Documents/SDMSection.h"
@@ -57,7 +58,7 @@ void SDMDocumentController::createTOCDrawer()
     outlineView_->setTarget(this);
     outlineView_->setDoubleAction(Selector("outlineViewDoubleClicked"));
     scrollView->setDocumentView(outlineView_.get());
-    tocDrawer_ = makeDrawer(*scrollView, MinXEdge, SDMLeastDrawerWidth);
+    tocDrawer_ = makeDrawer(*scrollView, MinXEdge, drawerWidth("tocDrawerSize", SDMLeastDrawerWidth));
 }
 
 void SDMDocumentController::showTOC(Object*)
@@ -157,23 +158,32 @@ std::vector<OVObject*> SDMDocumentController::sisterSectionsForSections(const st
     return sisters;
 }
 
-std::vector<OVObject*> SDMDocumentController::droppedSections(DraggingInfo& info)
+std::vector<OVObject*> SDMDocumentController::droppedRecords(DraggingInfo& info, const char* entityName)
 {
-    std::vector<OVObject*> sections;
+    std::vector<OVObject*> records;
     Pasteboard* pasteboard = info.draggingPasteboard();
     OVEditingContext* context = documentContext();
     // Identity texts name entities by this process's numbers: only its own drags are read.
-    Ref<Object> list = info.draggingSource() && pasteboard && context ? pasteboard->propertyListForType(*String::withUTF8(ObjectsPboardType)) : nullptr;
-    auto* identities = as<Array>(list.get());
-    if (!identities)
-        return sections;
-    for (const auto& element : identities->elements()) {
-        Ref<OVObjectID> identity = OVObjectID::objectIDWithStringRepresentation(as<String>(element.get()));
-        Ref<OVObject> object = identity ? context->objectForObjectID(*identity) : nullptr;
-        if (object && object->isKindOfEntityNamed(*"SDM_Section"_s) && !contains(sections, object.get()))
-            sections.push_back(object.get());
+    if (!info.draggingSource() || !pasteboard || !context)
+        return records;
+    std::vector<Ref<OVObjectID>> identities;
+    Ref<Object> texts = pasteboard->propertyListForType(*String::withUTF8(ObjectsPboardType));
+    if (auto* list = as<Array>(texts.get()))
+        for (const auto& element : list->elements())
+            if (Ref<OVObjectID> identity = OVObjectID::objectIDWithStringRepresentation(as<String>(element.get())))
+                identities.push_back(identity);
+    // Form tables drag the archive of their rows' identities.
+    if (Ref<Array> archived = objectIDsOnPasteboard(*pasteboard))
+        for (const auto& element : archived->elements())
+            if (auto* identity = as<OVObjectID>(element.get()))
+                identities.emplace_back(identity);
+    const Ref<String> entity = String::withUTF8(entityName);
+    for (const Ref<OVObjectID>& identity : identities) {
+        Ref<OVObject> object = context->objectForObjectID(*identity);
+        if (object && object->isKindOfEntityNamed(*entity) && !contains(records, object.get()))
+            records.push_back(object.get());
     }
-    return sections;
+    return records;
 }
 
 bool SDMDocumentController::outlineViewAcceptDropItemChildIndex(OutlineView*, DraggingInfo* info, Object* item, long index)
@@ -183,7 +193,7 @@ bool SDMDocumentController::outlineViewAcceptDropItemChildIndex(OutlineView*, Dr
     OVEditingContext* context = documentContext();
     if (!info || !root || !target || !context || !info->draggingSource())
         return false;
-    std::vector<OVObject*> dragged = droppedSections(*info);
+    std::vector<OVObject*> dragged = droppedRecords(*info, "SDM_Section");
     OVObject* parent = nullptr;
     const std::vector<OVObject*> sisters = sisterSectionsForSections(dragged, parent);
     Ref<OVObject> user = context->currentUser();

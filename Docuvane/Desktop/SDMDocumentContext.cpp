@@ -3,7 +3,9 @@
 #include "Docuvane/Desktop/SDMDocumentController.h"
 
 #include "Appterra/Desktop/Associations/FBComboAssociation.h"
+#include "Appterra/Desktop/Associations/FBObjectIDPasteboard.h"
 #include "Appterra/Desktop/Tables/FBColumnAssociation.h"
+#include "Appterra/Desktop/Tables/FBTableView.h"
 #include "Appterra/Desktop/Tables/FBTableViewAssociation.h"
 #include "Baserik/Dates/SRSortOrdering.h"
 #include "Baserik/Logging/SRLog.h"
@@ -86,7 +88,7 @@ void SDMDocumentController::createContextDrawer()
     // The form's content moves into the drawer.
     Ref<View> content(mainWin->contentView());
     mainWin->setContentView(make<View>(content->frame()).get());
-    contextDrawer_ = makeDrawer(*content, MaxXEdge, SDMLeastDrawerWidth);
+    contextDrawer_ = makeDrawer(*content, MaxXEdge, drawerWidth("contextDrawerSize", SDMLeastDrawerWidth));
     // Names of identifiers are typed into its table.
     contextDrawer_->window().setTakesKeyboard(true);
 }
@@ -132,6 +134,14 @@ void SDMDocumentController::bindCategoryTables(OVObject& root)
             contextAssociations_.push_back(association);
         }
         categoryTableView_->setAllowsMultipleSelection(true);
+        // Deleting rows takes the categories out of the document; the category records stay.
+        if (auto* table = as<FBTableView>(categoryTableView_.get())) {
+            table->setAllowsDeletion(isContextEditable());
+            // Categories dragged from this process's lists join the document.
+            table->setDroppingEnabled(true);
+            table->setDropHandler(this);
+            table->registerForDraggedTypes(*Array::withObjects({"OVObjectsPboardType"_s.get(), String::withUTF8(OVObjectIDPboardType).get()}));
+        }
         categoryDisplayGroup_->fetch();
     }
     allCategoriesDisplayGroup_ = OVDisplayGroup::createDisplayGroupForEntityNamed(*"SDM_DocumentCategory"_s, documentContext());
@@ -170,11 +180,29 @@ void SDMDocumentController::addCategory()
         Application::beep();
         return;
     }
-    auto* members = as<Array>(nilForNull(root->valueForKey(*"categories"_s)).get());
-    if (!members || !members->containsObject(chosen))
-        root->addObjectToBothSidesOfRelationshipWithKey(chosen, *"categories"_s);
+    addCategoryToDocument(*root, *chosen);
     if (categoryDisplayGroup_)
         categoryDisplayGroup_->fetch();
+}
+
+void SDMDocumentController::addCategoryToDocument(OVObject& root, OVObject& category)
+{
+    auto* members = as<Array>(nilForNull(root.valueForKey(*"categories"_s)).get());
+    if (!members || !members->containsObject(&category))
+        root.addObjectToBothSidesOfRelationshipWithKey(&category, *"categories"_s);
+}
+
+bool SDMDocumentController::acceptCategoryDrop(DraggingInfo& info)
+{
+    OVObject* root = section();
+    const std::vector<OVObject*> categories = droppedCategories(info);
+    if (!root || categories.empty() || !isContextEditable())
+        return false;
+    for (OVObject* category : categories)
+        addCategoryToDocument(*root, *category);
+    if (categoryDisplayGroup_)
+        categoryDisplayGroup_->fetch();
+    return true;
 }
 
 // A table naming the controller its data source: the identifiers of the text view's identifier

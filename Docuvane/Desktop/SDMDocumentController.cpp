@@ -4,6 +4,7 @@
 
 #include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Translations/SRInfoCenter.h"
 #include "Docuvane/Desktop/SDMDocumentScrollView.h"
 #include "Docuvane/Desktop/SDMFigureInspectorController.h"
 #include "Docuvane/Desktop/SDMFormulaInspectorController.h"
@@ -23,6 +24,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/Null.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/ComboBox.h"
 #include "Platform/Gui/Lists/TableView.h"
@@ -30,6 +32,7 @@
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
+#include "Quarivo/Panels/GetObjectNameController.h"
 
 // The identifier records post it with a trailing blank in its name.
 DEFINE_NOTIFICATION_NAME_TEXT(SDMIdentifierClassChangedNotificationName, "SDMIdentifierClassChangedNotificationName ");
@@ -57,6 +60,9 @@ DEFINE_CLASS(SDMDocumentController, Object, c.adopts<GSMarkupMadeObject>(); c.ad
              c.method("revert:", &SDMDocumentController::revert);
              c.method("zoomIn:", &SDMDocumentController::zoomIn);
              c.method("zoomOut:", &SDMDocumentController::zoomOut);
+             c.method("printLaTeX", &SDMDocumentController::printLaTeX);
+             c.method("rename:", &SDMDocumentController::rename);
+             c.method("generateHTML", &SDMDocumentController::generateHTML);
              c.method("updateTitle", &SDMDocumentController::updateTitle);
              c.method("setFileXML:", &SDMDocumentController::setFileXML);
              c.method("displayGroupDidChangeSelection:", &SDMDocumentController::displayGroupDidChangeSelection);
@@ -64,6 +70,7 @@ DEFINE_CLASS(SDMDocumentController, Object, c.adopts<GSMarkupMadeObject>(); c.ad
              c.method("identifierClassChanged:", &SDMDocumentController::identifierClassChanged);
              c.method("jumpToSection:", &SDMDocumentController::jumpToSection);
              c.method("windowDidBecomeKey:", &SDMDocumentController::windowDidBecomeKey);
+             c.method("windowDidResize:", &SDMDocumentController::windowDidResize);
              c.method("windowWillClose:", &SDMDocumentController::windowWillClose););
 
 namespace {
@@ -156,6 +163,7 @@ void SDMDocumentController::observeWindow()
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.addObserver(this, Selector("windowDidBecomeKey:"), &WindowDidBecomeKeyNotification, window);
     center.addObserver(this, Selector("windowWillClose:"), &WindowWillCloseNotification, window);
+    center.addObserver(this, Selector("windowDidResize:"), &WindowDidResizeNotification, window);
     observedWindow_ = window;
 }
 
@@ -346,6 +354,8 @@ void SDMDocumentController::windowDidBecomeKey(Notification* notification)
 {
     updateTitle();
     auto* window = notification ? as<Window>(notification->object().get()) : nullptr;
+    if (window && !initialFrameMoveDone_)
+        restorePresentationInfo(*window);
     if (!markupController_ && window)
         markupController_ = as<FBMarkupController>(window->delegate());
 }
@@ -408,6 +418,23 @@ void SDMDocumentController::revert(Object*)
         view->discardAffectedSections();
     if (OVEditingContext* context = documentContext())
         context->refetch();
+}
+
+void SDMDocumentController::rename(Object*)
+{
+    OVObject* root = section();
+    if (!root || !documentEditable_) {
+        Application::beep();
+        return;
+    }
+    SRInfoCenter& translations = SRInfoCenter::infoCenter();
+    Ref<Object> answer = GetObjectNameController::controller().runWithTitle(translations.translationForKey("Rename Document"_s.get()).get(),
+        nilForNull(root->valueForKey(*"title"_s)).get(), translations.translationForKey("Title"_s.get()).get());
+    if (!answer)
+        return;
+    auto* title = as<String>(nilForNull(answer).get());
+    root->takeValueForKey(title && title->length() > 0 ? title : nullptr, "title"_s.get());
+    updateTitle();
 }
 
 void SDMDocumentController::zoomIn(Object*)

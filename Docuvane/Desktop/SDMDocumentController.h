@@ -93,8 +93,17 @@ public:
     void revert(Object* sender);
     void zoomIn(Object* sender);
     void zoomOut(Object* sender);
+    // The export forms (SDMDocumentExports.cpp), one of each per window, opened on the shown
+    // document: printing through LaTeX refuses a document with unsaved changes (message 18).
+    void printLaTeX();
+    void generateHTML();
+    // The owner of the open export form ("LaTeXPrint", "GenerateHTML"), or nil.
+    Object* exportFormOwner(const char* formName) const;
     // A database document is titled with its display text; a file document keeps its file name.
     void updateTitle();
+    // Asks for the document's title with the shared input panel; a confirmed answer (nil for an
+    // empty field) becomes the title, cancelling changes nothing.
+    void rename(Object* sender);
 
     // The "PlugIn" menu of a document window, its items in order; the schematic item only when the
     // model has schematics.
@@ -147,6 +156,10 @@ public:
     // or as for identifiers.
     void addCategory();
     bool isContextEditable();
+    // The categories a drag from this process brings (SDMCategoryTableView); dropping adds them to
+    // the document, NO when there are none or the context may not be changed.
+    std::vector<OVObject*> droppedCategories(DraggingInfo& info) { return droppedRecords(info, "SDM_DocumentCategory"); }
+    bool acceptCategoryDrop(DraggingInfo& info);
 
     // A table showing the identifiers of the document's identifier context; read-only.
     long numberOfRowsInTableView(TableView* tableView) override;
@@ -166,6 +179,19 @@ public:
     unsigned outlineViewValidateDropProposedItemProposedChildIndex(OutlineView* outlineView, DraggingInfo* info, Object* item, long index) override;
     bool outlineViewAcceptDropItemChildIndex(OutlineView* outlineView, DraggingInfo* info, Object* item, long index) override;
 
+    // The presentation info (SDMDocumentPresentation.cpp): the window frame and the drawers' widths,
+    // stored in the document's presentationInfo on every resize after the first activation, which
+    // restores the frame fitted onto the screen. A document file keeps none.
+    void savePresentationInfo();
+    void windowDidResize(Notification* notification);
+    Dictionary* presentationInfo() const { return presentationInfo_.get(); }
+    // The stored width of the drawer's key, else the fallback; never below the least width.
+    double drawerWidth(const char* key, double fallback) const;
+    // The stored data read with a size bound: a dictionary of the five keys ("frame" four numbers,
+    // the drawer sizes two), else empty.
+    static Ref<Dictionary> presentationInfoFromData(const Data* data);
+    static Rect frameFittedOnScreen(Rect frame, Rect visible);
+
     // Observed notifications.
     void displayGroupDidChangeSelection(Notification* notification);
     void contextDidInvalidateChanges(Notification* notification);
@@ -181,6 +207,8 @@ public:
     void textStorageDidProcessEditing(TextStorage& storage) override;
 
 private:
+    bool keepsPresentationInfo();
+    void restorePresentationInfo(Window& window);
     void populateFromDisplayGroup();
     // The edited sections into their records, before the text is rebuilt from them.
     void writeBackEditedSections();
@@ -213,9 +241,18 @@ private:
     Ref<Array> contextIdentifiers();
     void reloadOutline();
     const std::vector<Ref<OVObject>>& outlineChildrenOf(Object* item);
-    std::vector<OVObject*> droppedSections(DraggingInfo& info);
+    // The records of the entity (or one derived from it) a drag from this process brings, as
+    // identity texts or as a form table's archive of identities, each once.
+    std::vector<OVObject*> droppedRecords(DraggingInfo& info, const char* entityName);
+    void addCategoryToDocument(OVObject& root, OVObject& category);
     // The whole text made again from the section records, quietly.
     void rebuildTextFromRecords();
+    struct ExportForm {
+        Ref<Object> owner;
+        Ref<GSMarkupCarrier> carrier;
+    };
+    // Loads the form (once) with the owner, gives it the shown document and orders it front.
+    void showExportForm(ExportForm& form, const char* formName, Ref<Object> newOwner);
 
     Ref<OVDisplayGroup> documentDisplayGroup_;
     WeakRef<SDMDocumentScrollView> documentView_;
@@ -248,4 +285,8 @@ private:
     Ref<OutlineView> outlineView_;
     // Section → its subsections in order, for the outline until its next reload.
     std::map<const Object*, std::vector<Ref<OVObject>>> outlineChildren_;
+    Ref<MutableDictionary> presentationInfo_;
+    bool initialFrameMoveDone_ = false;
+    ExportForm latexForm_;
+    ExportForm htmlForm_;
 };

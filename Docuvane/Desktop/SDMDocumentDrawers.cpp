@@ -2,6 +2,7 @@
 // document text, the clone shows a copy of the whole text beside it at the same scale.
 #include "Docuvane/Desktop/SDMDocumentController.h"
 
+#include "Docuvane/Desktop/SDMExportSupport.h"
 #include "Docuvane/Documents/SDMDocumentQueries.h"
 #include "Docuvane/Documents/SDMDocumentStyling.h"
 #include "Docuvane/Documents/SDMFigureCarrier.h"
@@ -20,7 +21,7 @@
 namespace {
 
 // Documents of a model without abstracts show an empty one that cannot be typed into.
-bool hasAbstract(const OVObject* root) { return root && root->entity() && root->entity()->attributeNamed(*"abstract"_s); }
+bool hasAbstract(const OVObject* root) { return root && recordHasAttribute(*root, "abstract"); }
 
 } // namespace
 
@@ -62,7 +63,7 @@ void SDMDocumentController::createAbstractDrawer()
 {
     abstractTextStorage_ = make<SDMTextStorage>();
     abstractView_ = makeSubScrollView(*abstractTextStorage_);
-    abstractDrawer_ = makeDrawer(*abstractView_, MaxXEdge, SDMLeastDrawerWidth);
+    abstractDrawer_ = makeDrawer(*abstractView_, MaxXEdge, drawerWidth("abstractDrawerSize", SDMLeastDrawerWidth));
     abstractDrawer_->window().setTakesKeyboard(true);
     populateAbstract();
     // Edits of the abstract are stored back from now on.
@@ -115,7 +116,7 @@ void SDMDocumentController::createCloneDrawer()
     // The clone follows the document; typing belongs into the document itself.
     cloneView_->textView().setEditable(false);
     const double textWidth = textView() ? textView()->frame().size.width : SDMLeastDrawerWidth;
-    cloneDrawer_ = makeDrawer(*cloneView_, MaxXEdge, textWidth);
+    cloneDrawer_ = makeDrawer(*cloneView_, MaxXEdge, drawerWidth("cloneDrawerSize", textWidth));
 }
 
 void SDMDocumentController::populateTextToClone()

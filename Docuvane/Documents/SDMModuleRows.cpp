@@ -13,7 +13,9 @@ using enum TXCategory::Kind;
 // Sections, documents, the text objects standing in their text, and links.
 void addSectionRows(OVModuleRows& rows)
 {
-    auto section = rows.addClass("Section", nullptr, {{"title", "Text"}, {"body", "Text"}, {"sortIndex", "Integer"}});
+    // A document's window frame and drawer widths are kept in its top section (presentationInfo).
+    auto section = rows.addClass("Section", nullptr,
+        {{"title", "Text"}, {"body", "Text"}, {"sortIndex", "Integer"}, {"abstract", "Text"}, {"presentationInfo", "Data"}});
     rows.addClass("Document", section.get(), {{"modified", "DateTime"}});
     auto textObject = rows.addClass("TextObject", nullptr);
     rows.addClass("Formula", textObject.get(), {{"mathxml", "Text"}, {"isNumbered", "Integer"}});
@@ -81,7 +83,9 @@ void addRealmRows(OVModuleRows& rows)
     rows.addRelationship(*operatorClass, "compatibleOperator", Reference, "SDM_Operator");
     rows.addDerived(*operatorClass, {{"screen", "String"}});
     rows.addClass("DocumentClass", nullptr, {{"name", "String"}, {"preamble", "Text"}});
-    rows.addClass("Category", nullptr, {{"name", "String"}});
+    // Categories are shared: a document has several, a category belongs to many documents.
+    rows.addClass("DocumentCategory", nullptr, {{"name", "String"}});
+    rows.addRelationship(rows.classNamed("Section"), "categories", ManyToMany, "SDM_DocumentCategory");
 }
 
 // Bibliography entries, books with their chapters and the documents of a chapter, embedded

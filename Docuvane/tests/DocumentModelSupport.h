@@ -34,7 +34,7 @@ inline Ref<OVEntity> familyMember(OVModel& model, OVEntity& family, const char* 
     return entity;
 }
 
-// "SDM_Section" (title, body, sortIndex, abstract; subsections, textObjects, links), the text objects
+// "SDM_Section" (title, body, sortIndex, abstract, presentationInfo; subsections, textObjects, links), the text objects
 // "SDM_Formula", "SDM_Image", "SDM_Table", "SDM_PlugIn", "SDM_FunctionGraph2D" and
 // "SDM_EnterpriseObject" below "SDM_TextObject", "SDM_Link" (string, url, target) and the stored
 // files "Contacts_File" below "TXObject" (name, extension, privileges, owner), which links and
@@ -49,6 +49,7 @@ inline void addDocumentEntities(OVModel& model)
     typedAttribute(*section, "body", "Text");
     typedAttribute(*section, "sortIndex", "Integer");
     typedAttribute(*section, "abstract", "Text");
+    typedAttribute(*section, "presentationInfo", "Data");
     typedAttribute(*section, "backToSectionsubsectionsId", "Integer")->setIsForeignKey(true);
     addJoinRelationship(*section, "subsections", *section, "txobjectId", "backToSectionsubsectionsId", true);
     addJoinRelationship(*section, "backTo_Section_subsections", *section, "backToSectionsubsectionsId", "txobjectId", false);

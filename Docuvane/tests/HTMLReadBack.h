@@ -10,6 +10,11 @@
 #include "Platform/Core/Values/Data.h"
 
 #include <map>
+
+// Test programs built elsewhere name the reader script with HTML_EVENTS_SCRIPT.
+#ifndef HTML_EVENTS_SCRIPT
+#define HTML_EVENTS_SCRIPT TEST_FIXTURES_DIR "/../html_events.py"
+#endif
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,7 +76,7 @@ inline HTMLReadBack readHTMLBack(const std::string& html)
     Ref<String> path = folder->stringByAppendingPathComponent(*"page.html"_s);
     Ref<Data> output;
     if (String::withUTF8(html)->writeToFile(*path, true, StringEncoding::UTF8)) {
-        const Ref<String> script = String::withUTF8(std::string(TEST_FIXTURES_DIR) + "/../html_events.py");
+        const Ref<String> script = String::withUTF8(HTML_EVENTS_SCRIPT);
         result.available = Task::run(*python, Array::withObjects({script, path}).get(), nullptr, &output, nullptr) == 0;
     }
     files.removeItemAtPath(*folder);

@@ -3,7 +3,8 @@
 // document file's text, and the notifications it follows.
 
 #include "Docuvane/Desktop/SDMDocumentController.h"
-#include "Docuvane/Desktop/tests/DocumentTextViewTestSupport.h"
+#include "Appterra/Desktop/Associations/FBObjectIDPasteboard.h"
+#include "Docuvane/Desktop/tests/DocumentControllerTestSupport.h"
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
 #include "Docuvane/Formulas/Contexts/SDMReadOnlyContext.h"
 #include "Docuvane/Formulas/Tables/SDMRealmManager.h"
@@ -25,50 +26,6 @@
 #include <map>
 
 namespace {
-
-class DocumentControllerTest : public DocumentTextViewTest {
-protected:
-    void TearDown() override
-    {
-        controller = nullptr;
-        group = nullptr;
-        DocumentTextViewTest::TearDown();
-    }
-
-    // The controller of a form holding the scroll view and a display group of the roots, the first
-    // selected, as the markup load connects and wakes it.
-    void showThroughController(std::initializer_list<OVObject*> roots)
-    {
-        if (window)
-            window->close();
-        window = makeShownWindow(makeRect(100, 100, 600, 500));
-        scrollView = make<SDMDocumentScrollView>(makeRect(0, 0, 600, 500));
-        window->contentView()->addSubview(*scrollView);
-        group = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("SDM_Section"), context.get());
-        ASSERT_TRUE(group);
-        auto objects = MutableArray::array();
-        for (OVObject* each : roots)
-            objects->addObject(each);
-        group->setObjectArray(objects.get());
-        if (roots.size() > 0)
-            group->selectObject(*roots.begin());
-        controller = make<SDMDocumentController>();
-        controller->setDocumentView(scrollView.get());
-        controller->setDocumentDisplayGroup(group.get());
-        controller->awakeFromSleep();
-        storage = &controller->textStorage();
-        window->makeFirstResponder(&view());
-        endOfEvent();
-    }
-    void putCaret(size_t index)
-    {
-        view().setSelectedRange(Range {index, 0});
-        endOfEvent();
-    }
-
-    Ref<OVDisplayGroup> group;
-    Ref<SDMDocumentController> controller;
-};
 
 struct PlugInEntry {
     std::string title;
@@ -184,10 +141,8 @@ TEST_F(DocumentControllerTest, ThePlugInMenuListsTheDocumentCommandsInOrderWithT
     controller->preparePlugInMenuForWindowController(nullptr);
     ASSERT_TRUE(plugIn->submenu());
     EXPECT_TRUE(matches(entriesOf(*plugIn->submenu()), expected));
-    // Commands whose part is not there are disabled: the view validates them by the controller.
-    for (const char* missing : {"HTML", "Print"})
-        EXPECT_FALSE(view().validateMenuItem(plugIn->submenu()->itemWithTitle(*text(missing)))) << missing;
-    for (const char* built : {"Export to File ..", "Show TOC", "Show Abstract", "Show Context", "Show Clone"})
+    // The view validates the commands it passes on by the controller.
+    for (const char* built : {"Export to File ..", "Show TOC", "Show Abstract", "Show Context", "Show Clone", "HTML", "Print"})
         EXPECT_TRUE(view().validateMenuItem(plugIn->submenu()->itemWithTitle(*text(built)))) << built;
     Application::sharedApplication().setMainMenu(previous.get());
 }
@@ -530,12 +485,42 @@ TEST_F(DocumentControllerTest, TheContextListsTheIdentifiersWithTheirClassesAndA
         EXPECT_EQ(cells(categoryTable, "name"), step.shown) << (step.chosen ? step.chosen : "none");
     }
 
+    // Categories dragged from a list of this process join the document; a drag from elsewhere or
+    // of other records is refused.
+    const auto dropOnCategories = [&](std::vector<OVObject*> records, bool fromThisProcess) {
+        auto pasteboard = Pasteboard::pasteboardWithName(*text("category-test"));
+        auto dragged = MutableArray::array();
+        for (OVObject* record : records)
+            dragged->addObject(record);
+        const Ref<String> type = String::withUTF8(OVObjectIDPboardType);
+        pasteboard->declareTypes(*Array::withObjects({type.get()}), nullptr);
+        pasteboard->setData(archivedObjectIDsOfObjects(*dragged).get(), *type);
+        auto info = make<DraggingInfo>(*pasteboard, fromThisProcess ? &categoryTable : nullptr, DragOperationEvery, &drawer->window());
+        auto* source = dynamic_cast<TableViewDataSource*>(categoryTable.dataSource());
+        return source && source->tableViewAcceptDropRowDropOperation(&categoryTable, info.get(), 0, 0);
+    };
+    EXPECT_FALSE(dropOnCategories({categories["Physics"].get()}, false));
+    EXPECT_FALSE(dropOnCategories({one.get()}, true));
+    EXPECT_EQ(cells(categoryTable, "name"), "Algebra|Linked|");
+    EXPECT_TRUE(dropOnCategories({categories["Physics"].get(), categories["Algebra"].get()}, true));
+    EXPECT_EQ(cells(categoryTable, "name"), "Algebra|Linked|Physics|");
+
+    // Deleting a row takes the category out of the document, not out of the database.
+    categoryTable.selectRow(1, false);
+    ASSERT_TRUE(categoryTable.respondsToSelector(Selector("delete:")));
+    const unsigned long beforeDeletion = beeps();
+    categoryTable.perform(Selector("delete:"), {Ref<Object>()});
+    EXPECT_EQ(beeps(), beforeDeletion);
+    EXPECT_EQ(cells(categoryTable, "name"), "Algebra|Physics|");
+
     // A new identifier row of the document.
     controller->addIdentifier();
     EXPECT_EQ(membersOf(*root, "identifiers")->count(), 2u);
     controller->save(nullptr);
     EXPECT_EQ(valueInFile("SELECT BACKTOSECTIONCATEGORIESID FROM SDM_DOCUMENTCATEGORY WHERE NAME = 'Algebra'"), keyOf(*root));
-    EXPECT_EQ(valueInFile("SELECT BACKTOSECTIONCATEGORIESID FROM SDM_DOCUMENTCATEGORY WHERE NAME = 'Physics'"), "(null)");
+    EXPECT_EQ(valueInFile("SELECT BACKTOSECTIONCATEGORIESID FROM SDM_DOCUMENTCATEGORY WHERE NAME = 'Physics'"), keyOf(*root));
+    EXPECT_EQ(valueInFile("SELECT BACKTOSECTIONCATEGORIESID FROM SDM_DOCUMENTCATEGORY WHERE NAME = 'Linked'"), "(null)");
+    EXPECT_EQ(valueInFile("SELECT COUNT(*) FROM SDM_DOCUMENTCATEGORY"), "3");
     EXPECT_EQ(valueInFile("SELECT COUNT(*) FROM SDM_IDENTIFIER WHERE BACKTOSECTIONIDENTIFIERSID = " + keyOf(*root)), "2");
 
     // A table served by the controller lists the identifier context's identifiers and takes no edit.
@@ -573,7 +558,8 @@ TEST_F(DocumentControllerTest, TheContextListsTheIdentifiersWithTheirClassesAndA
     controller->addIdentifier();
     controller->allCategoriesDisplayGroup()->selectObjectAtIndex(0);
     controller->addCategory();
-    EXPECT_EQ(beeps() - beepsBefore, 2u);
+    controller->categoryTableView()->perform(Selector("delete:"), {Ref<Object>()});
+    EXPECT_EQ(beeps() - beepsBefore, 3u) << "adding and deleting beep";
     EXPECT_EQ(membersOf(*fileRoot, "identifiers")->count(), identifiersBefore);
     EXPECT_EQ(membersOf(*fileRoot, "categories")->count(), 0u);
     SDMRealmManager::sharedManager().initializeWithEditingContext(nullptr);

@@ -1,0 +1,30 @@
+#include "Docuvane/Desktop/SDMExportSupport.h"
+
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Platform/Core/Values/String.h"
+#include "Platform/Gui/Text/TextView.h"
+#include "Platform/Gui/Windows/Window.h"
+
+void appendToExportLog(TextView& log, const String& text)
+{
+    log.setString(*log.string()->stringByAppendingString(text));
+    const size_t end = log.string()->length();
+    log.setSelectedRange(Range {end, 0});
+    if (Window* window = log.window(); window && window->isKeyWindow())
+        window->makeFirstResponder(&log);
+}
+
+bool isSectionRecord(const OVObject& record)
+{
+    const OVEntity* entity = record.entity();
+    return entity && entity->isKindOfEntityNamed(*"SDM_Section"_s);
+}
+
+bool recordHasAttribute(const OVObject& record, const char* name)
+{
+    for (const OVEntity* entity = record.entity(); entity; entity = entity->parentEntity())
+        if (entity->attributeNamed(*String::withUTF8(name)))
+            return true;
+    return false;
+}

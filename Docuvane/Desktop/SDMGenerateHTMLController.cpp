@@ -1,0 +1,144 @@
+// The HTML export form: the document's page and pictures written into a folder and opened.
+#include "Docuvane/Desktop/SDMGenerateHTMLController.h"
+
+#include "Appterra/Desktop/Panels/PanelControls.h"
+#include "Baserik/Images/ImageConversion.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Docuvane/Desktop/SDMExportSupport.h"
+#include "Docuvane/Documents/SDMSection.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/Files/FileWrapper.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/String.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Application/Workspace.h"
+#include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Text/TextView.h"
+
+DEFINE_CLASS(SDMGenerateHTMLController, Object, c.adopts<GSMarkupMadeObject>();
+             c.method("generateHTML", &SDMGenerateHTMLController::generateHTML);
+             c.keySetter("setPathField:", &setPanelOutlet<SDMGenerateHTMLController, TextField, &SDMGenerateHTMLController::pathField_>);
+             c.keySetter("setFrameField:", &setPanelOutlet<SDMGenerateHTMLController, TextField, &SDMGenerateHTMLController::frameField_>);
+             c.keySetter("setStyleTextView:", &setPanelOutlet<SDMGenerateHTMLController, TextView, &SDMGenerateHTMLController::styleTextView_>);
+             c.keySetter("setTextView:", &setPanelOutlet<SDMGenerateHTMLController, TextView, &SDMGenerateHTMLController::textView_>););
+
+namespace {
+
+constexpr const char* pathDefault = "GenerateHTMLDefaultPath";
+constexpr const char* frameDefault = "GenerateHTMLDefaultFrame";
+constexpr const char* styleDefault = "GenerateHTMLDefaultStyle";
+
+Ref<String> nonEmptyDefault(const char* key)
+{
+    Ref<String> value = UserDefaults::standardUserDefaults().stringForKey(*String::withUTF8(key));
+    return value && value->length() > 0 ? value : nullptr;
+}
+
+// The wrapper's picture converted into the format the path's extension names, through a private
+// folder; nil when it cannot be.
+Ref<FileWrapper> convertedWrapper(FileWrapper& wrapper, const String& fromExtension, const String& path)
+{
+    Data* contents = wrapper.regularFileContents();
+    FileManager& files = FileManager::defaultManager();
+    Ref<String> folder = contents ? files.createPrivateTemporaryDirectory() : nullptr;
+    if (!folder)
+        return nullptr;
+    Ref<String> from = folder->stringByAppendingPathComponent(*String::withUTF8("TempFile." + fromExtension.utf8()));
+    Ref<String> to = folder->stringByAppendingPathComponent(*String::withUTF8("TempFile." + path.pathExtension()->utf8()));
+    Ref<FileWrapper> converted;
+    if (contents->writeToFile(*from, true) && convertImageFrom(*from, *to, "-density 300 -fuzz 2% -transparent white"_s.get()))
+        if (Ref<Data> data = Data::withContentsOfFile(*to)) {
+            converted = FileWrapper::regularFileWithContents(*data);
+            converted->setFilename(path.lastPathComponent().get());
+        }
+    files.removeItemAtPath(*folder);
+    return converted;
+}
+
+} // namespace
+
+void SDMGenerateHTMLController::awakeFromSleep()
+{
+    if (Ref<String> path = nonEmptyDefault(pathDefault); path && pathField_)
+        pathField_->setStringValue(*path);
+    if (Ref<String> frame = nonEmptyDefault(frameDefault); frame && frameField_)
+        frameField_->setStringValue(*frame);
+    if (Ref<String> style = nonEmptyDefault(styleDefault); style && styleTextView_)
+        styleTextView_->setString(*style);
+}
+
+void SDMGenerateHTMLController::printString(const String& text)
+{
+    if (textView_)
+        appendToExportLog(*textView_.get(), text);
+}
+
+void SDMGenerateHTMLController::addFigureFileWrapper(FileWrapper& wrapper, const String& path, int)
+{
+    Ref<FileWrapper> kept(&wrapper);
+    Ref<String> extension = wrapper.filename() ? wrapper.filename()->pathExtension() : ""_s;
+    const std::string upper = extension->uppercaseString()->utf8();
+    if (upper == "PDF" || upper == "TIFF")
+        if (Ref<FileWrapper> converted = convertedWrapper(wrapper, *extension, path))
+            kept = converted;
+    wrappers_[path.characters()] = kept;
+}
+
+Ref<String> SDMGenerateHTMLController::destinationPath() { return pathField_ ? pathField_->stringValue() : nullptr; }
+
+Ref<MutableString> SDMGenerateHTMLController::frame()
+{
+    Ref<String> path = nonEmptyDefault(frameDefault);
+    Ref<String> text = path ? String::withContentsOfFile(*path, StringEncoding::UTF8) : nullptr;
+    return text ? MutableString::withString(*text) : nullptr;
+}
+
+void SDMGenerateHTMLController::exportWrappersToDirectory(const String& folder)
+{
+    for (const auto& [path, wrapper] : wrappers_) {
+        Ref<String> target = folder.stringByAppendingPathComponent(*String::withCharacters(path)->lastPathComponent());
+        if (!wrapper->writeToFile(*target, true, true))
+            SRLog("Write failed! %@", target);
+    }
+}
+
+void SDMGenerateHTMLController::generateHTML()
+{
+    Ref<String> destination = destinationPath();
+    if (!destination || destination->length() <= 2 || !destination->hasPrefix(*"/"_s)) {
+        Application::beep();
+        return;
+    }
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setObjectForKey(destination.get(), *String::withUTF8(pathDefault));
+    defaults.setObjectForKey(frameField_ ? frameField_->stringValue().get() : nullptr, *String::withUTF8(frameDefault));
+    defaults.setObjectForKey(styleTextView_ ? styleTextView_->string().get() : nullptr, *String::withUTF8(styleDefault));
+    if (textView_)
+        textView_->setString(*""_s);
+    FileManager& files = FileManager::defaultManager();
+    bool isFolder = false;
+    if (!files.fileExistsAtPath(*destination, &isFolder) && !files.createDirectoryAtPath(*destination, true)) {
+        printString(*String::withFormat("File %@ could not be created!", {destination.get()}));
+        return;
+    }
+    printString(*String::withFormat("Generating HTML (%@) ... ", {destination.get()}));
+    Ref<String> page = ""_s;
+    if (subject_ && isSectionRecord(*subject_))
+        page = SDMSection::htmlRepresentationWithHTMLGenerator(*this, *subject_, SDMSection::buildIdentifierDicForSection(*subject_).get());
+    printString(*"\n"_s);
+    exportWrappersToDirectory(*destination);
+    printString(*"WritingFiles:\n"_s);
+    if (Ref<MutableString> framePage = frame(); framePage && framePage->rangeOfString(*"<content/>"_s).length > 0) {
+        framePage->replaceCharactersInRange(framePage->rangeOfString(*"<content/>"_s), *page);
+        page = framePage;
+    }
+    Ref<String> index = destination->stringByAppendingPathComponent(*"index.html"_s);
+    if (!page->writeToFile(*index, true, StringEncoding::UTF8)) {
+        printString(*String::withFormat("FileSaveError %@", {index.get()}));
+        return;
+    }
+    printString(*page);
+    Workspace::openFile(*index);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Docuvane/Documents/SDMExportGenerators.h"
+#include "Facetta/Markup/GSMarkupMadeObject.h"
+#include "Platform/Core/Runtime/WeakRef.h"
+
+#include <map>
+#include <string>
+
+class FileWrapper;
+class OVObject;
+class TextField;
+class TextView;
+
+// The owner of the form "GenerateHTML": writes a document as "index.html" with its pictures into a
+// destination folder, inside the frame page when one is set, and opens the page. It is the HTML
+// generator the conversion of the document's text calls back: it collects the picture files,
+// turning PDF and TIFF pictures into the format their path asks for.
+//
+// Defaults: GenerateHTMLDefaultPath (the last folder), GenerateHTMLDefaultFrame (the frame page,
+// "<content/>" marking where the page goes), GenerateHTMLDefaultStyle (put in front of a page
+// without frame). The form's fields and views are its outlets. Main thread only.
+class SDMGenerateHTMLController : public Object, public GSMarkupMadeObject, public SDMHTMLGenerator {
+    OBJECT_CLASS(SDMGenerateHTMLController)
+public:
+    // The exported section or document.
+    void setSubject(OVObject* subject) { subject_ = subject; }
+    OVObject* subject() const { return subject_.get(); }
+
+    TextField* pathField() const { return pathField_.get(); }
+    TextField* frameField() const { return frameField_.get(); }
+    TextView* styleTextView() const { return styleTextView_.get(); }
+    TextView* textView() const { return textView_.get(); }
+
+    // The fields take the defaults that are set.
+    void awakeFromSleep() override;
+    // The export. A destination that is not absolute or at most two characters long beeps.
+    void generateHTML();
+    // Appends to the log view and shows the end.
+    void printString(const String& text);
+
+    void addFigureFileWrapper(FileWrapper& wrapper, const String& path, int type) override;
+    // The path field's text; nil without form.
+    Ref<String> destinationPath() override;
+    // The text of the frame file named by GenerateHTMLDefaultFrame; nil when there is none.
+    Ref<MutableString> frame() override;
+    // Each collected picture under the last component of its path; a failed write is logged and the
+    // others are still written.
+    void exportWrappersToDirectory(const String& folder);
+    // The collected pictures: path → wrapper.
+    const std::map<std::u16string, Ref<FileWrapper>>& figureWrappers() const { return wrappers_; }
+
+private:
+    Ref<OVObject> subject_;
+    WeakRef<TextField> pathField_;
+    WeakRef<TextField> frameField_;
+    WeakRef<TextView> styleTextView_;
+    WeakRef<TextView> textView_;
+    std::map<std::u16string, Ref<FileWrapper>> wrappers_;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+// The document window's controller in a shown window: a form holding the scroll view and a display
+// group of document roots, connected and woken as the markup load does.
+
+#include "Docuvane/Desktop/SDMDocumentController.h"
+#include "Docuvane/Desktop/tests/DocumentTextViewTestSupport.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
+
+class DocumentControllerTest : public DocumentTextViewTest {
+protected:
+    void TearDown() override
+    {
+        controller = nullptr;
+        group = nullptr;
+        DocumentTextViewTest::TearDown();
+    }
+
+    // The controller of a form holding the scroll view and a display group of the roots, the first
+    // selected, as the markup load connects and wakes it.
+    void showThroughController(std::initializer_list<OVObject*> roots)
+    {
+        if (window)
+            window->close();
+        window = makeShownWindow(makeRect(100, 100, 600, 500));
+        scrollView = make<SDMDocumentScrollView>(makeRect(0, 0, 600, 500));
+        window->contentView()->addSubview(*scrollView);
+        group = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("SDM_Section"), context.get());
+        ASSERT_TRUE(group);
+        auto objects = MutableArray::array();
+        for (OVObject* each : roots)
+            objects->addObject(each);
+        group->setObjectArray(objects.get());
+        if (roots.size() > 0)
+            group->selectObject(*roots.begin());
+        controller = make<SDMDocumentController>();
+        controller->setDocumentView(scrollView.get());
+        controller->setDocumentDisplayGroup(group.get());
+        controller->awakeFromSleep();
+        storage = &controller->textStorage();
+        window->makeFirstResponder(&view());
+        endOfEvent();
+    }
+    void putCaret(size_t index)
+    {
+        view().setSelectedRange(Range {index, 0});
+        endOfEvent();
+    }
+
+    Ref<OVDisplayGroup> group;
+    Ref<SDMDocumentController> controller;
+};

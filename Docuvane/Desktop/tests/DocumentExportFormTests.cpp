@@ -1,0 +1,226 @@
+// The document window's export forms on a database file: the LaTeX print form typesets the shown
+// document (read back by pdftotext), the HTML form writes its page and pictures into a folder (read
+// back by python3's html.parser), and printing waits for unsaved changes.
+
+#include "Baserik/Errors/SRErrorManager.h"
+#include "Docuvane/Desktop/SDMGenerateHTMLController.h"
+#include "Docuvane/Desktop/SDMPrintLateXController.h"
+#include "Docuvane/Desktop/tests/DocumentControllerTestSupport.h"
+#include "Docuvane/Formulas/Tables/SDMRealmManager.h"
+#include "Docuvane/Framework/DocuvaneResources.h"
+#include "Docuvane/tests/DocumentTypesetting.h"
+#include "Docuvane/tests/HTMLReadBack.h"
+#include "Platform/Core/Defaults/UserDefaults.h"
+#include "Platform/Gui/Controls/PopUpButton.h"
+#include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Menus/MenuItem.h"
+#include "Platform/Gui/Text/TextView.h"
+#include "Platform/Gui/Windows/Window.h"
+#include "Platform/Gui/tests/WorkspaceTestSupport.h"
+#include "Quarivo/tests/PanelsTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class ExportFormTest : public DocumentControllerTest {
+protected:
+    void SetUp() override
+    {
+        DocumentControllerTest::SetUp();
+        Workspace::setLauncher(&launcher);
+        SRErrorManager::setRaiseImmediately(false);
+        folder = FileManager::defaultManager().createPrivateTemporaryDirectory();
+        ASSERT_TRUE(folder);
+        for (const char* key : {"GenerateHTMLDefaultPath", "GenerateHTMLDefaultFrame", "GenerateHTMLDefaultStyle"})
+            UserDefaults::standardUserDefaults().setObjectForKey(nullptr, *text(key));
+    }
+    void TearDown() override
+    {
+        Workspace::setLauncher(nullptr);
+        SRErrorManager::setRaiseImmediately(true);
+        if (folder)
+            FileManager::defaultManager().removeItemAtPath(*folder);
+        DocumentControllerTest::TearDown();
+    }
+
+    // The three-level document, saved and shown, with the document classes of the resources.
+    void showSavedDocument()
+    {
+        makeThreeLevelDocument();
+        SDMRealmManager::sharedManager().ensureExistenceOfWellKnownDocumentClassesWithEditingContext(*context);
+        context->saveChanges();
+        showThroughController({root.get()});
+    }
+    Window* formWindow(const char* formName)
+    {
+        Object* owner = controller->exportFormOwner(formName);
+        auto* latex = as<SDMPrintLateXController>(owner);
+        auto* html = as<SDMGenerateHTMLController>(owner);
+        TextView* log = latex ? latex->textView() : html ? html->textView() : nullptr;
+        return log ? log->window() : nullptr;
+    }
+    std::string path(const std::string& name) const { return folder->utf8() + "/" + name; }
+    static std::string fileText(const std::string& file)
+    {
+        std::ifstream in(file);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+
+    RecordingLauncher launcher;
+    Ref<String> folder;
+};
+
+} // namespace
+
+TEST_F(ExportFormTest, PrintingWaitsForUnsavedChangesWhileTheHTMLFormOpensOnTheShownDocument)
+{
+    showSavedDocument();
+    for (const char* action : {"printLaTeX", "generateHTML"}) {
+        auto item = make<MenuItem>(*text(action), Selector(action), *text(""));
+        EXPECT_TRUE(view().validateMenuItem(item.get())) << action << " is enabled in a document window";
+    }
+
+    putCaret(indexOf("face"));
+    type("x");
+    ASSERT_TRUE(context->hasChanges());
+    SRErrorManager::clear();
+    view().printLaTeX();
+    EXPECT_EQ(utf8OrNil(SRErrorManager::message()), SRErrorManager::messageForErrorCode(18, docuvaneProjectKey())->utf8());
+    EXPECT_EQ(controller->exportFormOwner("LaTeXPrint"), nullptr) << "nothing opens while changes are unsaved";
+
+    view().generateHTML();
+    auto* html = as<SDMGenerateHTMLController>(controller->exportFormOwner("GenerateHTML"));
+    ASSERT_TRUE(html);
+    EXPECT_EQ(html->subject(), root.get());
+    Window* htmlWindow = formWindow("GenerateHTML");
+    ASSERT_TRUE(htmlWindow);
+    EXPECT_EQ(htmlWindow->title()->utf8(), "Generate HTML");
+    EXPECT_TRUE(htmlWindow->isVisible());
+
+    controller->save(nullptr);
+    context->saveChanges();
+    view().printLaTeX();
+    auto* latex = as<SDMPrintLateXController>(controller->exportFormOwner("LaTeXPrint"));
+    ASSERT_TRUE(latex);
+    Window* latexWindow = formWindow("LaTeXPrint");
+    ASSERT_TRUE(latexWindow && latexWindow->isVisible());
+    EXPECT_EQ(latexWindow->title()->utf8(), "Print with LaTeX");
+    std::vector<std::string> classes;
+    for (const Ref<String>& title : latex->documentClassPopUp()->itemTitles())
+        classes.push_back(title->utf8());
+    EXPECT_EQ(classes, (std::vector<std::string> {"Article", "Report"}));
+    EXPECT_EQ(latex->bibliographyStylePopUp()->numberOfItems(), SDMPrintLateXController::bibliographyStyles().size());
+    EXPECT_EQ(latex->titlePageButton()->state(), 0);
+    view().printLaTeX();
+    EXPECT_EQ(controller->exportFormOwner("LaTeXPrint"), latex) << "a second Print brings the same form forward";
+}
+
+TEST_F(ExportFormTest, TheLaTeXFormTypesetsTheDocumentWithTitlePageAndContents)
+{
+    showSavedDocument();
+    root->takeValueForKey(text("Notes on sums").get(), text("title").get());
+    context->saveChanges();
+    view().printLaTeX();
+    auto* latex = as<SDMPrintLateXController>(controller->exportFormOwner("LaTeXPrint"));
+    ASSERT_TRUE(latex);
+    latex->documentClassPopUp()->selectItemWithTitle(*text("Article"));
+    latex->titlePageButton()->setState(1);
+    latex->tableOfContentsButton()->setState(1);
+    Button* start = buttonTitled(*formWindow("LaTeXPrint")->contentView(), "Start");
+    ASSERT_TRUE(start);
+    start->performClick(nullptr);
+
+    ASSERT_TRUE(latex->latexPath());
+    const std::string work = latex->latexPath()->utf8();
+    const std::string tex = fileText(work + "/output.tex");
+    EXPECT_EQ(tex, latex->latexText());
+    EXPECT_EQ(tex.rfind("\\documentclass[a4paper,11pt]{article}", 0), 0u) << tex;
+    EXPECT_NE(tex.find("\\title{Notes on sums}"), std::string::npos) << tex;
+    EXPECT_TRUE(std::filesystem::exists(work + "/output.bib"));
+    EXPECT_TRUE(std::filesystem::exists(work + "/figure0.pdf")) << "the picture's file";
+    if (!programRunsHere("pdflatex") || !programRunsHere("pdftotext"))
+        GTEST_SKIP() << "pdflatex or pdftotext does not run here";
+    const std::string log = latex->textView()->string()->utf8();
+    ASSERT_TRUE(std::filesystem::exists(work + "/output.pdf")) << log;
+    ASSERT_FALSE(launcher.calls.empty());
+    EXPECT_EQ(launcher.calls.back().second.back(), work + "/output.pdf") << "the PDF is opened";
+    Ref<Data> words;
+    Task::run(*text("/usr/bin/pdftotext"), Array::withObjects({text(work + "/output.pdf"), text("-")}).get(), nullptr, &words, nullptr);
+    const std::string read = words ? utf8OrNil(String::withData(*words, StringEncoding::UTF8)) : std::string();
+    EXPECT_EQ(firstWordOutOfOrder(read, {"Notes on sums", "Contents", "1 One", "1.1", "Two", "Preface", "One", "a + b", "cd", "bold", "Two", "below"}), "")
+        << read;
+    TextView& logView = *latex->textView();
+    EXPECT_NE(logView.string()->utf8().find("CompilingLaTeX ..."), std::string::npos);
+}
+
+TEST_F(ExportFormTest, TheHTMLFormWritesThePageAndItsPicturesIntoTheFolder)
+{
+    showSavedDocument();
+    view().generateHTML();
+    auto* html = as<SDMGenerateHTMLController>(controller->exportFormOwner("GenerateHTML"));
+    ASSERT_TRUE(html);
+    Button* generate = buttonTitled(*formWindow("GenerateHTML")->contentView(), "Generate HTML");
+    ASSERT_TRUE(generate);
+
+    // Relative and too short destinations are refused.
+    for (const char* refused : {"", "/a", "pages/out"}) {
+        const unsigned long beeps = Application::beepCount();
+        html->pathField()->setStringValue(*text(refused));
+        generate->performClick(nullptr);
+        EXPECT_EQ(Application::beepCount(), beeps + 1) << refused;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder->utf8() + "/index.html"));
+
+    struct Case {
+        const char* frame; // "" none
+        const char* style;
+        bool framed;
+    };
+    const Case cases[] = {
+        {"", "<style>h2 {color: navy}</style>", false},
+        {"<html><body><div id=\"page\"><content/></div></body></html>", "", true},
+        {"<html><body>no marker</body></html>", "", false},
+    };
+    std::string destination;
+    for (const Case& each : cases) {
+        destination = path("site" + std::to_string(&each - cases));
+        std::string framePath;
+        if (*each.frame) {
+            framePath = path("frame.html");
+            std::ofstream(framePath) << each.frame;
+        }
+        html->pathField()->setStringValue(*text(destination));
+        html->frameField()->setStringValue(*text(framePath));
+        html->styleTextView()->setString(*text(each.style));
+        generate->performClick(nullptr);
+
+        const std::string page = fileText(destination + "/index.html");
+        ASSERT_FALSE(page.empty()) << destination;
+        EXPECT_EQ(page.rfind(*each.style ? each.style : "", 0), 0u) << "the style stands in front only without a frame";
+        EXPECT_EQ(page.find("id=\"page\"") != std::string::npos, each.framed) << page;
+        HTMLReadBack read = readHTMLBack(page);
+        if (!read.available)
+            GTEST_SKIP() << "python3 does not run here";
+        const std::vector<HTMLEvent> headings = read.starts("h2");
+        ASSERT_EQ(headings.size(), 1u) << page;
+        EXPECT_NE(read.text().find("One"), std::string::npos);
+        EXPECT_NE(read.text().find("below"), std::string::npos);
+        ASSERT_FALSE(read.starts("b").empty()) << "emphasis";
+        const std::vector<HTMLEvent> pictures = read.starts("img");
+        ASSERT_EQ(pictures.size(), 3u) << "two formulas and the picture: " << page;
+        for (const HTMLEvent& picture : pictures) {
+            const std::string source = picture.attributes.at("src");
+            EXPECT_GT(std::filesystem::file_size(destination + "/" + source), 0u) << source;
+        }
+        EXPECT_EQ(pictures.back().attributes.at("src"), "figure" + keyOf(*image) + ".png");
+        ASSERT_FALSE(launcher.calls.empty());
+        EXPECT_EQ(launcher.calls.back().second.back(), destination + "/index.html");
+    }
+    EXPECT_EQ(utf8OrNil(UserDefaults::standardUserDefaults().stringForKey(*text("GenerateHTMLDefaultPath"))), destination)
+        << "the last folder is kept";
+}
