@@ -35,6 +35,8 @@
 #include "Quarivo/ObjectTools/CreateRelationController.h"
 
 #include <QDrag>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
@@ -578,7 +580,8 @@ TEST_F(DesktopItemGestureTest, AControlDragCarriesTheObjectOntoTheDesktop)
     Ref<EnterpriseObject> company = EnterpriseObject::createEnterpriseObjectForObject(*acme, desktop.get());
     desktop->placeItem(*company, makePoint(100, 100));
     Window& window = *desktop->mainWin();
-    const QPointF start = pixelOf(view(), makePoint(100, 100));
+    IconImageView& icon = *company->imageView();
+    const QPointF start = pixelOf(icon, makePoint(icon.bounds().midX(), icon.bounds().midY()));
     std::vector<std::string> types;
     Qt::DropAction dropped = Qt::IgnoreAction;
     int drags = 0;
@@ -595,6 +598,8 @@ TEST_F(DesktopItemGestureTest, AControlDragCarriesTheObjectOntoTheDesktop)
     postMouseRelease(window, start.x(), start.y(), Qt::LeftButton, Qt::MetaModifier);
     deliverPostedInput();
     EXPECT_EQ(drags, 0) << "a Control click without moving drags nothing";
+    // The drag's press is a click of its own, not the second of a double click on the icon.
+    runUntil([] { return false; }, QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0 + 0.05);
 
     postMousePress(window, start.x(), start.y(), Qt::LeftButton, Qt::MetaModifier);
     postMouseMove(window, start.x() + 20, start.y() + 10, Qt::LeftButton);
