@@ -39,6 +39,8 @@ protected:
     }
     void TearDown() override
     {
+        for (const char* key : {"GenerateHTMLDefaultPath", "GenerateHTMLDefaultFrame", "GenerateHTMLDefaultStyle"})
+            UserDefaults::standardUserDefaults().setObjectForKey(nullptr, *text(key));
         Workspace::setLauncher(nullptr);
         SRErrorManager::setRaiseImmediately(true);
         if (folder)
