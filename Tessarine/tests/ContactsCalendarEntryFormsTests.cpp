@@ -223,9 +223,9 @@ TEST_F(ContactsCalendarEntryForms, TheReminderIsAskedForBeforeTheEntry)
     EXPECT_EQ(asked, std::vector<std::string> {"12.06.2026 08:30"});
 }
 
-// Other place makes a locality of the entry's own and opens it; No other place takes it away
-// again. A contact's address dropped on the street lends the entry its location, which going
-// back leaves with the contact.
+// Other place makes a locality of the entry's own and opens the window of its address, whose
+// edits the viewer shows at once; No other place takes it away again. A contact's address dropped
+// on the street lends the entry its location, which going back leaves with the contact.
 TEST_F(ContactsCalendarEntryForms, TheAlternateLocationIsMadeOpenedAndRemoved)
 {
     auto visit = entry("Contacts_Appointment", "Visit", calendarDay(2026, 6, 15));
@@ -237,12 +237,31 @@ TEST_F(ContactsCalendarEntryForms, TheAlternateLocationIsMadeOpenedAndRemoved)
     ASSERT_TRUE(openViewer(*visit));
 
     const size_t windows = windowTitles().size();
+    Window* viewerWindow = window;
     click("Other place");
     auto* location = as<OVObject>(nilForNull(visit->valueForKey(*text("alternateLocation")).get()));
     ASSERT_TRUE(location);
     EXPECT_NE(location, companyLocation.get());
-    EXPECT_EQ(windowTitles().size(), windows + 1) << "the locality's viewer opened";
-    location->takeValueForKey(text("Hafenstraße 3").get(), *text("street"));
+    auto titles = windowTitles();
+    EXPECT_EQ(titles.size(), windows + 1) << "the address window opened";
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Other place"), titles.end()) << testing::PrintToString(titles);
+    Window* addressWindow = Application::sharedApplication().keyWindow();
+    ASSERT_TRUE(addressWindow && addressWindow != viewerWindow);
+    window = addressWindow;
+    for (auto [label, typed] : {std::pair {"Street:", "Hafenstraße 3"}, {"ZIP:", "20457"}, {"City:", "Hamburg"}}) {
+        TextField* field = fieldLabelled(label);
+        ASSERT_TRUE(field) << label;
+        window->makeFirstResponder(field);
+        postText(*window, QString::fromUtf8(typed));
+        deliverPostedInput();
+    }
+    window->makeFirstResponder(nullptr);
+    endOfEvent();
+    EXPECT_EQ(valueText(location, "street"), "Hafenstraße 3");
+    EXPECT_EQ(valueText(location, "zip"), "20457");
+    window = viewerWindow;
+    EXPECT_EQ(fieldText("Street:"), "Hafenstraße 3") << "the viewer shows the address as it is written";
+    EXPECT_EQ(fieldText("City:"), "Hamburg");
     click("Save");
     EXPECT_FALSE(context->hasChanges()) << testing::PrintToString(messages);
     EXPECT_EQ(countInFile(("SELECT COUNT(*) FROM " + tableOf("Locality")).c_str()), localities + 1);
