@@ -166,9 +166,9 @@ constexpr const char* eventViewer = R"({
         identifier = contactsEventLocation;
         anchorDisplayGroup = { identifier = 1; entityName = Contacts_Event; };
         elements = (
-            { identifier = 2; kind = Value; rect = "0,0,360,22"; label = "Street:"; },
-            { identifier = 3; kind = Value; rect = "0,0,100,22"; label = "ZIP:"; },
-            { identifier = 4; kind = Value; rect = "0,0,250,22"; label = "City:"; },
+            { identifier = 2; kind = Value; rect = "0,0,520,22"; label = "Street:"; },
+            { identifier = 3; kind = Value; rect = "0,0,110,22"; label = "ZIP:"; },
+            { identifier = 4; kind = Value; rect = "0,0,360,22"; label = "City:"; },
             { identifier = 5; kind = Box; boxType = 1; elements = (3, 4); },
             { identifier = 6; kind = Box; boxType = 2; elements = (2, 5); }
         );
