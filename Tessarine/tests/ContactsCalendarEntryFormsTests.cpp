@@ -13,6 +13,7 @@
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Containers/TabView.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Quarivo/FormViews/FormTableView.h"
@@ -397,8 +398,9 @@ TEST_F(ContactsCalendarEntryForms, APersonDroppedOnABirthdayBecomesItsPerson)
 }
 
 // The employee's viewer lists vacations by their last day and illnesses by their first, from the
-// first of January on; the year pop-up of 2026 runs from 2021 to 2026 and counts the working
-// days of illness of the chosen year; Recalculate fills the remaining vacation.
+// first of January on, each on a page of its own, fetched again when the page is shown; the year
+// pop-up of 2026 runs from 2021 to 2026 and counts the working days of illness of the chosen
+// year; Recalculate fills the remaining vacation.
 TEST_F(ContactsCalendarEntryForms, TheEmployeeViewerListsAbsencesFromTheYearOnAndCountsIllness)
 {
     auto absence = [&](const char* entity, const char* subject, Ref<Date> from, Ref<Date> to) {
@@ -451,6 +453,22 @@ TEST_F(ContactsCalendarEntryForms, TheEmployeeViewerListsAbsencesFromTheYearOnAn
     popUps.front()->selectItemAtIndex(4);
     popUps.front()->sendAction(popUps.front()->action(), popUps.front()->target());
     EXPECT_EQ(fieldText("Days of illness:"), "1");
+
+    // The viewer's pages; an illness stored since is listed once its page is shown again.
+    auto tabViews = viewsIn<TabView>(*window);
+    ASSERT_EQ(tabViews.size(), 1u);
+    std::vector<std::string> pages;
+    for (const Ref<TabViewItem>& item : tabViews.front()->tabViewItems())
+        pages.push_back(item->label()->utf8());
+    ASSERT_EQ(pages, (std::vector<std::string> {"Employee", "Vacations", "Illnesses"}));
+    EXPECT_EQ(tabViews.front()->selectedTabViewItem(), tabViews.front()->tabViewItems().front().get());
+    absence("Contacts_Illness", "Migraine", calendarDay(2026, 3, 10), calendarDay(2026, 3, 10));
+    context->saveChanges();
+    endOfEvent();
+    EXPECT_EQ(listed("Contacts_Illness"), std::vector<std::string> {"Flu"}) << "not fetched again yet";
+    ASSERT_TRUE(tabViews.front()->selectTabViewItem(tabViews.front()->tabViewItems().back().get()));
+    endOfEvent();
+    EXPECT_EQ(listed("Contacts_Illness"), (std::vector<std::string> {"Flu", "Migraine"}));
 
     anna->takeValueForKey(nullptr, *text("remainingVacationEntitlementForCurrentYear"));
     click("Recalculate");
