@@ -6,7 +6,8 @@
 // fetches) beside its anchor, the same SELECTs through the sqlite3 API on the same file; and the
 // 35 cells drawn by the calendar view into a 1,050 by 745 image, answered by day key as the form
 // answers them, beside the bare view answered from a plain map holding the same dictionaries.
-// The counter "fetches" is the number of fetches of the timed step.
+// The counter "fetches" is the number of fetches of the timed step, "queryMs" the period query's
+// share of it.
 // Run: build-bench/bin/TessarineBench --benchmark_filter=Calendar
 
 #include "Appterra/Desktop/bench/DesktopBenchSupport.h"
@@ -29,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -182,9 +184,13 @@ void BM_CalendarMonthRebuildWithRefetch(benchmark::State& state)
     uint32_t fetches = 0;
     size_t events = 0;
     size_t days = 0;
+    // The share of the period query in the step, for telling where the time goes.
+    std::chrono::duration<double, std::milli> querying {};
     for (auto _ : state) {
         const uint32_t before = context->fetchCounter();
+        const auto start = std::chrono::steady_clock::now();
         auto found = Contacts_Event::eventsFrom(firstDay().get(), lastDay().get(), {}, *employees, *context);
+        querying += std::chrono::steady_clock::now() - start;
         auto cells = found ? monthCells(*found, employees->count()) : nullptr;
         fetches = context->fetchCounter() - before;
         events = found ? found->count() : 0;
@@ -194,6 +200,7 @@ void BM_CalendarMonthRebuildWithRefetch(benchmark::State& state)
     }
     state.counters["fetches"] = fetches;
     state.counters["events"] = static_cast<double>(events);
+    state.counters["queryMs"] = querying.count() / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CalendarMonthRebuildWithRefetch)->Unit(benchmark::kMillisecond);
 

@@ -432,6 +432,21 @@ TEST_F(ContactsCalendarEntryForms, TheEmployeeViewerListsAbsencesFromTheYearOnAn
     EXPECT_EQ(listed("Contacts_Holiday"), std::vector<std::string> {"Winter"});
     EXPECT_EQ(listed("Contacts_Illness"), std::vector<std::string> {"Flu"});
 
+    // The viewer's pages, the first shown; a page is chosen as a person clicks its tab.
+    auto tabViews = viewsIn<TabView>(*window);
+    ASSERT_EQ(tabViews.size(), 1u);
+    TabView& pages = *tabViews.front();
+    std::vector<std::string> labels;
+    for (const Ref<TabViewItem>& item : pages.tabViewItems())
+        labels.push_back(item->label()->utf8());
+    ASSERT_EQ(labels, (std::vector<std::string> {"Employee", "Vacations", "Illnesses"}));
+    EXPECT_EQ(pages.selectedTabViewItem(), pages.tabViewItems().front().get());
+    auto showPage = [&](size_t index) {
+        ASSERT_TRUE(pages.selectTabViewItem(pages.tabViewItems()[index].get()));
+        endOfEvent();
+    };
+
+    showPage(1);
     TextField* vacationsFrom = fieldLabelled("Vacations from:");
     ASSERT_TRUE(vacationsFrom);
     EXPECT_EQ(vacationsFrom->stringValue()->utf8(), "01.01.2026");
@@ -442,6 +457,7 @@ TEST_F(ContactsCalendarEntryForms, TheEmployeeViewerListsAbsencesFromTheYearOnAn
     vacationsFrom->sendAction(vacationsFrom->action(), vacationsFrom->target());
     EXPECT_EQ(listed("Contacts_Holiday"), (std::vector<std::string> {"Summer 2025", "Winter"})) << "Bert's stays his";
 
+    showPage(2);
     auto popUps = viewsIn<PopUpButton>(*window);
     ASSERT_EQ(popUps.size(), 1u);
     std::vector<std::string> years;
@@ -454,22 +470,16 @@ TEST_F(ContactsCalendarEntryForms, TheEmployeeViewerListsAbsencesFromTheYearOnAn
     popUps.front()->sendAction(popUps.front()->action(), popUps.front()->target());
     EXPECT_EQ(fieldText("Days of illness:"), "1");
 
-    // The viewer's pages; an illness stored since is listed once its page is shown again.
-    auto tabViews = viewsIn<TabView>(*window);
-    ASSERT_EQ(tabViews.size(), 1u);
-    std::vector<std::string> pages;
-    for (const Ref<TabViewItem>& item : tabViews.front()->tabViewItems())
-        pages.push_back(item->label()->utf8());
-    ASSERT_EQ(pages, (std::vector<std::string> {"Employee", "Vacations", "Illnesses"}));
-    EXPECT_EQ(tabViews.front()->selectedTabViewItem(), tabViews.front()->tabViewItems().front().get());
+    // An illness stored since is listed once its page is shown again.
+    showPage(1);
     absence("Contacts_Illness", "Migraine", calendarDay(2026, 3, 10), calendarDay(2026, 3, 10));
     context->saveChanges();
     endOfEvent();
     EXPECT_EQ(listed("Contacts_Illness"), std::vector<std::string> {"Flu"}) << "not fetched again yet";
-    ASSERT_TRUE(tabViews.front()->selectTabViewItem(tabViews.front()->tabViewItems().back().get()));
-    endOfEvent();
+    showPage(2);
     EXPECT_EQ(listed("Contacts_Illness"), (std::vector<std::string> {"Flu", "Migraine"}));
 
+    showPage(1);
     anna->takeValueForKey(nullptr, *text("remainingVacationEntitlementForCurrentYear"));
     click("Recalculate");
     auto* remaining = as<Number>(nilForNull(anna->valueForKey(*text("remainingVacationEntitlementForCurrentYear")).get()));
