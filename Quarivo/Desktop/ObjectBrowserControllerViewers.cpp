@@ -44,8 +44,12 @@ FBWindowController* ObjectBrowserController::openViewerForObjectID(OVObjectID& o
     FBWindowController* viewer = localFormManager_->controllerForFormWithIdentifier(objectID.stringRepresentation().get(), viewerIdent);
     if (!viewer)
         return nullptr;
-    if (Ref<String> title = viewerWindowTitle(*object))
-        viewer->setTitle(*title);
+    if (Ref<String> title = viewerWindowTitle(*object)) {
+        if (auto* markupViewer = as<FBMarkupController>(viewer))
+            markupViewer->setViewerTitle(*title);
+        else
+            viewer->setTitle(*title);
+    }
     viewer->showMainWin();
     return viewer;
 }

@@ -254,7 +254,11 @@ bool FBMarkupController::save()
 
 void FBMarkupController::storeDidChange(Notification*) { setDocumentEdited(true); }
 
-void FBMarkupController::storeDidSave(Notification*) { setDocumentEdited(false); }
+void FBMarkupController::storeDidSave(Notification*)
+{
+    setDocumentEdited(false);
+    retitleViewerAfterSave();
+}
 
 void FBMarkupController::storeDidRevert(Notification*) { setDocumentEdited(false); }
 

@@ -84,6 +84,9 @@ public:
     // A viewer window of the viewer row's form showing the object alone, on the context (shared);
     // nil when the row holds no usable form.
     static Ref<FBMarkupController> viewerOfRow(OVObject& viewerRow, OVObject& shown, OVEditingContext* context);
+    // The title a viewer gets from its object. A save gives it the object's title anew (a new
+    // object's name is known only then), unless the form's controller has titled the window since.
+    void setViewerTitle(const String& title);
     void editorApplicationDidRegisterPort(Notification* notification);
 
     // Actions the form may target; the sender is ignored.
@@ -155,12 +158,14 @@ private:
     void noteWaitForBackgroundThread();
     FBWindowController* openViewerLocally(OVObject& object, String* viewerIdent);
     void openFileOrEditor(OVObject& object, const String& identifier);
+    void retitleViewerAfterSave();
 
     FBSessionControllerProtocol* sessionController_ = nullptr;
     Ref<GSMarkupCarrier> carrier_;
     // The first display group of a form without anchor display group, whose selection stands in.
     WeakRef<OVDisplayGroup> firstDisplayGroup_;
     Ref<String> identifier_;
+    Ref<String> viewerTitle_;
     Ref<String> lastObjectIDString_;
     Ref<MutableDictionary> enterpriseObjectDic_;
     WeakRef<Object> formManager_;

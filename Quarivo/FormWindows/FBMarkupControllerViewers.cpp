@@ -15,6 +15,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/FormWindows/FormRows.h"
 #include "Quarivo/FormWindows/FormViewers.h"
 
@@ -82,7 +83,7 @@ Ref<FBWindowController> FBMarkupController::createWindowControllerForIdentifierU
     }
     Ref<FBMarkupController> viewer = viewerOfRow(*found.viewerRow, *found.shown, context);
     if (viewer && windowTitle)
-        viewer->setTitle(*windowTitle);
+        viewer->setViewerTitle(*windowTitle);
     return viewer;
 }
 
@@ -100,6 +101,24 @@ Ref<FBMarkupController> FBMarkupController::viewerOfRow(OVObject& viewerRow, OVO
     if (viewer)
         group->setAuxiliaryQualifierForObject(&shown);
     return viewer;
+}
+
+void FBMarkupController::setViewerTitle(const String& title)
+{
+    viewerTitle_ = String::withCharacters(title.characters());
+    setTitle(title);
+}
+
+void FBMarkupController::retitleViewerAfterSave()
+{
+    Window* window = mainWin();
+    OVDisplayGroup* anchor = anchorDisplayGroup_.get();
+    auto* shown = anchor ? as<OVObject>(anchor->selectedObject()) : nullptr;
+    Ref<String> current = window ? window->title() : nullptr;
+    if (!viewerTitle_ || !shown || !current || !current->isEqualToString(viewerTitle_.get()))
+        return;
+    if (Ref<String> title = viewerWindowTitle(*shown))
+        setViewerTitle(*title);
 }
 
 void FBMarkupController::openFileOrEditor(OVObject& object, const String& identifier)

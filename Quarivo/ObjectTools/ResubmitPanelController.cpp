@@ -171,8 +171,9 @@ void ResubmitPanelController::submit()
             SRErrorManager::outputMessage(exception.reason());
         }
     }
+    // The panel goes before its note is shown, so the note does not stand over a panel done with.
+    mainWin_->close();
     Ref<String> representation = reminded->stringRepresentation();
     SRErrorManager::outputMessage(*String::format(quarivoMessage(19)->utf8(), representation ? representation.get() : ""_s.get(),
         due->descriptionWithCalendarFormat(*String::withUTF8(resubmitDateFormat)).get()));
-    mainWin_->close();
 }

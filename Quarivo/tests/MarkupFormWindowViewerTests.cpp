@@ -7,6 +7,9 @@
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/Identities/OVObjectID.h"
+#include "Platform/Core/Values/Number.h"
+#include "Entavo/MetaObjects/TXProperty.h"
+#include "Entavo/MetaObjects/TXClass.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Facetta/Tables/GSMarkupTagTableView.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
@@ -129,6 +132,39 @@ TEST_F(MarkupFormWindowViewerTest, DoubleClicksOpenOneViewerPerObjectAndTheViewe
     EXPECT_TRUE(directory->gotCloseWindow());
     EXPECT_FALSE(viewerWindows[0]->isVisible()) << "the viewer closed with its opener";
     EXPECT_TRUE(opener->mainWin()) << "other windows stay";
+}
+
+// A new company has no name to title its viewer with until it is saved with one; a title the
+// form's own controller gave the window stays.
+TEST_F(MarkupFormWindowViewerTest, AViewerTakesItsObjectsNameWhenSavedUnlessTheFormTitledItOtherwise)
+{
+    auto* firm = as<TXClass>(acme->txclass());
+    TXProperty* name = firm ? firm->propertyWithName(*"name"_s) : nullptr;
+    ASSERT_TRUE(name);
+    name->takeValueForKey(Number::numberWithInt(1).get(), &"isStringRepresentationProperty"_key);
+    save();
+
+    struct Case {
+        const char* what;
+        const char* givenByTheForm;
+        const char* titleAfterSave;
+    };
+    const std::vector<Case> cases = {
+        {"titled by the saved name", nullptr, "Delta"},
+        {"the form's own title kept", "Order", "Order"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        auto company = insertObject("Contacts_Firm", nullptr);
+        FBWindowController* viewer = opener->openViewerForObject(company.get(), nullptr, false);
+        ASSERT_TRUE(viewer && viewer->mainWin());
+        EXPECT_EQ(viewer->mainWin()->title()->utf8(), "<Firm>") << "no name yet";
+        if (test.givenByTheForm)
+            viewer->mainWin()->setTitle(*text(test.givenByTheForm));
+        company->takeValueForKey(text("Delta").get(), &"name"_key);
+        save();
+        EXPECT_EQ(viewer->mainWin()->title()->utf8(), test.titleAfterSave);
+    }
 }
 
 TEST_F(MarkupFormWindowViewerTest, WithoutViewerAStoredFileOpensItsFileAndOtherObjectsGoToTheirEditorOrTheDesktop)

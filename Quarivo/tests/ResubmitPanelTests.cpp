@@ -134,8 +134,14 @@ TEST_F(ResubmitPanelTest, OpensOnTomorrowAtNineAndSubmitsTheReminderIntoTheFile)
     click(*panel, ">");
     EXPECT_EQ(panel->dateField()->stringValue()->utf8(), "01.03.2031");
 
+    bool panelShownBehindTheNote = false;
+    SRErrorManager::setOutputStep([&](const String& message) {
+        told.push_back(message.utf8());
+        panelShownBehindTheNote = panel->mainWin()->isVisible();
+    });
     click(*panel, "Submit");
     EXPECT_FALSE(panel->mainWin()->isVisible());
+    EXPECT_FALSE(panelShownBehindTheNote) << "the panel is closed before its note is shown";
     EXPECT_EQ(remindersInFile(*file), std::vector<std::string> {reminderOf(*carl)});
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0], "Carl will be put before you again on 01.03.2031.");

@@ -13,6 +13,7 @@
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Containers/TabView.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Quarivo/FormViews/FormTableView.h"
@@ -223,9 +224,9 @@ TEST_F(ContactsCalendarEntryForms, TheReminderIsAskedForBeforeTheEntry)
     EXPECT_EQ(asked, std::vector<std::string> {"12.06.2026 08:30"});
 }
 
-// Other place makes a locality of the entry's own and opens it; No other place takes it away
-// again. A contact's address dropped on the street lends the entry its location, which going
-// back leaves with the contact.
+// Other place makes a locality of the entry's own and opens the window of its address, whose
+// edits the viewer shows at once; No other place takes it away again. A contact's address dropped
+// on the street lends the entry its location, which going back leaves with the contact.
 TEST_F(ContactsCalendarEntryForms, TheAlternateLocationIsMadeOpenedAndRemoved)
 {
     auto visit = entry("Contacts_Appointment", "Visit", calendarDay(2026, 6, 15));
@@ -237,12 +238,31 @@ TEST_F(ContactsCalendarEntryForms, TheAlternateLocationIsMadeOpenedAndRemoved)
     ASSERT_TRUE(openViewer(*visit));
 
     const size_t windows = windowTitles().size();
+    Window* viewerWindow = window;
     click("Other place");
     auto* location = as<OVObject>(nilForNull(visit->valueForKey(*text("alternateLocation")).get()));
     ASSERT_TRUE(location);
     EXPECT_NE(location, companyLocation.get());
-    EXPECT_EQ(windowTitles().size(), windows + 1) << "the locality's viewer opened";
-    location->takeValueForKey(text("Hafenstraße 3").get(), *text("street"));
+    auto titles = windowTitles();
+    EXPECT_EQ(titles.size(), windows + 1) << "the address window opened";
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Other place"), titles.end()) << testing::PrintToString(titles);
+    Window* addressWindow = Application::sharedApplication().keyWindow();
+    ASSERT_TRUE(addressWindow && addressWindow != viewerWindow);
+    window = addressWindow;
+    for (auto [label, typed] : {std::pair {"Street:", "Hafenstraße 3"}, {"ZIP:", "20457"}, {"City:", "Hamburg"}}) {
+        TextField* field = fieldLabelled(label);
+        ASSERT_TRUE(field) << label;
+        window->makeFirstResponder(field);
+        postText(*window, QString::fromUtf8(typed));
+        deliverPostedInput();
+    }
+    window->makeFirstResponder(nullptr);
+    endOfEvent();
+    EXPECT_EQ(valueText(location, "street"), "Hafenstraße 3");
+    EXPECT_EQ(valueText(location, "zip"), "20457");
+    window = viewerWindow;
+    EXPECT_EQ(fieldText("Street:"), "Hafenstraße 3") << "the viewer shows the address as it is written";
+    EXPECT_EQ(fieldText("City:"), "Hamburg");
     click("Save");
     EXPECT_FALSE(context->hasChanges()) << testing::PrintToString(messages);
     EXPECT_EQ(countInFile(("SELECT COUNT(*) FROM " + tableOf("Locality")).c_str()), localities + 1);
@@ -378,8 +398,9 @@ TEST_F(ContactsCalendarEntryForms, APersonDroppedOnABirthdayBecomesItsPerson)
 }
 
 // The employee's viewer lists vacations by their last day and illnesses by their first, from the
-// first of January on; the year pop-up of 2026 runs from 2021 to 2026 and counts the working
-// days of illness of the chosen year; Recalculate fills the remaining vacation.
+// first of January on, each on a page of its own, fetched again when the page is shown; the year
+// pop-up of 2026 runs from 2021 to 2026 and counts the working days of illness of the chosen
+// year; Recalculate fills the remaining vacation.
 TEST_F(ContactsCalendarEntryForms, TheEmployeeViewerListsAbsencesFromTheYearOnAndCountsIllness)
 {
     auto absence = [&](const char* entity, const char* subject, Ref<Date> from, Ref<Date> to) {
@@ -411,6 +432,21 @@ TEST_F(ContactsCalendarEntryForms, TheEmployeeViewerListsAbsencesFromTheYearOnAn
     EXPECT_EQ(listed("Contacts_Holiday"), std::vector<std::string> {"Winter"});
     EXPECT_EQ(listed("Contacts_Illness"), std::vector<std::string> {"Flu"});
 
+    // The viewer's pages, the first shown; a page is chosen as a person clicks its tab.
+    auto tabViews = viewsIn<TabView>(*window);
+    ASSERT_EQ(tabViews.size(), 1u);
+    TabView& pages = *tabViews.front();
+    std::vector<std::string> labels;
+    for (const Ref<TabViewItem>& item : pages.tabViewItems())
+        labels.push_back(item->label()->utf8());
+    ASSERT_EQ(labels, (std::vector<std::string> {"Employee", "Vacations", "Illnesses"}));
+    EXPECT_EQ(pages.selectedTabViewItem(), pages.tabViewItems().front().get());
+    auto showPage = [&](size_t index) {
+        ASSERT_TRUE(pages.selectTabViewItem(pages.tabViewItems()[index].get()));
+        endOfEvent();
+    };
+
+    showPage(1);
     TextField* vacationsFrom = fieldLabelled("Vacations from:");
     ASSERT_TRUE(vacationsFrom);
     EXPECT_EQ(vacationsFrom->stringValue()->utf8(), "01.01.2026");
@@ -421,6 +457,7 @@ TEST_F(ContactsCalendarEntryForms, TheEmployeeViewerListsAbsencesFromTheYearOnAn
     vacationsFrom->sendAction(vacationsFrom->action(), vacationsFrom->target());
     EXPECT_EQ(listed("Contacts_Holiday"), (std::vector<std::string> {"Summer 2025", "Winter"})) << "Bert's stays his";
 
+    showPage(2);
     auto popUps = viewsIn<PopUpButton>(*window);
     ASSERT_EQ(popUps.size(), 1u);
     std::vector<std::string> years;
@@ -433,6 +470,16 @@ TEST_F(ContactsCalendarEntryForms, TheEmployeeViewerListsAbsencesFromTheYearOnAn
     popUps.front()->sendAction(popUps.front()->action(), popUps.front()->target());
     EXPECT_EQ(fieldText("Days of illness:"), "1");
 
+    // An illness stored since is listed once its page is shown again.
+    showPage(1);
+    absence("Contacts_Illness", "Migraine", calendarDay(2026, 3, 10), calendarDay(2026, 3, 10));
+    context->saveChanges();
+    endOfEvent();
+    EXPECT_EQ(listed("Contacts_Illness"), std::vector<std::string> {"Flu"}) << "not fetched again yet";
+    showPage(2);
+    EXPECT_EQ(listed("Contacts_Illness"), (std::vector<std::string> {"Flu", "Migraine"}));
+
+    showPage(1);
     anna->takeValueForKey(nullptr, *text("remainingVacationEntitlementForCurrentYear"));
     click("Recalculate");
     auto* remaining = as<Number>(nilForNull(anna->valueForKey(*text("remainingVacationEntitlementForCurrentYear")).get()));

@@ -91,13 +91,16 @@ protected:
         return nullptr;
     }
 
-    // The label left of the field in its row, else right above it.
+    // The label left of the field in its row, else right above it; labels on pages not shown
+    // stand elsewhere.
     TextField* labelOf(TextField* field) const
     {
         auto at = field->convertPointToView(field->bounds().origin, nullptr);
         TextField* nearest = nullptr;
         double distance = 1e9;
         for (TextField* label : viewsIn<TextField>(*window)) {
+            if (label->isHiddenOrHasHiddenAncestor())
+                continue;
             auto labelAt = label->convertPointToView(label->bounds().origin, nullptr);
             const bool left = std::abs(labelAt.y - at.y) < 12 && labelAt.x < at.x;
             const bool above = std::abs(labelAt.x - at.x) < 4 && labelAt.y > at.y && labelAt.y - at.y < 40;

@@ -9,6 +9,7 @@
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
+#include "Facetta/Windows/GSWindow.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Selector.h"
@@ -40,6 +41,7 @@ DEFINE_CLASS(Contacts_EventInfoController, NativeSuperController,
     c.keySetter("setCityField:", &Contacts_EventInfoController::setCityField);
     c.keySetter("setToField:", &Contacts_EventInfoController::setToField);
     c.keySetter("setSubjectField:", &Contacts_EventInfoController::setSubjectField);
+    c.keySetter("setLocationForm:", &Contacts_EventInfoController::setLocationForm);
     GSTextFieldDragAndDropHandler::registerSelectors(c);
     c.adopts<GSTextFieldDragAndDropHandler>(););
 
@@ -138,10 +140,9 @@ void Contacts_EventInfoController::showAlternateLocation(Object*)
     OVEditingContext* context = entry ? entry->editingContext() : nullptr;
     if (!context)
         return;
-    Ref<OVObject> locality = alternateLocality(*entry);
     if (!nilForNull(entry->valueForKey(*"alternateLocation"_s).get())) {
         auto entity = context->entityNamed(*"Contacts_Locality"_s, false);
-        locality = entity ? context->createObjectForEntity(entity.get()) : nullptr;
+        Ref<OVObject> locality = entity ? context->createObjectForEntity(entity.get()) : nullptr;
         if (!locality || !context->insertObject(*locality)) {
             Application::beep();
             return;
@@ -149,7 +150,10 @@ void Contacts_EventInfoController::showAlternateLocation(Object*)
         madeLocality_ = locality;
         entry->takeValueForKey(nilForNull(locality->valueForKey(*"location"_s)).get(), *"alternateLocation"_s);
     }
-    openViewer(locality.get());
+    if (auto* form = as<GSWindow>(locationForm_.get()))
+        form->open();
+    else
+        Application::beep();
 }
 
 void Contacts_EventInfoController::removeAlternateLocation(Object*)

@@ -12,7 +12,8 @@
 
 // The details of one calendar entry: the cursor in the subject (in the last day for a vacation)
 // whenever another entry is shown, a memo made an appointment, a resubmission ALERT_MINUTES
-// before the entry, the print of the entry, the alternate location made, opened and removed, the
+// before the entry, the print of the entry, the alternate location made, shown in the location
+// sub-form and removed, the
 // viewers of the location and the contact, and drops: a contact (or an object whose person is
 // one) on the contact field becomes the entry's contact, a contact on the street or city field
 // lends the entry its location as the alternate one; anything else beeps.
@@ -42,6 +43,8 @@ public:
     void setCityField(Object* field) { cityField_ = as<GSTextField>(field); }
     void setToField(TextField* field) { toField_ = field; }
     void setSubjectField(TextField* field) { subjectField_ = field; }
+    // The window of the alternate location's address.
+    void setLocationForm(Object* form) { locationForm_ = form; }
 
 private:
     OVObject* selectedEntry() const;
@@ -56,6 +59,7 @@ private:
     WeakRef<GSTextField> cityField_;
     WeakRef<TextField> toField_;
     WeakRef<TextField> subjectField_;
+    WeakRef<Object> locationForm_;
     ObserverToken selectionChanged_;
     Ref<Timer> pendingFocus_;
     // The locality "Other place" made last, until it is removed.

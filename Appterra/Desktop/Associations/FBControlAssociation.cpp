@@ -4,6 +4,7 @@
 #include "Baserik/Strings/SRStringExtension.h"
 #include "Desivo/DisplayGroups/UIDisplayGroupExtension.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Key.h"
@@ -77,6 +78,7 @@ void FBControlAssociation::breakConnection()
             control->setTarget(nullptr);
         control->setEnabled(true);
     }
+    followHolder(nullptr);
     FBAssociation::breakConnection();
 }
 
@@ -148,6 +150,7 @@ void FBControlAssociation::showValue()
         Ref<Object> holder = selected ? nilForNull(selected->valueForKey(*key->substringToIndex(lastDot.location))) : nullptr;
         value = holder ? holder->valueForKey(*key->substringFromIndex(lastDot.location + 1)) : nullptr;
         enabled = holder != nullptr;
+        followHolder(holder.get());
     } else if (key->hasPrefix("@"_key)) {
         value = valueForOutlet(*displayGroup, *key);
     } else if (selected) {
@@ -161,6 +164,23 @@ void FBControlAssociation::showValue()
             button->setState(valueSwitchesOn(value.get()) ? 1 : 0);
     }
     control->setEnabled(enabled);
+}
+
+void FBControlAssociation::followHolder(Object* holder)
+{
+    if (holder == followedHolder_.get())
+        return;
+    followedHolder_ = holder;
+    holderChanged_ = {};
+    if (!as<OVObject>(holder))
+        return;
+    holderChanged_ = NotificationCenter::defaultCenter().observe(&OVObjectDidChangeNotification, holder, [this](Notification&) {
+        // As a change of the group: the burst of one event is shown once.
+        if (OVDisplayGroup* displayGroup = displayGroupForAspect("value"_key)) {
+            objectWillChange(displayGroup);
+            objectDidChange(displayGroup);
+        }
+    });
 }
 
 void FBControlAssociation::showEnabledBinding()

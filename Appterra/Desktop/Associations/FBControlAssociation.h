@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Appterra/Desktop/Associations/FBAssociation.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Runtime/WeakRef.h"
 #include "Platform/Gui/Controls/ControlTextEditingDelegate.h"
 
 class TextField;
@@ -8,7 +10,9 @@ class TextField;
 // Binds the value ("value") and the enabled state ("enabled") of a text field, a check box or any
 // other control. A text field edit is written back when it ends, with line breaks and tabs turned
 // into blanks and other control characters removed; a check box writes 1 when on and no value
-// when off (unless its GSButton is not editable, when the click is undone by a refresh).
+// when off (unless its GSButton is not editable, when the click is undone by a refresh). A key
+// path ("location.street") is shown again when the object holding its last key changes, edited
+// in another window of the same context too: the group hears only of its own objects.
 class FBControlAssociation : public FBAssociation, public ControlTextEditingDelegate {
     OBJECT_CLASS(FBControlAssociation)
 public:
@@ -27,8 +31,12 @@ public:
 private:
     void showValue();
     void showEnabledBinding();
+    // Observes the object the shown key path's last key is read from, in place of the one before.
+    void followHolder(Object* holder);
 
     bool editing_ = false;
+    WeakRef<Object> followedHolder_;
+    ObserverToken holderChanged_;
 };
 
 // Creates a control association for the field, binds "value" to the group and key and

@@ -92,6 +92,14 @@ TEST_F(BoundControlsTest, AKeyPathShowsTheValueOfTheHolderAndIsEnabledOnlyWithIt
     select(1);
     EXPECT_EQ(field->stringValue()->utf8(), "Smith");
     EXPECT_TRUE(field->isEnabled());
+
+    // The customer edited elsewhere (another window on the same context): the group holds only
+    // articles, yet the field follows.
+    Ref<Object> customer = articles->selectedObject()->valueForKey(*text("customer"));
+    ASSERT_TRUE(customer);
+    customer->takeValueForKey(text("Smith & Sons").get(), *text("name"));
+    endOfEvent();
+    EXPECT_EQ(field->stringValue()->utf8(), "Smith & Sons");
 }
 
 TEST_F(BoundControlsTest, AnOutletKeyShowsTheGroupsOutletWhileAnObjectIsSelected)

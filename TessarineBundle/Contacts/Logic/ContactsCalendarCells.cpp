@@ -62,11 +62,21 @@ void sortByEmployeeAndTime(std::vector<Object*>& items)
         auto time = dateOf(*item, "time");
         return time ? time->hourOfDay() * 3600 + time->minuteOfHour() * 60 + time->secondOfMinute() : -1;
     };
-    std::stable_sort(items.begin(), items.end(), [&](Object* a, Object* b) {
-        auto nameA = employeeName(a);
-        auto nameB = employeeName(b);
-        return nameA != nameB ? nameA < nameB : seconds(a) < seconds(b);
+    // Each item's name and time read once: a busy day has hundreds of items.
+    struct Keyed {
+        std::string name;
+        int seconds;
+        Object* item;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(items.size());
+    for (Object* item : items)
+        keyed.push_back({employeeName(item), seconds(item), item});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.name != b.name ? a.name < b.name : a.seconds < b.seconds;
     });
+    for (size_t index = 0; index < items.size(); ++index)
+        items[index] = keyed[index].item;
 }
 
 } // namespace
@@ -144,6 +154,14 @@ Ref<MutableDictionary> ContactsCalendarCells::cellsFrom(const Date& first, const
             }
         }
 
+    // The initials of each employee, made once.
+    std::map<const Object*, Ref<String>> initials;
+    auto initialsOf = [&](OVObject& entry, const Object* employee) {
+        auto [found, made] = initials.try_emplace(employee);
+        if (made || !employee)
+            found->second = initialsPrefix(entry);
+        return found->second;
+    };
     const auto todayKey = dayKey(today);
     for (auto day = Ref<Date>(const_cast<Date*>(&first)); dayKey(*day)->compare(*dayKey(last)) != ComparisonResult::Descending;
          day = day->dateByAddingYears(0, 0, 1, 0, 0, 0)) {
@@ -194,7 +212,7 @@ Ref<MutableDictionary> ContactsCalendarCells::cellsFrom(const Date& first, const
             auto absence = textOf(item->valueForKey(*"absenceString"_s).get());
             auto text = absence->length() > 0 ? String::format("%@  %@", absence.get(), subject.get()) : subject;
             if (employeeCount >= 2)
-                if (auto prefix = initialsPrefix(*entry)) {
+                if (auto prefix = initialsOf(*entry, employee.get())) {
                     text = prefix->stringByAppendingString(*text);
                     subject = prefix->stringByAppendingString(*subject);
                 }

@@ -127,55 +127,86 @@ constexpr const char* vacationIllnessForm = R"({
     );
 })";
 
-// The designated viewer of an employee: name, user and remaining vacation, the vacations by
-// their last day and the illnesses by their first, each from a day on, with the days of illness
-// of a year.
+// The designated viewer of an employee on three pages: name and user; the vacations by their last
+// day from a day on, with the remaining vacation and its recalculation; the illnesses by their
+// first day from a day on, with the days of illness of a year. Each page lists the employee the
+// viewer shows; the absences are fetched when their page is shown.
 constexpr const char* employeeViewer = R"({
-    identifier = employeeViewer; name = EmployeeViewer; title = Employee; size = "660,640";
+    identifier = employeeViewer; name = EmployeeViewer; title = Employee; size = "660,560";
     filesOwner = { identifier = -2; className = FBMarkupController; };
-    controllers = ({ identifier = 30; className = EmployeeVacationController; }, { identifier = 31; className = EmployeeIllnessController; });
     anchorDisplayGroup = { identifier = 1; entityName = Contacts_Employee; };
-    displayGroups = ({ identifier = 6; entityName = Contacts_Holiday; autoSelect = 0; },
-                     { identifier = 7; entityName = Contacts_Illness; autoSelect = 0; });
     elements = (
-        { identifier = 2; kind = Value; rect = "0,0,400,22"; label = "Name:"; },
-        { identifier = 3; kind = Value; rect = "0,0,400,22"; label = "User:"; },
-        { identifier = 4; kind = Value; rect = "0,0,400,22"; label = "Remaining vacation:"; },
-        { identifier = 8; kind = Value; rect = "0,0,200,22"; label = "Vacations from:"; },
-        { identifier = 9; kind = TableView; rect = "0,0,640,170"; allowsEmptySelection = 1;
-            columns = ({ key = publicSubject; label = Vacations; width = 260; }, { key = date; label = "First day"; width = 110; type = 2; format = "%d.%m.%Y"; },
-            { key = toDate; label = "Last day"; width = 110; type = 2; format = "%d.%m.%Y"; }, { key = vacationDays; label = Days; width = 70; }); },
-        { identifier = 10; kind = Button; rect = "0,0,120,24"; title = Recalculate; },
+        { identifier = 2; kind = TabView; rect = "0,0,640,480"; pages = (
+            { label = Employee; uiform = {
+                identifier = employeeViewerPerson;
+                anchorDisplayGroup = { identifier = 1; entityName = Contacts_Employee; };
+                elements = (
+                    { identifier = 2; kind = Value; rect = "0,0,400,22"; label = "Name:"; },
+                    { identifier = 3; kind = Value; rect = "0,0,400,22"; label = "User:"; },
+                    { identifier = 5; kind = Space; rect = "0,0,10,10"; vertical = 1; },
+                    { identifier = 4; kind = Box; boxType = 2; elements = (2, 3, 5); }
+                );
+                connections = (
+                    { kind = Value; owner = 2; target = 1; aspect = value; outlet = person.name; },
+                    { kind = Value; owner = 3; target = 1; aspect = value; outlet = user.username; }
+                ); }; },
+            { label = Vacations; uiform = {
+                identifier = employeeViewerVacations;
+                controllers = ({ identifier = 30; className = EmployeeVacationController; });
+                anchorDisplayGroup = { identifier = 1; entityName = Contacts_Employee; };
+                displayGroups = ({ identifier = 6; entityName = Contacts_Holiday; autoSelect = 0; });
+                elements = (
+                    { identifier = 4; kind = Value; rect = "0,0,400,22"; label = "Remaining vacation:"; },
+                    { identifier = 8; kind = Value; rect = "0,0,200,22"; label = "Vacations from:"; },
+                    { identifier = 9; kind = TableView; rect = "0,0,600,300"; allowsEmptySelection = 1;
+                        columns = ({ key = publicSubject; label = Vacations; width = 240; }, { key = date; label = "First day"; width = 110; type = 2; format = "%d.%m.%Y"; },
+                        { key = toDate; label = "Last day"; width = 110; type = 2; format = "%d.%m.%Y"; }, { key = vacationDays; label = Days; width = 70; }); },
+                    { identifier = 10; kind = Button; rect = "0,0,120,24"; title = Recalculate; },
+                    { identifier = 12; kind = Box; boxType = 1; elements = (8, 10); },
+                    { identifier = 15; kind = Box; boxType = 2; elements = (4, 12, 9); }
+                );
+                connections = (
+                    { kind = Value; owner = 4; target = 1; aspect = value; outlet = remainingVacationEntitlementForCurrentYear; },
+                    { kind = TableView; owner = 9; target = 6; aspect = displayGroup; },
+                    { kind = Action; owner = 10; target = 30; aspect = action; outlet = "recalculate:"; },
+                    { kind = Outlet; owner = 30; target = 1; aspect = employeeDisplayGroup; },
+                    { kind = Outlet; owner = 30; target = 6; aspect = holidayDisplayGroup; },
+                    { kind = Outlet; owner = 30; target = 8; aspect = showFromField; }
+                ); }; },
+            { label = Illnesses; uiform = {
+                identifier = employeeViewerIllnesses;
+                controllers = ({ identifier = 31; className = EmployeeIllnessController; });
+                anchorDisplayGroup = { identifier = 1; entityName = Contacts_Employee; };
+                displayGroups = ({ identifier = 7; entityName = Contacts_Illness; autoSelect = 0; });
+                elements = (
+                    { identifier = 16; kind = Value; rect = "0,0,200,22"; label = "Illnesses from:"; },
+                    { identifier = 17; kind = TableView; rect = "0,0,600,300"; allowsEmptySelection = 1;
+                        columns = ({ key = publicSubject; label = Illnesses; width = 300; }, { key = date; label = "First day"; width = 110; type = 2; format = "%d.%m.%Y"; },
+                        { key = illnessDays; label = Days; width = 70; }); },
+                    { identifier = 18; kind = PopUp; rect = "0,0,100,24"; label = "Year:"; items = ("-"); },
+                    { identifier = 19; kind = Value; rect = "0,0,80,22"; label = "Days of illness:"; editable = 0; },
+                    { identifier = 20; kind = Box; boxType = 1; elements = (16, 18, 19); },
+                    { identifier = 25; kind = Box; boxType = 2; elements = (20, 17); }
+                );
+                connections = (
+                    { kind = TableView; owner = 17; target = 7; aspect = displayGroup; },
+                    { kind = Action; owner = 18; target = 31; aspect = action; outlet = "yearClicked:"; },
+                    { kind = Outlet; owner = 31; target = 1; aspect = employeeDisplayGroup; },
+                    { kind = Outlet; owner = 31; target = 7; aspect = illnessDiplayGroup; },
+                    { kind = Outlet; owner = 31; target = 16; aspect = showFromField; },
+                    { kind = Outlet; owner = 31; target = 18; aspect = yearPopUp; },
+                    { kind = Outlet; owner = 31; target = 19; aspect = illnessField; }
+                ); }; }
+        ); },
         { identifier = 11; kind = Button; rect = "0,0,120,24"; title = Save; },
-        { identifier = 12; kind = Box; boxType = 1; elements = (8, 10, 11); },
-        { identifier = 15; kind = Box; boxType = 2; elements = (12, 9); },
-        { identifier = 16; kind = Value; rect = "0,0,200,22"; label = "Illnesses from:"; },
-        { identifier = 17; kind = TableView; rect = "0,0,640,150"; allowsEmptySelection = 1;
-            columns = ({ key = publicSubject; label = Illnesses; width = 300; }, { key = date; label = "First day"; width = 110; type = 2; format = "%d.%m.%Y"; },
-            { key = illnessDays; label = Days; width = 70; }); },
-        { identifier = 18; kind = PopUp; rect = "0,0,100,24"; label = "Year:"; items = ("-"); },
-        { identifier = 19; kind = Value; rect = "0,0,80,22"; label = "Days of illness:"; editable = 0; },
-        { identifier = 20; kind = Box; boxType = 1; elements = (16, 18, 19); },
-        { identifier = 25; kind = Box; boxType = 2; elements = (20, 17); },
-        { identifier = 5; kind = Box; boxType = 2; elements = (2, 3, 4, 15, 25); }
+        { identifier = 12; kind = Box; boxType = 1; elements = (11); },
+        { identifier = 5; kind = Box; boxType = 2; elements = (2, 12); }
     );
     connections = (
-        { kind = Value; owner = 2; target = 1; aspect = value; outlet = person.name; },
-        { kind = Value; owner = 3; target = 1; aspect = value; outlet = user.username; },
-        { kind = Value; owner = 4; target = 1; aspect = value; outlet = remainingVacationEntitlementForCurrentYear; },
-        { kind = TableView; owner = 9; target = 6; aspect = displayGroup; },
-        { kind = TableView; owner = 17; target = 7; aspect = displayGroup; },
-        { kind = Action; owner = 10; target = 30; aspect = action; outlet = "recalculate:"; },
-        { kind = Action; owner = 11; target = -2; aspect = action; outlet = "save:"; },
-        { kind = Action; owner = 18; target = 31; aspect = action; outlet = "yearClicked:"; },
-        { kind = Outlet; owner = 30; target = 1; aspect = employeeDisplayGroup; },
-        { kind = Outlet; owner = 30; target = 6; aspect = holidayDisplayGroup; },
-        { kind = Outlet; owner = 30; target = 8; aspect = showFromField; },
-        { kind = Outlet; owner = 31; target = 1; aspect = employeeDisplayGroup; },
-        { kind = Outlet; owner = 31; target = 7; aspect = illnessDiplayGroup; },
-        { kind = Outlet; owner = 31; target = 16; aspect = showFromField; },
-        { kind = Outlet; owner = 31; target = 18; aspect = yearPopUp; },
-        { kind = Outlet; owner = 31; target = 19; aspect = illnessField; }
+        { kind = TabView; owner = 2; target = 1; aspect = anchor1; },
+        { kind = TabView; owner = 2; target = 1; aspect = anchor2; },
+        { kind = TabView; owner = 2; target = 1; aspect = anchor3; },
+        { kind = Action; owner = 11; target = -2; aspect = action; outlet = "save:"; }
     );
 })";
 

@@ -155,12 +155,28 @@ constexpr const char* birthdaysForm = R"({
 })";
 
 // The designated viewer of every calendar entry: its day and times, subject, remark, privacy,
-// contact and alternate location, titled with the entry's kind.
+// contact and alternate location, titled with the entry's kind. The alternate location's address
+// is written in a window of its own, opened by "Other place".
 constexpr const char* eventViewer = R"({
     identifier = contactsEventViewer; name = ContactsEventViewer; title = Entry; size = "560,430";
     filesOwner = { identifier = -2; className = FBMarkupController; };
     controllers = ({ identifier = 30; className = EventInfoController; }, { identifier = 31; className = EventController; });
     anchorDisplayGroup = { identifier = 1; entityName = Contacts_Event; };
+    subForms = ({ identifier = 28; title = "Other place"; form = {
+        identifier = contactsEventLocation;
+        anchorDisplayGroup = { identifier = 1; entityName = Contacts_Event; };
+        elements = (
+            { identifier = 2; kind = Value; rect = "0,0,520,22"; label = "Street:"; },
+            { identifier = 3; kind = Value; rect = "0,0,110,22"; label = "ZIP:"; },
+            { identifier = 4; kind = Value; rect = "0,0,360,22"; label = "City:"; },
+            { identifier = 5; kind = Box; boxType = 1; elements = (3, 4); },
+            { identifier = 6; kind = Box; boxType = 2; elements = (2, 5); }
+        );
+        connections = (
+            { kind = Value; owner = 2; target = 1; aspect = value; outlet = alternateLocation.street; },
+            { kind = Value; owner = 3; target = 1; aspect = value; outlet = alternateLocation.zip; },
+            { kind = Value; owner = 4; target = 1; aspect = value; outlet = alternateLocation.city; }
+        ); }; });
     elements = (
         { identifier = 2; kind = Value; rect = "0,0,520,22"; label = "Subject:"; },
         { identifier = 3; kind = Value; rect = "0,0,140,22"; label = "Date:"; type = 2; format = "%d.%m.%Y"; },
@@ -217,7 +233,9 @@ constexpr const char* eventViewer = R"({
         { kind = Outlet; owner = 30; target = 4; aspect = toField; },
         { kind = Outlet; owner = 30; target = 2; aspect = subjectField; },
         { kind = Outlet; owner = 31; target = 1; aspect = eventDisplayGroup; },
-        { kind = Outlet; owner = 31; target = 2; aspect = tabView; }
+        { kind = Outlet; owner = 31; target = 2; aspect = tabView; },
+        { kind = SubForm; owner = 28; target = 1; aspect = anchor; },
+        { kind = Outlet; owner = 30; target = 28; aspect = locationForm; }
     );
 })";
 
