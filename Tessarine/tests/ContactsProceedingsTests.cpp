@@ -376,14 +376,7 @@ TEST_F(ContactsProceedingEntries, TheSelectedEntriesArePrinted)
     for (const auto& each : entries->displayedObjects().elements())
         if (valueText(static_cast<OVObject*>(each.get()), "remark") == "Zaun prüfen")
             entries->selectObject(each.get());
-    const std::string printFolder = scratch("prints");
-    std::filesystem::create_directories(printFolder);
-    PrintManager::setSuppressOpenFile(true);
-    PrintManager::setTempDir(String::withUTF8(printFolder).get());
-    click("Print");
-    const std::string printed = outputOf("/usr/bin/pdftotext", printFolder + "/output.pdf");
-    PrintManager::setTempDir(nullptr);
-    PrintManager::setSuppressOpenFile(false);
+    const std::string printed = printedText(scratch("prints"), [&] { click("Print"); });
     for (const char* expected : {"08.06.2026", "09.06.2026", "Zaun prüfen", "Holzhandel Berg"})
         EXPECT_NE(printed.find(expected), std::string::npos) << expected << " in " << printed;
     EXPECT_EQ(printed.find("Dach decken"), std::string::npos) << "only the selected: " << printed;
