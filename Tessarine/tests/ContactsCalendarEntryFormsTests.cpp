@@ -546,14 +546,7 @@ TEST_F(ContactsToDoForms, TheManagerListsTheUsersItemsOfTwoMonths)
             employees->selectObject(each.get());
     EXPECT_EQ(listed(), std::vector<std::string> {"Owned, Bert's"});
 
-    const std::string printFolder = scratch("prints");
-    std::filesystem::create_directories(printFolder);
-    PrintManager::setSuppressOpenFile(true);
-    PrintManager::setTempDir(String::withUTF8(printFolder).get());
-    click("Print");
-    const std::string printed = outputOf("/usr/bin/pdftotext", printFolder + "/output.pdf");
-    PrintManager::setTempDir(nullptr);
-    PrintManager::setSuppressOpenFile(false);
+    const std::string printed = printedText(scratch("prints"), [&] { click("Print"); });
     for (const char* expected : {"Owned, Bert", "Brandt, Bert", "10.04.2026", "0%"})
         EXPECT_NE(printed.find(expected), std::string::npos) << expected << " in " << printed;
     EXPECT_EQ(printed.find("Anna's to do"), std::string::npos) << printed;

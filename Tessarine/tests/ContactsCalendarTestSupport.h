@@ -3,6 +3,7 @@
 // Two employees, Anna and Bert, with persons and users on the module's SQLite file, and entries
 // of their calendars made and saved.
 
+#include "Appterra/Printing/PrintManager.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Processes/Task.h"
@@ -10,6 +11,8 @@
 #include "Platform/Core/Values/Date.h"
 #include "Tessarine/tests/ContactsModuleTestSupport.h"
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,19 @@ inline std::string outputOf(const char* program, const std::string& path)
         arguments->addObject(String::withUTF8("-").get());
     int status = Task::run(*String::withUTF8(program), arguments.get(), nullptr, &output, nullptr);
     return status == 0 && output ? std::string(output->view()) : "(failed)";
+}
+
+// The text pdftotext reads from what the step prints, typeset in the folder and not opened.
+inline std::string printedText(const std::string& folder, const std::function<void()>& print)
+{
+    std::filesystem::create_directories(folder);
+    PrintManager::setSuppressOpenFile(true);
+    PrintManager::setTempDir(String::withUTF8(folder).get());
+    print();
+    std::string printed = outputOf("/usr/bin/pdftotext", folder + "/output.pdf");
+    PrintManager::setTempDir(nullptr);
+    PrintManager::setSuppressOpenFile(false);
+    return printed;
 }
 
 inline Ref<Date> calendarDay(int year, int month, int day, int hour = 0, int minute = 0)

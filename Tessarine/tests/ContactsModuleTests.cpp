@@ -64,7 +64,8 @@ TEST_F(ContactsModule, TheFirstStartImportsDemoAndModuleAndTheSecondNothing)
             {"Public Holidays", "Contacts"}, {"Employees", "Contacts"}, {"Vacations", "Contacts"}, {"Illnesses", "Contacts"},
             {"Vacations and Illnesses", "Contacts"}, {"Files", "Files"}, {"File Categories", "Files"}, {"Localities", "Contacts"}, {"Locality Lookup", "Contacts"},
             {"Folders", "Files"}, {"File Depot", "Files"}, {"Check-outs", "Files"}, {"Access Check", "Files"}, {"E-Mails", "Contacts"}, {"E-Mail Campaigns", "Contacts"}, {"Mail Settings", "Contacts"},
-            {"Calendar", "Calendar"}, {"Appointments", "Calendar"}, {"Birthdays", "Calendar"}, {"To-Do Items", "Calendar"}, {"Telecommunication Kinds", "Contacts"}}));
+            {"Calendar", "Calendar"}, {"Appointments", "Calendar"}, {"Birthdays", "Calendar"}, {"To-Do Items", "Calendar"}, {"Telecommunication Kinds", "Contacts"},
+            {"Proceedings", "Contacts"}, {"Proceeding Entries", "Contacts"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'Companies'"), (FileRows {{"Firmen"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}})) << "the demo's translations stay";
 
@@ -90,7 +91,7 @@ TEST_F(ContactsModule, ADemoOnlyDatabaseDiffersAndGetsTheModuleBesideTheDemo)
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXFORM ORDER BY NAME"),
         (FileRows {{"Access Check"}, {"Appointments"}, {"Birthdays"}, {"Calendar"}, {"Check-outs"}, {"Companies"}, {"Company Exports"}, {"Company Search"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"E-Mail Campaigns"},
             {"E-Mails"}, {"Employees"}, {"File Categories"}, {"File Depot"}, {"Files"}, {"Folders"}, {"Illnesses"}, {"Localities"}, {"Locality Lookup"}, {"Mail Settings"},
-            {"Persons"}, {"Persons"}, {"Public Holidays"}, {"Shapes"}, {"Tax Kinds"}, {"Telecommunication Kinds"}, {"To-Do Items"}, {"Vacations"}, {"Vacations and Illnesses"}}));
+            {"Persons"}, {"Persons"}, {"Proceeding Entries"}, {"Proceedings"}, {"Public Holidays"}, {"Shapes"}, {"Tax Kinds"}, {"Telecommunication Kinds"}, {"To-Do Items"}, {"Vacations"}, {"Vacations and Illnesses"}}));
 }
 
 // The quick search: "*" is the only wildcard (at the start it searches anywhere, as '*ber' finds
@@ -175,7 +176,8 @@ TEST(ContactsMessages, EachTextHasThePlaceholdersItsCallersFill)
                  {"Contacts_52", 1, "TessarineBundle"}, {"Contacts_53", 1, "TessarineBundle"}, {"Contacts_56", 0, "TessarineBundle"},
                  {"Contacts_57", 1, "TessarineBundle"}, {"Contacts_58", 1, "TessarineBundle"}, {"Contacts_60", 1, "TessarineBundle"},
                  {"Contacts_61", 0, "TessarineBundle"}, {"Contacts_62", 1, "TessarineBundle"}, {"Contacts_63", 2, "TessarineBundle"},
-                 {"Contacts_64", 1, "TessarineBundle"}, {"Contacts_65", 1, "TessarineBundle"}, {"Tovarel_4", 0, "CRMBundle"}}) {
+                 {"Contacts_64", 1, "TessarineBundle"}, {"Contacts_65", 1, "TessarineBundle"}, {"Contacts_ProceedingNumberMissing", 1, "TessarineBundle"},
+                 {"Tovarel_4", 0, "CRMBundle"}}) {
             auto message = SRErrorManager::messageForErrorIdent(*text(ident), *text(project), language)->utf8();
             EXPECT_EQ(message.find("Error:"), std::string::npos) << ident << " is missing";
             size_t count = 0;

@@ -41,4 +41,8 @@ struct ContactsFormIdentifiers {
     static constexpr const char* birthdays = "CONTACTS-BIRTHDAYS";
     static constexpr const char* toDoItems = "CONTACTS-TODO-ITEMS";
     static constexpr const char* toDoItemViewer = "contactsToDoItemViewer";
+    static constexpr const char* proceedings = "CONTACTS-PROCEEDINGS";
+    static constexpr const char* proceedingEntries = "CONTACTS-PROCEEDING-ENTRIES";
+    static constexpr const char* proceedingViewer = "contactsProceedingViewer";
+    static constexpr const char* proceedingEntryViewer = "contactsProceedingEntryViewer";
 };

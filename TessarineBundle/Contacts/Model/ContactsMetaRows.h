@@ -61,3 +61,5 @@ void addLocationFormRows(ContactsMetaRows& rows);
 void addFileDepotFormRows(ContactsMetaRows& rows);
 void addMailRows(ContactsMetaRows& rows);
 void addCalendarRows(ContactsMetaRows& rows);
+// Proceedings and their entries, with the journal; after all earlier rows.
+void addProceedingRows(ContactsMetaRows& rows);
