@@ -28,8 +28,8 @@ namespace {
 constexpr EditorColumn entityColumns[] = {{"name", "Entity", 180, false}};
 constexpr EditorColumn entityAttributeColumns[] = {
     {"primaryKey", "", 15, false}, {"name", "Name", 140, false}, {"valueClass", "Value Class", 110, false}, {"externalType", "External Type", 110, false}};
-constexpr EditorColumn relationshipColumns[] = {{"type", "", 15, false}, {"name", "Name", 110, false}, {"destination", "Destination", 100, false},
-    {"deleteRule", "Delete Rule", 80, false}, {"ownsDestination", "Owns", 45, false}, {"optionality", "Opt.", 35, false}};
+constexpr EditorColumn relationshipColumns[] = {{"type", "", 15, false}, {"name", "Name", 95, false}, {"destination", "Destination", 95, false},
+    {"deleteRule", "Delete Rule", 88, false}, {"ownsDestination", "Owns", 45, false}, {"optionality", "Opt.", 35, false}};
 
 Image* resourceImage(const char* name)
 {
