@@ -55,6 +55,8 @@ DEFINE_CLASS(OVModelController, FBSessionController,
     c.method("cut:", &OVModelController::cut);
     c.method("showFormPrivileges:", &OVModelController::showFormPrivileges);
     c.method("toggleView:", &OVModelController::toggleView);
+    c.method("export:", &OVModelController::exportModel);
+    c.method("import:", &OVModelController::importModel);
     c.method("entityRelationshipDoubleClicked", &OVModelController::entityRelationshipDoubleClicked););
 
 using namespace ModelEditorTables;
@@ -79,6 +81,9 @@ constexpr EditorPlugInItem editorPlugInItems[] = {
     {nullptr, nullptr, nullptr},
     {"Toggle View", "toggleView:", "E"},
     {"Toggle Mode", "toggleMode:", ""},
+    {nullptr, nullptr, nullptr},
+    {"Export to File", "export:", ""},
+    {"Import from File", "import:", ""},
 };
 
 bool isPlainIdentifier(const String* name)

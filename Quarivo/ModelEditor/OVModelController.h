@@ -150,6 +150,15 @@ public:
     TableView* entityAttributesTableView() const { return entityAttributesTableView_.get(); }
     TableView* entityRelationshipsTableView() const { return entityRelationshipsTableView_.get(); }
 
+    // Model file (OVModelControllerFiles.cpp): the class model, every form ("formDic", by
+    // identifier) and the boxes ("boxDic", left out without boxes). A write that fails is reported.
+    // Reading replaces model, forms and boxes and marks them, to be stored at the next save; a file
+    // that is no such dictionary is refused with a message, the editor unchanged.
+    bool writeToFile(const String& path);
+    bool readFromFile(const String& path);
+    void exportModel(Object* sender);
+    void importModel(Object* sender);
+
     // Tables.
     long numberOfRowsInTableView(TableView* tableView) override;
     Object* tableViewObjectValueForTableColumnRow(TableView* tableView, TableColumn* column, long row) override;

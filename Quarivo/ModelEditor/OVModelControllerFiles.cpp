@@ -1,0 +1,117 @@
+// The model editor's model file: the class model with every form and box description, written to
+// and read from an OpenStep property list (".orvanta", the form of the session's model cache).
+
+#include "Quarivo/ModelEditor/OVModelController.h"
+
+#include "Baserik/Errors/SRErrorManager.h"
+#include "Desivo/Forms/UIForm.h"
+#include "Objekto/ClassModel/OBModel.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/PropertyLists/PropertyList.h"
+#include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Panels/SavePanel.h"
+#include "Quarivo/FormViews/Quarivo.h"
+
+namespace {
+
+// The file's model, forms and boxes when it is a dictionary whose "obmodel" is a list and whose
+// "formDic" and "boxDic" are dictionaries, each of them may be missing; nil for anything else.
+Ref<Dictionary> modelFileContents(const String& path)
+{
+    Ref<Dictionary> contents;
+    try {
+        auto data = Data::withContentsOfFile(path);
+        contents = data ? as<Dictionary>(PropertyList::propertyListFromData(*data).get()) : nullptr;
+    } catch (const Exception&) {
+        return nullptr;
+    }
+    if (!contents)
+        return nullptr;
+    auto* model = contents->objectForKey("obmodel");
+    auto* forms = contents->objectForKey("formDic");
+    auto* boxes = contents->objectForKey("boxDic");
+    if ((model && !as<Array>(model)) || (forms && !as<Dictionary>(forms)) || (boxes && !as<Dictionary>(boxes)))
+        return nullptr;
+    return contents;
+}
+
+} // namespace
+
+bool OVModelController::writeToFile(const String& path)
+{
+    auto forms = MutableDictionary::dictionary();
+    for (const auto& element : sortedForms()) {
+        auto* form = static_cast<UIForm*>(element.get());
+        if (form->identifier())
+            forms->setObjectForKey(form->propertyList().get(), *form->identifier());
+    }
+    auto contents = MutableDictionary::dictionary();
+    contents->setObjectForKey(obmodel().propertyList().get(), "obmodel");
+    contents->setObjectForKey(forms.get(), "formDic");
+    if (auto boxes = propertyListFromBoxDic(); boxes && boxes->count() > 0)
+        contents->setObjectForKey(boxes.get(), "boxDic");
+    if (PropertyList::openStepText(contents.get())->writeToFile(path, true, StringEncoding::UTF8))
+        return true;
+    SRErrorManager::outputMessage(*String::format(Quarivo::text("%@ could not be written.")->utf8(), &path));
+    return false;
+}
+
+bool OVModelController::readFromFile(const String& path)
+{
+    auto contents = modelFileContents(path);
+    if (!contents) {
+        Application::beep();
+        SRErrorManager::outputMessage(*String::format(Quarivo::text("%@ holds no model and forms: nothing was changed.")->utf8(), &path));
+        return false;
+    }
+    removeAllWindowControllers();
+    auto forms = MutableArray::array();
+    if (auto* descriptions = as<Dictionary>(contents->objectForKey("formDic"))) {
+        const Ref<Array> keys = descriptions->allKeys();
+        for (const auto& key : *keys) {
+            auto* description = as<Dictionary>(descriptions->objectForKey(*key));
+            auto form = description ? UIForm::formWithPropertyList(*description) : nullptr;
+            if (!form)
+                continue;
+            form->setIdentifier(as<String>(key.get()));
+            form->setFormEdited(true);
+            forms->addObject(form.get());
+        }
+    }
+    setForms(*forms);
+    setBoxDicFromPropertyList(as<Dictionary>(contents->objectForKey("boxDic")), true);
+    auto* model = as<Array>(contents->objectForKey("obmodel"));
+    if (model && !model->isEqual(obmodel().propertyList().get()))
+        obmodel().setPropertyList(*model);
+    markModelEdited();
+    markFormsEdited();
+    updateDisplayedClasses();
+    updateDisplayedForms();
+    return true;
+}
+
+void OVModelController::exportModel(Object*)
+{
+    auto panel = SavePanel::savePanel();
+    panel->setPrompt(*Quarivo::text("Save"));
+    panel->setTitle(*Quarivo::text("Export Model and Forms"));
+    panel->setRequiredFileType(&*"orvanta"_s);
+    if (panel->runModalForDirectoryFile(FileManager::defaultManager().homeDirectory().get(), ""_s.get()) == 1 && panel->filename())
+        writeToFile(*panel->filename());
+}
+
+void OVModelController::importModel(Object*)
+{
+    auto panel = OpenPanel::openPanel();
+    panel->setPrompt(*Quarivo::text("File:"));
+    panel->setTitle(*Quarivo::text("Set Model and Forms"));
+    panel->setCanChooseDirectories(false);
+    panel->setAllowsMultipleSelection(false);
+    if (panel->runModalForDirectoryFileTypes(FileManager::defaultManager().homeDirectory().get(), nullptr, {"orvanta"_s}) == 1 &&
+        !panel->filenames().empty())
+        readFromFile(*panel->filenames().front());
+}
