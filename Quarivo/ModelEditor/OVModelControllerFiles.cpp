@@ -8,13 +8,12 @@
 #include "Objekto/ClassModel/OBModel.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
-#include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Gui/Application/Application.h"
-#include "Platform/Gui/Panels/SavePanel.h"
 #include "Quarivo/FormViews/Quarivo.h"
+#include "Quarivo/ModelEditor/ModelEditorFiles.h"
 
 namespace {
 
@@ -54,10 +53,7 @@ bool OVModelController::writeToFile(const String& path)
     contents->setObjectForKey(forms.get(), "formDic");
     if (auto boxes = propertyListFromBoxDic(); boxes && boxes->count() > 0)
         contents->setObjectForKey(boxes.get(), "boxDic");
-    if (PropertyList::openStepText(contents.get())->writeToFile(path, true, StringEncoding::UTF8))
-        return true;
-    SRErrorManager::outputMessage(*String::format(Quarivo::text("%@ could not be written.")->utf8(), &path));
-    return false;
+    return ModelEditorFiles::writeReporting(*PropertyList::openStepText(contents.get()), path);
 }
 
 bool OVModelController::readFromFile(const String& path)
@@ -96,22 +92,12 @@ bool OVModelController::readFromFile(const String& path)
 
 void OVModelController::exportModel(Object*)
 {
-    auto panel = SavePanel::savePanel();
-    panel->setPrompt(*Quarivo::text("Save"));
-    panel->setTitle(*Quarivo::text("Export Model and Forms"));
-    panel->setRequiredFileType(&*"orvanta"_s);
-    if (panel->runModalForDirectoryFile(FileManager::defaultManager().homeDirectory().get(), ""_s.get()) == 1 && panel->filename())
-        writeToFile(*panel->filename());
+    if (auto path = ModelEditorFiles::pathToSave("Export Model and Forms", "orvanta"))
+        writeToFile(*path);
 }
 
 void OVModelController::importModel(Object*)
 {
-    auto panel = OpenPanel::openPanel();
-    panel->setPrompt(*Quarivo::text("File:"));
-    panel->setTitle(*Quarivo::text("Set Model and Forms"));
-    panel->setCanChooseDirectories(false);
-    panel->setAllowsMultipleSelection(false);
-    if (panel->runModalForDirectoryFileTypes(FileManager::defaultManager().homeDirectory().get(), nullptr, {"orvanta"_s}) == 1 &&
-        !panel->filenames().empty())
-        readFromFile(*panel->filenames().front());
+    if (auto path = ModelEditorFiles::pathToOpen("Set Model and Forms", "orvanta"))
+        readFromFile(*path);
 }
