@@ -9,10 +9,10 @@
 
 namespace ModelEditorFiles {
 
-Ref<String> pathToSave(const char* titleKey, const char* fileType)
+Ref<String> pathToSave(const char* titleKey, const char* fileType, const char* promptKey)
 {
     auto panel = SavePanel::savePanel();
-    panel->setPrompt(*Quarivo::text("Save"));
+    panel->setPrompt(*Quarivo::text(promptKey));
     panel->setTitle(*Quarivo::text(titleKey));
     panel->setRequiredFileType(String::withUTF8(fileType).get());
     if (panel->runModalForDirectoryFile(FileManager::defaultManager().homeDirectory().get(), ""_s.get()) != 1)

@@ -57,6 +57,8 @@ DEFINE_CLASS(OVModelController, FBSessionController,
     c.method("toggleView:", &OVModelController::toggleView);
     c.method("export:", &OVModelController::exportModel);
     c.method("import:", &OVModelController::importModel);
+    c.method("writeEOModel:", &OVModelController::writeEOModel);
+    c.method("generateEOModel:", &OVModelController::generateEOModel);
     c.method("entityRelationshipDoubleClicked", &OVModelController::entityRelationshipDoubleClicked););
 
 using namespace ModelEditorTables;
@@ -84,6 +86,8 @@ constexpr EditorPlugInItem editorPlugInItems[] = {
     {nullptr, nullptr, nullptr},
     {"Export to File", "export:", ""},
     {"Import from File", "import:", ""},
+    {"Write EOModel", "writeEOModel:", ""},
+    {"Generate EOModel", "generateEOModel:", ""},
 };
 
 bool isPlainIdentifier(const String* name)

@@ -158,6 +158,13 @@ public:
     bool readFromFile(const String& path);
     void exportModel(Object* sender);
     void importModel(Object* sender);
+    // Model directories (".eomodeld"): the session's object model with the connection dictionary
+    // less its passwords (a failure is logged), or a fresh conversion with the meta entities (a
+    // failure shows an alert).
+    bool writeEOModelToPath(const String& path);
+    bool generateEOModelToPath(const String& path);
+    void writeEOModel(Object* sender);
+    void generateEOModel(Object* sender);
 
     // Tables.
     long numberOfRowsInTableView(TableView* tableView) override;

@@ -1,11 +1,17 @@
 // The model editor's model file: the class model with every form and box description, written to
-// and read from an OpenStep property list (".orvanta", the form of the session's model cache).
+// and read from an OpenStep property list (".orvanta", the form of the session's model cache); and
+// the object model written as a model directory.
 
 #include "Quarivo/ModelEditor/OVModelController.h"
 
+#include "Appterra/Meta/FBMetaController.h"
+#include "Baserik/Errors/SRAlertPanel.h"
 #include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/Logging/SRLog.h"
 #include "Desivo/Forms/UIForm.h"
+#include "Entavo/Model/OVModel.h"
 #include "Objekto/ClassModel/OBModel.h"
+#include "Objekto/Converter/OBModelConverter.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
@@ -100,4 +106,59 @@ void OVModelController::importModel(Object*)
 {
     if (auto path = ModelEditorFiles::pathToOpen("Set Model and Forms", "orvanta"))
         readFromFile(*path);
+}
+
+namespace {
+
+// Writes the model directory; NO, with the reason kept in the error buffer, when it fails.
+bool writeModelDirectory(OVModel& model, const String& path)
+{
+    try {
+        return model.writeToFile(path);
+    } catch (const Exception& exception) {
+        SRErrorManager::addMessage(exception.reason());
+        return false;
+    }
+}
+
+} // namespace
+
+bool OVModelController::writeEOModelToPath(const String& path)
+{
+    OVModel* model = fbmodel();
+    if (model && metaController()) {
+        auto connection = MutableDictionary::withDictionary(*metaController()->connectionDictionary());
+        const Ref<Array> keys = connection->allKeys();
+        for (const auto& key : *keys)
+            if (descriptionOf(key.get())->lowercaseString()->utf8().find("password") != std::string::npos)
+                connection->removeObjectForKey(*key);
+        model->setConnectionDictionary(*connection);
+    }
+    if (model && writeModelDirectory(*model, path))
+        return true;
+    SRLog("The object model could not be written to %@: %@", &path, SRErrorManager::message().get());
+    return false;
+}
+
+bool OVModelController::generateEOModelToPath(const String& path)
+{
+    auto converter = make<OBModelConverter>(&obmodel());
+    auto model = converter->fbmodelIncludingMeta(true);
+    if (model && writeModelDirectory(*model, path))
+        return true;
+    SRErrorManager::clear();
+    SRAlertPanel::runAlertPanel(*Quarivo::text("GenerateEOModel"), *Quarivo::text("GenerateEOModelWriteError"), *Quarivo::text("Ok"), *""_s);
+    return false;
+}
+
+void OVModelController::writeEOModel(Object*)
+{
+    if (auto path = ModelEditorFiles::pathToSave("Write EOModel", "eomodeld"))
+        writeEOModelToPath(*path);
+}
+
+void OVModelController::generateEOModel(Object*)
+{
+    if (auto path = ModelEditorFiles::pathToSave("GenerateEOModel", "eomodeld", "EOModel:"))
+        generateEOModelToPath(*path);
 }

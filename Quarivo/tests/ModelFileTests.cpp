@@ -1,7 +1,11 @@
 // The model editor's model file: the class model, forms and boxes written as one property list and
 // read back into the editor, which marks them for the next save; files of another shape are refused.
 
+#include "Appterra/Meta/FBMetaController.h"
 #include "Desivo/Forms/UIForm.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModel.h"
+#include "Objekto/Converter/OBModelConverter.h"
 #include "Quarivo/tests/ModelEditorTestSupport.h"
 
 #include <fstream>
@@ -91,4 +95,43 @@ TEST_F(ModelFileTest, AFileOfAnotherShapeIsRefusedAndChangesNothing)
     EXPECT_FALSE(editor->writeToFile(*String::withUTF8((folder / "missing")->utf8() + "/all.orvanta")));
     SRErrorManager::setOutputStep(nullptr);
     EXPECT_EQ(said.size(), 1u) << "a failed export is reported";
+}
+
+TEST_F(ModelFileTest, ModelDirectoriesReadBackWithTheConvertedEntities)
+{
+    struct Case {
+        const char* name;
+        bool generated;
+    };
+    auto connection = editor->metaController()->connectionDictionary();
+    connection->setObjectForKey(text("s3cret").get(), "password");
+    ASSERT_TRUE(editor->metaController()->connectionDictionary()->objectForKey("password"));
+    for (const Case& c : {Case {"Written.eomodeld", false}, Case {"Generated.eomodeld", true}}) {
+        SCOPED_TRACE(c.name);
+        const auto directory = String::withUTF8(path(c.name));
+        ASSERT_TRUE(c.generated ? editor->generateEOModelToPath(*directory) : editor->writeEOModelToPath(*directory));
+        auto read = OVModel::modelWithPath(*directory);
+        ASSERT_TRUE(read);
+        std::vector<std::string> names;
+        for (const auto& entity : read->entities())
+            names.push_back(textOfValue(entity->name().get()));
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected;
+        auto converted = c.generated ? make<OBModelConverter>(&editor->obmodel())->fbmodelIncludingMeta(true) : Ref<OVModel>(editor->fbmodel());
+        for (const auto& entity : converted->entities())
+            expected.push_back(textOfValue(entity->name().get()));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+        EXPECT_NE(std::find(names.begin(), names.end(), "Invoice"), names.end());
+        if (!c.generated) {
+            const std::string index = written(path(c.name) + "/index.eomodeld");
+            EXPECT_NE(index.find("pathToDatabase"), std::string::npos) << index;
+            EXPECT_EQ(index.find("s3cret"), std::string::npos) << "no password in the written connection";
+        }
+    }
+    // Beneath a plain file no folder can be made.
+    std::ofstream(path("plain")) << "x";
+    EditorAlerts alerts(SRAlertPanel::Answer::DefaultButton);
+    EXPECT_FALSE(editor->generateEOModelToPath(*String::withUTF8(path("plain") + "/Generated.eomodeld")));
+    EXPECT_EQ(alerts.asked.size(), 1u) << "a failed generation shows its alert";
 }
