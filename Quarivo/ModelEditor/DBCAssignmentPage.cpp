@@ -80,9 +80,9 @@ void DBCAssignmentPage::fetchObjects()
     userEntryDic_ = MutableDictionary::dictionary();
     const Ref<Array> names = rowTexts(users_.get(), "username");
     for (const auto& name : *names) {
-        auto* user = as<String>(name.get());
-        if (auto entries = fetchEntriesOfUser(*store, *user))
-            userEntryDic_->setObjectForKey(entries.get(), *user);
+        auto* username = as<String>(name.get());
+        if (auto entries = fetchEntriesOfUser(*store, *username))
+            userEntryDic_->setObjectForKey(entries.get(), *username);
     }
     reloadBrowser(user.get(), chosen);
     browserClicked();

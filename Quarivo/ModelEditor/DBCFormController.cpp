@@ -6,7 +6,6 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
-#include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
@@ -18,9 +17,9 @@
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Menus/MenuItem.h"
-#include "Platform/Gui/Panels/SavePanel.h"
 #include "Platform/Gui/Views/View.h"
 #include "Quarivo/FormViews/Quarivo.h"
+#include "Quarivo/ModelEditor/ModelEditorFiles.h"
 #include "Quarivo/Sessions/QuarivoController.h"
 
 DEFINE_CLASS(DBCFormController, DBCAssignmentPage,
@@ -149,11 +148,7 @@ bool DBCFormController::exportPrivilegesToFile(const String& path)
         return false;
     auto list = store->privilegesList();
     SRLog("Exported %d objects!", int(list->count()));
-    if (PropertyList::openStepText(list.get())->writeToFile(path, true, StringEncoding::UTF8))
-        return true;
-    Application::beep();
-    SRErrorManager::outputMessage(*String::format(Quarivo::text("%@ could not be written.")->utf8(), &path));
-    return false;
+    return ModelEditorFiles::writeReporting(*PropertyList::openStepText(list.get()), path);
 }
 
 bool DBCFormController::importPrivilegesFromFile(const String& path)
@@ -181,22 +176,12 @@ bool DBCFormController::importPrivilegesFromFile(const String& path)
 
 void DBCFormController::exportPrivileges(Object*)
 {
-    auto panel = SavePanel::savePanel();
-    panel->setPrompt(*Quarivo::text("Save"));
-    panel->setTitle(*Quarivo::text("Export Privileges"));
-    panel->setRequiredFileType(&*"orvprivs"_s);
-    if (panel->runModalForDirectoryFile(FileManager::defaultManager().homeDirectory().get(), ""_s.get()) == 1 && panel->filename())
-        exportPrivilegesToFile(*panel->filename());
+    if (auto path = ModelEditorFiles::pathToSave("Export Privileges", "orvprivs"))
+        exportPrivilegesToFile(*path);
 }
 
 void DBCFormController::importPrivileges(Object*)
 {
-    auto panel = OpenPanel::openPanel();
-    panel->setPrompt(*Quarivo::text("File:"));
-    panel->setTitle(*Quarivo::text("Import Privileges"));
-    panel->setCanChooseDirectories(false);
-    panel->setAllowsMultipleSelection(false);
-    if (panel->runModalForDirectoryFileTypes(FileManager::defaultManager().homeDirectory().get(), nullptr, {"orvprivs"_s}) == 1 &&
-        !panel->filenames().empty())
-        importPrivilegesFromFile(*panel->filenames().front());
+    if (auto path = ModelEditorFiles::pathToOpen("Import Privileges", "orvprivs"))
+        importPrivilegesFromFile(*path);
 }

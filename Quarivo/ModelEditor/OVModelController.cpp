@@ -22,6 +22,7 @@
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/Designer/ConnectionBrowser.h"
 #include "Quarivo/FormViews/Quarivo.h"
+#include "Quarivo/ModelEditor/EditorTables.h"
 #include "Quarivo/ModelEditor/FormPrivilegesWindow.h"
 
 #include <cctype>
@@ -52,43 +53,17 @@ DEFINE_CLASS(OVModelController, FBSessionController,
     c.method("renameForm:", &OVModelController::renameForm);
     c.method("formDoubledClicked", &OVModelController::formDoubledClicked);
     c.method("cut:", &OVModelController::cut);
-    c.method("showFormPrivileges:", &OVModelController::showFormPrivileges););
+    c.method("showFormPrivileges:", &OVModelController::showFormPrivileges);
+    c.method("toggleView:", &OVModelController::toggleView);
+    c.method("export:", &OVModelController::exportModel);
+    c.method("import:", &OVModelController::importModel);
+    c.method("writeEOModel:", &OVModelController::writeEOModel);
+    c.method("generateEOModel:", &OVModelController::generateEOModel);
+    c.method("entityRelationshipDoubleClicked", &OVModelController::entityRelationshipDoubleClicked););
+
+using namespace ModelEditorTables;
 
 namespace {
-
-struct EditorColumn {
-    const char* identifier;
-    const char* title;
-    double width;
-    bool editable;
-};
-
-constexpr EditorColumn attributeColumns[] = {{"name", "Name", 160, true}, {"category", "Category", 110, true}, {"type", "Type", 110, true}};
-constexpr EditorColumn formColumns[] = {{"name", "Name", 140, false}, {"group", "Group", 100, true}, {"isWebForm", "Web", 40, true}};
-
-template <size_t Count>
-Ref<ScrollView> scrolledTable(Ref<TableView>& table, const EditorColumn (&columns)[Count], Rect frame, OVModelController& owner)
-{
-    auto scrollView = make<ScrollView>(frame);
-    scrollView->setBorderType(BezelBorder);
-    scrollView->setHasVerticalScroller(true);
-    scrollView->setAutoresizingMask(ViewWidthSizable | ViewHeightSizable);
-    table = make<TableView>(makeRect(0, 0, frame.size.width - 20, frame.size.height));
-    table->setAllowsMultipleSelection(true);
-    table->setAllowsEmptySelection(true);
-    for (const EditorColumn& layout : columns) {
-        auto column = make<TableColumn>(String::withUTF8(layout.identifier).get());
-        column->headerCell()->setStringValue(*String::withUTF8(layout.title));
-        column->setWidth(layout.width);
-        column->setEditable(layout.editable);
-        table->addTableColumn(*column);
-    }
-    table->setDataSource(&owner);
-    table->setDelegate(&owner);
-    table->setTarget(&owner);
-    scrollView->setDocumentView(table.get());
-    return scrollView;
-}
 
 // An entry without title is a separator.
 struct EditorPlugInItem {
@@ -106,7 +81,13 @@ constexpr EditorPlugInItem editorPlugInItems[] = {
     {"Remove Attribute", "removeAttribute:", ""},
     {"New Form", "newForm:", "n"},
     {nullptr, nullptr, nullptr},
+    {"Toggle View", "toggleView:", "E"},
     {"Toggle Mode", "toggleMode:", ""},
+    {nullptr, nullptr, nullptr},
+    {"Export to File", "export:", ""},
+    {"Import from File", "import:", ""},
+    {"Write EOModel", "writeEOModel:", ""},
+    {"Generate EOModel", "generateEOModel:", ""},
 };
 
 bool isPlainIdentifier(const String* name)
@@ -206,6 +187,7 @@ void OVModelController::buildWindow()
     splitView_->addSubview(*formsScrollView);
     splitView_->adjustSubviews();
     content.addSubview(*splitView_);
+    buildObjectModelView();
 }
 
 Ref<String> OVModelController::windowTitle() const
@@ -235,6 +217,7 @@ void OVModelController::markModelEdited()
 {
     setModelEdited(true);
     invalidateOVModel();
+    dropSortedEntities();
     mainWin_->setDocumentEdited(true);
 }
 

@@ -6,9 +6,14 @@
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Windows/WindowDelegate.h"
 #include "Quarivo/CarrierForms/FBFormController.h"
+#include "Quarivo/ModelEditor/EntityTableView.h"
 #include "Quarivo/Sessions/FBSessionController.h"
 
 class Button;
+class EntityTableView;
+class OVAttribute;
+class OVEntity;
+class OVRelationship;
 class FormPrivilegesWindow;
 class HeaderBrowser;
 class Menu;
@@ -40,6 +45,7 @@ class OVModelController : public FBSessionController,
                           public TableViewDataSource,
                           public TableViewDelegate,
                           public MenuItemValidation,
+                          public EntityListSource,
                           public WindowDelegate {
     OBJECT_CLASS(OVModelController)
 public:
@@ -121,6 +127,45 @@ public:
     bool hasChanges();
     void cut(Object* sender);
 
+    // Object-model view (OVModelControllerEntities.cpp): the entities of the object model converted
+    // from the class model, sorted by name (meta and view entities only when the user default
+    // "showExtraEntities" is non-zero), with the chosen entity's attributes and relationships; read
+    // only. Any edit of the class model drops the sorted entities until the view is shown again.
+    void toggleView(Object* sender);
+    bool eomodelMode() const { return eomodelMode_; }
+    Array* sortedEntities() const override { return sortedEntities_.get(); }
+    // The sorted entities at the chosen rows; nil while there are none sorted.
+    Ref<Array> selectedEntites() const;
+    OVEntity* selectedEntity() const;
+    std::vector<Ref<OVAttribute>> selectedEntityAttributes() const;
+    std::vector<Ref<OVRelationship>> selectedEntityRelationships() const;
+    OVAttribute* selectedEntityAttribute() const;
+    OVRelationship* selectedEntityRelationship() const;
+    // Chooses the destination entity of the relationship in the entity list when it is listed.
+    void entityRelationshipDoubleClicked();
+    void updateDisplayedEntities();
+    void updateDisplayedEntityAttributes();
+    void updateDisplayedRelationshipAttributes();
+    EntityTableView* entityTableView() const { return entityTableView_.get(); }
+    TableView* entityAttributesTableView() const { return entityAttributesTableView_.get(); }
+    TableView* entityRelationshipsTableView() const { return entityRelationshipsTableView_.get(); }
+
+    // Model file (OVModelControllerFiles.cpp): the class model, every form ("formDic", by
+    // identifier) and the boxes ("boxDic", left out without boxes). A write that fails is reported.
+    // Reading replaces model, forms and boxes and marks them, to be stored at the next save; a file
+    // that is no such dictionary is refused with a message, the editor unchanged.
+    bool writeToFile(const String& path);
+    bool readFromFile(const String& path);
+    void exportModel(Object* sender);
+    void importModel(Object* sender);
+    // Model directories (".eomodeld"): the session's object model with the connection dictionary
+    // less its passwords (a failure is logged), or a fresh conversion with the meta entities (a
+    // failure shows an alert).
+    bool writeEOModelToPath(const String& path);
+    bool generateEOModelToPath(const String& path);
+    void writeEOModel(Object* sender);
+    void generateEOModel(Object* sender);
+
     // Tables.
     long numberOfRowsInTableView(TableView* tableView) override;
     Object* tableViewObjectValueForTableColumnRow(TableView* tableView, TableColumn* column, long row) override;
@@ -129,6 +174,11 @@ public:
 
 private:
     void buildWindow();
+    void buildObjectModelView();
+    // The rows and values of the object-model lists; -1 and nil for another table.
+    long entityListRows(TableView* tableView) const;
+    Object* entityListValue(TableView* tableView, const String& column, long row) const;
+    void dropSortedEntities();
     Ref<String> windowTitle() const;
     // Asks for a class name; nil when cancelled.
     Ref<String> askForName(const char* titleKey, const String* current = nullptr) const;
@@ -152,6 +202,12 @@ private:
     Ref<TableView> formsTableView_;
     Ref<String> browserPath_;
     Ref<FormPrivilegesWindow> privilegesWindow_;
+    Ref<SplitView> eomodelSplitView_;
+    Ref<EntityTableView> entityTableView_;
+    Ref<TableView> entityAttributesTableView_;
+    Ref<TableView> entityRelationshipsTableView_;
+    Ref<Array> sortedEntities_;
+    bool eomodelMode_ = false;
     bool roleMode_ = false;
     bool designMode_ = true;
     bool browserClicked_ = false;

@@ -6,6 +6,7 @@
 #include "Desivo/Forms/UIForm.h"
 #include "Objekto/ClassModel/OBAttribute.h"
 #include "Objekto/ClassModel/OBClass.h"
+#include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Application/Application.h"
@@ -179,6 +180,8 @@ void OVModelController::toggleMode(Object*)
 
 long OVModelController::numberOfRowsInTableView(TableView* tableView)
 {
+    if (long rows = entityListRows(tableView); rows >= 0)
+        return rows;
     if (tableView == obmodelAttributesTableView_.get()) {
         OBClass* owner = selectedClass();
         return owner ? long(owner->numberOfAttributes()) : 0;
@@ -192,6 +195,8 @@ Object* OVModelController::tableViewObjectValueForTableColumnRow(TableView* tabl
 {
     if (!column || row < 0)
         return nullptr;
+    if (entityListRows(tableView) >= 0)
+        return entityListValue(tableView, columnIdentifier(*column), row);
     if (tableView == obmodelAttributesTableView_.get()) {
         OBClass* owner = selectedClass();
         return owner && size_t(row) < owner->numberOfAttributes() ? attributeValue(*owner->attributes()[size_t(row)], columnIdentifier(*column)) : nullptr;
@@ -218,7 +223,14 @@ void OVModelController::tableViewSetObjectValueForTableColumnRow(TableView* tabl
     }
 }
 
-void OVModelController::tableViewSelectionDidChange(Notification*) { browserClicked_ = false; }
+void OVModelController::tableViewSelectionDidChange(Notification* notification)
+{
+    browserClicked_ = false;
+    if (notification && notification->object() == entityTableView_.get()) {
+        updateDisplayedEntityAttributes();
+        updateDisplayedRelationshipAttributes();
+    }
+}
 
 Object* OVModelController::formValue(UIForm& form, const String& column) const
 {

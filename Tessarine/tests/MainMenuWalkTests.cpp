@@ -246,6 +246,7 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
     EXPECT_FALSE(enables("Database", "Log On to Listed Database…")) << "logged on already";
     // The projects form does not exist yet.
     EXPECT_FALSE(enables("Database", "Projects"));
+    EXPECT_FALSE(enables("Database", "Form Privileges…")) << "only while a model editor is key";
     ASSERT_TRUE(choose(mainWindow(), {"Database", "Resubmissions"}));
     Window* resubmissions = windowTitled("Resubmissions");
     ASSERT_TRUE(resubmissions) << "the log-on's resubmissions window";

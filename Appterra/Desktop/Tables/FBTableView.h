@@ -96,12 +96,12 @@ public:
     // An empty list registers nothing.
     void registerForDraggedTypes(const Array& types);
     // The editing delegate's pasteboard types; none without one.
-    Ref<Array> pboardTypes() const;
+    virtual Ref<Array> pboardTypes() const;
     // The delegate as an adopter of FBTableViewEditingDelegate; nil when it adopts none.
     FBTableViewEditingDelegate* editingDelegate() const;
     virtual Ref<Array> acceptedPboardTypes() const { return pboardTypes(); }
     void pasteboardProvideDataForType(Pasteboard* pasteboard, String* type) override;
-    Ref<Image> dragImage() const;
+    virtual Ref<Image> dragImage() const;
     // Replaces the data cell of the column; an index beyond the columns is ignored.
     void setDataCellForColumnAtIndex(Cell* cell, long index);
 

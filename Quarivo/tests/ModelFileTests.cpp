@@ -1,0 +1,137 @@
+// The model editor's model file: the class model, forms and boxes written as one property list and
+// read back into the editor, which marks them for the next save; files of another shape are refused.
+
+#include "Appterra/Meta/FBMetaController.h"
+#include "Desivo/Forms/UIForm.h"
+#include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModel.h"
+#include "Objekto/Converter/OBModelConverter.h"
+#include "Quarivo/tests/ModelEditorTestSupport.h"
+
+#include <fstream>
+
+namespace {
+
+class ModelFileTest : public ModelEditorTest {
+protected:
+    std::string path(const char* name) { return (folder / name)->utf8(); }
+    std::vector<std::string> formNames()
+    {
+        std::vector<std::string> names;
+        for (const auto& form : editor->sortedForms())
+            names.push_back(textOfValue(static_cast<UIForm*>(form.get())->name()));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The file's text.
+    std::string written(const std::string& file)
+    {
+        std::ifstream in(file);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+};
+
+} // namespace
+
+TEST_F(ModelFileTest, AnExportReadBackGivesTheSameModelAndFormsMarkedForSaving)
+{
+    const auto file = path("all.orvanta");
+    ASSERT_TRUE(editor->writeToFile(*String::withUTF8(file)));
+    auto contents = as<Dictionary>(PropertyList::propertyListFromString(*String::withUTF8(written(file))));
+    ASSERT_TRUE(contents);
+    EXPECT_TRUE(contents->objectForKey("obmodel"));
+    EXPECT_EQ(as<Dictionary>(contents->objectForKey("formDic"))->count(), 2u);
+    EXPECT_FALSE(contents->objectForKey("boxDic")) << "no boxes, no key";
+
+    const auto model = editor->obmodel().propertyList();
+    const auto forms = formNames();
+    answerPanel("Payment", [&] { editor->createClass(nullptr); });
+    editor->saveEditor();
+    ASSERT_FALSE(editor->mainWin()->isDocumentEdited());
+
+    ASSERT_TRUE(editor->readFromFile(*String::withUTF8(file)));
+    EXPECT_TRUE(editor->obmodel().propertyList()->isEqual(model.get())) << "the file's model again";
+    EXPECT_EQ(formNames(), forms);
+    EXPECT_TRUE(editor->isModelEdited());
+    EXPECT_TRUE(editor->isFormsEdited());
+    EXPECT_TRUE(editor->mainWin()->isDocumentEdited());
+    EXPECT_EQ(column(0), (std::vector<std::string> {"Customer", "Invoice", "Mid", "Zeta"}));
+
+    editor->saveEditor();
+    ASSERT_TRUE(editor->readFromFile(*String::withUTF8(file)));
+    EXPECT_TRUE(editor->isModelEdited()) << "an equal model is marked too";
+}
+
+TEST_F(ModelFileTest, AFileOfAnotherShapeIsRefusedAndChangesNothing)
+{
+    struct Case {
+        const char* name;
+        const char* contents;
+    };
+    const Case cases[] = {
+        {"no property list", "(("},
+        {"a list", "(a, b)"},
+        {"a model that is no list", "{obmodel = {a = b;}; formDic = {};}"},
+        {"forms that are no dictionary", "{obmodel = (); formDic = (x);}"},
+        {"boxes that are no dictionary", "{formDic = {}; boxDic = text;}"},
+    };
+    const auto model = editor->obmodel().propertyList();
+    const auto forms = formNames();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path("case.orvanta"), std::ios::trunc) << c.contents;
+        std::vector<std::string> said;
+        SRErrorManager::setOutputStep([&](const String& message) { said.push_back(message.utf8()); });
+        EXPECT_FALSE(editor->readFromFile(*String::withUTF8(path("case.orvanta"))));
+        SRErrorManager::setOutputStep(nullptr);
+        EXPECT_EQ(said, (std::vector<std::string> {path("case.orvanta") + " holds no model and forms: nothing was changed."}));
+        EXPECT_TRUE(editor->obmodel().propertyList()->isEqual(model.get()));
+        EXPECT_EQ(formNames(), forms);
+        EXPECT_FALSE(editor->isModelEdited());
+        EXPECT_FALSE(editor->mainWin()->isDocumentEdited());
+    }
+    std::vector<std::string> said;
+    SRErrorManager::setOutputStep([&](const String& message) { said.push_back(message.utf8()); });
+    EXPECT_FALSE(editor->writeToFile(*String::withUTF8((folder / "missing")->utf8() + "/all.orvanta")));
+    SRErrorManager::setOutputStep(nullptr);
+    EXPECT_EQ(said.size(), 1u) << "a failed export is reported";
+}
+
+TEST_F(ModelFileTest, ModelDirectoriesReadBackWithTheConvertedEntities)
+{
+    struct Case {
+        const char* name;
+        bool generated;
+    };
+    auto connection = editor->metaController()->connectionDictionary();
+    connection->setObjectForKey(text("s3cret").get(), "password");
+    ASSERT_TRUE(editor->metaController()->connectionDictionary()->objectForKey("password"));
+    for (const Case& c : {Case {"Written.eomodeld", false}, Case {"Generated.eomodeld", true}}) {
+        SCOPED_TRACE(c.name);
+        const auto directory = String::withUTF8(path(c.name));
+        ASSERT_TRUE(c.generated ? editor->generateEOModelToPath(*directory) : editor->writeEOModelToPath(*directory));
+        auto read = OVModel::modelWithPath(*directory);
+        ASSERT_TRUE(read);
+        std::vector<std::string> names;
+        for (const auto& entity : read->entities())
+            names.push_back(textOfValue(entity->name().get()));
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected;
+        auto converted = c.generated ? make<OBModelConverter>(&editor->obmodel())->fbmodelIncludingMeta(true) : Ref<OVModel>(editor->fbmodel());
+        for (const auto& entity : converted->entities())
+            expected.push_back(textOfValue(entity->name().get()));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+        EXPECT_NE(std::find(names.begin(), names.end(), "Invoice"), names.end());
+        if (!c.generated) {
+            const std::string index = written(path(c.name) + "/index.eomodeld");
+            EXPECT_NE(index.find("pathToDatabase"), std::string::npos) << index;
+            EXPECT_EQ(index.find("s3cret"), std::string::npos) << "no password in the written connection";
+        }
+    }
+    // Beneath a plain file no folder can be made.
+    std::ofstream(path("plain")) << "x";
+    EditorAlerts alerts(SRAlertPanel::Answer::DefaultButton);
+    EXPECT_FALSE(editor->generateEOModelToPath(*String::withUTF8(path("plain") + "/Generated.eomodeld")));
+    EXPECT_EQ(alerts.asked.size(), 1u) << "a failed generation shows its alert";
+}
