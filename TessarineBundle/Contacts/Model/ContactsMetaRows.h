@@ -61,3 +61,5 @@ void addLocationFormRows(ContactsMetaRows& rows);
 void addFileDepotFormRows(ContactsMetaRows& rows);
 void addMailRows(ContactsMetaRows& rows);
 void addCalendarRows(ContactsMetaRows& rows);
+// The mails linked to contacts; after all other rows, so that stored columns stay.
+void addObjectLinkRows(ContactsMetaRows& rows);

@@ -36,6 +36,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addCalendarRows(rows);
     addTelecommunicationKindsForm(rows);
     addLocationFormRows(rows);
+    addObjectLinkRows(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 
