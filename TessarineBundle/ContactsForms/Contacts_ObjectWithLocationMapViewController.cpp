@@ -32,11 +32,12 @@ const String& formName()
 } // namespace
 
 Contacts_ObjectWithLocationMapViewController::Contacts_ObjectWithLocationMapViewController(OVObject& object)
-    : SRMapViewController(&formName())
+    : SRMapViewController(&formName(), LoadedBySubclass {})
     , objectID_(object.objectID())
     , editingContext_(object.editingContext())
 {
     SRLog("loading %@ ...", &formName());
+    finishLoading();
     if (editingContext_ && object.entity()) {
         objectDisplayGroup_ = OVDisplayGroup::createDisplayGroupForEntityNamed(*"TXObject_Location"_s, editingContext_.get());
         if (!objectDisplayGroup_)
