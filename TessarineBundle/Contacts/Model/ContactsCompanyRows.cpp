@@ -90,11 +90,11 @@ constexpr const char* companyViewer = R"({
         { identifier = 10; kind = TabView; rect = "0,0,580,260"; pages = (
             { label = Links; uiform = { identifier = companyViewer-Links; formPrefix = links;
                 elements = (
-                    { identifier = 1; kind = TableView; rect = "0,0,270,200"; allowsEmptySelection = 1;
-                        columns = ({ key = backTo_TXObject_destinations.stringRepresentation; label = Linked; width = 250; }); },
-                    { identifier = 2; kind = TableView; rect = "0,0,270,200"; allowsEmptySelection = 1;
-                        columns = ({ key = email.filename; label = "E-Mail"; width = 150; }, { key = email.from; label = From; width = 100; }); },
-                    { identifier = 3; kind = Box; boxType = 1; elements = (1, 2); }
+                    { identifier = 1; kind = TableView; rect = "0,0,560,100"; allowsEmptySelection = 1;
+                        columns = ({ key = backTo_TXObject_destinations.stringRepresentation; label = Linked; width = 540; }); },
+                    { identifier = 2; kind = TableView; rect = "0,0,560,100"; allowsEmptySelection = 1;
+                        columns = ({ key = email.filename; label = "E-Mail"; width = 300; }, { key = email.from; label = From; width = 240; }); },
+                    { identifier = 3; kind = Box; boxType = 2; elements = (1, 2); }
                 );
                 connections = (
                     { kind = TableView; owner = 1; target = company_40; aspect = displayGroup; },
