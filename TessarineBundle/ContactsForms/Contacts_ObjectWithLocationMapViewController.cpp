@@ -10,10 +10,9 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/Exception.h"
-#include "Platform/Core/Geometry/GeometryText.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
-#include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Controls/Button.h"
+#include "TessarineBundle/ContactsForms/ContactsMapPlacing.h"
 
 DEFINE_CLASS(Contacts_ObjectWithLocationMapViewController, SRMapViewController,
     c.method("save:", &Contacts_ObjectWithLocationMapViewController::save);
@@ -93,14 +92,8 @@ void Contacts_ObjectWithLocationMapViewController::mapViewMouseDoubleClicked(Not
     Button* button = positionButton_.get();
     if (!button || button->state() != OnState)
         return;
-    auto* clicked = notification && notification->userInfo() ? as<String>(notification->userInfo()->objectForKey("mouseDownLoc")) : nullptr;
-    Ref<OVObject> moved = object();
-    Ref<OVObject> location = moved ? as<OVObject>(moved->valueForKey(*"location"_s)) : nullptr;
-    if (clicked && location && mapRequest()) {
-        const Point place = mapRequest()->gpsFromPixel(pointFromText(*clicked));
-        location->takeValueForKey(Number::numberWithFloat(static_cast<float>(place.x)).get(), *"x"_s);
-        location->takeValueForKey(Number::numberWithFloat(static_cast<float>(place.y)).get(), *"y"_s);
+    SRMapRequest* request = mapRequest();
+    if (request && placeObjectAtDoubleClick(object().get(), notification, [request](Point pixel) { return request->gpsFromPixel(pixel); }))
         showObject();
-    }
     button->setState(OffState);
 }
