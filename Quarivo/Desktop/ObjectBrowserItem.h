@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/Notifications/NotificationName.h"
+#include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Views/View.h"
 
 class Dictionary;

@@ -93,7 +93,15 @@ void SRMapViewController::deregisterGenericMapViewClientOfShared(Object* client)
         shared->deregisterGenericMapViewClient(client);
 }
 
-SRMapViewController::SRMapViewController(const String* smibName) : core_(*this), smibName_(smibName ? String::withUTF8(smibName->utf8()) : nullptr)
+SRMapViewController::SRMapViewController(const String* smibName) : SRMapViewController(smibName, LoadedBySubclass {}) { finishLoading(); }
+
+SRMapViewController::SRMapViewController(const String* smibName, LoadedBySubclass)
+    : core_(*this)
+    , smibName_(smibName ? String::withUTF8(smibName->utf8()) : nullptr)
+{
+}
+
+void SRMapViewController::finishLoading()
 {
     loadSmib();
     if (Window* window = mainWin_.get()) {

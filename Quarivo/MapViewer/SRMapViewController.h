@@ -163,6 +163,13 @@ public:
     Button* recordWaySwitch() const { return recordWaySwitch_.get(); }
     PopUpButton* kindSelPopUp() const { return kindSelPopUp_.get(); }
 
+protected:
+    // For a subclass whose form sets outlets of its own: the form is loaded only when the
+    // subclass's constructor calls finishLoading, once the subclass answers the outlets' setters.
+    struct LoadedBySubclass {};
+    SRMapViewController(const String* smibName, LoadedBySubclass);
+    void finishLoading();
+
 private:
     void mapViewSelectedRect(Notification& notification);
     void mapViewSelectedObjects(Notification& notification);

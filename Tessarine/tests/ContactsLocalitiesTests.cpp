@@ -3,9 +3,16 @@
 
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Entavo/DatabaseContexts/OVModuleRows.h"
+#include "Entavo/MetaObjects/TXBase.h"
+#include "Entavo/MetaObjects/TXClass.h"
+#include "Entavo/MetaObjects/TXModule.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Values/Data.h"
 #include "Baserik/Locating/SRLocateResponseAddress.h"
+#include "Baserik/tests/ScopedUserDefault.h"
 #include "TessarineBundle/Contacts/Logic/ContactsFoundAddresses.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Locality.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Location.h"
@@ -281,4 +288,55 @@ TEST_F(ContactsLocalityImport, AFileAbove16MiBOrNotUTF8ImportsNothing)
     EXPECT_EQ(localities->displayedObjects().count(), 0u);
     auto missing = LocalityImport::importFile(*text((folder / "none.csv")->utf8().c_str()), *localities);
     EXPECT_TRUE(missing.refusal);
+}
+
+// A logistics item is a location of its own kind, named without module prefix; while it holds
+// withdrawal orders its place, zip and city may not change, other keys may. The fixture's classes stand in
+// for the logistics modules, which are not part of the program.
+TEST_F(ContactsLocalities, TheLocationOfALogisticsItemWithWithdrawalOrdersKeepsItsPlace)
+{
+    {
+        auto root = logOn("ROOT");
+        ASSERT_TRUE(root);
+        OVDatabaseEditingContext& meta = *root->editingContext();
+        auto module = meta.createModule(*text("Logistics"));
+        module->forceValue(nullptr, text("name").get());
+        auto applications = TXBase::fetchRows(meta, "TXApplication", nullptr);
+        ASSERT_GT(applications->count(), 0u);
+        meta.addModuleToApplication(*module, *static_cast<OVObject*>(applications->lastObject()));
+        auto locations = TXBase::fetchRows(meta, "TXClass", OVKeyValueQualifier::qualifierWithKey(*text("name"), Selector("isEqualTo:"), text("Location")));
+        ASSERT_EQ(locations->count(), 1u);
+        OVModuleRows rows(meta, *module, "Fixture");
+        rows.addClass("WithdrawalOrder", nullptr, {{"number", "String"}});
+        auto item = rows.addClass("VolatileItem", static_cast<TXClass*>(locations->objectAtIndex(0)), {{"label", "String"}});
+        rows.addRelationship(*item, "withDrawlOrders", TXCategory::AttributesWithBack, "WithdrawalOrder");
+        meta.saveChanges();
+    }
+    connection = logOnWithApplication();
+    ASSERT_TRUE(connection);
+    {
+        ScopedUserDefault unasked {"SuppressSQLAffirmation", text("YES")};
+        ASSERT_TRUE(connection->editingContext()->synchronizeSchema()) << "the fixture's tables";
+    }
+    context = connection->editingContext();
+    ASSERT_TRUE(context->entityNamed(*text("VolatileItem"), false)) << "the fixture's entity, without module prefix";
+
+    auto item = insertRow(*context, "VolatileItem", {{"city", text("Hafen")}, {"zip", text("10115")}, {"x", degrees(13.4)}, {"y", degrees(52.5)}});
+    auto free = insertRow(*context, "VolatileItem", {{"city", text("Hafen")}, {"x", degrees(13.4)}, {"y", degrees(52.5)}});
+    ASSERT_TRUE(item && free);
+    auto order = insertRow(*context, "WithdrawalOrder", {{"number", text("A-1")}});
+    item->addObjectToBothSidesOfRelationshipWithKey(order.get(), *text("withDrawlOrders"));
+    context->saveChanges();
+
+    // The locations' custom logic asked as the change path asks it; the change path lets ROOT, the
+    // user here, change a vetoed key anyway.
+    auto logic = make<Contacts_Location>();
+    const std::pair<const char*, bool> cases[] = {{"x", false}, {"y", false}, {"zip", false}, {"city", false}, {"street", true}, {"addition", true}};
+    for (const auto& [key, mayChange] : cases) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(logic->shouldChangeProperty(*text(key), *item), mayChange) << "the item with withdrawal orders";
+        EXPECT_TRUE(logic->shouldChangeProperty(*text(key), *free)) << "the item without orders";
+    }
+    item->removeObjectFromBothSidesOfRelationshipWithKey(order.get(), *text("withDrawlOrders"), false);
+    EXPECT_TRUE(logic->shouldChangeProperty(*text("x"), *item)) << "its orders gone";
 }

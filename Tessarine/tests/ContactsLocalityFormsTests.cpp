@@ -14,6 +14,7 @@
 #include "Platform/Core/Geometry/RectFunctions.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Containers/TabView.h"
 #include "Quarivo/MapViewer/FBMapView.h"
 #include "Quarivo/MapViewer/MapViewController.h"
 #include "Quarivo/MapViewer/SRMapViewController.h"
@@ -302,6 +303,95 @@ TEST_F(ContactsPlacesForms, TheLocalityViewerShowsItsLocalityInOneMapWindowOfIts
     endOfEvent();
     ASSERT_FALSE(viewerWindow && viewerWindow->isVisible()) << "the viewer closed";
     EXPECT_EQ(mapWindowsTitled("Kaimauer"), 0u);
+}
+
+// The company's position window from its viewer's Localities page: one per company, reused; a
+// double click on the map while Position is on puts the company there (single precision) and
+// switches Position off, otherwise nothing moves; Save of the window stores the place. A company
+// without coordinates beeps.
+TEST_F(ContactsPlacesForms, TheCompanysPositionWindowPlacesItByADoubleClick)
+{
+    FBMarkupController* form = openContactsForm("Companies", "CONTACTS-COMPANIES");
+    ASSERT_TRUE(form);
+    OVDisplayGroup* companies = listOf("Contacts_Company");
+    ASSERT_TRUE(companies);
+    OVEditingContext* context = companies->dataSource()->editingContext();
+    auto placed = locatedCompany(*context, "Holzhof", towns->near(0, 1, 0));
+    auto unplaced = locatedCompany(*context, "Irgendwer", std::nullopt);
+    context->saveChanges();
+    auto positionWindows = [] {
+        std::vector<Window*> found;
+        for (const auto& each : Application::sharedApplication().windows())
+            if (each->isVisible() && each->title() && each->title()->utf8() == "Holzhof" && !viewsIn<FBMapView>(*each).empty())
+                found.push_back(each.get());
+        return found;
+    };
+    auto showPosition = [&](OVObject& company) {
+        auto* viewer = as<FBMarkupController>(form->openViewerForObject(&company, nullptr, false));
+        ASSERT_TRUE(viewer && viewer->mainWin());
+        window = viewer->mainWin();
+        for (TabView* tabs : viewsIn<TabView>(*window))
+            tabs->selectTabViewItemAtIndex(1);
+        endOfEvent();
+        click("Position");
+    };
+
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        showPosition(*placed);
+        EXPECT_EQ(positionWindows().size(), 1u);
+    }
+    Window* mapWindow = positionWindows().at(0);
+    SRMapViewController* map = nullptr;
+    for (FBMapView* view : viewsIn<FBMapView>(*mapWindow))
+        map = as<SRMapViewController>(view->dropHandler());
+    ASSERT_TRUE(map && map->mapRequest());
+    ASSERT_EQ(map->mapRequest()->presentableObjects()->count(), 1u);
+    EXPECT_EQ(map->mapRequest()->presentableObjects()->objectAtIndex(0), placed.get());
+    Button* position = buttonIn(*mapWindow, "Position");
+    ASSERT_TRUE(position);
+
+    Ref<OVObject> location = as<OVObject>(placed->valueForKey(*text("location")));
+    const auto where = [&] { return std::pair {valueText(location.get(), "x"), valueText(location.get(), "y")}; };
+    const auto before = where();
+    const Size size = map->mapView()->bounds().size;
+    Point movedTo {};
+    for (bool switchedOn : {false, true}) {
+        SCOPED_TRACE(switchedOn ? "on" : "off");
+        position->setState(switchedOn ? OnState : OffState);
+        const Point pixel = makePoint(size.width / (switchedOn ? 4 : 3), size.height / 3);
+        const Point place = map->mapRequest()->gpsFromPixel(pixel);
+        NotificationCenter::defaultCenter().postNotificationName(MapViewMouseDoubleClickedNotificationName, map->mapView(),
+            Dictionary::withEntries({{text("mouseDownLoc"), textFromPoint(pixel)}}).get());
+        endOfEvent();
+        if (switchedOn) {
+            movedTo = place;
+            EXPECT_EQ(where(), std::pair(textOfValue(Number::numberWithFloat(static_cast<float>(place.x)).get()),
+                                   textOfValue(Number::numberWithFloat(static_cast<float>(place.y)).get())));
+            EXPECT_NE(where(), before);
+        } else {
+            EXPECT_EQ(where(), before);
+        }
+        EXPECT_EQ(position->state(), OffState);
+    }
+    Window* viewerWindow = window;
+    window = mapWindow;
+    click("Save");
+    const auto table = rowsInFile(*databaseFile(), "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'Location'");
+    const auto column = rowsInFile(*databaseFile(), "SELECT 'A' || TXPROPERTYID FROM TXPROPERTY WHERE NAME = 'y' AND "
+                                                    "BACKTOTXCLASSPROPERTIESID = (SELECT TXCLASSID FROM TXCLASS WHERE NAME = 'Location')");
+    const auto stored = rowsInFile(*databaseFile(), ("SELECT " + column.at(0).at(0) + " FROM " + table.at(0).at(0) + " WHERE " + column.at(0).at(0) + " IS NOT NULL").c_str());
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_NEAR(std::stod(stored.at(0).at(0)), movedTo.y, 1e-4);
+
+    const unsigned long beeps = Application::beepCount();
+    showPosition(*unplaced);
+    EXPECT_GT(Application::beepCount(), beeps);
+
+    // The position window goes with the viewer that made it.
+    viewerWindow->close();
+    endOfEvent();
+    EXPECT_TRUE(positionWindows().empty());
 }
 
 // The locality lookup asks the locate server program, serving locate files written here.

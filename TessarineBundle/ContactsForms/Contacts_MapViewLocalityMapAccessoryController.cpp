@@ -6,13 +6,12 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
-#include "Platform/Core/Geometry/GeometryText.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
-#include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Quarivo/MapViewer/FBMapView.h"
 #include "Quarivo/MapViewer/MapViewControllerProtocol.h"
+#include "TessarineBundle/ContactsForms/ContactsMapPlacing.h"
 
 DEFINE_CLASS(Contacts_MapViewLocalityMapAccessoryController, MapViewAccessoryController,
     c.method("showLocality", &Contacts_MapViewLocalityMapAccessoryController::showLocality);
@@ -68,16 +67,9 @@ void Contacts_MapViewLocalityMapAccessoryController::mapViewMouseDoubleClicked(N
     Button* button = relocateButton_.get();
     if (!button || button->state() != OnState)
         return;
-    auto* clicked = notification && notification->userInfo() ? as<String>(notification->userInfo()->objectForKey("mouseDownLoc")) : nullptr;
     MapViewControllerProtocol* map = mapViewController();
-    auto moved = locality();
-    Ref<OVObject> location = moved ? as<OVObject>(moved->valueForKey(*"location"_s)) : nullptr;
-    if (clicked && map && location) {
-        const Point place = map->gpsFromPixel(pointFromText(*clicked));
-        location->takeValueForKey(Number::numberWithFloat(static_cast<float>(place.x)).get(), *"x"_s);
-        location->takeValueForKey(Number::numberWithFloat(static_cast<float>(place.y)).get(), *"y"_s);
+    if (map && placeObjectAtDoubleClick(locality().get(), notification, [map](Point pixel) { return map->gpsFromPixel(pixel); }))
         showLocality();
-    }
     button->setState(OffState);
 }
 

@@ -5,7 +5,6 @@
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
-#include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
@@ -17,10 +16,13 @@
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/MapViewer/MapViewController.h"
+#include "TessarineBundle/ContactsForms/ContactsDroppedObjects.h"
+#include "TessarineBundle/ContactsForms/Contacts_ObjectWithLocationMapViewController.h"
 
 DEFINE_CLASS(Contacts_ObjectWithLocationInfoController, NativeSuperController,
     c.method("showObjectLocation:", &Contacts_ObjectWithLocationInfoController::showObjectLocation);
     c.method("deleteObjectLocation:", &Contacts_ObjectWithLocationInfoController::deleteObjectLocation);
+    c.method("showObjectPosition:", &Contacts_ObjectWithLocationInfoController::showObjectPosition);
     FormTableViewDragAndDropHandler::registerSelectors(c);
     c.adopts<FormTableViewDragAndDropHandler>();
     c.keySetter("setObjectWithLocationDisplayGroup:", &Contacts_ObjectWithLocationInfoController::setObjectWithLocationDisplayGroup);
@@ -53,6 +55,10 @@ void Contacts_ObjectWithLocationInfoController::closeMapWindows()
     mapWindows_.clear();
     for (auto& [object, window] : windows)
         window->shutdown();
+    auto positions = std::move(positionWindows_);
+    positionWindows_.clear();
+    for (auto& [object, window] : positions)
+        window->shutdown();
 }
 
 void Contacts_ObjectWithLocationInfoController::closeMapWindowsWithForm()
@@ -70,6 +76,15 @@ OVObject* Contacts_ObjectWithLocationInfoController::objectWithLocationToShow()
     return group ? as<OVObject>(group->selectedObject()) : nullptr;
 }
 
+Ref<OVObject> Contacts_ObjectWithLocationInfoController::locatedObjectToShow()
+{
+    Ref<OVObject> object(objectWithLocationToShow());
+    if (object && object->valueForKeyPath(*"location.x"_s) && object->valueForKeyPath(*"location.y"_s))
+        return object;
+    Application::beep();
+    return nullptr;
+}
+
 MapViewController* Contacts_ObjectWithLocationInfoController::mapWindowOf(OVObject& object) const
 {
     auto kept = mapWindows_.find(&object);
@@ -78,11 +93,9 @@ MapViewController* Contacts_ObjectWithLocationInfoController::mapWindowOf(OVObje
 
 void Contacts_ObjectWithLocationInfoController::showObjectLocation(Object*)
 {
-    Ref<OVObject> object(objectWithLocationToShow());
-    if (!object || !object->valueForKeyPath(*"location.x"_s) || !object->valueForKeyPath(*"location.y"_s)) {
-        Application::beep();
+    Ref<OVObject> object = locatedObjectToShow();
+    if (!object)
         return;
-    }
     Ref<MapViewController> window(mapWindowOf(*object));
     if (!window) {
         window = make<MapViewController>();
@@ -101,6 +114,28 @@ void Contacts_ObjectWithLocationInfoController::showObjectLocation(Object*)
     window->displayMapForPresentableObjects(shown.get());
 }
 
+Contacts_ObjectWithLocationMapViewController* Contacts_ObjectWithLocationInfoController::positionWindowOf(OVObject& object) const
+{
+    auto kept = positionWindows_.find(&object);
+    return kept == positionWindows_.end() ? nullptr : kept->second.get();
+}
+
+void Contacts_ObjectWithLocationInfoController::showObjectPosition(Object*)
+{
+    Ref<OVObject> object = locatedObjectToShow();
+    if (!object)
+        return;
+    Ref<Contacts_ObjectWithLocationMapViewController> window(positionWindowOf(*object));
+    if (!window) {
+        window = make<Contacts_ObjectWithLocationMapViewController>(*object);
+        positionWindows_[object.get()] = window;
+        closeMapWindowsWithForm();
+        window->setTitle(SRInfoCenter::infoCenter().translationForKey(object->stringRepresentation().get()).get());
+    }
+    window->showMainWin();
+    window->showObject();
+}
+
 void Contacts_ObjectWithLocationInfoController::deleteObjectLocation(Object*)
 {
     if (OVDisplayGroup* group = objectWithLocationDisplayGroup_.get()) {
@@ -111,20 +146,17 @@ void Contacts_ObjectWithLocationInfoController::deleteObjectLocation(Object*)
 
 Ref<Array> Contacts_ObjectWithLocationInfoController::acceptedPboardTypesInTableView(FormTableView*)
 {
-    return Array::withObjects({String::withUTF8(FormTableView::ObjectsPboardType)});
+    return Array::withObjects({String::withUTF8(contactsObjectsPboardType)});
 }
 
 void Contacts_ObjectWithLocationInfoController::tableViewConcludeDragWithPasteboardForPboardType(FormTableView*, Pasteboard* pasteboard, String* type)
 {
     OVDisplayGroup* localities = localitiesDisplayGroup_.get();
     OVEditingContext* context = localities && localities->dataSource() ? localities->dataSource()->editingContext() : nullptr;
-    if (!context || !pasteboard || !type || !type->isEqualToString(String::withUTF8(FormTableView::ObjectsPboardType).get()))
+    if (!context || !pasteboard || !type || !type->isEqualToASCII(contactsObjectsPboardType))
         return;
-    auto* identities = as<Array>(pasteboard->propertyListForType(*type).get());
-    for (const Ref<Object>& identity : identities ? identities->elements() : Array::Elements {}) {
-        Ref<OVObjectID> objectID = OVObjectID::objectIDWithStringRepresentation(as<String>(identity.get()));
-        Ref<OVObject> dropped = objectID ? context->objectForObjectID(*objectID) : nullptr;
-        if (!dropped || !(dropped->isKindOfEntityNamed(*"Contacts_Contact"_s) || dropped->isKindOfEntityNamed(*"Contacts_Locality"_s)))
+    for (const Ref<OVObject>& dropped : droppedObjects(*pasteboard, *type, *context)) {
+        if (!(dropped->isKindOfEntityNamed(*"Contacts_Contact"_s) || dropped->isKindOfEntityNamed(*"Contacts_Locality"_s)))
             continue;
         SRLog("Inserting %@ ...", dropped->stringRepresentation().get());
         if (!localities->insert())

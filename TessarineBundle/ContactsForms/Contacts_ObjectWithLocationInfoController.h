@@ -7,12 +7,13 @@
 
 #include <map>
 
+class Contacts_ObjectWithLocationMapViewController;
 class MapViewController;
 class OVDisplayGroup;
 
 // The map page of an object with a location: Map shows the object and the displayed localities in
 // a map window of the object's own (one per object, closed with the form) whose accessory panel
-// moves the object; the location can be removed; contacts and localities dropped on the
+// moves the object, or in a position window of its own; the location can be removed; contacts and localities dropped on the
 // localities table become new localities at their address. Subclasses may show another object.
 class Contacts_ObjectWithLocationInfoController : public NativeSuperController, public FormTableViewDragAndDropHandler {
     OBJECT_CLASS(Contacts_ObjectWithLocationInfoController)
@@ -24,6 +25,8 @@ public:
     // Beeps when the object has no coordinates.
     void showObjectLocation(Object* sender);
     void deleteObjectLocation(Object* sender);
+    // The object's own position window, one per object and reused: a double click there places it.
+    void showObjectPosition(Object* sender);
 
     unsigned answeredOperations() const override { return FormTableViewHandlerConcludesByType; }
     Ref<Array> acceptedPboardTypesInTableView(FormTableView* tableView) override;
@@ -31,11 +34,14 @@ public:
 
     // The map window kept for the object; nil while none is open.
     MapViewController* mapWindowOf(OVObject& object) const;
+    Contacts_ObjectWithLocationMapViewController* positionWindowOf(OVObject& object) const;
 
     void setObjectWithLocationDisplayGroup(OVDisplayGroup* group) { objectWithLocationDisplayGroup_ = group; }
     void setLocalitiesDisplayGroup(OVDisplayGroup* group) { localitiesDisplayGroup_ = group; }
 
 private:
+    // The object to show when it has coordinates; nil with a beep otherwise.
+    Ref<OVObject> locatedObjectToShow();
     // The map windows close with the form's window.
     void closeMapWindowsWithForm();
     void closeMapWindows();
@@ -43,6 +49,7 @@ private:
     WeakRef<OVDisplayGroup> objectWithLocationDisplayGroup_;
     WeakRef<OVDisplayGroup> localitiesDisplayGroup_;
     std::map<const OVObject*, Ref<MapViewController>> mapWindows_;
+    std::map<const OVObject*, Ref<Contacts_ObjectWithLocationMapViewController>> positionWindows_;
     ObserverToken formClosing_;
     bool observingForm_ = false;
 };

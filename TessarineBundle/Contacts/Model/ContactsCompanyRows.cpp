@@ -72,23 +72,72 @@ constexpr const char* companiesForm = R"({
     );
 })";
 
-// The designated viewer of a company: its main data.
+// The designated viewer of a company: its main data; its pages list the objects and files linked
+// to it beside the mails linked to it (dropped on them), and its own places (contacts and
+// localities dropped there become new ones at their address) with the map, and its position
+// window where it is placed.
 constexpr const char* companyViewer = R"({
-    identifier = companyViewer; name = CompanyViewer; title = Company; size = "420,150";
+    identifier = companyViewer; name = CompanyViewer; title = Company; size = "600,420"; formPrefix = company;
+    controllers = ({ identifier = 30; className = ObjectLinksController; }, { identifier = 31; className = ObjectWithLocationInfoController; });
     anchorDisplayGroup = { identifier = 1; entityName = Contacts_Company; };
+    displayGroups = ({ identifier = 40; }, { identifier = 41; }, { identifier = 42; });
     elements = (
         { identifier = 2; kind = Value; rect = "0,0,400,22"; label = "Name:"; },
         { identifier = 3; kind = Value; rect = "0,0,400,22"; label = "Street:"; },
         { identifier = 4; kind = Value; rect = "0,0,120,22"; label = "ZIP:"; },
         { identifier = 5; kind = Value; rect = "0,0,270,22"; label = "City:"; },
         { identifier = 8; kind = Box; boxType = 1; elements = (4, 5); },
-        { identifier = 9; kind = Box; boxType = 2; elements = (2, 3, 8); }
+        { identifier = 10; kind = TabView; rect = "0,0,580,260"; pages = (
+            { label = Links; uiform = { identifier = companyViewer-Links; formPrefix = links;
+                elements = (
+                    { identifier = 1; kind = TableView; rect = "0,0,560,100"; allowsEmptySelection = 1;
+                        columns = ({ key = backTo_TXObject_destinations.stringRepresentation; label = Linked; width = 540; }); },
+                    { identifier = 2; kind = TableView; rect = "0,0,560,100"; allowsEmptySelection = 1;
+                        columns = ({ key = email.filename; label = "E-Mail"; width = 300; }, { key = email.from; label = From; width = 240; }); },
+                    { identifier = 3; kind = Box; boxType = 2; elements = (1, 2); }
+                );
+                connections = (
+                    { kind = TableView; owner = 1; target = company_40; aspect = displayGroup; },
+                    { kind = TableView; owner = 2; target = company_41; aspect = displayGroup; },
+                    { kind = Action; owner = 1; target = company_30; aspect = action; outlet = "objectDoubleClicked:"; },
+                    { kind = Action; owner = 2; target = company_30; aspect = action; outlet = "mailIntermediateDoubleClicked:"; }
+                ); }; },
+            { label = Localities; uiform = { identifier = companyViewer-Localities; formPrefix = places;
+                elements = (
+                    { identifier = 1; kind = TableView; rect = "0,0,560,170"; allowsEmptySelection = 1;
+                        columns = ({ key = name; label = Name; width = 200; }, { key = location.zipCity; label = City; width = 200; },
+                        { key = location.street; label = Street; width = 140; }); },
+                    { identifier = 2; kind = Button; rect = "0,0,80,24"; title = Map; },
+                    { identifier = 4; kind = Button; rect = "0,0,80,24"; title = Position; },
+                    { identifier = 5; kind = Box; boxType = 1; elements = (2, 4); },
+                    { identifier = 3; kind = Box; boxType = 2; elements = (1, 5); }
+                );
+                connections = (
+                    { kind = TableView; owner = 1; target = company_42; aspect = displayGroup; },
+                    { kind = DragHandler; owner = 1; target = company_31; aspect = handler; },
+                    { kind = Action; owner = 2; target = company_31; aspect = action; outlet = "showObjectLocation:"; },
+                    { kind = Action; owner = 4; target = company_31; aspect = action; outlet = "showObjectPosition:"; }
+                ); }; }
+        ); },
+        { identifier = 11; kind = Button; rect = "0,0,80,24"; title = Save; },
+        { identifier = 9; kind = Box; boxType = 2; elements = (2, 3, 8, 10, 11); }
     );
     connections = (
         { kind = Value; owner = 2; target = 1; aspect = value; outlet = name; },
         { kind = Value; owner = 3; target = 1; aspect = value; outlet = location.street; },
         { kind = Value; owner = 4; target = 1; aspect = value; outlet = location.zip; },
-        { kind = Value; owner = 5; target = 1; aspect = value; outlet = location.city; }
+        { kind = Value; owner = 5; target = 1; aspect = value; outlet = location.city; },
+        { kind = MasterDetail; owner = 40; target = 1; aspect = parent; outlet = sources; },
+        { kind = MasterDetail; owner = 41; target = 1; aspect = parent; outlet = emailLinks; },
+        { kind = MasterDetail; owner = 42; target = 1; aspect = parent; outlet = localities; },
+        { kind = Action; owner = 11; target = -2; aspect = action; outlet = "save:"; },
+        { kind = Outlet; owner = 30; target = 1; aspect = ownerDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 40; aspect = relationDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 41; aspect = intermediateDisplayGroup; },
+        { kind = Outlet; owner = 30; target = links_1; aspect = view; },
+        { kind = Outlet; owner = 30; target = links_2; aspect = emailTableView; },
+        { kind = Outlet; owner = 31; target = 1; aspect = objectWithLocationDisplayGroup; },
+        { kind = Outlet; owner = 31; target = 42; aspect = localitiesDisplayGroup; }
     );
 })";
 

@@ -63,3 +63,5 @@ void addMailRows(ContactsMetaRows& rows);
 void addCalendarRows(ContactsMetaRows& rows);
 // Proceedings and their entries, with the journal; after all earlier rows.
 void addProceedingRows(ContactsMetaRows& rows);
+// The mails linked to contacts; after all other rows, so that stored columns stay.
+void addObjectLinkRows(ContactsMetaRows& rows);

@@ -37,6 +37,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addTelecommunicationKindsForm(rows);
     addLocationFormRows(rows);
     addProceedingRows(rows);
+    addObjectLinkRows(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 
