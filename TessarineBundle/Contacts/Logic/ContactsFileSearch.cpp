@@ -3,6 +3,7 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/Selector.h"
+#include "Platform/Core/Values/Null.h"
 #include "TessarineBundle/Contacts/Logic/ContactsQualifiers.h"
 
 #include <string>
@@ -31,6 +32,17 @@ std::vector<std::string> fileNamePieces(const String& text)
 
 } // namespace
 
+Ref<OVQualifier> contactsLinkedFromQualifier(OVObject& source)
+{
+    auto keys = MutableArray::array();
+    Ref<Object> links = nilForNull(source.relations());
+    auto* rows = as<Array>(links.get());
+    for (const Ref<Object>& link : rows ? rows->elements() : Array::Elements {})
+        if (Ref<Object> key = nilForNull(link->valueForKey(*"backToTXObjectdestinationsId"_s)); key && !keys->containsObject(key.get()))
+            keys->addObject(key.get());
+    return OVInQualifier::qualifierWithKey(*"txobjectId"_s, keys);
+}
+
 Ref<OVQualifier> ContactsFileSearch::qualifier() const
 {
     auto conditions = MutableArray::array();
@@ -40,6 +52,8 @@ Ref<OVQualifier> ContactsFileSearch::qualifier() const
         conditions->addObject(OVKeyValueQualifier::qualifierWithKey(*"categoryId"_s, Selector("isEqualTo:"), Ref<Object>(categoryKey)).get());
     if (onlyInFolders)
         conditions->addObject(OVKeyIsNotNullQualifier::qualifierWithKey(*"backToFileFolderfilesId"_s).get());
+    if (linkedFrom)
+        conditions->addObject(contactsLinkedFromQualifier(*linkedFrom).get());
     // A part without "." lies wholly in the name or wholly in the extension of a file that matches.
     Ref<Array> starParts = text ? text->componentsSeparatedByString(*"*"_s) : Array::array();
     for (const auto& each : starParts->elements()) {

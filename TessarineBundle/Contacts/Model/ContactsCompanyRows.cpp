@@ -72,23 +72,38 @@ constexpr const char* companiesForm = R"({
     );
 })";
 
-// The designated viewer of a company: its main data.
+// The designated viewer of a company: its main data and the container of what is linked to it
+// (objects dragged from other forms, files from the desktop, mails from a mail program).
 constexpr const char* companyViewer = R"({
-    identifier = companyViewer; name = CompanyViewer; title = Company; size = "420,150";
+    identifier = companyViewer; name = CompanyViewer; title = Company; size = "440,330";
+    filesOwner = { identifier = -2; className = FBMarkupController; };
+    controllers = ({ identifier = 30; className = ContainerController; });
     anchorDisplayGroup = { identifier = 1; entityName = Contacts_Company; };
+    displayGroups = ({ identifier = 6; entityName = TXRelation; autoSelect = 0; });
     elements = (
         { identifier = 2; kind = Value; rect = "0,0,400,22"; label = "Name:"; },
         { identifier = 3; kind = Value; rect = "0,0,400,22"; label = "Street:"; },
         { identifier = 4; kind = Value; rect = "0,0,120,22"; label = "ZIP:"; },
         { identifier = 5; kind = Value; rect = "0,0,270,22"; label = "City:"; },
+        { identifier = 7; kind = ContainerView; rect = "0,0,420,160"; instanceOf = FormContainerView; allowsEmptySelection = 1; hExpand = 1; vExpand = 1;
+            columns = ({ key = backTo_TXObject_destinations.stringRepresentation; }); },
+        { identifier = 10; kind = Button; rect = "0,0,90,24"; title = Save; },
         { identifier = 8; kind = Box; boxType = 1; elements = (4, 5); },
-        { identifier = 9; kind = Box; boxType = 2; elements = (2, 3, 8); }
+        { identifier = 9; kind = Box; boxType = 2; elements = (2, 3, 8, 7, 10); }
     );
     connections = (
+        { kind = MasterDetail; owner = 6; target = 1; aspect = parent; outlet = sources; },
         { kind = Value; owner = 2; target = 1; aspect = value; outlet = name; },
         { kind = Value; owner = 3; target = 1; aspect = value; outlet = location.street; },
         { kind = Value; owner = 4; target = 1; aspect = value; outlet = location.zip; },
-        { kind = Value; owner = 5; target = 1; aspect = value; outlet = location.city; }
+        { kind = Value; owner = 5; target = 1; aspect = value; outlet = location.city; },
+        { kind = ContainerView; owner = 7; target = 6; aspect = displayGroup; },
+        { kind = Action; owner = 7; target = 30; aspect = action; outlet = "objectDoubleClicked:"; },
+        { kind = DragHandler; owner = 7; target = 30; aspect = handler; },
+        { kind = Action; owner = 10; target = -2; aspect = action; outlet = "save:"; },
+        { kind = Outlet; owner = 30; target = 6; aspect = relationDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 1; aspect = ownerDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 7; aspect = view; }
     );
 })";
 
