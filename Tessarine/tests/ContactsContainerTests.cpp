@@ -7,6 +7,8 @@
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "Baserik/tests/ServiceProcess.h"
 #include "Entavo/ChangePropagation/SRBlobServiceClient.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Application/Workspace.h"
@@ -194,9 +196,11 @@ TEST_F(ContactsContainer, DroppedFilesAndMailFilesBecomeLinkedFilesOpenedInOrder
     window = viewerWindow;
     click("Save");
     EXPECT_FALSE(viewerContext->hasChanges());
-    auto stored = rowsInFile(*databaseFile(), "SELECT COUNT(*) FROM TXRELATION");
-    ASSERT_FALSE(stored.empty());
-    EXPECT_EQ(stored.at(0).at(0), "4");
+    // The stored links lead from the company: the database asked from another form's context.
+    auto fromCompany = context->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(&*text("TXRelation"),
+        OVKeyValueQualifier::qualifierWithKey(*text("backToTXObjectsourcesId"), Selector("isEqualTo:"), company->primaryKey()), nullptr));
+    ASSERT_TRUE(fromCompany);
+    EXPECT_EQ(fromCompany->count(), 4u);
     auto* offer = as<OVObject>(nilForNull(links->allObjects().objectAtIndex(0)->valueForKey(*text("backTo_TXObject_destinations"))).get());
     ASSERT_TRUE(offer);
     EXPECT_EQ(storedContents(*offer), "offer");

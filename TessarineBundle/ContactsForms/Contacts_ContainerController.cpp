@@ -82,7 +82,8 @@ void Contacts_ContainerController::containerViewReceiveDroppedMails(FormContaine
 bool Contacts_ContainerController::linkObject(OVObject& destination)
 {
     OVDisplayGroup* links = relationDisplayGroup_.get();
-    if (!links)
+    Ref<OVObject> owner(ownerDisplayGroup_ ? as<OVObject>(ownerDisplayGroup_->selectedObject()) : nullptr);
+    if (!links || !owner)
         return false;
     const Ref<String> key = String::withUTF8(linkedObjectKey);
     for (const Ref<Object>& link : links->allObjects())
@@ -93,6 +94,10 @@ bool Contacts_ContainerController::linkObject(OVObject& destination)
     auto* link = as<OVObject>(links->selectedObject());
     if (!link)
         return false;
+    // The list holds the link among the owner's; the link itself names its owner too, which the
+    // stored row keeps.
+    if (nilForNull(link->valueForKey(*"backTo_TXObject_sources"_s)).get() != owner.get())
+        link->takeValueForKey(owner.get(), *"backTo_TXObject_sources"_s);
     destination.addObjectToBothSidesOfRelationshipWithKey(link, *"destinations"_s);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "TessarineBundle/Contacts/Logic/ContactsFileSearch.h"
 
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/Selector.h"
@@ -34,10 +36,16 @@ std::vector<std::string> fileNamePieces(const String& text)
 
 Ref<OVQualifier> contactsLinkedFromQualifier(OVObject& source)
 {
+    // The database is asked, not the source's relationship: links saved by other forms since the
+    // source was fetched count too.
     auto keys = MutableArray::array();
-    Ref<Object> links = nilForNull(source.relations());
-    auto* rows = as<Array>(links.get());
-    for (const Ref<Object>& link : rows ? rows->elements() : Array::Elements {})
+    OVEditingContext* context = source.editingContext();
+    Ref<Object> sourceKey = source.primaryKey();
+    Ref<Array> links = context && sourceKey
+        ? context->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(&*"TXRelation"_s,
+              OVKeyValueQualifier::qualifierWithKey(*"backToTXObjectsourcesId"_s, Selector("isEqualTo:"), sourceKey), nullptr))
+        : nullptr;
+    for (const Ref<Object>& link : links ? links->elements() : Array::Elements {})
         if (Ref<Object> key = nilForNull(link->valueForKey(*"backToTXObjectdestinationsId"_s)); key && !keys->containsObject(key.get()))
             keys->addObject(key.get());
     return OVInQualifier::qualifierWithKey(*"txobjectId"_s, keys);

@@ -9,7 +9,8 @@ class OVQualifier;
 class String;
 
 // The files (or other objects) linked from the source: "txobjectId" among the destinations of
-// the source's saved links (TXRelation); never true for a source without links.
+// the source's links (TXRelation) as the database holds them; never true for a source without
+// links.
 Ref<OVQualifier> contactsLinkedFromQualifier(OVObject& source);
 
 // The file search: files whose name with its extension ("filename", which the database does not

@@ -14,7 +14,7 @@ namespace {
 // extension below, and the buttons; the form's controller runs the search, a double click opens a
 // file's viewer.
 constexpr const char* filesForm = R"({
-    identifier = CONTACTS-FILES; name = Files; title = Files; size = "640,650";
+    identifier = CONTACTS-FILES; name = Files; title = Files; size = "640,560";
     filesOwner = { identifier = -2; className = FBMarkupController; };
     controllers = ({ identifier = 30; className = FilesController; });
     displayGroups = ({ identifier = 1; entityName = Contacts_FileCategory; fetchOnLoad = 1; autoSelect = 0; },
@@ -22,17 +22,17 @@ constexpr const char* filesForm = R"({
                      { identifier = 15; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; },
                      { identifier = 18; entityName = Contacts_Company; fetchOnLoad = 1; autoSelect = 0; });
     elements = (
-        { identifier = 3; kind = TableView; rect = "0,0,380,90"; allowsEmptySelection = 1;
-            columns = ({ key = denotation; label = Category; width = 170; }, { key = expiresAfterYears; label = Years; width = 60; },
-            { key = expirationModeString; label = Expiry; width = 130; }); },
-        { identifier = 16; kind = TableView; rect = "0,0,230,90"; allowsEmptySelection = 1; columns = ({ key = person.name; label = Employee; width = 210; }); },
-        { identifier = 17; kind = Box; boxType = 1; elements = (3, 16); },
-        { identifier = 19; kind = TableView; rect = "0,0,620,80"; allowsEmptySelection = 1; columns = ({ key = name; label = Company; width = 600; }); },
+        { identifier = 3; kind = TableView; rect = "0,0,250,90"; allowsEmptySelection = 1;
+            columns = ({ key = denotation; label = Category; width = 115; }, { key = expiresAfterYears; label = Years; width = 45; },
+            { key = expirationModeString; label = Expiry; width = 70; }); },
+        { identifier = 16; kind = TableView; rect = "0,0,170,90"; allowsEmptySelection = 1; columns = ({ key = person.name; label = Employee; width = 150; }); },
+        { identifier = 19; kind = TableView; rect = "0,0,190,90"; allowsEmptySelection = 1; columns = ({ key = name; label = Company; width = 170; }); },
+        { identifier = 17; kind = Box; boxType = 1; elements = (3, 16, 19); },
         { identifier = 4; kind = Value; rect = "0,0,300,22"; label = "Search:"; },
         { identifier = 5; kind = Switch; rect = "0,0,140,22"; items = ("My files only"); editable = 1; },
         { identifier = 6; kind = Switch; rect = "0,0,170,22"; items = ("Also outside folders"); editable = 1; },
         { identifier = 7; kind = Button; rect = "0,0,80,24"; title = Search; },
-        { identifier = 8; kind = TableView; rect = "0,0,620,200"; allowsMultipleSelection = 1;
+        { identifier = 8; kind = TableView; rect = "0,0,620,200"; allowsMultipleSelection = 1; draggingEnabled = 1;
             columns = ({ key = filename; label = File; width = 240; }, { key = category.denotation; label = Category; width = 140; },
             { key = dateOfExpiry; label = Expires; width = 110; }, { key = owner.username; label = Owner; width = 110; }); },
         { identifier = 9; kind = Value; rect = "0,0,400,22"; label = "Name:"; },
@@ -46,7 +46,7 @@ constexpr const char* filesForm = R"({
         { identifier = 20; kind = Box; boxType = 1; elements = (4, 7, 25); },
         { identifier = 21; kind = Box; boxType = 1; elements = (5, 6); },
         { identifier = 22; kind = Box; boxType = 1; elements = (11, 12, 13, 14, 24); },
-        { identifier = 23; kind = Box; boxType = 2; elements = (17, 19, 20, 21, 8, 9, 10, 22); }
+        { identifier = 23; kind = Box; boxType = 2; elements = (17, 20, 21, 8, 9, 10, 22); }
     );
     connections = (
         { kind = TableView; owner = 3; target = 1; aspect = displayGroup; },
