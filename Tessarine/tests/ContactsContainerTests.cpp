@@ -27,19 +27,6 @@
 
 namespace {
 
-// Notes the files the desktop is asked to open instead of opening them.
-struct DesktopOpenings : WorkspaceLauncher {
-    DesktopOpenings() { Workspace::setLauncher(this); }
-    ~DesktopOpenings() override { Workspace::setLauncher(nullptr); }
-    bool launch(const std::string&, const std::vector<std::string>& arguments) override
-    {
-        if (!arguments.empty())
-            opened.push_back(arguments.back());
-        return true;
-    }
-    std::vector<std::string> opened;
-};
-
 std::string mailWithIdentifier(const char* identifier, const char* subject)
 {
     std::string headers = identifier ? std::string("Message-ID: <") + identifier + ">\r\n" : std::string();
@@ -249,7 +236,7 @@ TEST_F(ContactsContainer, DeliveredMailsAreLinkedOnlyForTheOwnView)
 // to the desktop); on a link to a person, the person's viewer.
 TEST_F(ContactsContainer, ADoubleClickOpensALinkedFileOrTheLinkedObjectsViewer)
 {
-    DesktopOpenings desktop;
+    RecordingDesktop desktop;
     dropPaths({writeScratch("minutes.txt", "minutes")});
     dropObjects({person.get()});
     window = viewerWindow;

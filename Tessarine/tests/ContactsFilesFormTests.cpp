@@ -11,23 +11,6 @@
 #include <algorithm>
 #include <filesystem>
 
-namespace {
-
-// Notes the files the desktop is asked to open instead of opening them.
-struct RecordingDesktop : WorkspaceLauncher {
-    RecordingDesktop() { Workspace::setLauncher(this); }
-    ~RecordingDesktop() override { Workspace::setLauncher(nullptr); }
-    bool launch(const std::string&, const std::vector<std::string>& arguments) override
-    {
-        if (!arguments.empty())
-            opened.push_back(arguments.back());
-        return true;
-    }
-    std::vector<std::string> opened;
-};
-
-} // namespace
-
 class ContactsFilesForm : public ContactsFormTest {};
 
 TEST_F(ContactsFilesForm, TheSelectedEmployeesFilesComeBeforeMyFilesOnly)
