@@ -12,6 +12,7 @@
 #include "Platform/Core/Processes/Task.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Gui/Controls/Matrix.h"
+#include "Platform/Gui/Application/Workspace.h"
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Panels/SavePanel.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
@@ -23,6 +24,19 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+// Notes the files the desktop is asked to open instead of opening them.
+struct RecordingDesktop : WorkspaceLauncher {
+    RecordingDesktop() { Workspace::setLauncher(this); }
+    ~RecordingDesktop() override { Workspace::setLauncher(nullptr); }
+    bool launch(const std::string&, const std::vector<std::string>& arguments) override
+    {
+        if (!arguments.empty())
+            opened.push_back(arguments.back());
+        return true;
+    }
+    std::vector<std::string> opened;
+};
 
 class ContactsFormTest : public ControllerTest {
 protected:

@@ -12,7 +12,10 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/Matrix.h"
+#include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "Quarivo/FormWindows/FBMarkupController.h"
+#include "Quarivo/FormWindows/NativeSuperController.h"
 #include "TessarineBundle/Contacts/Logic/ContactsFileSearch.h"
 
 void prepareContactsSearchForm(Object& controller, Matrix* radioMatrix, std::initializer_list<TextField*> fields)
@@ -49,7 +52,7 @@ void insertContactWithEmptyLocation(OVDisplayGroup& contacts)
 }
 
 void fetchStoredFiles(OVDisplayGroup& files, OVDisplayGroup* categories, TextField* nameField, Button* myOnlySwitch, bool onlyInFolders,
-    OVDisplayGroup* employees)
+    OVDisplayGroup* employees, OVDisplayGroup* companies)
 {
     OVEditingContext* context = files.dataSource()->editingContext();
     auto text = nameField ? nameField->stringValue() : nullptr;
@@ -66,10 +69,21 @@ void fetchStoredFiles(OVDisplayGroup& files, OVDisplayGroup* categories, TextFie
     search.ownerKey = userKey.get();
     search.categoryKey = categoryKey.get();
     search.onlyInFolders = onlyInFolders;
+    search.linkedFrom = companies ? as<OVObject>(companies->selectedObject()) : nullptr;
     files.dataSource()->setAuxiliaryQualifier(search.qualifier().get());
     files.fetch();
     auto found = search.matching(files.allObjects());
     files.setObjectArray(found.get());
+}
+
+void openSelectedObjectsViewer(NativeSuperController& controller, OVDisplayGroup* list)
+{
+    FBMarkupController* form = controller.formController();
+    Object* selected = list ? list->selectedObject() : nullptr;
+    if (form && selected)
+        form->openViewerForObject(selected);
+    else
+        Application::beep();
 }
 
 Ref<Date> dayTypedInField(TextField* field)

@@ -9,6 +9,7 @@
 class Button;
 class Date;
 class Matrix;
+class NativeSuperController;
 class OVDisplayGroup;
 class Object;
 class TextField;
@@ -24,10 +25,13 @@ void sendActionOnReturn(Object& controller, const char* action, std::initializer
 void insertContactWithEmptyLocation(OVDisplayGroup& contacts);
 
 // The stored files of the list (files or e-mails) whose name holds the field's text, of the
-// selected category, those of the selected employee's user when there is one, else only the
-// user's own with the switch on (ContactsFileSearch).
+// selected category, linked from the selected company, those of the selected employee's user when
+// there is one, else only the user's own with the switch on (ContactsFileSearch).
 void fetchStoredFiles(OVDisplayGroup& files, OVDisplayGroup* categories, TextField* nameField, Button* myOnlySwitch, bool onlyInFolders,
-    OVDisplayGroup* employees = nullptr);
+    OVDisplayGroup* employees = nullptr, OVDisplayGroup* companies = nullptr);
+// The viewer of the list's selected object, opened by the controller's form; a beep without one.
+void openSelectedObjectsViewer(NativeSuperController& controller, OVDisplayGroup* list);
+
 // The day typed in the field as day.month.year, at midnight; nil when it holds none.
 Ref<Date> dayTypedInField(TextField* field);
 

@@ -1,6 +1,5 @@
 #include "TessarineBundle/ContactsForms/Contacts_EMailManagerController.h"
 
-#include "Baserik/Logging/SRLog.h"
 #include "Entavo/ChangePropagation/SRBlobServiceClient.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
@@ -19,9 +18,8 @@
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "TessarineBundle/Contacts/Logic/ContactsFileSearch.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_File.h"
+#include "TessarineBundle/ContactsForms/ContactsDroppedFiles.h"
 #include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
-
-#include <filesystem>
 
 DEFINE_CLASS(Contacts_EMailManagerController, NativeSuperController,
     c.adopts<FormTableViewDragAndDropHandler>();
@@ -54,12 +52,7 @@ void Contacts_EMailManagerController::fetch(Object*)
 
 void Contacts_EMailManagerController::openInspector(Object*)
 {
-    FBMarkupController* form = formController();
-    Object* selected = emailDisplayGroup_ ? emailDisplayGroup_->selectedObject() : nullptr;
-    if (form && selected)
-        form->openViewerForObject(selected);
-    else
-        Application::beep();
+    openSelectedObjectsViewer(*this, emailDisplayGroup_.get());
 }
 
 Ref<Array> Contacts_EMailManagerController::acceptedPboardTypesInTableView(FormTableView*)
@@ -71,21 +64,12 @@ void Contacts_EMailManagerController::tableViewConcludeDragWithPasteboardForPboa
 {
     Ref<Object> dropped = pasteboard && type ? pasteboard->propertyListForType(*type) : nullptr;
     auto* paths = as<Array>(dropped.get());
-    auto mails = MutableDictionary::dictionary();
-    for (const auto& element : paths ? paths->elements() : Array::Elements {}) {
-        auto* path = as<String>(element.get());
-        std::error_code error;
-        if (!path || path->pathExtension()->lowercaseString()->utf8() != "eml" || !std::filesystem::is_regular_file(path->utf8(), error))
-            continue;
-        if (std::filesystem::file_size(path->utf8(), error) > LongestMailFile || error) {
-            SRLog("The mail %@ is larger than 16 MiB and is not kept", path);
-            continue;
-        }
-        if (Ref<Data> bytes = Data::withContentsOfFile(*path))
-            mails->setObjectForKey(bytes.get(), *path);
-    }
-    if (mails->count() > 0)
-        receiveMails(*mails);
+    if (!paths)
+        return;
+    // Only mail files become e-mails here.
+    ContactsDroppedPaths split = splitDroppedMailFiles(*paths);
+    if (split.mails->count() > 0)
+        receiveMails(*split.mails);
 }
 
 void Contacts_EMailManagerController::tableViewReceiveDroppedMails(FormTableView*, Dictionary* mails)

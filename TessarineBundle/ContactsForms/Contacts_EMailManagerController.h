@@ -16,9 +16,6 @@ class TextField;
 class Contacts_EMailManagerController : public NativeSuperController, public FormTableViewDragAndDropHandler {
     OBJECT_CLASS(Contacts_EMailManagerController)
 public:
-    // Mail files above this are not read.
-    static constexpr size_t LongestMailFile = 16u * 1024 * 1024;
-
     void awakeFromSleep() override;
     void fetch(Object* sender);
     void openInspector(Object* sender);

@@ -9,9 +9,10 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Gui/Application/Application.h"
-#include "Quarivo/FormWindows/FBMarkupController.h"
 #include "TessarineBundle/Contacts/Logic/ContactsFileAccessCheck.h"
+#include "TessarineBundle/Contacts/Logic/ContactsFileSearch.h"
 #include "TessarineBundle/ContactsForms/ContactsExportPanel.h"
+#include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
 #include "TessarineBundle/ContactsForms/ContactsUserBox.h"
 
 DEFINE_CLASS(Contacts_FilesAccessCheckController, NativeSuperController,
@@ -22,6 +23,7 @@ DEFINE_CLASS(Contacts_FilesAccessCheckController, NativeSuperController,
     c.keySetter("setFileDisplayGroup:", &Contacts_FilesAccessCheckController::setFileDisplayGroup);
     c.keySetter("setUserDisplayGroup:", &Contacts_FilesAccessCheckController::setUserDisplayGroup);
     c.keySetter("setCategoryDisplayGroup:", &Contacts_FilesAccessCheckController::setCategoryDisplayGroup);
+    c.keySetter("setCompanyDisplayGroup:", &Contacts_FilesAccessCheckController::setCompanyDisplayGroup);
     c.keySetter("setUserComboBox:", &Contacts_FilesAccessCheckController::setUserComboBox););
 
 DEFINE_CLASS(Contacts_FilesAccessCheckListController, NativeSuperController,
@@ -37,24 +39,25 @@ void Contacts_FilesAccessCheckController::fetch(Object*)
     if (!context)
         return;
     auto* category = categoryDisplayGroup_ ? as<OVObject>(categoryDisplayGroup_->selectedObject()) : nullptr;
-    Ref<OVQualifier> conditions = category && category->primaryKey()
-        ? OVKeyValueQualifier::qualifierWithKey(*"categoryId"_s, Selector("isEqualTo:"), category->primaryKey())
-        : nullptr;
+    auto* company = companyDisplayGroup_ ? as<OVObject>(companyDisplayGroup_->selectedObject()) : nullptr;
+    auto conditions = MutableArray::array();
+    if (category && category->primaryKey())
+        conditions->addObject(OVKeyValueQualifier::qualifierWithKey(*"categoryId"_s, Selector("isEqualTo:"), category->primaryKey()).get());
+    if (company)
+        conditions->addObject(contactsLinkedFromQualifier(*company).get());
+    Ref<OVQualifier> all = conditions->count() > 0 ? OVAndQualifier::qualifierWithQualifierArray(*conditions) : nullptr;
     if (OVObject* user = contactsUserChosenInBox(userComboBox_.get(), userDisplayGroup_.get())) {
-        files->setObjectArray(contactsFilesReadableByUser(*context, *user, conditions.get()).get());
+        files->setObjectArray(contactsFilesReadableByUser(*context, *user, all.get()).get());
         return;
     }
-    files->dataSource()->setAuxiliaryQualifier(conditions.get());
+    files->dataSource()->setAuxiliaryQualifier(all.get());
     context->setRequestingUser(nullptr);
     files->fetch();
 }
 
 void Contacts_FilesAccessCheckController::openInspector(Object*)
 {
-    OVDisplayGroup* files = fileDisplayGroup_.get();
-    FBMarkupController* form = formController();
-    if (auto* file = files ? as<OVObject>(files->selectedObject()) : nullptr; file && form)
-        form->openViewerForObject(file);
+    openSelectedObjectsViewer(*this, fileDisplayGroup_.get());
 }
 
 void Contacts_FilesAccessCheckController::clear(Object*)

@@ -8,7 +8,8 @@ class OVDisplayGroup;
 class OVObject;
 
 // The access check form: the files the user chosen in the box may read (ContactsFileAccessCheck),
-// of the selected category when one is; without a user, the files the person logged on may read.
+// of the selected category and linked from the selected company when they are; without a user, the
+// files the person logged on may read.
 class Contacts_FilesAccessCheckController : public NativeSuperController {
     OBJECT_CLASS(Contacts_FilesAccessCheckController)
 public:
@@ -20,12 +21,14 @@ public:
     void setFileDisplayGroup(OVDisplayGroup* group) { fileDisplayGroup_ = group; }
     void setUserDisplayGroup(OVDisplayGroup* group) { userDisplayGroup_ = group; }
     void setCategoryDisplayGroup(OVDisplayGroup* group) { categoryDisplayGroup_ = group; }
+    void setCompanyDisplayGroup(OVDisplayGroup* group) { companyDisplayGroup_ = group; }
     void setUserComboBox(ComboBox* box) { userComboBox_ = box; }
 
 private:
     WeakRef<OVDisplayGroup> fileDisplayGroup_;
     WeakRef<OVDisplayGroup> userDisplayGroup_;
     WeakRef<OVDisplayGroup> categoryDisplayGroup_;
+    WeakRef<OVDisplayGroup> companyDisplayGroup_;
     WeakRef<ComboBox> userComboBox_;
 };
 

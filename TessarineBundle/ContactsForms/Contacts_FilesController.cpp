@@ -20,6 +20,10 @@
 DEFINE_CLASS(Contacts_FilesController, NativeSuperController,
     c.method("fetch:", &Contacts_FilesController::fetch);
     c.method("exportCSV:", &Contacts_FilesController::exportCSV);
+    c.method("doubleClicked:", &Contacts_FilesController::openInspector);
+    c.method("openInspector:", &Contacts_FilesController::openInspector);
+    c.method("clear:", &Contacts_FilesController::clear);
+    c.keySetter("setCompanyDisplayGroup:", &Contacts_FilesController::setCompanyDisplayGroup);
     c.keySetter("setCategoryDisplayGroup:", &Contacts_FilesController::setCategoryDisplayGroup);
     c.keySetter("setEmployeeDisplayGroup:", &Contacts_FilesController::setEmployeeDisplayGroup);
     c.keySetter("setFileDisplayGroup:", &Contacts_FilesController::setFileDisplayGroup);
@@ -38,7 +42,18 @@ void Contacts_FilesController::fetch(Object*)
 {
     if (OVDisplayGroup* files = fileDisplayGroup_.get())
         fetchStoredFiles(*files, categoryDisplayGroup_.get(), nameField_.get(), myOnlySwitch_.get(),
-            withoutFolderSwitch_ && withoutFolderSwitch_->state() == OffState, employeeDisplayGroup_.get());
+            withoutFolderSwitch_ && withoutFolderSwitch_->state() == OffState, employeeDisplayGroup_.get(), companyDisplayGroup_.get());
+}
+
+void Contacts_FilesController::openInspector(Object*)
+{
+    openSelectedObjectsViewer(*this, fileDisplayGroup_.get());
+}
+
+void Contacts_FilesController::clear(Object*)
+{
+    if (OVDisplayGroup* files = fileDisplayGroup_.get())
+        files->setObjectArray(Array::array().get());
 }
 
 Ref<Object> Contacts_FilesController::ownValueForKey(const String& key)

@@ -1,8 +1,11 @@
 #include "TessarineBundle/Contacts/Logic/ContactsFileSearch.h"
 
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/Selector.h"
+#include "Platform/Core/Values/Null.h"
 #include "TessarineBundle/Contacts/Logic/ContactsQualifiers.h"
 
 #include <string>
@@ -31,6 +34,23 @@ std::vector<std::string> fileNamePieces(const String& text)
 
 } // namespace
 
+Ref<OVQualifier> contactsLinkedFromQualifier(OVObject& source)
+{
+    // The database is asked, not the source's relationship: links saved by other forms since the
+    // source was fetched count too.
+    auto keys = MutableArray::array();
+    OVEditingContext* context = source.editingContext();
+    Ref<Object> sourceKey = source.primaryKey();
+    Ref<Array> links = context && sourceKey
+        ? context->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(&*"TXRelation"_s,
+              OVKeyValueQualifier::qualifierWithKey(*"backToTXObjectsourcesId"_s, Selector("isEqualTo:"), sourceKey), nullptr))
+        : nullptr;
+    for (const Ref<Object>& link : links ? links->elements() : Array::Elements {})
+        if (Ref<Object> key = nilForNull(link->valueForKey(*"backToTXObjectdestinationsId"_s)); key && !keys->containsObject(key.get()))
+            keys->addObject(key.get());
+    return OVInQualifier::qualifierWithKey(*"txobjectId"_s, keys);
+}
+
 Ref<OVQualifier> ContactsFileSearch::qualifier() const
 {
     auto conditions = MutableArray::array();
@@ -40,6 +60,8 @@ Ref<OVQualifier> ContactsFileSearch::qualifier() const
         conditions->addObject(OVKeyValueQualifier::qualifierWithKey(*"categoryId"_s, Selector("isEqualTo:"), Ref<Object>(categoryKey)).get());
     if (onlyInFolders)
         conditions->addObject(OVKeyIsNotNullQualifier::qualifierWithKey(*"backToFileFolderfilesId"_s).get());
+    if (linkedFrom)
+        conditions->addObject(contactsLinkedFromQualifier(*linkedFrom).get());
     // A part without "." lies wholly in the name or wholly in the extension of a file that matches.
     Ref<Array> starParts = text ? text->componentsSeparatedByString(*"*"_s) : Array::array();
     for (const auto& each : starParts->elements()) {

@@ -4,8 +4,14 @@
 
 class Array;
 class Object;
+class OVObject;
 class OVQualifier;
 class String;
+
+// The files (or other objects) linked from the source: "txobjectId" among the destinations of
+// the source's links (TXRelation) as the database holds them; never true for a source without
+// links.
+Ref<OVQualifier> contactsLinkedFromQualifier(OVObject& source);
 
 // The file search: files whose name with its extension ("filename", which the database does not
 // store) holds the text anywhere, letter case ignored, narrowed by owner, category and whether the
@@ -18,6 +24,8 @@ struct ContactsFileSearch {
     Object* ownerKey = nullptr;
     Object* categoryKey = nullptr;
     bool onlyInFolders = false;
+    // Only the files linked from this object (a company); nil: any.
+    OVObject* linkedFrom = nullptr;
 
     // nil when nothing narrows the search.
     Ref<OVQualifier> qualifier() const;

@@ -73,19 +73,24 @@ constexpr const char* companiesForm = R"({
 })";
 
 // The designated viewer of a company: its main data; its pages list the objects and files linked
-// to it beside the mails linked to it (dropped on them), and its own places (contacts and
-// localities dropped there become new ones at their address) with the map, and its position
-// window where it is placed.
+// to it beside the mails linked to it (dropped on them), its own places (contacts and localities
+// dropped there become new ones at their address) with the map, and its position window where it
+// is placed, and show its links as a container (objects dragged from other forms, files from the
+// desktop, mails from a mail program become links there).
 constexpr const char* companyViewer = R"({
     identifier = companyViewer; name = CompanyViewer; title = Company; size = "600,420"; formPrefix = company;
-    controllers = ({ identifier = 30; className = ObjectLinksController; }, { identifier = 31; className = ObjectWithLocationInfoController; });
+    controllers = ({ identifier = 30; className = ObjectLinksController; }, { identifier = 31; className = ObjectWithLocationInfoController; },
+        { identifier = 32; className = ContainerController; });
     anchorDisplayGroup = { identifier = 1; entityName = Contacts_Company; };
-    displayGroups = ({ identifier = 40; }, { identifier = 41; }, { identifier = 42; });
+    displayGroups = ({ identifier = 40; }, { identifier = 41; }, { identifier = 42; }, { identifier = 6; entityName = TXRelation; autoSelect = 0; });
     elements = (
         { identifier = 2; kind = Value; rect = "0,0,400,22"; label = "Name:"; },
         { identifier = 3; kind = Value; rect = "0,0,400,22"; label = "Street:"; },
         { identifier = 4; kind = Value; rect = "0,0,120,22"; label = "ZIP:"; },
         { identifier = 5; kind = Value; rect = "0,0,270,22"; label = "City:"; },
+        { identifier = 7; kind = ContainerView; rect = "0,0,420,160"; instanceOf = FormContainerView; allowsEmptySelection = 1; hExpand = 1; vExpand = 1;
+            columns = ({ key = backTo_TXObject_destinations.stringRepresentation; }); },
+        { identifier = 10; kind = Button; rect = "0,0,90,24"; title = Save; },
         { identifier = 8; kind = Box; boxType = 1; elements = (4, 5); },
         { identifier = 10; kind = TabView; rect = "0,0,580,260"; pages = (
             { label = Links; uiform = { identifier = companyViewer-Links; formPrefix = links;
@@ -117,12 +122,23 @@ constexpr const char* companyViewer = R"({
                     { kind = DragHandler; owner = 1; target = company_31; aspect = handler; },
                     { kind = Action; owner = 2; target = company_31; aspect = action; outlet = "showObjectLocation:"; },
                     { kind = Action; owner = 4; target = company_31; aspect = action; outlet = "showObjectPosition:"; }
+                ); }; },
+            { label = Files; uiform = { identifier = companyViewer-Files; formPrefix = files;
+                elements = (
+                    { identifier = 1; kind = ContainerView; rect = "0,0,560,200"; instanceOf = FormContainerView; allowsEmptySelection = 1; hExpand = 1; vExpand = 1;
+                        columns = ({ key = backTo_TXObject_destinations.stringRepresentation; }); }
+                );
+                connections = (
+                    { kind = ContainerView; owner = 1; target = company_6; aspect = displayGroup; },
+                    { kind = Action; owner = 1; target = company_32; aspect = action; outlet = "objectDoubleClicked:"; },
+                    { kind = DragHandler; owner = 1; target = company_32; aspect = handler; }
                 ); }; }
         ); },
         { identifier = 11; kind = Button; rect = "0,0,80,24"; title = Save; },
         { identifier = 9; kind = Box; boxType = 2; elements = (2, 3, 8, 10, 11); }
     );
     connections = (
+        { kind = MasterDetail; owner = 6; target = 1; aspect = parent; outlet = sources; },
         { kind = Value; owner = 2; target = 1; aspect = value; outlet = name; },
         { kind = Value; owner = 3; target = 1; aspect = value; outlet = location.street; },
         { kind = Value; owner = 4; target = 1; aspect = value; outlet = location.zip; },
@@ -137,7 +153,11 @@ constexpr const char* companyViewer = R"({
         { kind = Outlet; owner = 30; target = links_1; aspect = view; },
         { kind = Outlet; owner = 30; target = links_2; aspect = emailTableView; },
         { kind = Outlet; owner = 31; target = 1; aspect = objectWithLocationDisplayGroup; },
-        { kind = Outlet; owner = 31; target = 42; aspect = localitiesDisplayGroup; }
+        { kind = Outlet; owner = 31; target = 42; aspect = localitiesDisplayGroup; },
+        { kind = MasterDetail; owner = 6; target = 1; aspect = parent; outlet = sources; },
+        { kind = Outlet; owner = 32; target = 6; aspect = relationDisplayGroup; },
+        { kind = Outlet; owner = 32; target = 1; aspect = ownerDisplayGroup; },
+        { kind = Outlet; owner = 32; target = files_1; aspect = view; }
     );
 })";
 

@@ -240,17 +240,20 @@ constexpr const char* checkOutsForm = R"({
     );
 })";
 
-// The files the user chosen in the box may read, of the selected category; the list's own
-// controller exports them.
+// The files the user chosen in the box may read, of the selected category and linked from the
+// selected company; the list's own controller exports them.
 constexpr const char* accessCheckForm = R"({
     identifier = CONTACTS-FILE-ACCESS-CHECK; name = "Access Check"; title = "Access Check"; size = "640,520";
     filesOwner = { identifier = -2; className = FBMarkupController; };
     controllers = ({ identifier = 30; className = FilesAccessCheckController; }, { identifier = 31; className = FilesAccessCheckListController; });
     displayGroups = ({ identifier = 1; entityName = Contacts_FileCategory; fetchOnLoad = 1; autoSelect = 0; },
                      { identifier = 2; entityName = Contacts_File; },
-                     { identifier = 3; entityName = _User_; fetchOnLoad = 1; autoSelect = 0; });
+                     { identifier = 3; entityName = _User_; fetchOnLoad = 1; autoSelect = 0; },
+                     { identifier = 14; entityName = Contacts_Company; fetchOnLoad = 1; autoSelect = 0; });
     elements = (
-        { identifier = 4; kind = TableView; rect = "0,0,620,90"; allowsEmptySelection = 1; columns = ({ key = denotation; label = Category; width = 300; }); },
+        { identifier = 4; kind = TableView; rect = "0,0,300,90"; allowsEmptySelection = 1; columns = ({ key = denotation; label = Category; width = 280; }); },
+        { identifier = 15; kind = TableView; rect = "0,0,310,90"; allowsEmptySelection = 1; columns = ({ key = name; label = Company; width = 290; }); },
+        { identifier = 16; kind = Box; boxType = 1; elements = (4, 15); },
         { identifier = 5; kind = Combo; rect = "0,0,200,24"; label = "User:"; },
         { identifier = 6; kind = Button; rect = "0,0,80,24"; title = Check; },
         { identifier = 7; kind = Button; rect = "0,0,80,24"; title = Clear; },
@@ -261,11 +264,13 @@ constexpr const char* accessCheckForm = R"({
         { identifier = 10; kind = Button; rect = "0,0,90,24"; title = Export; },
         { identifier = 11; kind = Box; boxType = 1; elements = (5, 6, 7); },
         { identifier = 12; kind = Box; boxType = 1; elements = (9, 10); },
-        { identifier = 13; kind = Box; boxType = 2; elements = (4, 11, 8, 12); }
+        { identifier = 13; kind = Box; boxType = 2; elements = (16, 11, 8, 12); }
     );
     connections = (
         { kind = TableView; owner = 4; target = 1; aspect = displayGroup; },
         { kind = TableView; owner = 8; target = 2; aspect = displayGroup; },
+        { kind = TableView; owner = 15; target = 14; aspect = displayGroup; },
+        { kind = Action; owner = 8; target = 30; aspect = action; outlet = "doubleClicked:"; },
         { kind = Action; owner = 5; target = 30; aspect = action; outlet = "fetch:"; },
         { kind = Action; owner = 6; target = 30; aspect = action; outlet = "fetch:"; },
         { kind = Action; owner = 7; target = 30; aspect = action; outlet = "clear:"; },
@@ -274,6 +279,7 @@ constexpr const char* accessCheckForm = R"({
         { kind = Outlet; owner = 30; target = 1; aspect = categoryDisplayGroup; },
         { kind = Outlet; owner = 30; target = 2; aspect = fileDisplayGroup; },
         { kind = Outlet; owner = 30; target = 3; aspect = userDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 14; aspect = companyDisplayGroup; },
         { kind = Outlet; owner = 30; target = 5; aspect = userComboBox; },
         { kind = Outlet; owner = 31; target = 2; aspect = fileDisplayGroup; }
     );

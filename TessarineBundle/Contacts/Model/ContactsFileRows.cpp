@@ -9,27 +9,30 @@
 
 namespace {
 
-// The categories to filter by, the name searched anywhere in the file name (Return or Search),
-// the owner and folder switches, the files found with their name and extension below, and the
-// buttons; the form's controller runs the search.
+// The categories, employees and companies to filter by, the name searched anywhere in the file
+// name (Return or Search), the owner and folder switches, the files found with their name and
+// extension below, and the buttons; the form's controller runs the search, a double click opens a
+// file's viewer.
 constexpr const char* filesForm = R"({
     identifier = CONTACTS-FILES; name = Files; title = Files; size = "640,560";
     filesOwner = { identifier = -2; className = FBMarkupController; };
     controllers = ({ identifier = 30; className = FilesController; });
     displayGroups = ({ identifier = 1; entityName = Contacts_FileCategory; fetchOnLoad = 1; autoSelect = 0; },
                      { identifier = 2; entityName = Contacts_File; },
-                     { identifier = 15; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; });
+                     { identifier = 15; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; },
+                     { identifier = 18; entityName = Contacts_Company; fetchOnLoad = 1; autoSelect = 0; });
     elements = (
-        { identifier = 3; kind = TableView; rect = "0,0,380,90"; allowsEmptySelection = 1;
-            columns = ({ key = denotation; label = Category; width = 170; }, { key = expiresAfterYears; label = Years; width = 60; },
-            { key = expirationModeString; label = Expiry; width = 130; }); },
-        { identifier = 16; kind = TableView; rect = "0,0,230,90"; allowsEmptySelection = 1; columns = ({ key = person.name; label = Employee; width = 210; }); },
-        { identifier = 17; kind = Box; boxType = 1; elements = (3, 16); },
+        { identifier = 3; kind = TableView; rect = "0,0,250,90"; allowsEmptySelection = 1;
+            columns = ({ key = denotation; label = Category; width = 115; }, { key = expiresAfterYears; label = Years; width = 45; },
+            { key = expirationModeString; label = Expiry; width = 70; }); },
+        { identifier = 16; kind = TableView; rect = "0,0,170,90"; allowsEmptySelection = 1; columns = ({ key = person.name; label = Employee; width = 150; }); },
+        { identifier = 19; kind = TableView; rect = "0,0,190,90"; allowsEmptySelection = 1; columns = ({ key = name; label = Company; width = 170; }); },
+        { identifier = 17; kind = Box; boxType = 1; elements = (3, 16, 19); },
         { identifier = 4; kind = Value; rect = "0,0,300,22"; label = "Search:"; },
         { identifier = 5; kind = Switch; rect = "0,0,140,22"; items = ("My files only"); editable = 1; },
         { identifier = 6; kind = Switch; rect = "0,0,170,22"; items = ("Also outside folders"); editable = 1; },
         { identifier = 7; kind = Button; rect = "0,0,80,24"; title = Search; },
-        { identifier = 8; kind = TableView; rect = "0,0,620,200"; allowsMultipleSelection = 1;
+        { identifier = 8; kind = TableView; rect = "0,0,620,200"; allowsMultipleSelection = 1; draggingEnabled = 1;
             columns = ({ key = filename; label = File; width = 240; }, { key = category.denotation; label = Category; width = 140; },
             { key = dateOfExpiry; label = Expires; width = 110; }, { key = owner.username; label = Owner; width = 110; }); },
         { identifier = 9; kind = Value; rect = "0,0,400,22"; label = "Name:"; },
@@ -38,15 +41,21 @@ constexpr const char* filesForm = R"({
         { identifier = 12; kind = Button; rect = "0,0,80,24"; title = Delete; },
         { identifier = 13; kind = Button; rect = "0,0,80,24"; title = Save; },
         { identifier = 14; kind = Button; rect = "0,0,80,24"; title = CSV; },
-        { identifier = 20; kind = Box; boxType = 1; elements = (4, 7); },
+        { identifier = 24; kind = Button; rect = "0,0,90,24"; title = Properties; },
+        { identifier = 25; kind = Button; rect = "0,0,80,24"; title = Clear; },
+        { identifier = 20; kind = Box; boxType = 1; elements = (4, 7, 25); },
         { identifier = 21; kind = Box; boxType = 1; elements = (5, 6); },
-        { identifier = 22; kind = Box; boxType = 1; elements = (11, 12, 13, 14); },
+        { identifier = 22; kind = Box; boxType = 1; elements = (11, 12, 13, 14, 24); },
         { identifier = 23; kind = Box; boxType = 2; elements = (17, 20, 21, 8, 9, 10, 22); }
     );
     connections = (
         { kind = TableView; owner = 3; target = 1; aspect = displayGroup; },
         { kind = TableView; owner = 8; target = 2; aspect = displayGroup; },
         { kind = TableView; owner = 16; target = 15; aspect = displayGroup; },
+        { kind = TableView; owner = 19; target = 18; aspect = displayGroup; },
+        { kind = Action; owner = 8; target = 30; aspect = action; outlet = "doubleClicked:"; },
+        { kind = Action; owner = 24; target = 30; aspect = action; outlet = "openInspector:"; },
+        { kind = Action; owner = 25; target = 30; aspect = action; outlet = "clear:"; },
         { kind = Value; owner = 9; target = 2; aspect = value; outlet = name; },
         { kind = Value; owner = 10; target = 2; aspect = value; outlet = extension; },
         { kind = Action; owner = 7; target = 30; aspect = action; outlet = "fetch:"; },
@@ -56,6 +65,7 @@ constexpr const char* filesForm = R"({
         { kind = Action; owner = 14; target = 30; aspect = action; outlet = "exportCSV:"; },
         { kind = Outlet; owner = 30; target = 1; aspect = categoryDisplayGroup; },
         { kind = Outlet; owner = 30; target = 15; aspect = employeeDisplayGroup; },
+        { kind = Outlet; owner = 30; target = 18; aspect = companyDisplayGroup; },
         { kind = Outlet; owner = 30; target = 2; aspect = fileDisplayGroup; },
         { kind = Outlet; owner = 30; target = 4; aspect = nameField; },
         { kind = Outlet; owner = 30; target = 5; aspect = myOnlySwitch; },
