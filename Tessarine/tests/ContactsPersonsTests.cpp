@@ -3,6 +3,7 @@
 
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Platform/Core/Values/Data.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Contact.h"
 #include "TessarineBundle/Contacts/Logic/PersonCSVImport.h"
 #include "Tessarine/tests/ContactsModuleTestSupport.h"
 

@@ -88,9 +88,6 @@ constexpr const char* companyViewer = R"({
         { identifier = 3; kind = Value; rect = "0,0,400,22"; label = "Street:"; },
         { identifier = 4; kind = Value; rect = "0,0,120,22"; label = "ZIP:"; },
         { identifier = 5; kind = Value; rect = "0,0,270,22"; label = "City:"; },
-        { identifier = 7; kind = ContainerView; rect = "0,0,420,160"; instanceOf = FormContainerView; allowsEmptySelection = 1; hExpand = 1; vExpand = 1;
-            columns = ({ key = backTo_TXObject_destinations.stringRepresentation; }); },
-        { identifier = 10; kind = Button; rect = "0,0,90,24"; title = Save; },
         { identifier = 8; kind = Box; boxType = 1; elements = (4, 5); },
         { identifier = 10; kind = TabView; rect = "0,0,580,260"; pages = (
             { label = Links; uiform = { identifier = companyViewer-Links; formPrefix = links;
@@ -126,7 +123,8 @@ constexpr const char* companyViewer = R"({
             { label = Files; uiform = { identifier = companyViewer-Files; formPrefix = files;
                 elements = (
                     { identifier = 1; kind = ContainerView; rect = "0,0,560,200"; instanceOf = FormContainerView; allowsEmptySelection = 1; hExpand = 1; vExpand = 1;
-                        columns = ({ key = backTo_TXObject_destinations.stringRepresentation; }); }
+                        columns = ({ key = backTo_TXObject_destinations.stringRepresentation; }); },
+                    { identifier = 2; kind = Box; boxType = 2; elements = (1); }
                 );
                 connections = (
                     { kind = ContainerView; owner = 1; target = company_6; aspect = displayGroup; },
@@ -138,7 +136,6 @@ constexpr const char* companyViewer = R"({
         { identifier = 9; kind = Box; boxType = 2; elements = (2, 3, 8, 10, 11); }
     );
     connections = (
-        { kind = MasterDetail; owner = 6; target = 1; aspect = parent; outlet = sources; },
         { kind = Value; owner = 2; target = 1; aspect = value; outlet = name; },
         { kind = Value; owner = 3; target = 1; aspect = value; outlet = location.street; },
         { kind = Value; owner = 4; target = 1; aspect = value; outlet = location.zip; },
