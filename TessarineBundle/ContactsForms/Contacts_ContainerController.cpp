@@ -17,6 +17,7 @@
 #include "TessarineBundle/Contacts/Logic/Contacts_File.h"
 #include "TessarineBundle/ContactsForms/ContactsDroppedFiles.h"
 #include "TessarineBundle/ContactsForms/ContactsDroppedObjects.h"
+#include "TessarineBundle/ContactsForms/ContactsLinks.h"
 
 DEFINE_CLASS(Contacts_ContainerController, NativeSuperController,
     c.adopts<FormContainerViewDragAndDropHandler>();
@@ -27,14 +28,10 @@ DEFINE_CLASS(Contacts_ContainerController, NativeSuperController,
 
 namespace {
 
-constexpr const char* linkedObjectKey = "backTo_TXObject_destinations";
-
 OVEditingContext* contextOf(OVDisplayGroup* group)
 {
     return group && group->dataSource() ? group->dataSource()->editingContext() : nullptr;
 }
-
-bool isStoredFile(OVObject& object) { return object.isKindOfEntityNamed(*"Contacts_File"_s); }
 
 } // namespace
 
@@ -56,13 +53,8 @@ void Contacts_ContainerController::containerViewConcludeDragWithPasteboardForPbo
     if (!pasteboard || !type || !context || !pasteboard->types()->containsObject(type))
         return;
     if (type->isEqualToString(String::withUTF8(contactsObjectsPboardType).get())) {
-        for (const Ref<OVObject>& object : droppedObjects(*pasteboard, *type, *context)) {
-            Ref<OVObject> destination = object;
-            if (object->isKindOfEntityNamed(*"TXRelation"_s))
-                destination = Ref<OVObject>(as<OVObject>(nilForNull(object->valueForKey(*String::withUTF8(linkedObjectKey))).get()));
-            if (destination)
-                linkObject(*destination);
-        }
+        for (const Ref<OVObject>& object : droppedObjects(*pasteboard, *type, *context))
+            linkObject(*object);
         return;
     }
     Ref<Object> paths = pasteboard->propertyListForType(*type);
@@ -79,27 +71,11 @@ void Contacts_ContainerController::containerViewReceiveDroppedMails(FormContaine
     linkAndOpenFiles(*createFilesFromPathToEMLDataDic(Contacts_File::blobManager(), *mailsByPath, *context));
 }
 
-bool Contacts_ContainerController::linkObject(OVObject& destination)
+bool Contacts_ContainerController::linkObject(OVObject& object)
 {
     OVDisplayGroup* links = relationDisplayGroup_.get();
-    Ref<OVObject> owner(ownerDisplayGroup_ ? as<OVObject>(ownerDisplayGroup_->selectedObject()) : nullptr);
-    if (!links || !owner)
-        return false;
-    const Ref<String> key = String::withUTF8(linkedObjectKey);
-    for (const Ref<Object>& link : links->allObjects())
-        if (nilForNull(link->valueForKey(*key)).get() == &destination)
-            return true;
-    if (!links->insert())
-        return false;
-    auto* link = as<OVObject>(links->selectedObject());
-    if (!link)
-        return false;
-    // The list holds the link among the owner's; the link itself names its owner too, which the
-    // stored row keeps.
-    if (nilForNull(link->valueForKey(*"backTo_TXObject_sources"_s)).get() != owner.get())
-        link->takeValueForKey(owner.get(), *"backTo_TXObject_sources"_s);
-    destination.addObjectToBothSidesOfRelationshipWithKey(link, *"destinations"_s);
-    return true;
+    auto* owner = ownerDisplayGroup_ ? as<OVObject>(ownerDisplayGroup_->selectedObject()) : nullptr;
+    return links && owner && contactsLinkObject(*links, *owner, object);
 }
 
 void Contacts_ContainerController::linkAndOpenFiles(const Array& files)
@@ -119,14 +95,5 @@ void Contacts_ContainerController::linkAndOpenFiles(const Array& files)
 void Contacts_ContainerController::objectDoubleClicked(Object*)
 {
     OVDisplayGroup* links = relationDisplayGroup_.get();
-    auto* link = links ? as<OVObject>(links->selectedObject()) : nullptr;
-    Ref<OVObject> destination(link ? as<OVObject>(nilForNull(link->valueForKey(*String::withUTF8(linkedObjectKey))).get()) : nullptr);
-    if (!destination) {
-        Application::beep();
-        return;
-    }
-    if (isStoredFile(*destination))
-        openFile(Contacts_File::blobManager(), *destination);
-    else if (FBMarkupController* form = formController())
-        form->openViewerForObject(destination.get());
+    contactsOpenLinked(links ? as<OVObject>(links->selectedObject()) : nullptr, formController());
 }

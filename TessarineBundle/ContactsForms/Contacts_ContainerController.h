@@ -43,7 +43,7 @@ public:
 protected:
     // A new link to the object in the links; NO when the links refuse it. An object linked
     // already is not linked again.
-    bool linkObject(OVObject& destination);
+    bool linkObject(OVObject& object);
     // Links the new files, gives them the default privileges and opens their viewers.
     void linkAndOpenFiles(const Array& files);
 

@@ -16,6 +16,7 @@
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_File.h"
 #include "TessarineBundle/ContactsForms/ContactsDroppedObjects.h"
+#include "TessarineBundle/ContactsForms/ContactsLinks.h"
 
 DEFINE_CLASS(Contacts_TableViewController, NativeSuperController,
     c.adopts<FormTableViewDragAndDropHandler>();
@@ -24,16 +25,6 @@ DEFINE_CLASS(Contacts_TableViewController, NativeSuperController,
     c.keySetter("setRelationDisplayGroup:", &Contacts_TableViewController::setRelationDisplayGroup);
     c.keySetter("setOwnerDisplayGroup:", &Contacts_TableViewController::setOwnerDisplayGroup);
     c.keySetter("setView:", &Contacts_TableViewController::setView););
-
-namespace {
-
-// The object a link row leads to.
-Ref<OVObject> destinationOf(OVObject& link)
-{
-    return Ref<OVObject>(as<OVObject>(nilForNull(link.valueForKey(*"backTo_TXObject_destinations"_s)).get()));
-}
-
-} // namespace
 
 void Contacts_TableViewController::awakeFromSleep()
 {
@@ -49,15 +40,15 @@ OVEditingContext* Contacts_TableViewController::contextOf(OVDisplayGroup* group)
     return group && group->dataSource() ? group->dataSource()->editingContext() : nullptr;
 }
 
-OVObject* Contacts_TableViewController::selectedDestination() const
+OVObject* Contacts_TableViewController::selectedLink() const
 {
-    auto* link = relationDisplayGroup_ ? as<OVObject>(relationDisplayGroup_->selectedObject()) : nullptr;
-    return link ? destinationOf(*link).get() : nullptr;
+    return relationDisplayGroup_ ? as<OVObject>(relationDisplayGroup_->selectedObject()) : nullptr;
 }
 
 void Contacts_TableViewController::openInspector(Object*)
 {
-    Ref<OVObject> destination(selectedDestination());
+    OVObject* link = selectedLink();
+    Ref<OVObject> destination = link ? contactsLinkDestination(*link) : nullptr;
     SRLog("openInspector %@", destination.get());
     FBMarkupController* form = formController();
     if (form && destination)
@@ -66,14 +57,7 @@ void Contacts_TableViewController::openInspector(Object*)
         Application::beep();
 }
 
-void Contacts_TableViewController::objectDoubleClicked(Object* sender)
-{
-    Ref<OVObject> destination(selectedDestination());
-    if (destination && destination->isKindOfEntityNamed(*"Contacts_File"_s))
-        openFile(Contacts_File::blobManager(), *destination);
-    else
-        openInspector(sender);
-}
+void Contacts_TableViewController::objectDoubleClicked(Object*) { contactsOpenLinked(selectedLink(), formController()); }
 
 Ref<Array> Contacts_TableViewController::acceptedPboardTypesInTableView(FormTableView*)
 {
@@ -84,24 +68,8 @@ Ref<Array> Contacts_TableViewController::acceptedPboardTypesInTableView(FormTabl
 Ref<OVObject> Contacts_TableViewController::linkObject(OVObject& object)
 {
     OVDisplayGroup* links = relationDisplayGroup_.get();
-    if (!links || !ownerDisplayGroup_ || !ownerDisplayGroup_->selectedObject())
-        return nullptr;
-    Ref<OVObject> destination(&object);
-    if (object.isKindOfEntityNamed(*"TXRelation"_s)) {
-        destination = destinationOf(object);
-        SRLog("Converted to %@", destination.get());
-        if (!destination)
-            return nullptr;
-    }
-    // The owner links an object once.
-    for (const Ref<Object>& each : links->displayedObjects().elements())
-        if (auto* link = as<OVObject>(each.get()); link && destinationOf(*link) == destination)
-            return destination;
-    if (!links->insert())
-        return nullptr;
-    if (auto* link = as<OVObject>(links->selectedObject()))
-        link->takeValueForKey(destination.get(), *"backTo_TXObject_destinations"_s);
-    return destination;
+    auto* owner = ownerDisplayGroup_ ? as<OVObject>(ownerDisplayGroup_->selectedObject()) : nullptr;
+    return links && owner ? contactsLinkObject(*links, *owner, object) : nullptr;
 }
 
 void Contacts_TableViewController::openViewers(const Array& objects)

@@ -47,7 +47,7 @@ protected:
     void openViewers(const Array& objects);
 
 private:
-    OVObject* selectedDestination() const;
+    OVObject* selectedLink() const;
     void linkDroppedFiles(const Array& paths, OVEditingContext& context);
 
     WeakRef<OVDisplayGroup> relationDisplayGroup_;
