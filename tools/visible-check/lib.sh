@@ -21,7 +21,11 @@ stop_program() {
 }
 cleanup() {
     stop_program
-    [[ -n $window_manager ]] && kill "$window_manager" 2>/dev/null
+    # The next walk starts its own once this one has gone.
+    if [[ -n $window_manager ]]; then
+        kill "$window_manager" 2>/dev/null || true
+        wait "$window_manager" 2>/dev/null || true
+    fi
     rm -rf "$home"
 }
 trap cleanup EXIT
@@ -331,7 +335,12 @@ log_on_first_time() {
 
 [[ -x $program ]] || fail "there is no program $program: build the target TessarineProgram first"
 : >"$log"
-window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+# A window manager runs when the window the root names as its check window still exists.
+window_manager_runs() {
+    local check
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')
+    [[ -n $check ]] && xprop -id "$check" _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1
+}
 if ! window_manager_runs; then
     openbox --sm-disable >>"$log" 2>&1 &
     window_manager=$!
