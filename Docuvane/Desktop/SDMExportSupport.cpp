@@ -23,8 +23,6 @@ bool isSectionRecord(const OVObject& record)
 
 bool recordHasAttribute(const OVObject& record, const char* name)
 {
-    for (const OVEntity* entity = record.entity(); entity; entity = entity->parentEntity())
-        if (entity->attributeNamed(*String::withUTF8(name)))
-            return true;
-    return false;
+    const OVEntity* entity = record.entity();
+    return entity && entity->findAttributeNamed(*String::withUTF8(name));
 }
