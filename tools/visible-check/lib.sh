@@ -34,8 +34,18 @@ trap cleanup EXIT
 fail() {
     echo "$(basename "$0"): $* (screen in $build_dir/$(basename "$0")-failure.png)" >&2
     [[ -s ${log:-} ]] && { echo "The program's log ends:"; tail -n 15 "$log"; } >&2
+    list_windows >&2
     import -window root "$build_dir/$(basename "$0")-failure.png" 2>/dev/null || true
     exit 1
+}
+
+# The visible windows (id, process, title) and the active one, for a failure's report.
+list_windows() {
+    local id
+    echo "Visible windows (the active one is $(xdotool getactivewindow 2>/dev/null || echo none)):"
+    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+        echo "  $id $(xdotool getwindowpid "$id" 2>/dev/null || echo -) $(xdotool getwindowname "$id" 2>/dev/null)"
+    done
 }
 
 # Runs the condition (a command) every tenth of a second for up to a minute; fails with the text.
