@@ -48,11 +48,12 @@ list_windows() {
     done
 }
 
-# Runs the condition (a command) every tenth of a second for up to a minute; fails with the text.
+# Runs the condition (a command) every tenth of a second for up to a minute of wall time, however
+# long each run takes; fails with the text.
 wait_until() {
-    local what=$1
+    local what=$1 deadline=$((SECONDS + 60))
     shift
-    for _ in $(seq 600); do
+    while ((SECONDS < deadline)); do
         "$@" && return
         sleep 0.1
     done
