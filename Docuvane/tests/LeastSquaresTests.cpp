@@ -6,7 +6,6 @@
 #include "Docuvane/tests/PythonCheckSupport.h"
 
 #include "Platform/Core/Collections/Array.h"
-#include "Platform/Core/Collections/Dictionary.h"
 
 #include <gtest/gtest.h>
 
@@ -101,12 +100,8 @@ double readDouble(const std::string& text)
 Ref<Array> recordsOf(const PointSet& set)
 {
     auto records = make<MutableArray>();
-    for (size_t index = 0; index < set.x.size(); ++index) {
-        auto record = make<MutableDictionary>();
-        record->setObjectForKey(Number::numberWithDouble(set.x[index]).get(), *"key"_s);
-        record->setObjectForKey(Number::numberWithDouble(set.y[index]).get(), *"value"_s);
-        records->addObject(record.get());
-    }
+    for (size_t index = 0; index < set.x.size(); ++index)
+        records->addObject(measurement(set.x[index], set.y[index]).get());
     return records;
 }
 

@@ -3,6 +3,7 @@
 // Matrices of the least-squares tests, written row by row.
 
 #include "Docuvane/FunctionGraphs/SDMMatrix.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Values/Number.h"
 
 #include <optional>
@@ -28,4 +29,13 @@ inline std::optional<double> determinantOf(const SDMMatrix& matrix)
 {
     auto determinant = matrix.determinate();
     return determinant ? std::optional<double>(determinant->doubleValue()) : std::nullopt;
+}
+
+// A measurement record as a dictionary: the abscissa under "key", the ordinate under "value".
+inline Ref<Dictionary> measurement(double key, double value)
+{
+    auto record = make<MutableDictionary>();
+    record->setObjectForKey(Number::numberWithDouble(key).get(), *"key"_s);
+    record->setObjectForKey(Number::numberWithDouble(value).get(), *"value"_s);
+    return record;
 }

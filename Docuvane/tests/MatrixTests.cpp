@@ -20,14 +20,6 @@ namespace {
 
 const std::optional<double> absent;
 
-Ref<Dictionary> measurement(double key, double value)
-{
-    auto record = make<MutableDictionary>();
-    record->setObjectForKey(Number::numberWithDouble(key).get(), *text("key"));
-    record->setObjectForKey(Number::numberWithDouble(value).get(), *text("value"));
-    return record;
-}
-
 Ref<Array> measurements(std::initializer_list<std::pair<double, double>> points)
 {
     auto records = make<MutableArray>();
