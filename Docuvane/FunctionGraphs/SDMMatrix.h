@@ -49,9 +49,10 @@ public:
     // A newline, then each row: every column's value after a tab ("<null>" when absent), a newline.
     Ref<String> description() const override;
 
-    // Powers by repeated multiplication (x^0 = 1), as numbers holding doubles; nil for nil. The
-    // power 1 answers the number itself, or x × factor.
+    // x^potenz by repeated multiplication (x^0 = 1) as a number holding a double, the number
+    // itself for the power 1; nil for nil.
     static Ref<Number> poweredNumber(Number* number, uint32_t potenz);
+    // x^potenz × factor (x × factor for the power 1); nil for nil.
     static Ref<Number> poweredNumber(Number* number, uint32_t potenz, double factor);
     // x × factor; nil for nil.
     static Ref<Number> factoredNumber(Number* number, float factor);
