@@ -10,7 +10,7 @@
 #include "Docuvane/Formulas/Keyboard/SDMStroke.h"
 #include "Docuvane/Formulas/Parts/SDMExpressionPart.h"
 #include "Docuvane/tests/FormulaTestSupport.h"
-#include "Docuvane/tests/SymPyCheckSupport.h"
+#include "Docuvane/tests/PythonCheckSupport.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Files/FileWrapper.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
@@ -266,7 +266,7 @@ TEST_F(FormulaCarrierTest, ValuesAgreeWithSymPyAndTheLaTeXTypesets)
             corpus << line.str() << "\n";
         }
     }
-    const SymPyCheck check = runSymPyCheck("formula_corpus_check.py", corpus.str());
+    const PythonCheck check = runSymPyCheck("formula_corpus_check.py", corpus.str());
     if (!check.available)
         GTEST_SKIP() << "python3 with SymPy (Debian package python3-sympy) is not available: the independent checks did not run";
     EXPECT_EQ(check.status, 0) << check.report << corpus.str();

@@ -5,7 +5,7 @@
 #include "Docuvane/tests/FormulaCorpusSupport.h"
 #include "Docuvane/tests/FormulaTestSupport.h"
 
-#include "Docuvane/tests/SymPyCheckSupport.h"
+#include "Docuvane/tests/PythonCheckSupport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -96,7 +96,7 @@ TEST_F(FormulaCorpus, WriteReadWriteIsStableAndIndependentToolsAgree)
              "SDMNOverKPart", "SDMPhysicalValuePart"})
         EXPECT_TRUE(kinds.count(kind)) << "the corpus has no " << kind;
 
-    const SymPyCheck check = runSymPyCheck("formula_corpus_check.py", corpus);
+    const PythonCheck check = runSymPyCheck("formula_corpus_check.py", corpus);
     if (!check.available)
         GTEST_SKIP() << "python3 with SymPy (Debian package python3-sympy) is not available: the independent checks did not run";
     EXPECT_EQ(check.status, 0) << check.report;

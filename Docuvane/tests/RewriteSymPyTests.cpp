@@ -7,7 +7,7 @@
 #include "Docuvane/Formulas/MathML/SDMPartGeneration.h"
 #include "Docuvane/tests/FormulaTestSupport.h"
 #include "Docuvane/tests/RewriteTestSupport.h"
-#include "Docuvane/tests/SymPyCheckSupport.h"
+#include "Docuvane/tests/PythonCheckSupport.h"
 
 #include <iostream>
 #include <random>
@@ -95,7 +95,7 @@ TEST_F(RewritingAgainstSymPy, ResultsAreWellFormedAndEqualSymPys)
         EXPECT_TRUE(SDMPartGeneration::partsForSequence(*String::withUTF8(result), identifierDictionary().get())) << line;
     }
 
-    const SymPyCheck check = runSymPyCheck("rewrite_sympy_check.py", lines);
+    const PythonCheck check = runSymPyCheck("rewrite_sympy_check.py", lines);
     if (!check.available)
         GTEST_SKIP() << "python3 with SymPy (Debian package python3-sympy) is not available: the independent check did not run";
     EXPECT_EQ(check.status, 0) << check.report;

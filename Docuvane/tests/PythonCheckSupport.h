@@ -1,6 +1,6 @@
 #pragma once
 
-// Runs one of the Python checks beside the formula tests (SymPy as an independent tool) on a
+// Runs one of the Python checks beside the tests (SymPy and NumPy as independent tools) on a
 // text written to a private temporary file.
 
 #include "Baserik/tests/StringTestSupport.h"
@@ -11,19 +11,20 @@
 
 #include <string>
 
-struct SymPyCheck {
-    bool available = false; // python3 with SymPy (Debian package python3-sympy) runs here
+struct PythonCheck {
+    bool available = false; // Debian's python3 with the module the check needs runs here
     int status = -1;
     std::string report; // standard output, then standard error
 };
 
-// The script is a file name beside the tests (found through the fixtures folder).
-inline SymPyCheck runSymPyCheck(const char* script, const std::string& input)
+// The script is a file name beside the tests (found through the fixtures folder); the module is
+// the one it needs, whose Debian package (python3-sympy, python3-numpy) may be missing.
+inline PythonCheck runPythonCheck(const char* module, const char* script, const std::string& input)
 {
     static const Ref<String> python = "/usr/bin/python3"_s;
-    SymPyCheck check;
+    PythonCheck check;
     Ref<Data> output;
-    if (Task::run(*python, Array::withObjects({"-c"_s, "import sympy"_s}).get(), nullptr, &output, nullptr) != 0)
+    if (Task::run(*python, Array::withObjects({"-c"_s, String::withUTF8(std::string("import ") + module)}).get(), nullptr, &output, nullptr) != 0)
         return check;
     check.available = true;
     FileManager& files = FileManager::defaultManager();
@@ -40,3 +41,5 @@ inline SymPyCheck runSymPyCheck(const char* script, const std::string& input)
     files.removeItemAtPath(*folder);
     return check;
 }
+
+inline PythonCheck runSymPyCheck(const char* script, const std::string& input) { return runPythonCheck("sympy", script, input); }
