@@ -4,12 +4,15 @@
 
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Colors/Color.h"
+#include "Platform/Core/Values/Date.h"
 #include "TessarineBundle/Contacts/Logic/ContactsCalendarCells.h"
+#include "TessarineBundle/Contacts/Logic/ContactsLocalTime.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Event.h"
 #include "Tessarine/tests/ContactsCalendarTestSupport.h"
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -116,5 +119,25 @@ TEST_F(ContactsCalendarCellsTest, CellsShowBackgroundsHalvesAndLines)
         for (const auto& entry : stored->elements())
             context->deleteObject(static_cast<OVObject&>(*entry));
         context->saveChanges();
+    }
+}
+
+// The wall clock the cells and time texts read from one offset look-up agrees with the calendar
+// formatter of the current zone: on both days of a daylight-saving change, around midnight and
+// before 1970, every quarter hour of those days.
+TEST(ContactsLocalTime, TheClockAndDayAgreeWithTheCalendarFormatter)
+{
+    for (auto [year, month, day] : {std::tuple {2026, 3, 29}, {2026, 10, 25}, {2026, 3, 8}, {2026, 11, 1}, {1965, 12, 31}, {2027, 2, 28}}) {
+        auto midnight = Date::dateWithYear(year, month, day, 0, 0, 0, nullptr);
+        for (int quarter = -4; quarter < 100; ++quarter) {
+            auto moment = midnight->dateByAddingYears(0, 0, 0, 0, quarter * 15, 7);
+            auto local = moment->dateWithTimeZone(nullptr);
+            SCOPED_TRACE(local->descriptionWithCalendarFormat(*String::withUTF8("%Y-%m-%d %H:%M:%S"))->utf8());
+            EXPECT_EQ(contactsClockText(*moment)->utf8(), local->descriptionWithCalendarFormat(*String::withUTF8("%H:%M"))->utf8());
+            EXPECT_EQ(contactsSecondsOfLocalDay(*moment), local->hourOfDay() * 3600 + local->minuteOfHour() * 60 + local->secondOfMinute());
+            const long long days = contactsLocalDayNumber(*moment);
+            auto epochDay = Date::dateWithYear(1970, 1, 1, 12, 0, 0, nullptr)->dateByAddingYears(0, 0, static_cast<int>(days), 0, 0, 0);
+            EXPECT_EQ(ContactsCalendarCells::dayKey(*epochDay)->utf8(), ContactsCalendarCells::dayKey(*moment)->utf8());
+        }
     }
 }

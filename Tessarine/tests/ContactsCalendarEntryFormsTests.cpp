@@ -8,6 +8,7 @@
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Model/OVEntity.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Facetta/Controls/GSTextField.h"
 #include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/Runtime/Selector.h"
@@ -16,6 +17,7 @@
 #include "Platform/Gui/Containers/TabView.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "Quarivo/FormViews/FormContainerView.h"
 #include "Quarivo/FormViews/FormTableView.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "TessarineBundle/Contacts/Logic/ContactsClock.h"
@@ -320,6 +322,52 @@ TEST_F(ContactsCalendarEntryForms, DropsOnTheFieldsTakeContactsAndBeepOtherwise)
     }
     EXPECT_FALSE(nilForNull(visit->valueForKey(*text("alternateLocation")).get())) << "nothing lent its location";
     EXPECT_EQ(fieldText("Contact:"), valueText(annasPerson, "name"));
+}
+
+// The viewer's Links page: an object dropped there from another form is linked from the entry
+// (an appointment's links like any other entry's), stored with the save and linked only once; a
+// double click on the link opens the linked object's viewer.
+TEST_F(ContactsCalendarEntryForms, TheLinksPageLinksDroppedObjectsAndOpensThem)
+{
+    auto visit = entry("Contacts_Appointment", "Visit", calendarDay(2026, 6, 15));
+    auto company = insertObject(*context, "Contacts_Company", {{"name", text("Oberhausen GmbH")}});
+    context->saveChanges();
+    ASSERT_TRUE(openViewer(*visit));
+    auto tabs = viewsIn<TabView>(*window);
+    ASSERT_EQ(tabs.size(), 1u) << "the viewer's pages";
+    tabs.front()->selectTabViewItemAtIndex(1);
+    endOfEvent();
+    auto containers = viewsIn<FormContainerView>(*window);
+    ASSERT_EQ(containers.size(), 1u) << "the container of the Links page";
+    FormContainerView* container = containers.front();
+    Object* handler = container->dragAndDropHandler();
+    ASSERT_TRUE(handler && std::string(handler->className()) == "Contacts_EventLinksController");
+    OVDisplayGroup* links = container->displayGroup();
+    ASSERT_TRUE(links);
+    const Selector conclude("containerView:concludeDragWithPasteboard:forPboardType:");
+    for (int drop = 0; drop < 2; ++drop)
+        handler->perform(conclude, {Ref<Object>(container), pasteboardOf({company.get()}), text("OVObjectsPboardType")});
+    ASSERT_EQ(links->allObjects().count(), 1u) << "linked once";
+    EXPECT_EQ(textOfValue(links->allObjects().objectAtIndex(0)->valueForKeyPath(*text("backTo_TXObject_destinations.name")).get()), "Oberhausen GmbH");
+    EXPECT_EQ(window->title()->utf8(), "Appointment");
+    click("Save");
+    OVEditingContext* viewerContext = links->dataSource()->editingContext();
+    EXPECT_FALSE(viewerContext->hasChanges()) << testing::PrintToString(messages);
+    // The stored link leads from the entry to the company, asked from the list's context.
+    auto stored = context->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(&*text("TXRelation"),
+        OVKeyValueQualifier::qualifierWithKey(*text("backToTXObjectsourcesId"), Selector("isEqualTo:"), visit->primaryKey()), nullptr));
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->count(), 1u);
+    EXPECT_EQ(valueText(as<OVObject>(stored->objectAtIndex(0)), "backToTXObjectdestinationsId"), valueText(company.get(), "txobjectId"));
+
+    const size_t windows = windowTitles().size();
+    links->selectObject(links->allObjects().objectAtIndex(0));
+    auto* target = dynamic_cast<FBContainerViewDoubleClickTarget*>(container->target());
+    ASSERT_TRUE(target) << "the container's double click target";
+    target->performDoubleActionsWithFlags(Number::numberWithUnsignedLongLong(0).get());
+    endOfEvent();
+    EXPECT_EQ(windowTitles().size(), windows + 1) << "the company's viewer";
+    EXPECT_EQ(Application::sharedApplication().keyWindow()->title()->utf8(), "Oberhausen GmbH");
 }
 
 // Print typesets the entry through its template with pdflatex.

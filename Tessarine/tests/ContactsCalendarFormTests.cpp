@@ -5,6 +5,8 @@
 #include "Appterra/Printing/PrintManager.h"
 #include "Baserik/Errors/SRAlertPanel.h"
 #include "Baserik/tests/ScopedUserDefault.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/Runtime/Selector.h"
@@ -318,6 +320,41 @@ TEST_F(ContactsCalendarForm, DroppedEntriesMoveOrCopyAndPrivateOnesOfOthersStay)
     drop(SRCalendarViewEventDuplicatedNotification, *secret, calendarDay(2025, 3, 20));
     EXPECT_EQ(Application::beepCount(), beeps + 1);
     EXPECT_EQ(entriesOf("Contacts_Appointment", "Secret").size(), 1u) << "its subject stays private";
+}
+
+// A to-do item dropped on a day becomes an appointment of the current employee with the item's
+// subject and remark, linked to what the item links; the item keeps its own links.
+TEST_F(ContactsCalendarForm, AToDoItemDroppedOnADayBecomesAnAppointmentLinkingWhatItLinks)
+{
+    auto company = insertObject(*context, "Contacts_Company", {{"name", text("Oberhausen GmbH")}});
+    auto item = insertObject(*context, "Contacts_ToDoItem", {{"subject", text("Offer")}, {"remark", text("by Friday")}, {"employee", anna}});
+    ASSERT_TRUE(item->linkObject(*company));
+    context->saveChanges();
+    showEmployees({anna.get()});
+
+    auto info = Dictionary::withEntries({{text("representedObject"), Ref<Object>(item->objectID())}, {text("date"), calendarDay(2025, 3, 14)}});
+    NotificationCenter::defaultCenter().postNotificationName(SRCalendarViewEventDraggedNotification, calendar, info.get());
+    auto made = entriesOf("Contacts_Appointment", "Offer");
+    ASSERT_EQ(made.size(), 1u);
+    OVObject& appointment = *made.front();
+    EXPECT_EQ(valueText(&appointment, "remark"), "by Friday");
+    EXPECT_EQ(valueText(&appointment, "date@dateString"), "14.03.2025");
+    EXPECT_EQ(nilForNull(appointment.valueForKey(*text("employee"))).get(), anna.get());
+    auto linkedFrom = [&](OVObject& object) {
+        std::vector<std::string> linked;
+        auto objects = object.linkedObjectsForProperty(nullptr);
+        for (const auto& each : objects->elements())
+            linked.push_back(textOfValue(each->valueForKey(*text("name")).get()));
+        return linked;
+    };
+    EXPECT_EQ(linkedFrom(appointment), std::vector<std::string> {"Oberhausen GmbH"});
+    EXPECT_EQ(linkedFrom(*item), std::vector<std::string> {"Oberhausen GmbH"}) << "the item keeps its link";
+    context->saveChanges();
+    EXPECT_FALSE(context->hasChanges()) << testing::PrintToString(messages);
+    auto stored = context->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(&*text("TXRelation"),
+        OVKeyValueQualifier::qualifierWithKey(*text("backToTXObjectdestinationsId"), Selector("isEqualTo:"), company->primaryKey()), nullptr));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->count(), 2u) << "the item's link and the appointment's are stored";
 }
 
 // A hundred changes of shown entries within 0.6 s rebuild the cells once, 0.6 s after the first;

@@ -18,6 +18,7 @@
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
+#include "TessarineBundle/ContactsForms/ContactsLinks.h"
 #include "TessarineBundle/ContactsForms/ContactsResubmission.h"
 #include "TessarineBundle/ContactsForms/Contacts_CalendarOverviewController.h"
 
@@ -199,7 +200,7 @@ void Contacts_CalendarOverviewController::calendarViewEventDragged(Notification&
         moveEntry(*item, *date);
     } else if (item->isKindOfEntityNamed(*"Contacts_ToDoItem"_s)) {
         // The item stays; an appointment of the current employee takes its subject, remark and
-        // sources.
+        // links of its own to what the item links.
         auto entity = context->entityNamed(*"Contacts_Appointment"_s, false);
         auto appointment = entity ? context->createObjectForEntity(entity.get()) : nullptr;
         if (!appointment || !context->insertObject(*appointment))
@@ -208,9 +209,11 @@ void Contacts_CalendarOverviewController::calendarViewEventDragged(Notification&
         for (const char* key : {"subject", "remark"})
             appointment->takeValueForKey(item->valueForKey(*String::withUTF8(key)).get(), *String::withUTF8(key));
         appointment->takeValueForKey(date, *"date"_s);
-        auto sources = contactsArrayForKey(*item, "sources");
-        for (const auto& source : sources->elements())
-            appointment->addObjectToBothSidesOfRelationshipWithKey(as<OVObject>(source.get()), *"sources"_s);
+        auto links = contactsArrayForKey(*item, "sources");
+        for (const auto& element : links->elements())
+            if (auto* link = as<OVObject>(element.get()))
+                if (auto destination = contactsLinkDestination(*link))
+                    appointment->linkObject(*destination);
     } else {
         return;
     }

@@ -4,15 +4,19 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Colors/Color.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
+#include "TessarineBundle/Contacts/Logic/ContactsLocalTime.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_EventShadow.h"
 
 #include <algorithm>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,17 +33,13 @@ OVObject* entryOf(Object& item)
     return as<OVObject>(&item);
 }
 
-bool isKind(OVObject& entry, const char* entityName) { return entry.isKindOfEntityNamed(*String::withUTF8(entityName)); }
-
 Ref<String> textOf(Object* value)
 {
     auto* text = as<String>(value);
     return text ? Ref<String>(text) : String::string();
 }
 
-Ref<Date> dateOf(Object& item, const char* key) { return Ref<Date>(as<Date>(item.valueForKey(*String::withUTF8(key)))); }
-
-bool sameDay(const Date* day, const String& key) { return day && ContactsCalendarCells::dayKey(*day)->isEqualToString(&key); }
+Ref<Date> dateOf(Object& item, const String& key) { return Ref<Date>(as<Date>(item.valueForKey(key))); }
 
 // "[AB] " of the first letters of the employee's first and last name; empty without both.
 Ref<String> initialsPrefix(OVObject& entry)
@@ -51,32 +51,48 @@ Ref<String> initialsPrefix(OVObject& entry)
     return String::format("[%@%@] ", first->substringToIndex(1).get(), last->substringToIndex(1).get());
 }
 
-// The items of one day in the order of the lines: by employee name, then start time.
-void sortByEmployeeAndTime(std::vector<Object*>& items)
+enum class EntryKind { Other, GeneralHoliday, Vacation, Illness, Absence, Memo, Birthday, Meeting };
+
+EntryKind kindOf(OVObject& entry)
 {
-    auto employeeName = [](Object* item) {
-        auto* entry = entryOf(*item);
-        return entry ? textOf(contactsModelValue(*entry, "employee.name").get())->utf8() : std::string();
-    };
-    auto seconds = [](Object* item) {
-        auto time = dateOf(*item, "time");
-        return time ? time->hourOfDay() * 3600 + time->minuteOfHour() * 60 + time->secondOfMinute() : -1;
-    };
-    // Each item's name and time read once: a busy day has hundreds of items.
-    struct Keyed {
-        std::string name;
-        int seconds;
-        Object* item;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(items.size());
-    for (Object* item : items)
-        keyed.push_back({employeeName(item), seconds(item), item});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return a.name != b.name ? a.name < b.name : a.seconds < b.seconds;
+    static constexpr std::pair<const char*, EntryKind> kinds[] = {{"Contacts_GeneralHoliday", EntryKind::GeneralHoliday},
+        {"Contacts_Holiday", EntryKind::Vacation}, {"Contacts_Illness", EntryKind::Illness}, {"Contacts_Absence", EntryKind::Absence},
+        {"Contacts_Memo", EntryKind::Memo}, {"Contacts_Birthday", EntryKind::Birthday}, {"Contacts_Meeting", EntryKind::Meeting}};
+    for (auto [entityName, kind] : kinds)
+        if (entry.isKindOfEntityNamed(*String::withUTF8(entityName)))
+            return kind;
+    return EntryKind::Other;
+}
+
+// What the lines read of a stored entry, read once however many days of the period it covers.
+struct EntryFacts {
+    EntryKind kind = EntryKind::Other;
+    Ref<Object> employee;
+    std::string employeeName;
+    // Entries of sales acquisitions with a phone are not shown.
+    bool hidden = false;
+    Ref<String> publicSubject;
+    Ref<Date> time;
+    Ref<Date> toTime;
+    // The start's seconds into its local day; -1 without a start.
+    int seconds = -1;
+    long long firstDay = 0;
+    long long lastDay = 0;
+    Color* color = nullptr;
+};
+
+struct DayItem {
+    Object* item;
+    OVObject* entry;
+    EntryFacts* facts;
+};
+
+// The items of one day in the order of the lines: by employee name, then start time.
+void sortByEmployeeAndTime(std::vector<DayItem>& items)
+{
+    std::stable_sort(items.begin(), items.end(), [](const DayItem& a, const DayItem& b) {
+        return a.facts->employeeName != b.facts->employeeName ? a.facts->employeeName < b.facts->employeeName : a.facts->seconds < b.facts->seconds;
     });
-    for (size_t index = 0; index < items.size(); ++index)
-        items[index] = keyed[index].item;
 }
 
 } // namespace
@@ -137,21 +153,54 @@ Color& ContactsCalendarCells::memoColor() { return generalHolidayTextColor(); }
 Ref<MutableDictionary> ContactsCalendarCells::cellsFrom(const Date& first, const Date& last, const Date& today) const
 {
     auto cells = MutableDictionary::dictionary();
-    // The items by day, and each employee's colour by order of appearance.
-    std::map<std::string, std::vector<Object*>> itemsByDay;
+    // Each entry's facts, each employee's colour by order of appearance, the items by local day.
+    std::unordered_map<const OVObject*, EntryFacts> facts;
     std::map<const Object*, Color*> colors;
+    std::unordered_map<const OVObject*, std::string> employeeNames;
+    std::map<long long, std::vector<DayItem>> itemsByDay;
     size_t nextColor = 0;
+    auto factsOf = [&](OVObject& entry) -> EntryFacts& {
+        auto [found, made] = facts.try_emplace(&entry);
+        EntryFacts& read = found->second;
+        if (!made)
+            return read;
+        read.kind = kindOf(entry);
+        read.employee = contactsModelValue(entry, "employee");
+        if (auto* employee = as<OVObject>(read.employee.get())) {
+            // An employee's name is made for each asking: made once for all its entries.
+            auto [name, named] = employeeNames.try_emplace(employee);
+            if (named)
+                name->second = textOf(contactsModelValue(*employee, "name").get())->utf8();
+            read.employeeName = name->second;
+        }
+        read.hidden = contactsModelValue(entry, "acquisitionreport.phone") != nullptr;
+        read.publicSubject = textOf(entry.valueForKey("publicSubject"_key).get());
+        read.time = dateOf(entry, "time"_key);
+        read.toTime = dateOf(entry, "toTime"_key);
+        read.seconds = read.time ? contactsSecondsOfLocalDay(*read.time) : -1;
+        if (auto day = dateOf(entry, "date"_key))
+            read.firstDay = contactsLocalDayNumber(*day);
+        if (auto day = dateOf(entry, "toDate"_key))
+            read.lastDay = contactsLocalDayNumber(*day);
+        if (read.employee && !colors.contains(read.employee.get())) {
+            colors[read.employee.get()] = &employeeColor(nextColor);
+            if (multiColor)
+                nextColor = (nextColor + 1) % employeeColorCount;
+        }
+        read.color = read.kind == EntryKind::Memo ? &memoColor()
+            : read.kind == EntryKind::Birthday    ? &birthdayColor()
+            : read.employee                       ? colors[read.employee.get()]
+                                                  : &employeeColor(0);
+        return read;
+    };
     if (events)
         for (const auto& item : events->elements()) {
-            if (auto date = dateOf(*item, "date"))
-                itemsByDay[dayKey(*date)->utf8()].push_back(item.get());
             OVObject* entry = entryOf(*item);
-            auto employee = entry ? contactsModelValue(*entry, "employee") : nullptr;
-            if (employee && !colors.contains(employee.get())) {
-                colors[employee.get()] = &employeeColor(nextColor);
-                if (multiColor)
-                    nextColor = (nextColor + 1) % employeeColorCount;
-            }
+            if (!entry)
+                continue;
+            EntryFacts& read = factsOf(*entry);
+            if (auto date = dateOf(*item, "date"_key))
+                itemsByDay[contactsLocalDayNumber(*date)].push_back({item.get(), entry, &read});
         }
 
     // The initials of each employee, made once.
@@ -162,12 +211,13 @@ Ref<MutableDictionary> ContactsCalendarCells::cellsFrom(const Date& first, const
             found->second = initialsPrefix(entry);
         return found->second;
     };
-    const auto todayKey = dayKey(today);
-    for (auto day = Ref<Date>(const_cast<Date*>(&first)); dayKey(*day)->compare(*dayKey(last)) != ComparisonResult::Descending;
-         day = day->dateByAddingYears(0, 0, 1, 0, 0, 0)) {
-        const auto key = dayKey(*day);
-        auto& items = itemsByDay[key->utf8()];
-        Color* background = key->isEqualToString(todayKey.get()) || sameDay(markedDate, *key) ? &todayColor() : nullptr;
+    const long long todayNumber = contactsLocalDayNumber(today);
+    const long long markedNumber = markedDate ? contactsLocalDayNumber(*markedDate) : todayNumber;
+    const long long lastNumber = contactsLocalDayNumber(last);
+    for (auto day = Ref<Date>(const_cast<Date*>(&first)); contactsLocalDayNumber(*day) <= lastNumber; day = day->dateByAddingYears(0, 0, 1, 0, 0, 0)) {
+        const long long number = contactsLocalDayNumber(*day);
+        auto& items = itemsByDay[number];
+        Color* background = number == todayNumber || number == markedNumber ? &todayColor() : nullptr;
         if (!background && items.empty())
             continue;
         sortByEmployeeAndTime(items);
@@ -175,68 +225,63 @@ Ref<MutableDictionary> ContactsCalendarCells::cellsFrom(const Date& first, const
         bool rightHalf = false;
         bool leftHalf = false;
         auto lines = MutableArray::array();
-        for (Object* item : items) {
-            OVObject* entry = entryOf(*item);
-            if (!entry || contactsModelValue(*entry, "acquisitionreport.phone"))
+        for (const DayItem& shown : items) {
+            if (shown.facts->hidden)
                 continue;
+            OVObject& entry = *shown.entry;
+            const EntryFacts& read = *shown.facts;
             auto line = MutableDictionary::dictionary();
-            if (isKind(*entry, "Contacts_GeneralHoliday")) {
+            if (read.kind == EntryKind::GeneralHoliday) {
                 if (!todayBackground)
                     background = &generalHolidayColor();
-                const int iteration = entry->integerForKey(*"iteration"_s);
-                auto subject = textOf(entry->valueForKey(*"subject"_s).get());
+                const int iteration = entry.integerForKey("iteration"_key);
+                auto subject = textOf(entry.valueForKey("subject"_key).get());
                 if (iteration != 0 && (iteration <= 2 || subject->length() == 0))
                     continue;
-                line->setObjectForKey(subject.get(), *"text"_s);
-                line->setObjectForKey(entry->objectID(), *"representedObject"_s);
-                line->setObjectForKey(&generalHolidayTextColor(), *"NSColor"_s);
-                line->setObjectForKey(Number::numberWithInt(1).get(), *"emphasized"_s);
+                line->setObjectForKey(subject.get(), "text"_key);
+                line->setObjectForKey(entry.objectID(), "representedObject"_key);
+                line->setObjectForKey(&generalHolidayTextColor(), "NSColor"_key);
+                line->setObjectForKey(Number::numberWithInt(1).get(), "emphasized"_key);
                 lines->addObject(line.get());
                 continue;
             }
-            const bool vacation = isKind(*entry, "Contacts_Holiday");
-            const bool illness = isKind(*entry, "Contacts_Illness");
-            if (employeeCount <= 1 && (vacation || illness || isKind(*entry, "Contacts_Absence")) && !todayBackground) {
-                background = vacation ? &vacationColor() : illness ? &illnessColor() : &absenceColor();
-                if (dateOf(*item, "time") && sameDay(dateOf(*entry, "date").get(), *key))
+            const bool absence = read.kind == EntryKind::Vacation || read.kind == EntryKind::Illness || read.kind == EntryKind::Absence;
+            if (employeeCount <= 1 && absence && !todayBackground) {
+                background = read.kind == EntryKind::Vacation ? &vacationColor() : read.kind == EntryKind::Illness ? &illnessColor() : &absenceColor();
+                if (read.time && read.firstDay == number)
                     rightHalf = true;
-                else if (dateOf(*item, "toTime") && sameDay(dateOf(*entry, "toDate").get(), *key))
+                else if (read.toTime && read.lastDay == number)
                     leftHalf = true;
             }
-            auto employee = contactsModelValue(*entry, "employee");
-            Color* color = isKind(*entry, "Contacts_Memo") ? &memoColor()
-                : isKind(*entry, "Contacts_Birthday")      ? &birthdayColor()
-                : employee                                 ? colors[employee.get()]
-                                                           : &employeeColor(0);
-            auto subject = textOf(item->valueForKey(*"publicSubject"_s).get());
-            auto absence = textOf(item->valueForKey(*"absenceString"_s).get());
-            auto text = absence->length() > 0 ? String::format("%@  %@", absence.get(), subject.get()) : subject;
+            auto subject = read.publicSubject;
+            auto absent = textOf(shown.item->valueForKey("absenceString"_key).get());
+            auto text = absent->length() > 0 ? String::format("%@  %@", absent.get(), subject.get()) : subject;
             if (employeeCount >= 2)
-                if (auto prefix = initialsOf(*entry, employee.get())) {
+                if (auto prefix = initialsOf(entry, read.employee.get())) {
                     text = prefix->stringByAppendingString(*text);
                     subject = prefix->stringByAppendingString(*subject);
                 }
-            line->setObjectForKey(text.get(), *"text"_s);
-            line->setObjectForKey(subject.get(), *"textWithOutTimePrefix"_s);
-            if (OVObjectID* identity = entry->objectID())
-                line->setObjectForKey(identity, *"representedObject"_s);
-            line->setObjectForKey(color, *"NSColor"_s);
-            if (item == entry && isKind(*entry, "Contacts_Meeting"))
-                line->setObjectForKey(Number::numberWithInt(1).get(), *"emphasized"_s);
-            if (auto from = dateOf(*item, "time"))
-                line->setObjectForKey(from.get(), *"fromTime"_s);
-            if (auto to = dateOf(*item, "toTime"))
-                line->setObjectForKey(to.get(), *"toTime"_s);
+            line->setObjectForKey(text.get(), "text"_key);
+            line->setObjectForKey(subject.get(), "textWithOutTimePrefix"_key);
+            if (OVObjectID* identity = entry.objectID())
+                line->setObjectForKey(identity, "representedObject"_key);
+            line->setObjectForKey(read.color, "NSColor"_key);
+            if (shown.item == &entry && read.kind == EntryKind::Meeting)
+                line->setObjectForKey(Number::numberWithInt(1).get(), "emphasized"_key);
+            if (read.time)
+                line->setObjectForKey(read.time.get(), "fromTime"_key);
+            if (read.toTime)
+                line->setObjectForKey(read.toTime.get(), "toTime"_key);
             lines->addObject(line.get());
         }
         auto cell = MutableDictionary::dictionary();
-        cell->setObjectForKey(lines.get(), *"lineDics"_s);
+        cell->setObjectForKey(lines.get(), "lineDics"_key);
         if (background) {
-            cell->setObjectForKey(background, *"NSBackgroundColor"_s);
+            cell->setObjectForKey(background, "NSBackgroundColor"_key);
             if (rightHalf || leftHalf)
-                cell->setObjectForKey(String::string().get(), rightHalf ? *"rightHalf"_s : *"leftHalf"_s);
+                cell->setObjectForKey(String::string().get(), rightHalf ? "rightHalf"_key : "leftHalf"_key);
         }
-        cells->setObjectForKey(cell.get(), *key);
+        cells->setObjectForKey(cell.get(), *dayKey(*day));
     }
     return cells;
 }

@@ -10,8 +10,10 @@
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Date.h"
+#include "TessarineBundle/Contacts/Logic/ContactsLocalTime.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Event.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_EventShadow.h"
@@ -225,9 +227,10 @@ Ref<MutableArray> Contacts_Event::eventsFrom(const Date* from, const Date* to, c
     std::unordered_set<const Object*> expanded;
     for (const auto& element : singles->elements()) {
         expanded.insert(element.get());
-        auto first = dayOf(*element, "date");
-        auto last = dayOf(*element, "toDate");
-        (first && last && dayIsAfter(*last, *first) ? severalDays : result)->addObject(element.get());
+        auto first = as<Date>(element->valueForKey("date"_key));
+        auto last = as<Date>(element->valueForKey("toDate"_key));
+        const bool severalDaysLong = first && last && contactsLocalDayNumber(*last) > contactsLocalDayNumber(*first);
+        (severalDaysLong ? severalDays : result)->addObject(element.get());
     }
     result->addObjectsFromArray(*shadowsForEvents(*severalDays, from, to));
 

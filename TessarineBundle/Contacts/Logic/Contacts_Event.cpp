@@ -11,6 +11,7 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/TimeZone.h"
 #include "TessarineBundle/Contacts/Logic/ContactsClock.h"
+#include "TessarineBundle/Contacts/Logic/ContactsLocalTime.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Employee.h"
@@ -54,7 +55,7 @@ Ref<Date> eventDate(OVObject& event, const char* key) { return as<Date>(contacts
 // The date in the current zone, formatted.
 Ref<String> localText(const Date& date, const char* format) { return date.dateWithTimeZone(nullptr)->descriptionWithCalendarFormat(*String::withUTF8(format)); }
 
-Ref<String> timeText(const Date* time) { return time ? localText(*time, "%H:%M") : nullptr; }
+Ref<String> timeText(const Date* time) { return time ? contactsClockText(*time) : nullptr; }
 
 // "Europe/Berlin:<day>T<time>", the time "000000" without one.
 Ref<String> iCalStamp(const Date& day, const Date* time)
@@ -69,12 +70,7 @@ Ref<String> utcStamp(const Date* moment)
         utc ? utc->descriptionWithCalendarFormat(*"%H%M%S"_s).get() : &*"000000"_s);
 }
 
-bool sameCalendarDay(const Date& a, const Date& b)
-{
-    auto left = a.dateWithTimeZone(nullptr);
-    auto right = b.dateWithTimeZone(nullptr);
-    return left->yearOfCommonEra() == right->yearOfCommonEra() && left->dayOfYear() == right->dayOfYear();
-}
+bool sameCalendarDay(const Date& a, const Date& b) { return contactsLocalDayNumber(a) == contactsLocalDayNumber(b); }
 
 // The time moved by the lead time in hours (single precision, whole seconds toward zero).
 Ref<Object> timeWidenedByLeadTime(OVObject& event, const char* key, int direction)
@@ -95,22 +91,28 @@ Ref<String> Contacts_Event::stringForEvent(OVObject& event, const Date* day, con
 {
     if (!day)
         return String::string();
-    auto first = eventDate(event, "date");
-    auto last = eventDate(event, "toDate");
-    auto from = timeText(as<Date>(event.valueForKey(fromKey)).get());
-    auto to = timeText(as<Date>(event.valueForKey(toKey)).get());
+    auto first = as<Date>(event.valueForKey("date"_key));
+    auto last = as<Date>(event.valueForKey("toDate"_key));
+    auto text = [&](const String& key) { return timeText(as<Date>(event.valueForKey(key)).get()); };
     const bool severalDays = first && last && first->compare(*last) == ComparisonResult::Ascending && !sameCalendarDay(*first, *last);
     if (!severalDays) {
+        auto from = text(fromKey);
+        auto to = text(toKey);
         if (from && to)
             return String::format("%@ - %@", from.get(), to.get());
         if (from || to)
             return from ? from : String::format("... - %@", to.get());
         return String::string();
     }
-    if (sameCalendarDay(*day, *first))
+    // A middle day of several shows no time.
+    const long long shown = contactsLocalDayNumber(*day);
+    if (shown == contactsLocalDayNumber(*first)) {
+        auto from = text(fromKey);
         return from ? String::format("%@ - ...", from.get()) : String::string();
-    if (sameCalendarDay(*day, *last) && to)
-        return String::format("... - %@", to.get());
+    }
+    if (shown == contactsLocalDayNumber(*last))
+        if (auto to = text(toKey))
+            return String::format("... - %@", to.get());
     return String::string();
 }
 

@@ -154,14 +154,17 @@ constexpr const char* birthdaysForm = R"({
     );
 })";
 
-// The designated viewer of every calendar entry: its day and times, subject, remark, privacy,
-// contact and alternate location, titled with the entry's kind. The alternate location's address
-// is written in a window of its own, opened by "Other place".
+// The designated viewer of every calendar entry, titled with the entry's kind, on two pages: its
+// day and times, subject, remark, privacy, contact and alternate location; the documents, mails
+// and objects linked to it (dropped there from the desktop, a mail program or other forms). The
+// alternate location's address is written in a window of its own, opened by "Other place".
 constexpr const char* eventViewer = R"({
-    identifier = contactsEventViewer; name = ContactsEventViewer; title = Entry; size = "560,430";
+    identifier = contactsEventViewer; name = ContactsEventViewer; title = Entry; size = "580,480"; formPrefix = event;
     filesOwner = { identifier = -2; className = FBMarkupController; };
-    controllers = ({ identifier = 30; className = EventInfoController; }, { identifier = 31; className = EventController; });
+    controllers = ({ identifier = 30; className = EventInfoController; }, { identifier = 31; className = EventController; },
+        { identifier = 32; className = EventLinksController; });
     anchorDisplayGroup = { identifier = 1; entityName = Contacts_Event; };
+    displayGroups = ({ identifier = 6; entityName = TXRelation; autoSelect = 0; });
     subForms = ({ identifier = 28; title = "Other place"; form = {
         identifier = contactsEventLocation;
         anchorDisplayGroup = { identifier = 1; entityName = Contacts_Event; };
@@ -178,64 +181,87 @@ constexpr const char* eventViewer = R"({
             { kind = Value; owner = 4; target = 1; aspect = value; outlet = alternateLocation.city; }
         ); }; });
     elements = (
-        { identifier = 2; kind = Value; rect = "0,0,520,22"; label = "Subject:"; },
-        { identifier = 3; kind = Value; rect = "0,0,140,22"; label = "Date:"; type = 2; format = "%d.%m.%Y"; },
-        { identifier = 4; kind = Value; rect = "0,0,140,22"; label = "To:"; type = 2; format = "%d.%m.%Y"; },
-        { identifier = 5; kind = Value; rect = "0,0,100,22"; label = "From:"; type = 2; format = "%H:%M"; },
-        { identifier = 6; kind = Value; rect = "0,0,100,22"; label = "Until:"; type = 2; format = "%H:%M"; },
-        { identifier = 7; kind = Value; rect = "0,0,520,60"; label = "Remark:"; },
-        { identifier = 8; kind = Switch; rect = "0,0,120,22"; items = (Private); editable = 1; },
-        { identifier = 9; kind = Button; rect = "0,0,100,24"; title = Save; },
-        { identifier = 10; kind = Box; boxType = 1; elements = (3, 4); },
-        { identifier = 11; kind = Box; boxType = 1; elements = (5, 6); },
-        { identifier = 13; kind = Value; rect = "0,0,400,22"; label = "Contact:"; editable = 0; },
-        { identifier = 14; kind = Value; rect = "0,0,400,22"; label = "Street:"; editable = 0; },
-        { identifier = 15; kind = Value; rect = "0,0,400,22"; label = "City:"; editable = 0; },
-        { identifier = 16; kind = Button; rect = "0,0,100,24"; title = Contact; },
-        { identifier = 17; kind = Button; rect = "0,0,100,24"; title = Persons; },
-        { identifier = 18; kind = Button; rect = "0,0,100,24"; title = Companies; },
-        { identifier = 19; kind = Button; rect = "0,0,100,24"; title = "Other place"; },
-        { identifier = 20; kind = Button; rect = "0,0,100,24"; title = "No other place"; },
-        { identifier = 21; kind = Button; rect = "0,0,100,24"; title = Location; },
+        { identifier = 29; kind = TabView; rect = "0,0,560,400"; pages = (
+            { label = Details; uiform = { identifier = contactsEventViewer-Details; formPrefix = details;
+                elements = (
+                    { identifier = 2; kind = Value; rect = "0,0,520,22"; label = "Subject:"; },
+                    { identifier = 3; kind = Value; rect = "0,0,140,22"; label = "Date:"; type = 2; format = "%d.%m.%Y"; },
+                    { identifier = 4; kind = Value; rect = "0,0,140,22"; label = "To:"; type = 2; format = "%d.%m.%Y"; },
+                    { identifier = 5; kind = Value; rect = "0,0,100,22"; label = "From:"; type = 2; format = "%H:%M"; },
+                    { identifier = 6; kind = Value; rect = "0,0,100,22"; label = "Until:"; type = 2; format = "%H:%M"; },
+                    { identifier = 7; kind = Value; rect = "0,0,520,60"; label = "Remark:"; },
+                    { identifier = 8; kind = Switch; rect = "0,0,120,22"; items = (Private); editable = 1; },
+                    { identifier = 10; kind = Box; boxType = 1; elements = (3, 4); },
+                    { identifier = 11; kind = Box; boxType = 1; elements = (5, 6); },
+                    { identifier = 13; kind = Value; rect = "0,0,400,22"; label = "Contact:"; editable = 0; },
+                    { identifier = 14; kind = Value; rect = "0,0,400,22"; label = "Street:"; editable = 0; },
+                    { identifier = 15; kind = Value; rect = "0,0,400,22"; label = "City:"; editable = 0; },
+                    { identifier = 16; kind = Button; rect = "0,0,100,24"; title = Contact; },
+                    { identifier = 17; kind = Button; rect = "0,0,100,24"; title = Persons; },
+                    { identifier = 18; kind = Button; rect = "0,0,100,24"; title = Companies; },
+                    { identifier = 19; kind = Button; rect = "0,0,100,24"; title = "Other place"; },
+                    { identifier = 20; kind = Button; rect = "0,0,100,24"; title = "No other place"; },
+                    { identifier = 21; kind = Button; rect = "0,0,100,24"; title = Location; },
+                    { identifier = 25; kind = Box; boxType = 1; elements = (13, 16); },
+                    { identifier = 26; kind = Box; boxType = 1; elements = (17, 18, 19, 20, 21); },
+                    { identifier = 12; kind = Box; boxType = 2; elements = (2, 10, 11, 7, 8, 25, 14, 15, 26); }
+                );
+                connections = (
+                    { kind = Value; owner = 2; target = event_1; aspect = value; outlet = subject; },
+                    { kind = Value; owner = 3; target = event_1; aspect = value; outlet = date; },
+                    { kind = Value; owner = 4; target = event_1; aspect = value; outlet = toDate; },
+                    { kind = Value; owner = 5; target = event_1; aspect = value; outlet = time; },
+                    { kind = Value; owner = 6; target = event_1; aspect = value; outlet = toTime; },
+                    { kind = Value; owner = 7; target = event_1; aspect = value; outlet = remark; },
+                    { kind = Value; owner = 8; target = event_1; aspect = value; outlet = private; },
+                    { kind = Value; owner = 13; target = event_1; aspect = value; outlet = contact.name; },
+                    { kind = Value; owner = 14; target = event_1; aspect = value; outlet = alternateLocation.street; },
+                    { kind = Value; owner = 15; target = event_1; aspect = value; outlet = alternateLocation.city; },
+                    { kind = Action; owner = 16; target = event_30; aspect = action; outlet = "showContact:"; },
+                    { kind = Action; owner = 17; target = event_30; aspect = action; outlet = "showPersons:"; },
+                    { kind = Action; owner = 18; target = event_30; aspect = action; outlet = "showCompanies:"; },
+                    { kind = Action; owner = 19; target = event_30; aspect = action; outlet = "showAlternateLocation:"; },
+                    { kind = Action; owner = 20; target = event_30; aspect = action; outlet = "removeAlternateLocation:"; },
+                    { kind = Action; owner = 21; target = event_30; aspect = action; outlet = "showLocation:"; }
+                ); }; },
+            { label = Links; uiform = { identifier = contactsEventViewer-Links; formPrefix = links;
+                elements = (
+                    { identifier = 1; kind = ContainerView; rect = "0,0,540,340"; instanceOf = FormContainerView; allowsEmptySelection = 1; hExpand = 1; vExpand = 1;
+                        columns = ({ key = backTo_TXObject_destinations.stringRepresentation; }); },
+                    { identifier = 2; kind = Box; boxType = 2; elements = (1); }
+                );
+                connections = (
+                    { kind = ContainerView; owner = 1; target = event_6; aspect = displayGroup; },
+                    { kind = Action; owner = 1; target = event_32; aspect = action; outlet = "objectDoubleClicked:"; },
+                    { kind = DragHandler; owner = 1; target = event_32; aspect = handler; }
+                ); }; }
+        ); },
         { identifier = 22; kind = Button; rect = "0,0,100,24"; title = "Make appointment"; },
         { identifier = 23; kind = Button; rect = "0,0,100,24"; title = Reminder; },
         { identifier = 24; kind = Button; rect = "0,0,100,24"; title = Print; },
-        { identifier = 25; kind = Box; boxType = 1; elements = (13, 16); },
-        { identifier = 26; kind = Box; boxType = 1; elements = (17, 18, 19, 20, 21); },
+        { identifier = 9; kind = Button; rect = "0,0,100,24"; title = Save; },
         { identifier = 27; kind = Box; boxType = 1; elements = (22, 23, 24, 9); },
-        { identifier = 12; kind = Box; boxType = 2; elements = (2, 10, 11, 7, 8, 25, 14, 15, 26, 27); }
+        { identifier = 5; kind = Box; boxType = 2; elements = (29, 27); }
     );
     connections = (
-        { kind = Value; owner = 2; target = 1; aspect = value; outlet = subject; },
-        { kind = Value; owner = 3; target = 1; aspect = value; outlet = date; },
-        { kind = Value; owner = 4; target = 1; aspect = value; outlet = toDate; },
-        { kind = Value; owner = 5; target = 1; aspect = value; outlet = time; },
-        { kind = Value; owner = 6; target = 1; aspect = value; outlet = toTime; },
-        { kind = Value; owner = 7; target = 1; aspect = value; outlet = remark; },
-        { kind = Value; owner = 8; target = 1; aspect = value; outlet = private; },
-        { kind = Value; owner = 13; target = 1; aspect = value; outlet = contact.name; },
-        { kind = Value; owner = 14; target = 1; aspect = value; outlet = alternateLocation.street; },
-        { kind = Value; owner = 15; target = 1; aspect = value; outlet = alternateLocation.city; },
+        { kind = MasterDetail; owner = 6; target = 1; aspect = parent; outlet = sources; },
         { kind = Action; owner = 9; target = -2; aspect = action; outlet = "save:"; },
-        { kind = Action; owner = 16; target = 30; aspect = action; outlet = "showContact:"; },
-        { kind = Action; owner = 17; target = 30; aspect = action; outlet = "showPersons:"; },
-        { kind = Action; owner = 18; target = 30; aspect = action; outlet = "showCompanies:"; },
-        { kind = Action; owner = 19; target = 30; aspect = action; outlet = "showAlternateLocation:"; },
-        { kind = Action; owner = 20; target = 30; aspect = action; outlet = "removeAlternateLocation:"; },
-        { kind = Action; owner = 21; target = 30; aspect = action; outlet = "showLocation:"; },
         { kind = Action; owner = 22; target = 30; aspect = action; outlet = "mutateToAppointment:"; },
         { kind = Action; owner = 23; target = 30; aspect = action; outlet = "alert:"; },
         { kind = Action; owner = 24; target = 30; aspect = action; outlet = "generatePDF:"; },
         { kind = Outlet; owner = 30; target = 1; aspect = eventDisplayGroup; },
-        { kind = Outlet; owner = 30; target = 13; aspect = contactField; },
-        { kind = Outlet; owner = 30; target = 14; aspect = streetField; },
-        { kind = Outlet; owner = 30; target = 15; aspect = cityField; },
-        { kind = Outlet; owner = 30; target = 4; aspect = toField; },
-        { kind = Outlet; owner = 30; target = 2; aspect = subjectField; },
+        { kind = Outlet; owner = 30; target = details_13; aspect = contactField; },
+        { kind = Outlet; owner = 30; target = details_14; aspect = streetField; },
+        { kind = Outlet; owner = 30; target = details_15; aspect = cityField; },
+        { kind = Outlet; owner = 30; target = details_4; aspect = toField; },
+        { kind = Outlet; owner = 30; target = details_2; aspect = subjectField; },
         { kind = Outlet; owner = 31; target = 1; aspect = eventDisplayGroup; },
-        { kind = Outlet; owner = 31; target = 2; aspect = tabView; },
+        { kind = Outlet; owner = 31; target = 29; aspect = tabView; },
         { kind = SubForm; owner = 28; target = 1; aspect = anchor; },
-        { kind = Outlet; owner = 30; target = 28; aspect = locationForm; }
+        { kind = Outlet; owner = 30; target = 28; aspect = locationForm; },
+        { kind = Outlet; owner = 32; target = 1; aspect = eventDisplayGroup; },
+        { kind = Outlet; owner = 32; target = 6; aspect = relationDisplayGroup; },
+        { kind = Outlet; owner = 32; target = links_1; aspect = view; }
     );
 })";
 
@@ -330,8 +356,6 @@ void addCalendarRows(ContactsMetaRows& rows)
     rows.addRelationship(*item, "employee", TXCategory::Reference, "Contacts_Employee");
     auto entry = rows.addClass("ToDoItemEntry", nullptr, {{"text", "String"}});
     rows.addRelationship(*item, "entries", TXCategory::AttributesWithBack, "Contacts_ToDoItemEntry");
-    rows.addRelationship(*item, "sources", TXCategory::ManyToMany, "Contacts_File");
-    rows.addRelationship(rows.classNamed("Appointment"), "sources", TXCategory::ManyToMany, "Contacts_File");
     rows.addDerived(*item, {{"complexityString", "String"}, {"completionString", "String"}});
     rows.showAs(*item, "subject");
     rows.showAs(*entry, "text");
