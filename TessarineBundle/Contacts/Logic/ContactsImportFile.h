@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class String;
 
@@ -20,4 +21,9 @@ struct ContactsImportFile {
     static ContactsImportFile read(const String& path);
     // Drops a UTF-8 byte-order mark; NO when the rest is no UTF-8 text.
     static bool takeUTF8Text(std::string_view& bytes);
+
+    // The text's lines, split at line feeds; a carriage return ending a line is dropped.
+    static std::vector<std::string_view> lines(std::string_view text);
+    // The line's fields, split at tabs (one field for a line without tab).
+    static std::vector<std::string_view> tabFields(std::string_view line);
 };

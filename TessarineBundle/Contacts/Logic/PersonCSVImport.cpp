@@ -25,18 +25,6 @@ namespace {
 
 using PersonLine = std::vector<std::string_view>;
 
-std::vector<std::string_view> splitAt(std::string_view text, char separator)
-{
-    std::vector<std::string_view> parts;
-    for (size_t start = 0;;) {
-        size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos)
-            return parts;
-        start = end + 1;
-    }
-}
-
 Ref<String> fieldText(std::string_view field) { return String::withUTF8(field); }
 
 // A positive whole number and nothing else.
@@ -169,10 +157,8 @@ PersonCSVImport PersonCSVImport::importText(std::string_view bytes, OVEditingCon
     auto shown = MutableArray::array();
     auto created = MutableArray::array();
     PersonLineImport import(context, contactClass, *shown, *created);
-    for (std::string_view line : splitAt(bytes, '\n')) {
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        auto fields = splitAt(line, '\t');
+    for (std::string_view line : ContactsImportFile::lines(bytes)) {
+        auto fields = ContactsImportFile::tabFields(line);
         if (fields.size() == 3)
             import.importShortLine(fields);
         else if (fields.size() >= 57)

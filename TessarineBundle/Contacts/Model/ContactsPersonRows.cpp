@@ -10,7 +10,7 @@
 namespace {
 
 // The search above the list with the classes it is confined to (any or all of them), the selected
-// person's names, address and telecommunications below it, and the buttons; the controller
+// person's names, title, address and telecommunications below it, and the buttons; the controller
 // searches, makes new persons, exports them as CSV (detailed with the switch) and vCard, and
 // imports persons from a tab-separated file.
 constexpr const char* personsForm = R"({
@@ -19,7 +19,8 @@ constexpr const char* personsForm = R"({
     controllers = ({ identifier = 30; className = PersonsController; });
     displayGroups = ({ identifier = 1; entityName = Contacts_Person; fetchOnLoad = 1; },
                      { identifier = 2; entityName = Contacts_Telecommunication; observeObjects = 1; },
-                     { identifier = 3; entityName = Contacts_ContactClass; fetchOnLoad = 1; autoSelect = 0; });
+                     { identifier = 3; entityName = Contacts_ContactClass; fetchOnLoad = 1; autoSelect = 0; },
+                     { identifier = 28; entityName = Contacts_PersonTitle; fetchOnLoad = 1; autoSelect = 0; });
     elements = (
         { identifier = 4; kind = Value; rect = "0,0,300,22"; label = "Search:"; },
         { identifier = 6; kind = TableView; rect = "0,0,640,180"; allowsMultipleSelection = 1;
@@ -27,6 +28,7 @@ constexpr const char* personsForm = R"({
             { key = location.zip; label = ZIP; width = 80; }, { key = location.city; label = City; width = 200; }); },
         { identifier = 7; kind = Value; rect = "0,0,300,22"; label = "Last name:"; },
         { identifier = 26; kind = Value; rect = "0,0,300,22"; label = "First name:"; },
+        { identifier = 29; kind = PopUp; rect = "0,0,160,24"; label = "Title:"; },
         { identifier = 8; kind = Value; rect = "0,0,400,22"; label = "Street:"; },
         { identifier = 9; kind = Value; rect = "0,0,120,22"; label = "ZIP:"; },
         { identifier = 10; kind = Value; rect = "0,0,270,22"; label = "City:"; },
@@ -46,13 +48,15 @@ constexpr const char* personsForm = R"({
         { identifier = 21; kind = Box; boxType = 1; elements = (9, 10); },
         { identifier = 22; kind = Box; boxType = 1; elements = (12, 13, 14, 18, 19, 5, 24); },
         { identifier = 25; kind = Box; boxType = 1; elements = (16, 17); },
-        { identifier = 23; kind = Box; boxType = 2; elements = (4, 25, 6, 27, 8, 21, 11, 22); }
+        { identifier = 23; kind = Box; boxType = 2; elements = (4, 25, 6, 27, 29, 8, 21, 11, 22); }
     );
     connections = (
         { kind = MasterDetail; owner = 2; target = 1; aspect = parent; outlet = telecommunications; },
         { kind = TableView; owner = 6; target = 1; aspect = displayGroup; },
         { kind = Value; owner = 7; target = 1; aspect = value; outlet = lastname; },
         { kind = Value; owner = 26; target = 1; aspect = value; outlet = firstname; },
+        { kind = PopUp; owner = 29; target = 28; aspect = titles; outlet = denotation; },
+        { kind = PopUp; owner = 29; target = 1; aspect = selectedObject; outlet = title; },
         { kind = Value; owner = 8; target = 1; aspect = value; outlet = location.street; },
         { kind = Value; owner = 9; target = 1; aspect = value; outlet = location.zip; },
         { kind = Value; owner = 10; target = 1; aspect = value; outlet = location.city; },
@@ -110,6 +114,6 @@ void addPersonRows(ContactsMetaRows& rows)
     rows.addForm("Persons", ContactsFormIdentifiers::persons, personsForm);
     rows.addViewer(person, "ContactsPersonViewer", ContactsFormIdentifiers::personViewer, personViewer);
     for (auto [key, english, german] : {std::tuple {"Persons", "Persons", "Personen"}, {"Person", "Person", "Person"},
-             {"Last name", "Last name", "Nachname"}, {"First name", "First name", "Vorname"}, {"Detailed", "Detailed", "Ausführlich"}})
+             {"Last name", "Last name", "Nachname"}, {"First name", "First name", "Vorname"}, {"Title", "Title", "Titel"}, {"Detailed", "Detailed", "Ausführlich"}})
         rows.addTranslation(key, english, german);
 }

@@ -38,6 +38,8 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addLocationFormRows(rows);
     addProceedingRows(rows);
     addObjectLinkRows(rows);
+    addZipRegionRows(rows);
+    addPersonManagerRows(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 
