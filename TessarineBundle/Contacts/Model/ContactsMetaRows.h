@@ -70,3 +70,6 @@ void addZipRegionRows(ContactsMetaRows& rows);
 // The memberships' roles, person categories and remarks with the person manager; after all other
 // rows, so that stored columns stay.
 void addPersonManagerRows(ContactsMetaRows& rows);
+// The index of the persons' last and first names, by which the persons import finds a person;
+// after all other rows.
+void addPersonNameIndex(ContactsMetaRows& rows);

@@ -1,7 +1,10 @@
 // Persons: their names, salutation and title, and the persons form with its search, exports and
 // import.
 
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Entavo/MetaObjects/TXBase.h"
 #include "Entavo/MetaObjects/TXClass.h"
+#include "Platform/Core/Values/String.h"
 #include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
 #include "TessarineBundle/Contacts/Model/ContactsMetaRows.h"
 
@@ -116,4 +119,12 @@ void addPersonRows(ContactsMetaRows& rows)
     for (auto [key, english, german] : {std::tuple {"Persons", "Persons", "Personen"}, {"Person", "Person", "Person"},
              {"Last name", "Last name", "Nachname"}, {"First name", "First name", "Vorname"}, {"Title", "Title", "Titel"}, {"Detailed", "Detailed", "Ausführlich"}})
         rows.addTranslation(key, english, german);
+}
+
+void addPersonNameIndex(ContactsMetaRows& rows)
+{
+    auto index = TXBase::insertRow(rows.context(), "TXExplicitIndex");
+    rows.identify(*index, "Person.NameIndex");
+    index->takeValueForKey(String::withUTF8("lastname, firstname").get(), *String::withUTF8("attributeList"));
+    rows.classNamed("Person").addObjectToBothSidesOfRelationshipWithKey(index.get(), *String::withUTF8("explicitIndexes"));
 }

@@ -40,6 +40,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addObjectLinkRows(rows);
     addZipRegionRows(rows);
     addPersonManagerRows(rows);
+    addPersonNameIndex(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 
