@@ -27,7 +27,7 @@
 namespace {
 
 constexpr int benchPersons = 100000;
-constexpr int importedLines = 10000;
+constexpr int importedPersonLines = 10000;
 
 // The program's database with the persons "Name <n>, Vorname <n mod 1000>": made once per run.
 class PersonsFile {
@@ -156,10 +156,10 @@ void BM_PersonsAnchorSelectOrderedByName(benchmark::State& state)
 BENCHMARK(BM_PersonsAnchorSelectOrderedByName)->Unit(benchmark::kMillisecond);
 
 // Every other line names a stored person (its e-mail set), the others a new one.
-std::string importLines()
+std::string personImportLines()
 {
     std::string lines;
-    for (int line = 0; line < importedLines; ++line)
+    for (int line = 0; line < importedPersonLines; ++line)
         lines += line % 2 ? fmt::format("Name {}\tVorname {}\tp{}@example.org\n", line * 7, (line * 7) % 1000, line)
                           : fmt::format("Neu {}\tNora\tn{}@example.org\n", line, line);
     return lines;
@@ -167,14 +167,14 @@ std::string importLines()
 
 void BM_PersonsImportOf10000Lines(benchmark::State& state)
 {
-    const std::string lines = importLines();
+    const std::string lines = personImportLines();
     for (auto _ : state) {
         state.PauseTiming();
         auto list = std::make_unique<PersonsList>();
         state.ResumeTiming();
         auto imported = PersonCSVImport::importText(lines, *list->connection->editingContext(), nullptr);
         state.PauseTiming();
-        if (!imported.persons || imported.persons->count() != importedLines / 2)
+        if (!imported.persons || imported.persons->count() != importedPersonLines / 2)
             state.SkipWithError("the new persons were not made");
         list.reset();
         state.ResumeTiming();
@@ -187,7 +187,7 @@ void BM_PersonsAnchorLookupsOf10000Lines(benchmark::State& state)
 {
     auto& file = PersonsFile::shared();
     for (auto _ : state)
-        for (int line = 0; line < importedLines; ++line)
+        for (int line = 0; line < importedPersonLines; ++line)
             benchmark::DoNotOptimize(file.selectRows(fmt::format("SELECT * FROM {} WHERE {} = 'Name {}' AND {} = 'Vorname {}'", file.table,
                 file.column("lastname"), line * 7, file.column("firstname"), (line * 7) % 1000)));
 }

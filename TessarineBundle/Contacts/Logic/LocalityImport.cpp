@@ -65,13 +65,7 @@ Ref<OVObject> localityOfLine(const std::string& line, OVDataSource& source, OVEd
 
 LocalityImport LocalityImport::importFile(const String& path, OVDisplayGroup& localities)
 {
-    auto file = ContactsImportFile::read(path);
-    if (file.refusal) {
-        LocalityImport result;
-        result.refusal = file.refusal;
-        return result;
-    }
-    return importText(file.text, localities);
+    return ContactsImportFile::importFile<LocalityImport>(path, [&](std::string_view text) { return importText(text, localities); });
 }
 
 LocalityImport LocalityImport::importText(std::string_view text, OVDisplayGroup& localities)

@@ -145,18 +145,6 @@ bool writeReport(const fs::path& path, const std::vector<std::string>& lines)
     return !error;
 }
 
-template <typename EachLine>
-NewsletterImport importFile(const String& path, EachLine&& importText)
-{
-    auto file = ContactsImportFile::read(path);
-    if (file.refusal) {
-        NewsletterImport result;
-        result.refusal = file.refusal;
-        return result;
-    }
-    return importText(file.text);
-}
-
 bool takeText(std::string_view& text, NewsletterImport& result)
 {
     if (ContactsImportFile::takeUTF8Text(text))
@@ -174,7 +162,7 @@ Ref<String> NewsletterImport::reportPath()
 
 NewsletterImport NewsletterImport::correctFile(const String& path, OVEditingContext& context)
 {
-    return importFile(path, [&](std::string_view text) { return correctText(text, context); });
+    return ContactsImportFile::importFile<NewsletterImport>(path, [&](std::string_view text) { return correctText(text, context); });
 }
 
 NewsletterImport NewsletterImport::correctText(std::string_view bytes, OVEditingContext& context)
@@ -220,7 +208,7 @@ NewsletterImport NewsletterImport::correctText(std::string_view bytes, OVEditing
 
 NewsletterImport NewsletterImport::removeFile(const String& path, OVEditingContext& context)
 {
-    return importFile(path, [&](std::string_view text) { return removeText(text, context); });
+    return ContactsImportFile::importFile<NewsletterImport>(path, [&](std::string_view text) { return removeText(text, context); });
 }
 
 NewsletterImport NewsletterImport::removeText(std::string_view bytes, OVEditingContext& context)

@@ -138,13 +138,7 @@ private:
 
 PersonCSVImport PersonCSVImport::importFile(const String& path, OVEditingContext& context, OVObject* contactClass)
 {
-    auto file = ContactsImportFile::read(path);
-    if (file.refusal) {
-        PersonCSVImport result;
-        result.refusal = file.refusal;
-        return result;
-    }
-    return importText(file.text, context, contactClass);
+    return ContactsImportFile::importFile<PersonCSVImport>(path, [&](std::string_view text) { return importText(text, context, contactClass); });
 }
 
 PersonCSVImport PersonCSVImport::importText(std::string_view bytes, OVEditingContext& context, OVObject* contactClass)

@@ -81,13 +81,7 @@ bool canInsertInto(OVDisplayGroup& group)
 
 ZipRegionImport ZipRegionImport::importFile(const String& path, OVDisplayGroup& regions, OVDisplayGroup& positions)
 {
-    auto file = ContactsImportFile::read(path);
-    if (file.refusal) {
-        ZipRegionImport result;
-        result.refusal = file.refusal;
-        return result;
-    }
-    return importText(file.text, regions, positions);
+    return ContactsImportFile::importFile<ZipRegionImport>(path, [&](std::string_view text) { return importText(text, regions, positions); });
 }
 
 ZipRegionImport ZipRegionImport::importText(std::string_view text, OVDisplayGroup& regions, OVDisplayGroup& positions)
