@@ -3,6 +3,7 @@
 // import through the open panel, and Delete.
 
 #include "Baserik/Errors/SRAlertPanel.h"
+#include "Platform/Gui/Controls/PopUpButton.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Contact.h"
 #include "Tessarine/tests/ContactsFormTestSupport.h"
 
@@ -161,4 +162,39 @@ TEST_F(ContactsPersonsForm, TheSelectedPersonsAreExportedAndAFileIsImported)
     click("Save");
     EXPECT_EQ(storedNames().size(), 4u);
     EXPECT_TRUE(panelAnswers.empty()) << "every panel was shown";
+}
+
+// The title pop-up lists the titles; the one chosen becomes the selected person's title, saved
+// with Save, and the pop-up shows the title of each person selected.
+TEST_F(ContactsPersonsForm, TheTitleChosenInThePopUpIsThePersonsTitle)
+{
+    OVEditingContext& before = *persons->dataSource()->editingContext();
+    insertObject(before, "Contacts_PersonTitle", {{"denotation", text("Dr.")}});
+    insertObject(before, "Contacts_PersonTitle", {{"denotation", text("Prof. Dr.")}});
+    before.saveChanges();
+    // The form fetches the titles as it opens.
+    window->close();
+    endOfEvent();
+    form = openContactsForm("Persons", "CONTACTS-PERSONS");
+    ASSERT_TRUE(form);
+    persons = listOf("Contacts_Person");
+    newPerson("Titel", "Tina");
+    auto popUps = viewsIn<PopUpButton>(*window);
+    ASSERT_EQ(popUps.size(), 1u);
+    PopUpButton* titles = popUps.front();
+    std::vector<std::string> listed;
+    for (const auto& title : titles->itemTitles())
+        listed.push_back(title->utf8());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "Prof. Dr."), listed.end()) << ::testing::PrintToString(listed);
+    titles->selectItemWithTitle(*text("Prof. Dr."));
+    titles->sendAction(titles->action(), titles->target());
+    endOfEvent();
+    auto* tina = as<OVObject>(persons->selectedObject());
+    ASSERT_TRUE(tina);
+    EXPECT_EQ(textOfValue(tina->valueForKeyPath(*text("title.denotation")).get()), "Prof. Dr.");
+    click("Save");
+    EXPECT_FALSE(persons->dataSource()->editingContext()->hasChanges());
+
+    newPerson("Ohne", "Otto");
+    EXPECT_NE(titles->titleOfSelectedItem()->utf8(), "Prof. Dr.") << "the pop-up follows the selection";
 }

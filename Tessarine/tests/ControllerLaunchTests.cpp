@@ -77,8 +77,8 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     EXPECT_EQ(namesOf(context, "TXForm"), (std::vector<std::string> {"Access Check", "Appointments", "Birthdays", "Calendar", "Check-outs", "Companies",
                                                  "Company Exports", "Company Search", "Countries", "Creditors", "Debitors", "E-Mail Campaigns",
                                                  "E-Mails", "Employees", "File Categories", "File Depot", "Files", "Folders", "Illnesses",
-                                                 "Localities", "Locality Lookup", "Mail Settings", "Persons", "Persons", "Proceeding Entries", "Proceedings", "Public Holidays", "Shapes",
-                                                 "Tax Kinds", "Telecommunication Kinds", "To-Do Items", "Vacations", "Vacations and Illnesses"}))
+                                                 "Localities", "Locality Lookup", "Mail Settings", "Person Manager", "Persons", "Persons", "Proceeding Entries", "Proceedings", "Public Holidays", "Shapes",
+                                                 "Tax Kinds", "Telecommunication Kinds", "To-Do Items", "Vacations", "Vacations and Illnesses", "Zip Regions"}))
         << "the demo's and the contacts module's";
     auto forms = rowsOf(context, "TXForm");
     auto* persons = as<OVObject>(forms->objectAtIndex(nameOf(forms->objectAtIndex(0)) == "Persons" ? 0 : 1));

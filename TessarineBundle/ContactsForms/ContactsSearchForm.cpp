@@ -76,12 +76,14 @@ void fetchStoredFiles(OVDisplayGroup& files, OVDisplayGroup* categories, TextFie
     files.setObjectArray(found.get());
 }
 
-void openSelectedObjectsViewer(NativeSuperController& controller, OVDisplayGroup* list)
+void openSelectedObjectsViewer(NativeSuperController& controller, OVDisplayGroup* list, const char* key)
 {
     FBMarkupController* form = controller.formController();
-    Object* selected = list ? list->selectedObject() : nullptr;
+    Ref<Object> selected = list ? Ref<Object>(list->selectedObject()) : nullptr;
+    if (selected && key)
+        selected = nilForNull(selected->valueForKey(*String::withUTF8(key)));
     if (form && selected)
-        form->openViewerForObject(selected);
+        form->openViewerForObject(selected.get());
     else
         Application::beep();
 }

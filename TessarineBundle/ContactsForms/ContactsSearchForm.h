@@ -29,8 +29,9 @@ void insertContactWithEmptyLocation(OVDisplayGroup& contacts);
 // there is one, else only the user's own with the switch on (ContactsFileSearch).
 void fetchStoredFiles(OVDisplayGroup& files, OVDisplayGroup* categories, TextField* nameField, Button* myOnlySwitch, bool onlyInFolders,
     OVDisplayGroup* employees = nullptr, OVDisplayGroup* companies = nullptr);
-// The viewer of the list's selected object, opened by the controller's form; a beep without one.
-void openSelectedObjectsViewer(NativeSuperController& controller, OVDisplayGroup* list);
+// The viewer of the list's selected object (with a key: of the object at its key), opened by the
+// controller's form; a beep without one.
+void openSelectedObjectsViewer(NativeSuperController& controller, OVDisplayGroup* list, const char* key = nullptr);
 
 // The day typed in the field as day.month.year, at midnight; nil when it holds none.
 Ref<Date> dayTypedInField(TextField* field);

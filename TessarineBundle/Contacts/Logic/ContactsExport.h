@@ -29,6 +29,7 @@ struct ContactsExportTemplates {
     static constexpr ContactsExportTemplate persons {"Contacts_Persons", "csv", CSVDocumentFormat};
     static constexpr ContactsExportTemplate personsDetailed {"Contacts_Persons_detail", "csv", CSVDocumentFormat};
     static constexpr ContactsExportTemplate personVCard {"Contacts_Person_vCard", "vcf", VCardDocumentFormat};
+    static constexpr ContactsExportTemplate personManager {"Contacts_PersonManager", "csv", CSVDocumentFormat};
     static constexpr ContactsExportTemplate files {"Contacts_Files", "csv", CSVDocumentFormat};
     static constexpr ContactsExportTemplate depotFiles {"Contacts_FileDepotFiles", "csv", CSVDocumentFormat};
 };

@@ -36,3 +36,30 @@ bool ContactsImportFile::takeUTF8Text(std::string_view& bytes)
         bytes.remove_prefix(byteOrderMark.size());
     return String::withBytes(bytes.data(), bytes.size(), StringEncoding::UTF8) != nullptr;
 }
+
+namespace {
+
+std::vector<std::string_view> splitAt(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    for (size_t start = 0;;) {
+        size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+std::vector<std::string_view> ContactsImportFile::lines(std::string_view text)
+{
+    auto lines = splitAt(text, '\n');
+    for (auto& line : lines)
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+    return lines;
+}
+
+std::vector<std::string_view> ContactsImportFile::tabFields(std::string_view line) { return splitAt(line, '\t'); }

@@ -19,18 +19,6 @@
 
 namespace {
 
-std::vector<std::string_view> tabFields(std::string_view line)
-{
-    std::vector<std::string_view> fields;
-    for (size_t start = 0;;) {
-        size_t end = line.find('\t', start);
-        fields.push_back(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos)
-            return fields;
-        start = end + 1;
-    }
-}
-
 // The field as a finite number, its decimal comma read as a point; blanks around it are allowed,
 // anything else in it is not.
 std::optional<double> coordinateOf(std::string_view field)
@@ -54,7 +42,7 @@ std::optional<double> coordinateOf(std::string_view field)
 // for a line left out.
 Ref<OVObject> localityOfLine(const std::string& line, OVDataSource& source, OVEditingContext& context)
 {
-    auto fields = tabFields(line);
+    auto fields = ContactsImportFile::tabFields(line);
     if (fields.size() < 3)
         return nullptr;
     auto x = coordinateOf(fields[1]);
@@ -77,13 +65,7 @@ Ref<OVObject> localityOfLine(const std::string& line, OVDataSource& source, OVEd
 
 LocalityImport LocalityImport::importFile(const String& path, OVDisplayGroup& localities)
 {
-    auto file = ContactsImportFile::read(path);
-    if (file.refusal) {
-        LocalityImport result;
-        result.refusal = file.refusal;
-        return result;
-    }
-    return importText(file.text, localities);
+    return ContactsImportFile::importFile<LocalityImport>(path, [&](std::string_view text) { return importText(text, localities); });
 }
 
 LocalityImport LocalityImport::importText(std::string_view text, OVDisplayGroup& localities)

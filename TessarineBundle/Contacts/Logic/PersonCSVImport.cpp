@@ -25,18 +25,6 @@ namespace {
 
 using PersonLine = std::vector<std::string_view>;
 
-std::vector<std::string_view> splitAt(std::string_view text, char separator)
-{
-    std::vector<std::string_view> parts;
-    for (size_t start = 0;;) {
-        size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos)
-            return parts;
-        start = end + 1;
-    }
-}
-
 Ref<String> fieldText(std::string_view field) { return String::withUTF8(field); }
 
 // A positive whole number and nothing else.
@@ -150,13 +138,7 @@ private:
 
 PersonCSVImport PersonCSVImport::importFile(const String& path, OVEditingContext& context, OVObject* contactClass)
 {
-    auto file = ContactsImportFile::read(path);
-    if (file.refusal) {
-        PersonCSVImport result;
-        result.refusal = file.refusal;
-        return result;
-    }
-    return importText(file.text, context, contactClass);
+    return ContactsImportFile::importFile<PersonCSVImport>(path, [&](std::string_view text) { return importText(text, context, contactClass); });
 }
 
 PersonCSVImport PersonCSVImport::importText(std::string_view bytes, OVEditingContext& context, OVObject* contactClass)
@@ -169,10 +151,8 @@ PersonCSVImport PersonCSVImport::importText(std::string_view bytes, OVEditingCon
     auto shown = MutableArray::array();
     auto created = MutableArray::array();
     PersonLineImport import(context, contactClass, *shown, *created);
-    for (std::string_view line : splitAt(bytes, '\n')) {
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        auto fields = splitAt(line, '\t');
+    for (std::string_view line : ContactsImportFile::lines(bytes)) {
+        auto fields = ContactsImportFile::tabFields(line);
         if (fields.size() == 3)
             import.importShortLine(fields);
         else if (fields.size() >= 57)

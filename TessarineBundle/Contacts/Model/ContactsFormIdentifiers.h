@@ -45,4 +45,6 @@ struct ContactsFormIdentifiers {
     static constexpr const char* proceedingEntries = "CONTACTS-PROCEEDING-ENTRIES";
     static constexpr const char* proceedingViewer = "contactsProceedingViewer";
     static constexpr const char* proceedingEntryViewer = "contactsProceedingEntryViewer";
+    static constexpr const char* zipRegions = "CONTACTS-ZIP-REGIONS";
+    static constexpr const char* personManager = "CONTACTS-PERSON-MANAGER";
 };

@@ -65,3 +65,11 @@ void addCalendarRows(ContactsMetaRows& rows);
 void addProceedingRows(ContactsMetaRows& rows);
 // The mails linked to contacts; after all other rows, so that stored columns stay.
 void addObjectLinkRows(ContactsMetaRows& rows);
+// Zip regions and their positions; after all other rows, so that stored columns stay.
+void addZipRegionRows(ContactsMetaRows& rows);
+// The memberships' roles, person categories and remarks with the person manager; after all other
+// rows, so that stored columns stay.
+void addPersonManagerRows(ContactsMetaRows& rows);
+// The index of the persons' last and first names, by which the persons import finds a person;
+// after all other rows.
+void addPersonNameIndex(ContactsMetaRows& rows);

@@ -1,7 +1,10 @@
 // Persons: their names, salutation and title, and the persons form with its search, exports and
 // import.
 
+#include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Entavo/MetaObjects/TXBase.h"
 #include "Entavo/MetaObjects/TXClass.h"
+#include "Platform/Core/Values/String.h"
 #include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
 #include "TessarineBundle/Contacts/Model/ContactsMetaRows.h"
 
@@ -10,7 +13,7 @@
 namespace {
 
 // The search above the list with the classes it is confined to (any or all of them), the selected
-// person's names, address and telecommunications below it, and the buttons; the controller
+// person's names, title, address and telecommunications below it, and the buttons; the controller
 // searches, makes new persons, exports them as CSV (detailed with the switch) and vCard, and
 // imports persons from a tab-separated file.
 constexpr const char* personsForm = R"({
@@ -19,7 +22,8 @@ constexpr const char* personsForm = R"({
     controllers = ({ identifier = 30; className = PersonsController; });
     displayGroups = ({ identifier = 1; entityName = Contacts_Person; fetchOnLoad = 1; },
                      { identifier = 2; entityName = Contacts_Telecommunication; observeObjects = 1; },
-                     { identifier = 3; entityName = Contacts_ContactClass; fetchOnLoad = 1; autoSelect = 0; });
+                     { identifier = 3; entityName = Contacts_ContactClass; fetchOnLoad = 1; autoSelect = 0; },
+                     { identifier = 28; entityName = Contacts_PersonTitle; fetchOnLoad = 1; autoSelect = 0; });
     elements = (
         { identifier = 4; kind = Value; rect = "0,0,300,22"; label = "Search:"; },
         { identifier = 6; kind = TableView; rect = "0,0,640,180"; allowsMultipleSelection = 1;
@@ -27,6 +31,7 @@ constexpr const char* personsForm = R"({
             { key = location.zip; label = ZIP; width = 80; }, { key = location.city; label = City; width = 200; }); },
         { identifier = 7; kind = Value; rect = "0,0,300,22"; label = "Last name:"; },
         { identifier = 26; kind = Value; rect = "0,0,300,22"; label = "First name:"; },
+        { identifier = 29; kind = PopUp; rect = "0,0,160,24"; label = "Title:"; },
         { identifier = 8; kind = Value; rect = "0,0,400,22"; label = "Street:"; },
         { identifier = 9; kind = Value; rect = "0,0,120,22"; label = "ZIP:"; },
         { identifier = 10; kind = Value; rect = "0,0,270,22"; label = "City:"; },
@@ -46,13 +51,15 @@ constexpr const char* personsForm = R"({
         { identifier = 21; kind = Box; boxType = 1; elements = (9, 10); },
         { identifier = 22; kind = Box; boxType = 1; elements = (12, 13, 14, 18, 19, 5, 24); },
         { identifier = 25; kind = Box; boxType = 1; elements = (16, 17); },
-        { identifier = 23; kind = Box; boxType = 2; elements = (4, 25, 6, 27, 8, 21, 11, 22); }
+        { identifier = 23; kind = Box; boxType = 2; elements = (4, 25, 6, 27, 29, 8, 21, 11, 22); }
     );
     connections = (
         { kind = MasterDetail; owner = 2; target = 1; aspect = parent; outlet = telecommunications; },
         { kind = TableView; owner = 6; target = 1; aspect = displayGroup; },
         { kind = Value; owner = 7; target = 1; aspect = value; outlet = lastname; },
         { kind = Value; owner = 26; target = 1; aspect = value; outlet = firstname; },
+        { kind = PopUp; owner = 29; target = 28; aspect = titles; outlet = denotation; },
+        { kind = PopUp; owner = 29; target = 1; aspect = selectedObject; outlet = title; },
         { kind = Value; owner = 8; target = 1; aspect = value; outlet = location.street; },
         { kind = Value; owner = 9; target = 1; aspect = value; outlet = location.zip; },
         { kind = Value; owner = 10; target = 1; aspect = value; outlet = location.city; },
@@ -110,6 +117,14 @@ void addPersonRows(ContactsMetaRows& rows)
     rows.addForm("Persons", ContactsFormIdentifiers::persons, personsForm);
     rows.addViewer(person, "ContactsPersonViewer", ContactsFormIdentifiers::personViewer, personViewer);
     for (auto [key, english, german] : {std::tuple {"Persons", "Persons", "Personen"}, {"Person", "Person", "Person"},
-             {"Last name", "Last name", "Nachname"}, {"First name", "First name", "Vorname"}, {"Detailed", "Detailed", "Ausführlich"}})
+             {"Last name", "Last name", "Nachname"}, {"First name", "First name", "Vorname"}, {"Title", "Title", "Titel"}, {"Detailed", "Detailed", "Ausführlich"}})
         rows.addTranslation(key, english, german);
+}
+
+void addPersonNameIndex(ContactsMetaRows& rows)
+{
+    auto index = TXBase::insertRow(rows.context(), "TXExplicitIndex");
+    rows.identify(*index, "Person.NameIndex");
+    index->takeValueForKey(String::withUTF8("lastname, firstname").get(), *String::withUTF8("attributeList"));
+    rows.classNamed("Person").addObjectToBothSidesOfRelationshipWithKey(index.get(), *String::withUTF8("explicitIndexes"));
 }

@@ -38,6 +38,9 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addLocationFormRows(rows);
     addProceedingRows(rows);
     addObjectLinkRows(rows);
+    addZipRegionRows(rows);
+    addPersonManagerRows(rows);
+    addPersonNameIndex(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 
