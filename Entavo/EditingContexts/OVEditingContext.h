@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class Lock;
@@ -542,7 +543,8 @@ private:
     Ref<MutableArray> postponedKillDics_;
     uint32_t importingXMLCounter_ = 0;
     bool populatingChangesToRealObject_ = false;
-    Ref<MutableArray> shouldChangePropertyRegister_;
+    // The objects and properties under a dependency walk, by identity: a handful at most.
+    std::vector<std::pair<const OVObject*, Ref<String>>> shouldChangePropertyRegister_;
     Ref<String> sessionIdent_;
     int32_t accessMode_ = 0;
     Ref<MutableArray> openedObjectIDs_;
