@@ -86,6 +86,7 @@ OVEditingContext::OVEditingContext()
     , validatedMasters_(MutableDictionary::dictionary())
     , deleteMessageObjectStack_(MutableArray::array())
     , postponedKillDics_(MutableArray::array())
+    , shouldChangePropertyRegister_(MutableArray::array())
     , sessionIdent_(ProcessInfo::processInfo().processName())
     , requestPrimKeysArray_(MutableArray::array())
     , requestPrimKeysLock_(make<Lock>())
@@ -572,29 +573,30 @@ void OVEditingContext::updateDerivedValuesAfterChange(OVObject&, const String*) 
 
 namespace {
 
-// The entry of the object and property in a dependency walk's register, or its end.
-template <class Register>
-auto registeredOperation(Register& entries, const String& property, const OVObject& object)
+// "<meta class name>(<primary key>)_<property>"; objects without meta class row use their
+// entity's name.
+Ref<String> changeChainKey(const String& property, OVObject& object)
 {
-    return std::find_if(entries.begin(), entries.end(),
-        [&](const auto& entry) { return entry.first == &object && entry.second->isEqualToString(&property); });
+    Ref<String> className = object.txclass() ? object.txclass()->name() : nullptr;
+    if (!className && object.entity())
+        className = object.entity()->name();
+    return String::format("%@(%@)_%@", className, object.primaryKey(), &property);
 }
 
 } // namespace
 
 bool OVEditingContext::registerInvalidationDepOperationForProperty(const String& property, OVObject& object)
 {
-    if (registeredOperation(shouldChangePropertyRegister_, property, object) != shouldChangePropertyRegister_.end())
+    auto key = changeChainKey(property, object);
+    if (shouldChangePropertyRegister_->containsObject(key.get()))
         return false;
-    shouldChangePropertyRegister_.emplace_back(&object, Ref<String>(const_cast<String*>(&property)));
+    shouldChangePropertyRegister_->addObject(key.get());
     return true;
 }
 
 void OVEditingContext::deregisterInvalidationDepOperationForProperty(const String& property, OVObject& object)
 {
-    auto registered = registeredOperation(shouldChangePropertyRegister_, property, object);
-    if (registered != shouldChangePropertyRegister_.end())
-        shouldChangePropertyRegister_.erase(registered);
+    shouldChangePropertyRegister_->removeObject(changeChainKey(property, object).get());
 }
 
 // Delayed calls of the current event-loop pass.

@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 class Lock;
@@ -543,8 +542,7 @@ private:
     Ref<MutableArray> postponedKillDics_;
     uint32_t importingXMLCounter_ = 0;
     bool populatingChangesToRealObject_ = false;
-    // The objects and properties under a dependency walk, by identity: a handful at most.
-    std::vector<std::pair<const OVObject*, Ref<String>>> shouldChangePropertyRegister_;
+    Ref<MutableArray> shouldChangePropertyRegister_;
     Ref<String> sessionIdent_;
     int32_t accessMode_ = 0;
     Ref<MutableArray> openedObjectIDs_;

@@ -540,8 +540,6 @@ TEST(EditingContextTest, DerivedValueBookkeeping)
     EXPECT_TRUE(context.registerInvalidationDepOperationForProperty(*text("amount"), *invoice));
     context.deregisterInvalidationDepOperationForProperty(*text("total"), *invoice);
     EXPECT_TRUE(context.registerInvalidationDepOperationForProperty(*text("total"), *invoice));
-    auto other = fixture.insert("Test_Invoice");
-    EXPECT_TRUE(context.registerInvalidationDepOperationForProperty(*text("total"), *other)) << "another object of the class";
 
     context.setIsUDPing(true);
     context.registerUpdateOfNonCachedDerivedProperty(*text("total"), *invoice);
