@@ -5,6 +5,7 @@
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
@@ -13,6 +14,14 @@
 #include "Platform/Core/Values/Number.h"
 
 DEFINE_CLASS(TXBase, OVObject);
+
+DEFINE_NOTIFICATION_NAME(TXPropertyRowsDidChangeNotification);
+
+void TXBase::postPropertyRowsDidChange()
+{
+    if (OVEditingContext* context = editingContext())
+        NotificationCenter::defaultCenter().postNotificationName(TXPropertyRowsDidChangeNotification, context);
+}
 
 void TXBase::awakeFromInsertionInEditingContext(OVEditingContext& context)
 {

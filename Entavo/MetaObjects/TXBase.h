@@ -2,6 +2,7 @@
 
 #include "Entavo/MetaObjects/TXMetaRow.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/Key.h"
 
 class OVQualifier;
@@ -34,4 +35,13 @@ public:
     int32_t integer(const String& key) const;
     // The value of the to-many relationship; empty when unset.
     Ref<Array> rows(const String& key) const;
+
+protected:
+    // TXPropertyRowsDidChangeNotification for the row's context.
+    void postPropertyRowsDidChange();
 };
+
+// Posted by a class row (its properties or its parent changed) and by a property row (its name or
+// its class changed), with the row's editing context as object: lookups of properties by name
+// cached by the classes of that context no longer hold.
+DECLARE_NOTIFICATION_NAME(TXPropertyRowsDidChangeNotification);

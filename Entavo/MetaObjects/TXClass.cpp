@@ -268,9 +268,24 @@ TXProperty* TXClass::propertyWithQualifier(OVQualifier& qualifier) const
 
 TXPropertyDescription* TXClass::propertyNamed(const String& propertyName) const { return propertyWithName(propertyName); }
 
+// The rows are walked once per name while the class is in a context, whose changes of property
+// rows drop what was found; a name no class of the chain has is kept as the null value.
 TXProperty* TXClass::propertyWithName(const String& propertyName) const
 {
-    return lastPropertyMatching([&](TXProperty& property) { return nameIs(&property, propertyName); });
+    auto walk = [&] { return lastPropertyMatching([&](TXProperty& property) { return nameIs(&property, propertyName); }); };
+    if (!propertiesByName_) {
+        OVEditingContext* context = editingContext();
+        if (!context)
+            return walk();
+        propertiesByName_ = MutableDictionary::dictionary();
+        propertyRowsChanged_ = NotificationCenter::defaultCenter().observe(&TXPropertyRowsDidChangeNotification, context,
+            [this](Notification&) { propertiesByName_ = nullptr; });
+    }
+    if (Object* cached = propertiesByName_->objectForKey(propertyName))
+        return as<TXProperty>(cached);
+    TXProperty* found = walk();
+    propertiesByName_->setObjectForKey(found ? static_cast<Object*>(found) : Null::null(), propertyName);
+    return found;
 }
 
 TXProperty* TXClass::propertyWithPropertyId(const Object* propertyId) const
@@ -402,6 +417,7 @@ Ref<Object> TXClass::correctedValueForAttribute(const OVAttribute& attribute, Ob
 void TXClass::invalidate()
 {
     joinCache_ = nullptr;
+    propertiesByName_ = nullptr;
     TXBase::invalidate();
 }
 
@@ -413,6 +429,8 @@ bool TXClass::shouldChangeMetaProperty(const String&)
 
 void TXClass::didChangeMetaProperty(const String& key)
 {
+    if (key.isEqualToString(&"properties"_key) || key.isEqualToString(&"backTo_TXClass_subClasses"_key))
+        postPropertyRowsDidChange();
     if (key.isEqualToString(&"name"_key)) {
         if (auto type = as<OVObject>(value("type"_key)))
             type->takeValueForKey(value("name"_key).get(), &"name"_key);

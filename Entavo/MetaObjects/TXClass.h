@@ -3,6 +3,7 @@
 #include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/MetaObjects/TXBase.h"
 #include "Entavo/MetaObjects/TXProperty.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
 
 class OVQualifier;
 class TXModule;
@@ -10,7 +11,8 @@ class TXModule;
 // A class of the application model: one entity, its table, its properties and viewer boxes.
 // A class without parent is a table class; its descendants' rows share its table. Keeps the
 // application joins per application (until `invalidate`) and the derived properties per
-// relationship name (for the row's lifetime).
+// relationship name (for the row's lifetime) and its properties by name (until a property row of
+// its context changes, TXPropertyRowsDidChangeNotification, or the row is invalidated).
 class TXClass : public TXBase, public TXClassDescription {
     OBJECT_CLASS(TXClass)
 public:
@@ -113,5 +115,7 @@ private:
     void moveIntoModule(TXModule& module);
 
     mutable Ref<MutableDictionary> joinCache_;
+    mutable Ref<MutableDictionary> propertiesByName_;
+    mutable ObserverToken propertyRowsChanged_;
     mutable Ref<MutableDictionary> operandPrefixCache_;
 };

@@ -259,6 +259,8 @@ bool TXProperty::shouldChangeMetaPropertyToValue(const String& key, Object* newV
 
 void TXProperty::didChangeMetaProperty(const String& key)
 {
+    if (key.isEqualToString(&"name"_key) || key.isEqualToString(&"backTo_TXClass_properties"_key))
+        postPropertyRowsDidChange();
     auto* context = editingContext();
     if (key.isEqualToString(&"modified"_key) || (context && context->importingXML()))
         return;

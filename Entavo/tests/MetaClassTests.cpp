@@ -203,6 +203,33 @@ TEST(MetaClasses, OverriddenPropertiesFollowTheirRoot)
     EXPECT_TRUE(log.containsText("without name"));
 }
 
+// Lookups by name are kept per class; every change of the rows they were found in (a name, a
+// property added to or removed from a class, a class moved) holds for the next lookup, misses
+// included.
+TEST(MetaClasses, PropertiesFoundByNameFollowChangesOfTheRows)
+{
+    ShopFixture f;
+    auto named = [&](TXClass& owner, const char* name) { return owner.propertyNamed(*text(name)); };
+    TXProperty& price = *f.properties[7];
+    ASSERT_EQ(named(*f.invoice, "price"), &price);
+    ASSERT_EQ(named(*f.invoice, "cost"), nullptr);
+    f.set(price, "name", text("cost").get());
+    EXPECT_EQ(named(*f.invoice, "cost"), &price) << "a name missed before";
+    EXPECT_EQ(named(*f.invoice, "price"), nullptr) << "the former name";
+
+    ASSERT_EQ(named(*f.invoice, "remark"), nullptr);
+    auto documentRemark = f.property(*f.document, "remark", TXCategory::Attribute);
+    EXPECT_EQ(named(*f.invoice, "remark"), documentRemark.get()) << "added to the parent class";
+    auto invoiceRemark = f.property(*f.invoice, "remark", TXCategory::Attribute);
+    EXPECT_EQ(named(*f.invoice, "remark"), invoiceRemark.get()) << "the class's own replaces the parent's";
+    EXPECT_EQ(named(*f.document, "remark"), documentRemark.get());
+    f.invoice->removeObjectFromBothSidesOfRelationshipWithKey(invoiceRemark.get(), *text("properties"), false);
+    EXPECT_EQ(named(*f.invoice, "remark"), documentRemark.get()) << "its own removed";
+    f.document->removeObjectFromBothSidesOfRelationshipWithKey(f.invoice.get(), *text("subClasses"), false);
+    EXPECT_EQ(named(*f.invoice, "remark"), nullptr) << "no longer under the class that has it";
+    EXPECT_EQ(named(*f.invoice, "cost"), &price);
+}
+
 TEST(MetaClasses, HierarchyAndFetchIds)
 {
     ShopFixture f;

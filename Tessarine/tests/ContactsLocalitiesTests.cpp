@@ -1,5 +1,6 @@
 // Localities and locations of the contacts module on a real SQLite file: their descriptions, the
-// coordinate operations, the owners told of a moved location, and the import of a locality file.
+// coordinate operations, the owners told of a moved location, the import of a locality file, and
+// the locations of logistics items (their veto and their map windows).
 
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
@@ -10,7 +11,15 @@
 #include "Entavo/MetaObjects/TXModule.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Values/Data.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Baserik/ResourceBundles/SRBundleExtension.h"
+#include "Quarivo/FormViews/Quarivo.h"
+#include "Quarivo/MapViewer/FBMapView.h"
+#include "Quarivo/MapViewer/SRMapViewController.h"
+#include "Quarivo/MapViewer/StandardMapViewController.h"
+#include "Baserik/Maps/SRMapRequest.h"
 #include "Baserik/Locating/SRLocateResponseAddress.h"
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "TessarineBundle/Contacts/Logic/ContactsFoundAddresses.h"
@@ -18,6 +27,7 @@
 #include "TessarineBundle/Contacts/Logic/Contacts_Location.h"
 #include "TessarineBundle/Contacts/Logic/LocalityImport.h"
 #include "Tessarine/tests/ContactsModuleTestSupport.h"
+#include "Tessarine/tests/ControllerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -290,44 +300,54 @@ TEST_F(ContactsLocalityImport, AFileAbove16MiBOrNotUTF8ImportsNothing)
     EXPECT_TRUE(missing.refusal);
 }
 
-// A logistics item is a location of its own kind, named without module prefix; while it holds
-// withdrawal orders its place, zip and city may not change, other keys may. The fixture's classes stand in
-// for the logistics modules, which are not part of the program.
-TEST_F(ContactsLocalities, TheLocationOfALogisticsItemWithWithdrawalOrdersKeepsItsPlace)
+// A logistics item is a location of its own kind, named without module prefix, with withdrawal
+// orders. The fixture's classes stand in for the logistics modules, which are not part of the
+// program: "item" holds an order, "free" none.
+class ContactsLogisticsItems : public ContactsLocalities {
+protected:
+    void SetUp() override
+    {
+        ContactsLocalities::SetUp();
+        {
+            auto root = logOn("ROOT");
+            ASSERT_TRUE(root);
+            OVDatabaseEditingContext& meta = *root->editingContext();
+            auto module = meta.createModule(*text("Logistics"));
+            module->forceValue(nullptr, text("name").get());
+            auto applications = TXBase::fetchRows(meta, "TXApplication", nullptr);
+            ASSERT_GT(applications->count(), 0u);
+            meta.addModuleToApplication(*module, *static_cast<OVObject*>(applications->lastObject()));
+            auto locations = TXBase::fetchRows(meta, "TXClass", OVKeyValueQualifier::qualifierWithKey(*text("name"), Selector("isEqualTo:"), text("Location")));
+            ASSERT_EQ(locations->count(), 1u);
+            OVModuleRows rows(meta, *module, "Fixture");
+            rows.addClass("WithdrawalOrder", nullptr, {{"number", "String"}});
+            auto itemClass = rows.addClass("VolatileItem", static_cast<TXClass*>(locations->objectAtIndex(0)), {{"identification", "String"}});
+            rows.addRelationship(*itemClass, "withDrawlOrders", TXCategory::AttributesWithBack, "WithdrawalOrder");
+            meta.saveChanges();
+        }
+        connection = logOnWithApplication();
+        ASSERT_TRUE(connection);
+        {
+            ScopedUserDefault unasked {"SuppressSQLAffirmation", text("YES")};
+            ASSERT_TRUE(connection->editingContext()->synchronizeSchema()) << "the fixture's tables";
+        }
+        context = connection->editingContext();
+        ASSERT_TRUE(context->entityNamed(*text("VolatileItem"), false)) << "the fixture's entity, without module prefix";
+
+        item = insertRow(*context, "VolatileItem", {{"identification", text("P-17")}, {"city", text("Hafen")}, {"zip", text("10115")}, {"x", degrees(13.4)}, {"y", degrees(52.5)}});
+        free = insertRow(*context, "VolatileItem", {{"city", text("Hafen")}, {"x", degrees(13.4)}, {"y", degrees(52.5)}});
+        ASSERT_TRUE(item && free);
+        order = insertRow(*context, "WithdrawalOrder", {{"number", text("A-1")}});
+        item->addObjectToBothSidesOfRelationshipWithKey(order.get(), *text("withDrawlOrders"));
+        context->saveChanges();
+    }
+
+    Ref<OVObject> item, free, order;
+};
+
+// While the item holds withdrawal orders its place, zip and city may not change, other keys may.
+TEST_F(ContactsLogisticsItems, TheLocationOfALogisticsItemWithWithdrawalOrdersKeepsItsPlace)
 {
-    {
-        auto root = logOn("ROOT");
-        ASSERT_TRUE(root);
-        OVDatabaseEditingContext& meta = *root->editingContext();
-        auto module = meta.createModule(*text("Logistics"));
-        module->forceValue(nullptr, text("name").get());
-        auto applications = TXBase::fetchRows(meta, "TXApplication", nullptr);
-        ASSERT_GT(applications->count(), 0u);
-        meta.addModuleToApplication(*module, *static_cast<OVObject*>(applications->lastObject()));
-        auto locations = TXBase::fetchRows(meta, "TXClass", OVKeyValueQualifier::qualifierWithKey(*text("name"), Selector("isEqualTo:"), text("Location")));
-        ASSERT_EQ(locations->count(), 1u);
-        OVModuleRows rows(meta, *module, "Fixture");
-        rows.addClass("WithdrawalOrder", nullptr, {{"number", "String"}});
-        auto item = rows.addClass("VolatileItem", static_cast<TXClass*>(locations->objectAtIndex(0)), {{"label", "String"}});
-        rows.addRelationship(*item, "withDrawlOrders", TXCategory::AttributesWithBack, "WithdrawalOrder");
-        meta.saveChanges();
-    }
-    connection = logOnWithApplication();
-    ASSERT_TRUE(connection);
-    {
-        ScopedUserDefault unasked {"SuppressSQLAffirmation", text("YES")};
-        ASSERT_TRUE(connection->editingContext()->synchronizeSchema()) << "the fixture's tables";
-    }
-    context = connection->editingContext();
-    ASSERT_TRUE(context->entityNamed(*text("VolatileItem"), false)) << "the fixture's entity, without module prefix";
-
-    auto item = insertRow(*context, "VolatileItem", {{"city", text("Hafen")}, {"zip", text("10115")}, {"x", degrees(13.4)}, {"y", degrees(52.5)}});
-    auto free = insertRow(*context, "VolatileItem", {{"city", text("Hafen")}, {"x", degrees(13.4)}, {"y", degrees(52.5)}});
-    ASSERT_TRUE(item && free);
-    auto order = insertRow(*context, "WithdrawalOrder", {{"number", text("A-1")}});
-    item->addObjectToBothSidesOfRelationshipWithKey(order.get(), *text("withDrawlOrders"));
-    context->saveChanges();
-
     // The locations' custom logic asked as the change path asks it; the change path lets ROOT, the
     // user here, change a vetoed key anyway.
     auto logic = make<Contacts_Location>();
@@ -339,4 +359,49 @@ TEST_F(ContactsLocalities, TheLocationOfALogisticsItemWithWithdrawalOrdersKeepsI
     }
     item->removeObjectFromBothSidesOfRelationshipWithKey(order.get(), *text("withDrawlOrders"), false);
     EXPECT_TRUE(logic->shouldChangeProperty(*text("x"), *item)) << "its orders gone";
+}
+
+// Map of the location form: a logistics item is shown alone in a map window of the item's own,
+// titled with its identification and made once, leaving the shared map viewer alone (which shows
+// any other location, ContactsLocationForm). The windows close when the form's controller goes.
+TEST_F(ContactsLogisticsItems, ALogisticsItemIsShownInAMapWindowOfItsOwn)
+{
+    // The map window's form is a resource of the form engine.
+    registerResourcesBundleForKey(Quarivo::projectKey());
+    const Class* controllerClass = classNamed("Contacts_LocationController");
+    ASSERT_TRUE(controllerClass) << "the module's plug-in is loaded";
+    Ref<Object> controller = controllerClass->createInstance();
+    auto locations = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("Contacts_Location"), context);
+    ASSERT_TRUE(locations);
+    controller->takeValueForKey(locations.get(), *text("locationDisplayGroup"));
+    auto showMapOf = [&](OVObject& location) {
+        locations->setObjectArray(Array::withObjects({Ref<Object>(&location)}).get());
+        locations->selectObjects(*Array::withObjects({Ref<Object>(&location)}));
+        controller->perform(Selector("showMap:"), std::vector<Ref<Object>> {nullptr});
+    };
+    auto windowsTitled = [](const char* title, bool visibleOnly = false) {
+        std::vector<Ref<Window>> found;
+        for (const Ref<Window>& window : Application::sharedApplication().windows())
+            if ((!visibleOnly || window->isVisible()) && window->title() && window->title()->utf8() == title)
+                found.push_back(window);
+        return found;
+    };
+    showMapOf(*item);
+    auto itemWindows = windowsTitled("Polter P-17");
+    ASSERT_EQ(itemWindows.size(), 1u);
+    StandardMapViewController* map = nullptr;
+    for (FBMapView* view : viewsIn<FBMapView>(*itemWindows.front()))
+        map = as<StandardMapViewController>(view->dropHandler());
+    ASSERT_TRUE(map && map->mapRequest());
+    ASSERT_EQ(map->mapRequest()->presentableObjects()->count(), 1u);
+    EXPECT_EQ(map->mapRequest()->presentableObjects()->objectAtIndex(0), item.get()) << "the item alone";
+    EXPECT_FALSE(map->accessoryController()) << "the timber planning's accessory is not part of the program";
+    showMapOf(*item);
+    EXPECT_EQ(windowsTitled("Polter P-17"), itemWindows) << "its window again";
+    SRMapViewController* shared = SRMapViewController::existingSharedController();
+    EXPECT_FALSE(shared && shared->genericMapViewClient() == controller.get()) << "the shared viewer is left alone";
+
+    controller = nullptr;
+    EXPECT_TRUE(windowsTitled("Polter P-17", true).empty()) << "closed with the controller";
+    EXPECT_FALSE(itemWindows.front()->isVisible());
 }

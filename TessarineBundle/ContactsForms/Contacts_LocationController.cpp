@@ -13,6 +13,8 @@
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
@@ -205,11 +207,15 @@ void Contacts_LocationController::applyCoordinates(Object*)
 
 void Contacts_LocationController::showMap(Object*)
 {
+    OVObject* location = selectedLocation();
+    if (Ref<OVObject> item = location ? Contacts_Location::logisticsItemOf(*location) : nullptr) {
+        showLogisticsItemMap(*item);
+        return;
+    }
     OVDisplayGroup* addresses = addressDisplayGroup_.get();
     auto shown = MutableArray::array();
     if (addresses)
         shown->addObjectsFromArray(*addresses->selectedObjects());
-    OVObject* location = selectedLocation();
     if (location && numberOrNil(*location, "x") && numberOrNil(*location, "y")) {
         auto mark = SRMapPresentableObject::initWithPoint(Contacts_Location::pointForLocation(location));
         mark->setMark(&*"P"_s);
@@ -223,6 +229,19 @@ void Contacts_LocationController::showMap(Object*)
     viewer.setGenericMapViewClient(this);
     viewer.reset();
     viewer.displayMapAfterAddingPresentableObjects(shown.get());
+}
+
+void Contacts_LocationController::showLogisticsItemMap(OVObject& item)
+{
+    Ref<MapViewController> window(itemMapWindows_.windowOf(item));
+    if (!window) {
+        window = make<MapViewController>();
+        itemMapWindows_.keep(item, window, formController());
+        Ref<Object> identification = nilForNull(item.valueForKey(*"identification"_s));
+        window->setTitle(String::format("Polter %@", identification ? identification.get() : &*""_s).get());
+        window->setAccessoryControllerClass(*"Lignavo_MapViewPolterMapAccessoryController"_s, Dictionary::withEntries({{"locality"_s, Ref<Object>(&item)}}).get());
+    }
+    window->displayMapForPresentableObjects(Array::withObjects({Ref<Object>(&item)}).get());
 }
 
 OVEditingContext* Contacts_LocationController::editingContext()

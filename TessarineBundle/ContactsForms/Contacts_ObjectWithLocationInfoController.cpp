@@ -13,11 +13,7 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
-#include "Platform/Gui/Windows/Window.h"
-#include "Quarivo/FormWindows/FBMarkupController.h"
-#include "Quarivo/MapViewer/MapViewController.h"
 #include "TessarineBundle/ContactsForms/ContactsDroppedObjects.h"
-#include "TessarineBundle/ContactsForms/Contacts_ObjectWithLocationMapViewController.h"
 
 DEFINE_CLASS(Contacts_ObjectWithLocationInfoController, NativeSuperController,
     c.method("showObjectLocation:", &Contacts_ObjectWithLocationInfoController::showObjectLocation);
@@ -47,28 +43,7 @@ void copyNameAndLocation(OVObject& dropped, OVObject& made)
 
 Contacts_ObjectWithLocationInfoController::Contacts_ObjectWithLocationInfoController() = default;
 
-Contacts_ObjectWithLocationInfoController::~Contacts_ObjectWithLocationInfoController() { closeMapWindows(); }
-
-void Contacts_ObjectWithLocationInfoController::closeMapWindows()
-{
-    auto windows = std::move(mapWindows_);
-    mapWindows_.clear();
-    for (auto& [object, window] : windows)
-        window->shutdown();
-    auto positions = std::move(positionWindows_);
-    positionWindows_.clear();
-    for (auto& [object, window] : positions)
-        window->shutdown();
-}
-
-void Contacts_ObjectWithLocationInfoController::closeMapWindowsWithForm()
-{
-    FBMarkupController* form = formController();
-    if (observingForm_ || !form || !form->mainWin())
-        return;
-    observingForm_ = true;
-    formClosing_ = NotificationCenter::defaultCenter().observe(&WindowWillCloseNotification, form->mainWin(), [this](Notification&) { closeMapWindows(); });
-}
+Contacts_ObjectWithLocationInfoController::~Contacts_ObjectWithLocationInfoController() = default;
 
 OVObject* Contacts_ObjectWithLocationInfoController::objectWithLocationToShow()
 {
@@ -87,8 +62,7 @@ Ref<OVObject> Contacts_ObjectWithLocationInfoController::locatedObjectToShow()
 
 MapViewController* Contacts_ObjectWithLocationInfoController::mapWindowOf(OVObject& object) const
 {
-    auto kept = mapWindows_.find(&object);
-    return kept == mapWindows_.end() ? nullptr : kept->second.get();
+    return mapWindows_.windowOf(object);
 }
 
 void Contacts_ObjectWithLocationInfoController::showObjectLocation(Object*)
@@ -99,8 +73,7 @@ void Contacts_ObjectWithLocationInfoController::showObjectLocation(Object*)
     Ref<MapViewController> window(mapWindowOf(*object));
     if (!window) {
         window = make<MapViewController>();
-        mapWindows_[object.get()] = window;
-        closeMapWindowsWithForm();
+        mapWindows_.keep(*object, window, formController());
         window->setTitle(SRInfoCenter::infoCenter().translationForKey(object->stringRepresentation().get()).get());
         SRLog("Created mapViewController %@", window.get());
         SRLog("Setting Contacts_MapViewLocalityMapAccessoryController ...");
@@ -116,8 +89,7 @@ void Contacts_ObjectWithLocationInfoController::showObjectLocation(Object*)
 
 Contacts_ObjectWithLocationMapViewController* Contacts_ObjectWithLocationInfoController::positionWindowOf(OVObject& object) const
 {
-    auto kept = positionWindows_.find(&object);
-    return kept == positionWindows_.end() ? nullptr : kept->second.get();
+    return positionWindows_.windowOf(object);
 }
 
 void Contacts_ObjectWithLocationInfoController::showObjectPosition(Object*)
@@ -128,8 +100,7 @@ void Contacts_ObjectWithLocationInfoController::showObjectPosition(Object*)
     Ref<Contacts_ObjectWithLocationMapViewController> window(positionWindowOf(*object));
     if (!window) {
         window = make<Contacts_ObjectWithLocationMapViewController>(*object);
-        positionWindows_[object.get()] = window;
-        closeMapWindowsWithForm();
+        positionWindows_.keep(*object, window, formController());
         window->setTitle(SRInfoCenter::infoCenter().translationForKey(object->stringRepresentation().get()).get());
     }
     window->showMainWin();

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/WeakRef.h"
 #include "Quarivo/FormViews/FormTableView.h"
 #include "Quarivo/FormWindows/NativeSuperController.h"
+#include "Quarivo/MapViewer/MapViewController.h"
+#include "TessarineBundle/ContactsForms/ContactsObjectMapWindows.h"
+#include "TessarineBundle/ContactsForms/Contacts_ObjectWithLocationMapViewController.h"
 
-#include <map>
-
-class Contacts_ObjectWithLocationMapViewController;
-class MapViewController;
 class OVDisplayGroup;
 
 // The map page of an object with a location: Map shows the object and the displayed localities in
@@ -42,14 +40,9 @@ public:
 private:
     // The object to show when it has coordinates; nil with a beep otherwise.
     Ref<OVObject> locatedObjectToShow();
-    // The map windows close with the form's window.
-    void closeMapWindowsWithForm();
-    void closeMapWindows();
 
     WeakRef<OVDisplayGroup> objectWithLocationDisplayGroup_;
     WeakRef<OVDisplayGroup> localitiesDisplayGroup_;
-    std::map<const OVObject*, Ref<MapViewController>> mapWindows_;
-    std::map<const OVObject*, Ref<Contacts_ObjectWithLocationMapViewController>> positionWindows_;
-    ObserverToken formClosing_;
-    bool observingForm_ = false;
+    ContactsObjectMapWindows<MapViewController> mapWindows_;
+    ContactsObjectMapWindows<Contacts_ObjectWithLocationMapViewController> positionWindows_;
 };

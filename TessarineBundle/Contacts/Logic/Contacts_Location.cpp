@@ -48,15 +48,10 @@ Ref<String> textOrNil(OVObject& location, const char* key)
     return text && text->length() > 0 ? text : nullptr;
 }
 
-// The logistics item the location belongs to holds withdrawal orders. The logistics modules are
-// not part of every program: without their entity nothing is held.
+// The logistics item the location belongs to holds withdrawal orders.
 bool usedByWithdrawalOrders(OVObject& location)
 {
-    OVEditingContext* context = location.editingContext();
-    auto primaryKey = location.primaryKey();
-    if (!context || !primaryKey || !context->entityNamed(*"VolatileItem"_s, false))
-        return false;
-    auto item = context->objectWithPrimaryKey(primaryKey.get(), *"VolatileItem"_s);
+    auto item = Contacts_Location::logisticsItemOf(location);
     return item && contactsArrayForKey(*item, "withDrawlOrders")->count() > 0;
 }
 
@@ -155,6 +150,16 @@ void Contacts_Location::copyLocationValuesFrom(OVObject& source, OVObject& targe
         auto name = String::withUTF8(key);
         target.takeValueForKey(source.valueForKey(*name).get(), name.get());
     }
+}
+
+// The logistics modules are not part of every program: their entity is looked up by name.
+Ref<OVObject> Contacts_Location::logisticsItemOf(OVObject& location)
+{
+    OVEditingContext* context = location.editingContext();
+    auto primaryKey = location.primaryKey();
+    if (!context || !primaryKey || !context->entityNamed(*"VolatileItem"_s, false))
+        return nullptr;
+    return context->objectWithPrimaryKey(primaryKey.get(), *"VolatileItem"_s);
 }
 
 Ref<String> Contacts_Location::zipCityOf(OVObject& location)

@@ -25,6 +25,9 @@ public:
     // The stored object of the entity (or one derived from it) whose location this is; nil for
     // none or a location not saved yet.
     static Ref<OVObject> ownerOfEntityNamed(OVObject& location, const String& entityName);
+    // The logistics item (entity "VolatileItem", sharing the location's primary key) that this
+    // location is; nil without the logistics modules or such an item.
+    static Ref<OVObject> logisticsItemOf(OVObject& location);
     // "zip city", or the one of them present.
     static Ref<String> zipCityOf(OVObject& location);
 
