@@ -16,8 +16,6 @@
 #include "Tessarine/tests/ControllerTestSupport.h"
 #include "Tessarine/tests/TessarineTestSupport.h"
 
-#include <sqlite3.h>
-
 #include <string>
 #include <vector>
 
@@ -53,35 +51,12 @@ protected:
         EXPECT_TRUE(windowAnswers.empty()) << "the title was asked for";
     }
 
-    static Window* windowTitled(const std::string& title)
-    {
-        for (const Ref<Window>& window : Application::sharedApplication().windows())
-            if (window->isVisible() && window->title()->utf8() == title)
-                return window.get();
-        return nullptr;
-    }
-
     static SDMDocumentController* documentOf(Window& window)
     {
         auto* viewer = as<FBMarkupController>(window.delegate());
         return viewer ? as<SDMDocumentController>(viewer->filesOwner()) : nullptr;
     }
 
-    std::string textInFile(const std::string& sql) const
-    {
-        sqlite3* db = nullptr;
-        std::string value = "(none)";
-        if (sqlite3_open_v2(databaseFile()->utf8().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
-                const unsigned char* column = sqlite3_column_text(statement, 0);
-                value = column ? reinterpret_cast<const char*>(column) : "(null)";
-            }
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(db);
-        return value;
-    }
     // Sections and documents live in the table of the class "Section", each attribute in a column
     // named after its property row.
     std::string sectionsTable() const { return "C" + textInFile("SELECT TXCLASSID FROM TXCLASS WHERE IDENTIFICATION = 'SDM.Section'"); }
@@ -107,12 +82,12 @@ TEST_F(ControllerDocumentsTest, CreateDocumentSavesATitledDocumentAndOpensItsVie
     // Confirmed as it stands, the panel's text is the title.
     createDocument("");
     EXPECT_EQ(textInFile("SELECT " + sectionColumn("title") + " FROM " + sectionsTable() + " ORDER BY ROWID DESC"), "<title>");
-    ASSERT_TRUE(runUntil([] { return windowTitled("<title>") != nullptr; }));
+    ASSERT_TRUE(runUntil([] { return visibleWindowTitled("<title>") != nullptr; }));
 
     createDocument("Minutes");
     EXPECT_EQ(sectionCount(), before + 2);
-    ASSERT_TRUE(runUntil([] { return windowTitled("Minutes") != nullptr; }));
-    Window* window = windowTitled("Minutes");
+    ASSERT_TRUE(runUntil([] { return visibleWindowTitled("Minutes") != nullptr; }));
+    Window* window = visibleWindowTitled("Minutes");
     SDMDocumentController* document = documentOf(*window);
     ASSERT_TRUE(document && document->textView()) << "the viewer is the document form";
     ASSERT_TRUE(document->section());
@@ -127,8 +102,8 @@ TEST_F(ControllerDocumentsTest, CreateDocumentSavesATitledDocumentAndOpensItsVie
 TEST_F(ControllerDocumentsTest, TheDocumentFormSavesTypedTextIntoTheRowAndRevertDropsLaterTyping)
 {
     createDocument("Minutes");
-    ASSERT_TRUE(runUntil([] { return windowTitled("Minutes") != nullptr; }));
-    Window* window = windowTitled("Minutes");
+    ASSERT_TRUE(runUntil([] { return visibleWindowTitled("Minutes") != nullptr; }));
+    Window* window = visibleWindowTitled("Minutes");
     SDMDocumentController* document = documentOf(*window);
     ASSERT_TRUE(document && document->textView());
     ASSERT_TRUE(runUntil([&] { return window->firstResponder() == static_cast<Responder*>(document->textView()); }, 2));
@@ -163,8 +138,8 @@ TEST_F(ControllerDocumentsTest, TheDocumentFormSavesTypedTextIntoTheRowAndRevert
 TEST_F(ControllerDocumentsTest, TheTitlePageOfADocumentNamesTheAuthorsAskedFor)
 {
     createDocument("Minutes");
-    ASSERT_TRUE(runUntil([] { return windowTitled("Minutes") != nullptr; }));
-    SDMDocumentController* document = documentOf(*windowTitled("Minutes"));
+    ASSERT_TRUE(runUntil([] { return visibleWindowTitled("Minutes") != nullptr; }));
+    SDMDocumentController* document = documentOf(*visibleWindowTitled("Minutes"));
     ASSERT_TRUE(document);
     document->printLaTeX();
     auto* latex = as<SDMPrintLateXController>(document->exportFormOwner("LaTeXPrint"));
