@@ -380,12 +380,14 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     insertViewer(context, *demo, *person, "Demo.Box.PersonViewer", "PersonViewer", "personViewer", demoPersonViewer);
     auto translations = insertTranslations(context);
     auto documents = insertSDMModuleRows(context, *application);
-    insertViewer(context, *documents, *documents->classNamed(*demoText("Document")), "SDM.Box.DocumentViewer", "DocumentViewer",
-        SDMDocumentViewerIdentification, SDMDocumentViewerDescription);
+    Ref<OVObject> document = documents->classNamed(*demoText("Document"));
+    insertViewer(context, *documents, *document, "SDM.Box.DocumentViewer", "DocumentViewer", SDMDocumentViewerIdentification,
+        SDMDocumentViewerDescription);
     // The resource carries no time of change: the database that imports it stamps its own.
     person->forceValue(nullptr, demoText("modified").get());
     for (const auto& txclass : shapeClasses)
         txclass->forceValue(nullptr, demoText("modified").get());
+    document->forceValue(nullptr, demoText("modified").get());
     context.saveChanges();
 
     const bool exportedAll = TXClassDescription::exportImportAll();
