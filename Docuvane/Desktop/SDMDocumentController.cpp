@@ -23,6 +23,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Gui/Application/Application.h"
@@ -70,6 +71,7 @@ DEFINE_CLASS(SDMDocumentController, Object, c.adopts<GSMarkupMadeObject>(); c.ad
              c.method("identifierClassChanged:", &SDMDocumentController::identifierClassChanged);
              c.method("jumpToSection:", &SDMDocumentController::jumpToSection);
              c.method("windowDidBecomeKey:", &SDMDocumentController::windowDidBecomeKey);
+             c.method("takeTypingInText", &SDMDocumentController::takeTypingInText);
              c.method("windowDidResize:", &SDMDocumentController::windowDidResize);
              c.method("windowWillClose:", &SDMDocumentController::windowWillClose););
 
@@ -121,6 +123,7 @@ SDMDocumentController::SDMDocumentController() : textStorage_(make<SDMTextStorag
 
 SDMDocumentController::~SDMDocumentController()
 {
+    cancelPreviousPerformRequestsWithTarget(*this);
     NotificationCenter::defaultCenter().removeObserver(this);
     textStorage_->setDelegate(nullptr);
     if (abstractTextStorage_)
@@ -354,10 +357,20 @@ void SDMDocumentController::windowDidBecomeKey(Notification* notification)
 {
     updateTitle();
     auto* window = notification ? as<Window>(notification->object().get()) : nullptr;
-    if (window && !initialFrameMoveDone_)
+    if (window && !initialFrameMoveDone_) {
         restorePresentationInfo(*window);
+        // After the window controller has shown the window, which leaves no view first responder.
+        performSelector(*this, Selector("takeTypingInText"), nullptr, 0);
+    }
     if (!markupController_ && window)
         markupController_ = as<FBMarkupController>(window->delegate());
+}
+
+void SDMDocumentController::takeTypingInText()
+{
+    SDMDocumentTextView* view = textView();
+    if (Window* window = view ? view->window() : nullptr)
+        window->makeFirstResponder(view);
 }
 
 void SDMDocumentController::windowWillClose(Notification*)
@@ -382,6 +395,13 @@ void SDMDocumentController::preparePlugInMenuForWindowController(FBMarkupControl
 {
     if (controller)
         markupController_ = controller;
+    // A form may put its views into their window after waking its owner: the window is observed
+    // from its first activation on, which this is.
+    if (Window* window = documentView_ ? documentView_->window() : nullptr; window && window != observedWindow_.get()) {
+        observeWindow();
+        auto activation = make<Notification>(Ref<String>(const_cast<Key*>(&WindowDidBecomeKeyNotification)), Ref<Object>(window));
+        windowDidBecomeKey(activation.get());
+    }
     Menu* mainMenu = Application::sharedApplication().mainMenu();
     MenuItem* plugIn = mainMenu ? mainMenu->itemWithTitle(*"PlugIn"_s) : nullptr;
     if (!plugIn)

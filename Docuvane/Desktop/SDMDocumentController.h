@@ -114,6 +114,8 @@ public:
     void showTOC(Object* sender);
     Drawer* tocDrawer() const { return tocDrawer_.get(); }
     OutlineView* outlineView() const { return outlineView_.get(); }
+    // The outline asks for the sections again, each section's children sorted once.
+    void reloadOutline();
     // The caret to the start of the section double-clicked in the outline.
     void outlineViewDoubleClicked();
     // The dragged sections that share the parent of the highest of them, in their order; that
@@ -198,6 +200,8 @@ public:
     void identifierClassChanged(Notification* notification);
     void jumpToSection(Notification* notification);
     void windowDidBecomeKey(Notification* notification);
+    // The caret into the text: a new window takes typing there.
+    void takeTypingInText();
     void windowWillClose(Notification* notification);
 
     // Text view delegate (SDMDocumentControllerEditing.cpp).
@@ -239,7 +243,6 @@ private:
     void releaseContextBindings();
     // The identifiers of the document's identifier context record, when it has one.
     Ref<Array> contextIdentifiers();
-    void reloadOutline();
     const std::vector<Ref<OVObject>>& outlineChildrenOf(Object* item);
     // The records of the entity (or one derived from it) a drag from this process brings, as
     // identity texts or as a form table's archive of identities, each once.

@@ -2,23 +2,31 @@
 #include "Docuvane/Desktop/SDMGenerateHTMLController.h"
 
 #include "Appterra/Desktop/Panels/PanelControls.h"
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Images/ImageConversion.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Translations/SRInfoCenter.h"
 #include "Docuvane/Desktop/SDMExportSupport.h"
 #include "Docuvane/Documents/SDMSection.h"
+#include "Docuvane/Framework/DocuvaneResources.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Files/FileWrapper.h"
+#include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Gui/Application/AlertPanel.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Application/Workspace.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Panels/SavePanel.h"
 #include "Platform/Gui/Text/TextView.h"
 
 DEFINE_CLASS(SDMGenerateHTMLController, Object, c.adopts<GSMarkupMadeObject>();
              c.method("generateHTML", &SDMGenerateHTMLController::generateHTML);
+             c.method("browsePath", &SDMGenerateHTMLController::browsePath);
+             c.method("browseFrame", &SDMGenerateHTMLController::browseFrame);
              c.keySetter("setPathField:", &setPanelOutlet<SDMGenerateHTMLController, TextField, &SDMGenerateHTMLController::pathField_>);
              c.keySetter("setFrameField:", &setPanelOutlet<SDMGenerateHTMLController, TextField, &SDMGenerateHTMLController::frameField_>);
              c.keySetter("setStyleTextView:", &setPanelOutlet<SDMGenerateHTMLController, TextView, &SDMGenerateHTMLController::styleTextView_>);
@@ -57,7 +65,54 @@ Ref<FileWrapper> convertedWrapper(FileWrapper& wrapper, const String& fromExtens
     return converted;
 }
 
+// The path chosen in an open panel of folders or of files; nil when cancelled.
+Ref<String> chosenPath(const char* title, bool folders, const String* proposedFile)
+{
+    Ref<OpenPanel> panel = OpenPanel::openPanel();
+    panel->setPrompt(*"Select"_s);
+    panel->setTitle(*String::withUTF8(title));
+    panel->setCanChooseFiles(!folders);
+    panel->setCanChooseDirectories(folders);
+    if (panel->runModalForDirectoryFileTypes(nullptr, proposedFile, {}) != 1 || panel->filenames().empty())
+        return nullptr;
+    return panel->filenames().front();
+}
+
+void storeDefault(const char* key, String& value) { UserDefaults::standardUserDefaults().setObjectForKey(&value, *String::withUTF8(key)); }
+
+// Writing into a folder that exists may overwrite its files: the person confirms it (message 9),
+// "No" being the answer that leaves everything as it is.
+bool confirmedExistingDestination(const String& path)
+{
+    docuvaneResourcesBundle();
+    Ref<String> format = SRErrorManager::messageForErrorCode(9, docuvaneProjectKey());
+    SRInfoCenter& translations = SRInfoCenter::infoCenter();
+    return runAlertPanel(ProcessInfo::processInfo().processName().get(), String::withFormat(format->utf8(), {&path}).get(),
+               translations.translationForKey("No"_s.get()).get(), translations.translationForKey("Yes"_s.get()).get(), nullptr)
+        == AlertAlternateReturn;
+}
+
 } // namespace
+
+void SDMGenerateHTMLController::browsePath()
+{
+    Ref<String> path = chosenPath("Destination Folder", true, nullptr);
+    if (!path || (FileManager::defaultManager().fileExistsAtPath(*path) && !confirmedExistingDestination(*path)))
+        return;
+    if (pathField_)
+        pathField_->setStringValue(*path);
+    storeDefault(pathDefault, *path);
+}
+
+void SDMGenerateHTMLController::browseFrame()
+{
+    Ref<String> path = chosenPath("Frame HTML", false, &*"html"_s);
+    if (!path)
+        return;
+    if (frameField_)
+        frameField_->setStringValue(*path);
+    storeDefault(frameDefault, *path);
+}
 
 void SDMGenerateHTMLController::awakeFromSleep()
 {

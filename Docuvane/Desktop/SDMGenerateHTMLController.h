@@ -34,6 +34,11 @@ public:
 
     // The fields take the defaults that are set.
     void awakeFromSleep() override;
+    // The destination folder chosen in an open panel; one that exists is taken only when the
+    // person confirms writing into it. The choice is the default GenerateHTMLDefaultPath.
+    void browsePath();
+    // The frame page chosen in an open panel, and the default GenerateHTMLDefaultFrame.
+    void browseFrame();
     // The export. A destination that is not absolute or at most two characters long beeps.
     void generateHTML();
     // Appends to the log view and shows the end.

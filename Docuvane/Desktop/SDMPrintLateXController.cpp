@@ -10,6 +10,7 @@
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Baserik/TextConversion/SRStringLatexExtension.h"
 #include "Docuvane/Desktop/SDMExportSupport.h"
+#include "Docuvane/Desktop/SDMTitleAuthorsController.h"
 #include "Docuvane/Documents/SDMImage.h"
 #include "Docuvane/Documents/SDMLatexRepresentation.h"
 #include "Docuvane/Documents/SDMSection.h"
@@ -34,6 +35,7 @@
 #include "Platform/Gui/Text/TextView.h"
 
 DEFINE_CLASS(SDMPrintLateXController, Object, c.adopts<GSMarkupMadeObject>(); c.method("createLaTeX", &SDMPrintLateXController::createLaTeX);
+             c.method("titlePageClicked", &SDMPrintLateXController::titlePageClicked);
              c.keySetter("setDocumentClassPopUp:", &setPanelOutlet<SDMPrintLateXController, PopUpButton, &SDMPrintLateXController::documentClassPopUp_>);
              c.keySetter("setBibliographyStylePopUp:",
                  &setPanelOutlet<SDMPrintLateXController, PopUpButton, &SDMPrintLateXController::bibliographyStylePopUp_>);
@@ -119,6 +121,12 @@ void SDMPrintLateXController::awakeFromSleep()
             if (auto* record = as<OVObject>(each.get()); record && !textOf(nilForNull(record->valueForKey(*"name"_s)).get()).empty())
                 documentClassPopUp_->addItemWithTitle(*as<String>(record->valueForKey(*"name"_s).get()));
     }
+}
+
+void SDMPrintLateXController::titlePageClicked()
+{
+    if (subject_ && isOn(titlePageButton()))
+        SDMTitleAuthorsController::runForRecord(*subject_);
 }
 
 void SDMPrintLateXController::printString(const String& text)

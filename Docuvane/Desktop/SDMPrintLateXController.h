@@ -48,6 +48,9 @@ public:
 
     // Switches off; the pop-ups filled with the document classes and the styles.
     void awakeFromSleep() override;
+    // The title-page switch turned on asks for the exported record's title, authors, organization
+    // and thanks (SDMTitleAuthorsController).
+    void titlePageClicked();
     // The export: output.tex, output.bib, the style files, then the typesetting; the PDF opened.
     void createLaTeX();
     void printString(const String& text);

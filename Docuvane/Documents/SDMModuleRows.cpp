@@ -16,7 +16,10 @@ void addSectionRows(OVModuleRows& rows)
     // A document's window frame and drawer widths are kept in its top section (presentationInfo).
     auto section = rows.addClass("Section", nullptr,
         {{"title", "Text"}, {"body", "Text"}, {"sortIndex", "Integer"}, {"abstract", "Text"}, {"presentationInfo", "Data"}});
-    rows.addClass("Document", section.get(), {{"modified", "DateTime"}});
+    // What a document's title page names besides its title.
+    rows.addClass("Document", section.get(), {{"modified", "DateTime"}, {"authors", "Text"}, {"organization", "String"}, {"thanks", "Text"}});
+    // A document shows as its title: on the desktop and in its window's title.
+    rows.showAs(*section, "title");
     auto textObject = rows.addClass("TextObject", nullptr);
     rows.addClass("Formula", textObject.get(), {{"mathxml", "Text"}, {"isNumbered", "Integer"}});
     rows.addClass("Image", textObject.get(), {{"imageData", "Data"}, {"extension", "String"}, {"figureOptions", "String"}, {"caption", "Text"}});

@@ -114,3 +114,12 @@ void OVModuleRows::forgetTimesOfChange() const
     for (const auto& txclass : classes_->elements())
         static_cast<OVObject&>(*txclass).forceValue(nullptr, moduleRowText("modified").get());
 }
+
+void OVModuleRows::showAs(TXClass& owner, const char* propertyName)
+{
+    auto properties = as<Array>(owner.valueForKey(*moduleRowText("properties")));
+    for (const auto& element : properties ? properties->elements() : Array::Elements {})
+        if (auto* property = as<OVObject>(element.get());
+            property && ::isEqual(property->valueForKey(*moduleRowText("name")).get(), moduleRowText(propertyName).get()))
+            setModuleRowValue(*property, "isStringRepresentationProperty", Number::numberWithInt(1));
+}

@@ -40,6 +40,9 @@ public:
     void addRelationship(TXClass& owner, const char* name, TXCategory::Kind kind, const char* destinationEntity);
     // A role of the owner class.
     void addRole(TXClass& owner, const char* name);
+    // The class's rows show as the value of the property (an attribute "name" is so already): in
+    // questions, on the desktop and in viewer titles.
+    void showAs(TXClass& owner, const char* propertyName);
     // The row gets the identification of the path below the prefix.
     void identify(OVObject& row, const std::string& path) const;
 

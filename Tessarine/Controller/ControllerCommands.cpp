@@ -3,10 +3,13 @@
 #include "Tessarine/Controller/Controller.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Translations/SRInfoCenter.h"
 #include "Entavo/Adaptors/OVHostChannel.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/Identities/OVObjectID.h"
+#include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
+#include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
@@ -22,6 +25,7 @@
 #include "Quarivo/DatabaseWindows/SRDatabasesOverviewController.h"
 #include "Quarivo/DatabaseWindows/SRDatabasesTableViewController.h"
 #include "Quarivo/Desktop/ObjectBrowserController.h"
+#include "Quarivo/Panels/GetObjectNameController.h"
 #include "Quarivo/FormViews/SRLaterCollaborators.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
 #include "Tessarine/Controller/ControllerMessages.h"
@@ -216,10 +220,35 @@ bool Controller::createSQLiteDatabase(const String& path)
     return true;
 }
 
-// New documents and books open in the viewer forms of database documents, which the program does
-// not have yet: their items are disabled (validateMenuItem), and a call by name only logs.
-void Controller::createDocument(Object*) { SRLog("New documents wait for the viewer form of database documents"); }
+void Controller::createDocument(Object*)
+{
+    if (!isLoggedOn())
+        logOn(nullptr);
+    OVEditingContext* context = isLoggedOn() ? editingContext() : nullptr;
+    if (!context)
+        return;
+    SRInfoCenter& translations = SRInfoCenter::infoCenter();
+    Ref<Object> answer = GetObjectNameController::controller().runWithTitle(translations.translationForKey("Create Document"_s.get()).get(),
+        "<title>"_s.get(), translations.translationForKey("Title"_s.get()).get());
+    auto* title = as<String>(nilForNull(answer).get());
+    if (!title || title->length() == 0)
+        return;
+    Ref<OVEntity> entity = context->entityNamed(*"SDM_Document"_s, true);
+    Ref<OVObject> document = entity ? context->createObjectForEntity(entity.get()) : nullptr;
+    if (!document || !context->insertObject(*document)) {
+        SRLog("The model has no documents: no document %@ was made", title);
+        Application::beep();
+        return;
+    }
+    document->takeValueForKey(title, "title"_s.get());
+    context->saveChanges();
+    ObjectBrowserController* desktop = ObjectBrowserController::sharedObjectBrowserController();
+    if (!desktop || !document->objectID() || !desktop->openViewerForObjectID(*document->objectID()))
+        Application::beep();
+}
 
+// New books open in the viewer form of database books, which the program does not have yet: the
+// item is disabled (validateMenuItem), and a call by name only logs.
 void Controller::createBook(Object*) { SRLog("New books wait for the viewer form of database books"); }
 
 // The document commands run once their part is in the program; until then their items are

@@ -25,13 +25,12 @@ constexpr double mainWindowWidth = 640;
 constexpr double mainWindowHeight = 360;
 
 // The commands that wait for a part not in the program yet: their items stay disabled until the
-// part's class is there; without a class name they wait for the viewer form of database documents.
+// part's class is there; without a class name they wait for the viewer form of database books.
 struct CommandOfLaterPart {
     const char* action;
     const char* className;
 };
 constexpr CommandOfLaterPart commandsOfLaterParts[] = {
-    {"createDocument:", nullptr},
     {"createBook:", nullptr},
     {"openDocument:", "SDMDocumentManagerController"},
     {"showPalette:", "SDMPaletteController"},

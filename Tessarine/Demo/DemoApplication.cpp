@@ -1,6 +1,7 @@
 #include "Tessarine/Demo/DemoApplication.h"
 
 #include "Desivo/Forms/UIForm.h"
+#include "Docuvane/Desktop/SDMDocumentViewerForm.h"
 #include "Docuvane/Documents/SDMModuleRows.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
@@ -182,7 +183,7 @@ struct DemoTranslation {
     const char* german;
 };
 
-// The texts of the demo form and of the main menu.
+// The texts of the demo form, of the main menu and of the document window.
 constexpr DemoTranslation demoTranslations[] = {
     {"Demo", "Demo", "Demo"},
     {"Persons", "Persons", "Personen"},
@@ -238,6 +239,9 @@ constexpr DemoTranslation demoTranslations[] = {
     {"Route", "Route", "Route"},
     {"Location", "Location", "Standort"},
     {"Coordinates", "Coordinates", "Koordinaten"},
+    {"Document", "Document", "Dokument"},
+    {"Title", "Title", "Titel"},
+    {"Rename Document", "Rename Document", "Dokument umbenennen"},
 };
 
 Ref<String> demoText(const char* text) { return String::withUTF8(text); }
@@ -317,6 +321,20 @@ void insertPage(OVDatabaseEditingContext& context, TXModule& module, const char*
     module.addObjectToBothSidesOfRelationshipWithKey(page.get(), *demoText("pages"));
 }
 
+// The designated viewer of the class, a box of the module; `box` names the row's identity.
+void insertViewer(OVDatabaseEditingContext& context, TXModule& module, OVObject& shown, const char* box, const char* name, const char* identification,
+    const char* description)
+{
+    auto viewer = TXBase::insertRow(context, "TXBox");
+    identify(*viewer, box);
+    setDemoValue(*viewer, "name", demoText(name));
+    setDemoValue(*viewer, "identification", demoText(identification));
+    setDemoValue(*viewer, "viewer", Number::numberWithInt(1));
+    setDemoValue(*viewer, "propertyList", formPropertyList(description));
+    shown.addObjectToBothSidesOfRelationshipWithKey(viewer.get(), *demoText("boxes"));
+    module.addObjectToBothSidesOfRelationshipWithKey(viewer.get(), *demoText("boxes"));
+}
+
 Ref<Array> insertTranslations(OVDatabaseEditingContext& context)
 {
     auto rows = MutableArray::array();
@@ -359,20 +377,17 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     insertForm(context, *demo, "Persons", demoFormIdentifier);
     insertForm(context, *demo, "Shapes", shapesFormIdentifier);
     insertPage(context, *demo, "Persons", personsPageIdentifier);
-    auto viewer = TXBase::insertRow(context, "TXBox");
-    identify(*viewer, "Demo.Box.PersonViewer");
-    setDemoValue(*viewer, "name", demoText("PersonViewer"));
-    setDemoValue(*viewer, "identification", demoText("personViewer"));
-    setDemoValue(*viewer, "viewer", Number::numberWithInt(1));
-    setDemoValue(*viewer, "propertyList", formPropertyList(demoPersonViewer));
-    person->addObjectToBothSidesOfRelationshipWithKey(viewer.get(), *demoText("boxes"));
-    demo->addObjectToBothSidesOfRelationshipWithKey(viewer.get(), *demoText("boxes"));
+    insertViewer(context, *demo, *person, "Demo.Box.PersonViewer", "PersonViewer", "personViewer", demoPersonViewer);
     auto translations = insertTranslations(context);
     auto documents = insertSDMModuleRows(context, *application);
+    Ref<OVObject> document = documents->classNamed(*demoText("Document"));
+    insertViewer(context, *documents, *document, "SDM.Box.DocumentViewer", "DocumentViewer", SDMDocumentViewerIdentification,
+        SDMDocumentViewerDescription);
     // The resource carries no time of change: the database that imports it stamps its own.
     person->forceValue(nullptr, demoText("modified").get());
     for (const auto& txclass : shapeClasses)
         txclass->forceValue(nullptr, demoText("modified").get());
+    document->forceValue(nullptr, demoText("modified").get());
     context.saveChanges();
 
     const bool exportedAll = TXClassDescription::exportImportAll();
@@ -385,7 +400,8 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     TXApplication::setExportModules(nullptr);
     auto forms = Dictionary::withEntries({{demoText(demoFormIdentifier), formPropertyList(demoPersonsForm)},
         {demoText(shapesFormIdentifier), formPropertyList(demoShapesForm)}, {demoText("personViewer"), formPropertyList(demoPersonViewer)},
-        {demoText(personsPageIdentifier), formPropertyList(demoPersonsPage)}});
+        {demoText(personsPageIdentifier), formPropertyList(demoPersonsPage)},
+        {demoText(SDMDocumentViewerIdentification), formPropertyList(SDMDocumentViewerDescription)}});
     texts.forms = PropertyList::openStepText(forms.get());
     return texts;
 }

@@ -54,13 +54,6 @@ protected:
         return std::any_of(messages.begin(), messages.end(), [](const std::string& message) { return message.starts_with("The link points"); });
     }
 
-    static Window* windowTitled(const char* title)
-    {
-        for (const Ref<Window>& window : Application::sharedApplication().windows())
-            if (window->isVisible() && window->title()->utf8() == title)
-                return window.get();
-        return nullptr;
-    }
     static SDMDocumentController* documentOf(Window& window)
     {
         auto* file = as<FileDocumentController>(window.delegate());
@@ -89,10 +82,10 @@ TEST_F(ControllerFilesTest, FilesAreAcceptedByTheirExtensionInAnyCaseAndOpenedAT
     // be read leaves it empty.
     const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(controller->applicationOpenFile(nullptr, (folder / "Report.TSRD").get()));
-    EXPECT_EQ(windowTitled("Report.TSRD"), nullptr) << "not at once";
-    ASSERT_TRUE(runUntil([&] { return windowTitled("Report.TSRD") != nullptr; }));
+    EXPECT_EQ(visibleWindowTitled("Report.TSRD"), nullptr) << "not at once";
+    ASSERT_TRUE(runUntil([&] { return visibleWindowTitled("Report.TSRD") != nullptr; }));
     EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(90));
-    EXPECT_EQ(documentOf(*windowTitled("Report.TSRD"))->textStorage().length(), 0u);
+    EXPECT_EQ(documentOf(*visibleWindowTitled("Report.TSRD"))->textStorage().length(), 0u);
 }
 
 TEST_F(ControllerFilesTest, ADocumentFileOpensOnceInAWindowWhoseSaveRewritesTheFile)
@@ -104,7 +97,7 @@ TEST_F(ControllerFilesTest, ADocumentFileOpensOnceInAWindowWhoseSaveRewritesTheF
     std::ofstream(path->utf8()) << "<section txobjectId=1>\n<title>Notes</title>\n<body>Hello\n</body>\n<section txobjectId=2>\n"
                                    "<title>Part</title>\n<body>word\n<formula isNumbered=1><ci>q</ci></formula>\n</body>\n</section>\n</section>\n";
     controller->openFile(path.get());
-    Window* window = windowTitled("X.TSRD");
+    Window* window = visibleWindowTitled("X.TSRD");
     ASSERT_TRUE(window);
     SDMDocumentController* document = documentOf(*window);
     ASSERT_TRUE(document && document->textView());
@@ -136,7 +129,7 @@ TEST_F(ControllerFilesTest, ADocumentFileOpensOnceInAWindowWhoseSaveRewritesTheF
     const Ref<String> broken = folder / "broken.tsrd";
     std::ofstream(broken->utf8()) << "<section txobjectId=1>\n<body>\xff\xfe</body>\n</section>\n";
     controller->openFile(broken.get());
-    Window* empty = windowTitled("broken.tsrd");
+    Window* empty = visibleWindowTitled("broken.tsrd");
     ASSERT_TRUE(empty);
     EXPECT_EQ(documentOf(*empty)->textStorage().length(), 0u);
     Application::sharedApplication().setMainMenu(nullptr);
@@ -172,7 +165,7 @@ TEST_F(ControllerFilesTest, StrokesTypedIntoAFormulaOfADocumentFileAreSavedWithE
     ASSERT_EQ(outlineOfFile(), outline + "E 1 ones 0\n");
 
     controller->openFile(path.get());
-    Window* window = windowTitled("Sections.tsrd");
+    Window* window = visibleWindowTitled("Sections.tsrd");
     ASSERT_TRUE(window);
     SDMDocumentController* document = documentOf(*window);
     ASSERT_TRUE(document && document->textView());
@@ -197,9 +190,9 @@ TEST_F(ControllerFilesTest, StrokesTypedIntoAFormulaOfADocumentFileAreSavedWithE
 
     // Opened again, the file shows the same sections.
     window->close();
-    runUntil([&] { return windowTitled("Sections.tsrd") == nullptr; }, 1);
+    runUntil([&] { return visibleWindowTitled("Sections.tsrd") == nullptr; }, 1);
     controller->openFile(path.get());
-    Window* reopened = windowTitled("Sections.tsrd");
+    Window* reopened = visibleWindowTitled("Sections.tsrd");
     ASSERT_TRUE(reopened);
     EXPECT_EQ(documentOf(*reopened)->textStorage().string()->utf8(), shown);
     Application::sharedApplication().setMainMenu(nullptr);

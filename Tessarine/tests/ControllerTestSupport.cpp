@@ -142,18 +142,26 @@ FBMarkupController* ControllerTest::openMenuForm(const char* group, const char* 
     return as<FBMarkupController>(controller->formManager().controllerForFormWithIdentifier(text(identifier).get(), nullptr, false));
 }
 
-long long ControllerTest::countInFile(const char* sql) const
+std::string ControllerTest::textInFile(const std::string& sql) const
 {
     sqlite3* db = nullptr;
-    long long count = -1;
+    std::string value = "(none)";
     if (sqlite3_open_v2(databaseFile()->utf8().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-            count = sqlite3_column_int64(statement, 0);
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+            const unsigned char* column = sqlite3_column_text(statement, 0);
+            value = column ? reinterpret_cast<const char*>(column) : "(null)";
+        }
         sqlite3_finalize(statement);
     }
     sqlite3_close_v2(db);
-    return count;
+    return value;
+}
+
+long long ControllerTest::countInFile(const char* sql) const
+{
+    const std::string count = textInFile(sql);
+    return count == "(none)" || count == "(null)" ? -1 : std::stoll(count);
 }
 
 Ref<Dictionary> ControllerTest::settingsFile() const

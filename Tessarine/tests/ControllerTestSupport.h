@@ -8,6 +8,7 @@
 #include "Appterra/Desktop/Panels/ConnectController.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Platform/Core/RunLoop/Timer.h"
+#include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Menus/Menu.h"
@@ -40,6 +41,15 @@ std::vector<ViewClass*> viewsIn(Window& window)
     std::vector<ViewClass*> found;
     collectViews(*window.contentView(), found);
     return found;
+}
+
+// The visible window of that title, nil when none shows.
+inline Window* visibleWindowTitled(const std::string& title)
+{
+    for (const Ref<Window>& window : Application::sharedApplication().windows())
+        if (window->isVisible() && window->title()->utf8() == title)
+            return window.get();
+    return nullptr;
 }
 
 inline Button* buttonIn(Window& window, const char* title)
@@ -85,6 +95,8 @@ protected:
     Ref<String> databaseFile() const;
     // The rows of the file that the query counts, read with SQLite directly.
     long long countInFile(const char* sql) const;
+    // The first column of the query's first row as text: "(null)" for no value, "(none)" for no row.
+    std::string textInFile(const std::string& sql) const;
     // The settings file of the program in the home folder, as a dictionary (empty when none).
     Ref<Dictionary> settingsFile() const;
     // From now on reported messages are collected in `messages` instead of shown (the launch

@@ -237,8 +237,9 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Ada");
 
     // The commands of parts the program does not have yet are there, disabled.
-    for (const char* item : {"Create Document", "Create Book", "Open Document", "Palette"})
+    for (const char* item : {"Create Book", "Open Document", "Palette"})
         EXPECT_FALSE(enables("Documents", item)) << item;
+    EXPECT_TRUE(enables("Documents", "Create Document"));
     EXPECT_TRUE(enables("Tessarine", "Preferences…")) << "the application's pages";
     EXPECT_FALSE(enables("Database", "Log On"));
     EXPECT_TRUE(enables("Database", "Log Off"));
@@ -260,7 +261,7 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
     // Choosing a disabled item does nothing and the menu stays open, as the desktop's menus do;
     // the desktop, key, fills the PlugIn menu with the document commands, disabled while nothing
     // answers them.
-    ASSERT_TRUE(choose(mainWindow(), {"Documents", "Create Document"}));
+    ASSERT_TRUE(choose(mainWindow(), {"Documents", "Create Book"}));
     EXPECT_NE(openMenu(), nullptr);
     pressKey(mainWindow(), Qt::Key_Escape);
     ASSERT_TRUE(runUntil([] { return openMenu() == nullptr; }, 2));
@@ -268,8 +269,9 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
     ASSERT_TRUE(runUntil([] { return openMenu() != nullptr; }, 2));
     EXPECT_FALSE(openMenu()->actions().isEmpty());
     pressKey(mainWindow(), Qt::Key_Escape);
-    for (const char* item : {"Create Document", "Formula", "Show Context", "HTML", "Print"})
+    for (const char* item : {"Formula", "Show Context", "HTML", "Print"})
         EXPECT_FALSE(enables("PlugIn", item)) << item;
+    EXPECT_TRUE(enables("PlugIn", "Create Document")) << "the program answers it";
     EXPECT_FALSE(enables("Database", "Classes")) << "the class panel is the desktop's";
     mainWindow().makeKeyAndOrderFront(nullptr);
     EXPECT_TRUE(enables("Database", "Classes")) << "while the desktop is key";

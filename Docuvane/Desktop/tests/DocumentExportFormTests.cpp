@@ -1,6 +1,7 @@
 // The document window's export forms on a database file: the LaTeX print form typesets the shown
-// document (read back by pdftotext), the HTML form writes its page and pictures into a folder (read
-// back by python3's html.parser), and printing waits for unsaved changes.
+// document (read back by pdftotext), the HTML form writes its page and pictures into a folder
+// chosen in an open panel (read back by python3's html.parser), and printing waits for unsaved
+// changes.
 
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Docuvane/Desktop/SDMGenerateHTMLController.h"
@@ -14,13 +15,19 @@
 #include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Menus/MenuItem.h"
+#include "Platform/Gui/Panels/SavePanel.h"
 #include "Platform/Gui/Text/TextView.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/tests/WorkspaceTestSupport.h"
 #include "Quarivo/tests/PanelsTestSupport.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -225,4 +232,138 @@ TEST_F(ExportFormTest, TheHTMLFormWritesThePageAndItsPicturesIntoTheFolder)
     }
     EXPECT_EQ(utf8OrNil(UserDefaults::standardUserDefaults().stringForKey(*text("GenerateHTMLDefaultPath"))), destination)
         << "the last folder is kept";
+}
+
+// The HTML form's folder and frame are chosen in open panels: a folder that exists is taken only
+// once the person says "Yes" to writing into it; a cancelled panel changes nothing.
+TEST_F(ExportFormTest, TheHTMLFormsFolderAndFrameAreChosenInOpenPanels)
+{
+    showSavedDocument();
+    view().generateHTML();
+    auto* html = as<SDMGenerateHTMLController>(controller->exportFormOwner("GenerateHTML"));
+    ASSERT_TRUE(html);
+    std::vector<Button*> chooseButtons;
+    const std::function<void(View&)> collect = [&](View& each) {
+        if (auto* button = as<Button>(&each); button && button->title()->utf8() == "Choose…")
+            chooseButtons.push_back(button);
+        for (const auto& subview : each.subviews())
+            collect(*subview);
+    };
+    collect(*formWindow("GenerateHTML")->contentView());
+    ASSERT_EQ(chooseButtons.size(), 2u) << "one beside the folder, one beside the frame";
+    const std::string frame = path("frame.html");
+    std::ofstream(frame) << "<html><content/></html>";
+
+    struct Case {
+        const char* what;
+        Button* button;
+        std::string chosen; // "" cancels the panel
+        const char* alertButton; // nullptr: no question expected
+        const char* panelTitle;
+        std::string field;
+        const char* defaultKey;
+    };
+    const Case cases[] = {
+        {"cancelled", chooseButtons[0], "", nullptr, "Destination Folder", "", "GenerateHTMLDefaultPath"},
+        {"an existing folder refused", chooseButtons[0], folder->utf8(), "No", "Destination Folder", "", "GenerateHTMLDefaultPath"},
+        {"an existing folder confirmed", chooseButtons[0], folder->utf8(), "Yes", "Destination Folder", folder->utf8(), "GenerateHTMLDefaultPath"},
+        {"a frame page", chooseButtons[1], frame, nullptr, "Frame HTML", frame, "GenerateHTMLDefaultFrame"},
+    };
+    for (const Case& each : cases) {
+        std::vector<std::string> shown;
+        Ref<Timer> alertAnswer;
+        auto answer = after(0.05, ModalPanelRunLoopMode, [&] {
+            auto* panel = as<OpenPanel>(Application::sharedApplication().modalWindow());
+            ASSERT_NE(panel, nullptr);
+            shown.push_back(panel->title()->utf8());
+            if (each.chosen.empty()) {
+                panel->cancel(nullptr);
+                return;
+            }
+            if (each.alertButton)
+                alertAnswer = after(0.05, ModalPanelRunLoopMode, [&] {
+                    // The alert is the toolkit's message box: its button of that title.
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        for (QPushButton* button : top->findChildren<QPushButton*>())
+                            if (top->isVisible() && button->text().toStdString() == each.alertButton) {
+                                std::string question;
+                                for (QLabel* label : top->findChildren<QLabel*>())
+                                    question += label->text().toStdString();
+                                shown.push_back(question.find(each.chosen) != std::string::npos ? "question naming the folder" : question);
+                                button->click();
+                                return;
+                            }
+                });
+            panel->setNameFieldStringValue(*text(each.chosen));
+            panel->ok(nullptr);
+        });
+        auto safety = after(10, ModalPanelRunLoopMode, [] { Application::sharedApplication().abortModal(); });
+        each.button->performClick(nullptr);
+        safety->invalidate();
+        std::vector<std::string> expected {each.panelTitle};
+        if (each.alertButton)
+            expected.push_back("question naming the folder");
+        EXPECT_EQ(shown, expected) << each.what;
+        TextField* field = std::string(each.defaultKey) == "GenerateHTMLDefaultPath" ? html->pathField() : html->frameField();
+        EXPECT_EQ(field->stringValue()->utf8(), each.field) << each.what;
+        EXPECT_EQ(utf8OrNil(UserDefaults::standardUserDefaults().stringForKey(*text(each.defaultKey))), each.field.empty() ? "(nil)" : each.field)
+            << each.what;
+    }
+}
+
+// Turning the title page on asks for the title page's texts: OK stores what the record's entity
+// has (a section has a title but no authors, organization or thanks, whose fields stay
+// disabled), Cancel changes nothing, turning the switch off asks nothing.
+TEST_F(ExportFormTest, TheTitlePageSwitchAsksForTheTitleOfTheExportedRecord)
+{
+    makeThreeLevelDocument();
+    root->takeValueForKey(text("Draft").get(), text("title").get());
+    context->saveChanges();
+    showThroughController({root.get()});
+    view().printLaTeX();
+    auto* latex = as<SDMPrintLateXController>(controller->exportFormOwner("LaTeXPrint"));
+    ASSERT_TRUE(latex);
+    Button* titlePage = latex->titlePageButton();
+    ASSERT_TRUE(titlePage);
+
+    struct Case {
+        const char* what;
+        bool confirm;
+        const char* typed;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"confirmed", true, "Notes on sums", "Notes on sums"},
+        {"cancelled", false, "Ignored", "Notes on sums"},
+    };
+    for (const Case& each : cases) {
+        titlePage->setState(0);
+        std::vector<std::string> editable;
+        ModalAnswer answer([&] {
+            auto* panel = Application::sharedApplication().modalWindow();
+            ASSERT_TRUE(panel);
+            EXPECT_EQ(panel->title()->utf8(), "Title Page");
+            std::vector<TextField*> fields;
+            const std::function<void(View&)> collect = [&](View& view) {
+                if (auto* field = as<TextField>(&view); field && field->isBezeled())
+                    fields.push_back(field);
+                for (const auto& subview : view.subviews())
+                    collect(*subview);
+            };
+            collect(*panel->contentView());
+            for (TextField* field : fields)
+                editable.push_back(field->isEditable() ? field->stringValue()->utf8() : "-");
+            ASSERT_FALSE(fields.empty());
+            fields.front()->setStringValue(*text(each.typed));
+            buttonTitled(*panel->contentView(), each.confirm ? "OK" : "Cancel")->performClick(nullptr);
+        });
+        titlePage->performClick(nullptr);
+        EXPECT_EQ(titlePage->state(), 1) << each.what;
+        EXPECT_EQ(editable, (std::vector<std::string> {&each == cases ? "Draft" : "Notes on sums", "-", "-", "-"})) << each.what;
+        EXPECT_EQ(utf8OrNil(as<String>(root->valueForKey(*text("title")).get())), each.title) << each.what;
+    }
+    const unsigned long windows = Application::sharedApplication().windows().size();
+    titlePage->performClick(nullptr);
+    EXPECT_EQ(titlePage->state(), 0);
+    EXPECT_EQ(Application::sharedApplication().windows().size(), windows) << "switching the title page off asks nothing";
 }

@@ -87,12 +87,3 @@ void ContactsMetaRows::addTranslation(const char* key, const char* english, cons
     setRowValue(*row, "german", rowText(german));
     translations_->addObject(row.get());
 }
-
-void ContactsMetaRows::showAs(TXClass& owner, const char* propertyName)
-{
-    auto properties = as<Array>(owner.valueForKey(*rowText("properties")));
-    for (const auto& element : properties ? properties->elements() : Array::Elements {})
-        if (auto* property = as<OVObject>(element.get());
-            property && ::isEqual(property->valueForKey(*rowText("name")).get(), rowText(propertyName).get()))
-            setRowValue(*property, "isStringRepresentationProperty", Number::numberWithInt(1));
-}

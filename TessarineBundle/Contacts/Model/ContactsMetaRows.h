@@ -24,9 +24,6 @@ public:
     // The designated viewer of the class.
     void addViewer(TXClass& shown, const char* name, const char* identification, const char* description);
     void addTranslation(const char* key, const char* english, const char* german);
-    // The class's rows show as the value of the property (an attribute "name" is so already): in
-    // questions, on the desktop and in viewer titles.
-    void showAs(TXClass& owner, const char* propertyName);
 
     // Form and box identifiers → their descriptions, as the form resource holds them.
     const Dictionary& descriptions() const { return *descriptions_; }
