@@ -33,7 +33,7 @@ protected:
 
 } // namespace
 
-TEST_F(ModelFileTest, AnExportReadBackGivesTheSameModelAndFormsMarkedForSaving)
+TEST_P(ModelFileTest, AnExportReadBackGivesTheSameModelAndFormsMarkedForSaving)
 {
     const auto file = path("all.orvanta");
     ASSERT_TRUE(editor->writeToFile(*String::withUTF8(file)));
@@ -62,7 +62,7 @@ TEST_F(ModelFileTest, AnExportReadBackGivesTheSameModelAndFormsMarkedForSaving)
     EXPECT_TRUE(editor->isModelEdited()) << "an equal model is marked too";
 }
 
-TEST_F(ModelFileTest, AFileOfAnotherShapeIsRefusedAndChangesNothing)
+TEST_P(ModelFileTest, AFileOfAnotherShapeIsRefusedAndChangesNothing)
 {
     struct Case {
         const char* name;
@@ -97,7 +97,7 @@ TEST_F(ModelFileTest, AFileOfAnotherShapeIsRefusedAndChangesNothing)
     EXPECT_EQ(said.size(), 1u) << "a failed export is reported";
 }
 
-TEST_F(ModelFileTest, ModelDirectoriesReadBackWithTheConvertedEntities)
+TEST_P(ModelFileTest, ModelDirectoriesReadBackWithTheConvertedEntities)
 {
     struct Case {
         const char* name;
@@ -133,5 +133,8 @@ TEST_F(ModelFileTest, ModelDirectoriesReadBackWithTheConvertedEntities)
     std::ofstream(path("plain")) << "x";
     EditorAlerts alerts(SRAlertPanel::Answer::DefaultButton);
     EXPECT_FALSE(editor->generateEOModelToPath(*String::withUTF8(path("plain") + "/Generated.eomodeld")));
-    EXPECT_EQ(alerts.asked.size(), 1u) << "a failed generation shows its alert";
+    ASSERT_EQ(alerts.asked.size(), 1u) << "a failed generation shows its alert";
+    EXPECT_NE(alerts.asked[0].find("|OK|"), std::string::npos) << alerts.asked[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(EachEditor, ModelFileTest, ModelEditorClasses);

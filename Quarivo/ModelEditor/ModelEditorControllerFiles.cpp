@@ -2,7 +2,7 @@
 // and read from an OpenStep property list (".orvanta", the form of the session's model cache); and
 // the object model written as a model directory.
 
-#include "Quarivo/ModelEditor/OVModelController.h"
+#include "Quarivo/ModelEditor/ModelEditorController.h"
 
 #include "Appterra/Meta/FBMetaController.h"
 #include "Baserik/Errors/SRAlertPanel.h"
@@ -46,7 +46,7 @@ Ref<Dictionary> modelFileContents(const String& path)
 
 } // namespace
 
-bool OVModelController::writeToFile(const String& path)
+bool ModelEditorController::writeToFile(const String& path)
 {
     auto forms = MutableDictionary::dictionary();
     for (const auto& element : sortedForms()) {
@@ -62,7 +62,7 @@ bool OVModelController::writeToFile(const String& path)
     return ModelEditorFiles::writeReporting(*PropertyList::openStepText(contents.get()), path);
 }
 
-bool OVModelController::readFromFile(const String& path)
+bool ModelEditorController::readFromFile(const String& path)
 {
     auto contents = modelFileContents(path);
     if (!contents) {
@@ -96,13 +96,13 @@ bool OVModelController::readFromFile(const String& path)
     return true;
 }
 
-void OVModelController::exportModel(Object*)
+void ModelEditorController::exportModel(Object*)
 {
     if (auto path = ModelEditorFiles::pathToSave("Export Model and Forms", "orvanta"))
         writeToFile(*path);
 }
 
-void OVModelController::importModel(Object*)
+void ModelEditorController::importModel(Object*)
 {
     if (auto path = ModelEditorFiles::pathToOpen("Set Model and Forms", "orvanta"))
         readFromFile(*path);
@@ -123,7 +123,7 @@ bool writeModelDirectory(OVModel& model, const String& path)
 
 } // namespace
 
-bool OVModelController::writeEOModelToPath(const String& path)
+bool ModelEditorController::writeEOModelToPath(const String& path)
 {
     OVModel* model = fbmodel();
     if (model && metaController()) {
@@ -140,7 +140,7 @@ bool OVModelController::writeEOModelToPath(const String& path)
     return false;
 }
 
-bool OVModelController::generateEOModelToPath(const String& path)
+bool ModelEditorController::generateEOModelToPath(const String& path)
 {
     auto converter = make<OBModelConverter>(&obmodel());
     auto model = converter->fbmodelIncludingMeta(true);
@@ -151,13 +151,13 @@ bool OVModelController::generateEOModelToPath(const String& path)
     return false;
 }
 
-void OVModelController::writeEOModel(Object*)
+void ModelEditorController::writeEOModel(Object*)
 {
     if (auto path = ModelEditorFiles::pathToSave("Write EOModel", "eomodeld"))
         writeEOModelToPath(*path);
 }
 
-void OVModelController::generateEOModel(Object*)
+void ModelEditorController::generateEOModel(Object*)
 {
     if (auto path = ModelEditorFiles::pathToSave("GenerateEOModel", "eomodeld", "EOModel:"))
         generateEOModelToPath(*path);
