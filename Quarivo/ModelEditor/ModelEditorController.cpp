@@ -59,6 +59,8 @@ DEFINE_CLASS(ModelEditorController, FBSessionController,
     c.method("import:", &ModelEditorController::importModel);
     c.method("writeEOModel:", &ModelEditorController::writeEOModel);
     c.method("generateEOModel:", &ModelEditorController::generateEOModel);
+    c.method("showEOModel:", &ModelEditorController::showEOModel);
+    c.method("uploadBundle:", &ModelEditorController::uploadBundle);
     c.method("entityRelationshipDoubleClicked", &ModelEditorController::entityRelationshipDoubleClicked););
 
 using namespace ModelEditorTables;
@@ -88,6 +90,8 @@ constexpr EditorPlugInItem editorPlugInItems[] = {
     {"Import from File", "import:", ""},
     {"Write EOModel", "writeEOModel:", ""},
     {"Generate EOModel", "generateEOModel:", ""},
+    {"Show EOModel", "showEOModel:", ""},
+    {"Upload Bundle…", "uploadBundle:", ""},
 };
 
 bool isPlainIdentifier(const String* name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Objekto/ClassModel/OBClass.h"
 #include "Platform/Core/Runtime/WeakRef.h"
 #include "Platform/Gui/Lists/Browser.h"
 #include "Platform/Gui/Lists/TableViewDataSource.h"
@@ -18,7 +19,6 @@ class FormPrivilegesWindow;
 class HeaderBrowser;
 class Menu;
 class OBAttribute;
-class OBClass;
 class PopUpButton;
 class SplitView;
 class TableView;
@@ -101,6 +101,8 @@ public:
     void timedRoleButtonClicked(Object* sender);
     void updateTimedRoleButton();
     OBClass* selectedClass() const;
+    // The classes named by the browser's chosen cells.
+    OBClassList selectedClasses() const;
     void selectClassPath(const String& path);
     void createClass(Object* sender);
     void createSubclass(Object* sender);
@@ -165,6 +167,19 @@ public:
     // Model directories (".eomodeld"): the session's object model with the connection dictionary
     // less its passwords (a failure is logged), or a fresh conversion with the meta entities (a
     // failure shows an alert).
+    // The diagram of the classes chosen in the browser: their object model (with the classes they
+    // reference) written as "temp.eomodeld" into a fresh private temporary folder and opened with
+    // the desktop's program for folders. The path written; nil when no class is chosen or the write
+    // fails (logged).
+    Ref<String> writeDiagramModel();
+    void showEOModel(Object* sender);
+    // Stores the classes bundle (a folder ending in ".bundle") for the platform through the meta
+    // controller; another path is refused with a message. The panel offers the last uploaded
+    // bundle's folder and name again; its accessory is the platform pop-up.
+    bool uploadBundleAtPath(const String& path, int32_t platform);
+    void uploadBundle(Object* sender);
+    PopUpButton* platformPopUp() const { return platformPopUp_.get(); }
+    String* defaultUploadPath() const { return defaultUploadPath_.get(); }
     bool writeEOModelToPath(const String& path);
     bool generateEOModelToPath(const String& path);
     void writeEOModel(Object* sender);
@@ -227,6 +242,9 @@ private:
     Ref<String> browserPath_;
     Ref<FormPrivilegesWindow> privilegesWindow_;
     Ref<Array> sortedEntities_;
+    Ref<View> platformAccessoryView_;
+    Ref<PopUpButton> platformPopUp_;
+    Ref<String> defaultUploadPath_;
     bool eomodelMode_ = false;
     bool roleMode_ = false;
     bool designMode_ = true;

@@ -13,6 +13,7 @@
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/Matrix.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Lists/TableView.h"
 #include "Platform/Gui/Windows/Window.h"
@@ -83,6 +84,16 @@ OBClass* ModelEditorController::selectedClass() const
         path = current && current->length() > 0 ? current->substringFromIndex(1) : nullptr;
     }
     return path && path->length() ? obmodel().classWithPath(*path).get() : nullptr;
+}
+
+OBClassList ModelEditorController::selectedClasses() const
+{
+    auto names = MutableArray::array();
+    long column = browser_->selectedColumn();
+    if (Matrix* matrix = column >= 0 ? browser_->matrixInColumn(column) : nullptr)
+        for (const auto& cell : matrix->selectedCells())
+            names->addObject(cell->stringValue().get());
+    return obmodel().classesForClassNames(*names);
 }
 
 void ModelEditorController::selectClassPath(const String& path)

@@ -8,6 +8,10 @@
 #include "Baserik/Errors/SRAlertPanel.h"
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Platform/Core/Files/FileManager.h"
+#include "Platform/Gui/Application/Workspace.h"
+#include "Platform/Gui/Panels/SavePanel.h"
+#include "Quarivo/ModelEditor/PlatformAccessory.h"
 #include "Desivo/Forms/UIForm.h"
 #include "Entavo/Model/OVModel.h"
 #include "Objekto/ClassModel/OBModel.h"
@@ -161,4 +165,64 @@ void ModelEditorController::generateEOModel(Object*)
 {
     if (auto path = ModelEditorFiles::pathToSave("GenerateEOModel", "eomodeld", "EOModel:"))
         generateEOModelToPath(*path);
+}
+
+Ref<String> ModelEditorController::writeDiagramModel()
+{
+    OBClassList classes = selectedClasses();
+    if (classes.empty()) {
+        Application::beep();
+        return nullptr;
+    }
+    std::string error;
+    auto folder = FileManager::defaultManager().createPrivateTemporaryDirectory(&error);
+    if (!folder) {
+        SRLog("No folder for the diagram: %s", error.c_str());
+        return nullptr;
+    }
+    auto path = folder->stringByAppendingPathComponent(*"temp.eomodeld"_s);
+    auto model = OBModelConverter::fbmodelForOBClasses(classes);
+    if (model && writeModelDirectory(*model, *path))
+        return path;
+    SRLog("The diagram's object model could not be written to %@: %@", path.get(), SRErrorManager::message().get());
+    return nullptr;
+}
+
+void ModelEditorController::showEOModel(Object*)
+{
+    if (auto path = writeDiagramModel())
+        Workspace::openFile(*path);
+}
+
+bool ModelEditorController::uploadBundleAtPath(const String& path, int32_t platform)
+{
+    if (!path.pathExtension()->isEqualToASCII("bundle")) {
+        Application::beep();
+        SRErrorManager::outputMessage(*String::format(Quarivo::text("%@ is no classes bundle (a folder ending in \".bundle\").")->utf8(), &path));
+        return false;
+    }
+    defaultUploadPath_ = as<String>(path.copy());
+    return metaController() && metaController()->setClassesBundleFromPath(path, platform);
+}
+
+void ModelEditorController::uploadBundle(Object*)
+{
+    if (!platformPopUp_) {
+        auto accessory = PlatformAccessory::load();
+        platformAccessoryView_ = accessory.platformAccessoryView;
+        platformPopUp_ = accessory.platformPopUp;
+    }
+    auto panel = OpenPanel::openPanel();
+    panel->setPrompt(*Quarivo::text("Upload"));
+    panel->setTitle(*Quarivo::text("Upload Bundle"));
+    panel->setCanChooseFiles(false);
+    panel->setCanChooseDirectories(true);
+    panel->setAllowsMultipleSelection(false);
+    panel->setAccessoryView(platformAccessoryView_.get());
+    Ref<String> folder = defaultUploadPath_ ? defaultUploadPath_->stringByDeletingLastPathComponent() : nullptr;
+    Ref<String> name = defaultUploadPath_ ? defaultUploadPath_->lastPathComponent() : nullptr;
+    const bool chosen = panel->runModalForDirectoryFileTypes(folder.get(), name.get(), {"bundle"_s}) == 1 && !panel->filenames().empty();
+    panel->setAccessoryView(nullptr);
+    if (chosen)
+        uploadBundleAtPath(*panel->filenames().front(), PlatformAccessory::chosenPlatform(*platformPopUp_));
 }

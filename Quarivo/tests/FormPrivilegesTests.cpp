@@ -38,16 +38,6 @@ std::vector<std::string> rowsReadByPython(const String& file, const char* sql)
     return rows;
 }
 
-// Keeps what the pages report to the person instead of showing it.
-struct ReportedMessages {
-    ReportedMessages()
-    {
-        SRErrorManager::setOutputStep([this](const String& message) { said.push_back(message.utf8()); });
-    }
-    ~ReportedMessages() { SRErrorManager::setOutputStep(nullptr); }
-    std::vector<std::string> said;
-};
-
 // ANNA has the forms "Orders" (group "Sales"), the web form "Shop" (group "Web"), "Notes" without
 // group and a form of the group "Office" without name, and the box "Customers"; BERT has nothing.
 class FormPrivilegesTest : public ModelEditorTest {

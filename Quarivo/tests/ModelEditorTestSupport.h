@@ -43,6 +43,16 @@ inline std::vector<std::string> browserColumn(Browser& browser, long index)
     return names;
 }
 
+// Keeps the messages said to the person.
+struct ReportedMessages {
+    ReportedMessages()
+    {
+        SRErrorManager::setOutputStep([this](const String& message) { said.push_back(message.utf8()); });
+    }
+    ~ReportedMessages() { SRErrorManager::setOutputStep(nullptr); }
+    std::vector<std::string> said;
+};
+
 // Answers every alert with the given button and keeps the questions.
 struct EditorAlerts {
     explicit EditorAlerts(SRAlertPanel::Answer answer)
