@@ -21,6 +21,7 @@
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/Designer/ConnectionBrowser.h"
+#include "Quarivo/Desktop/PlugInMenu.h"
 #include "Quarivo/FormViews/Quarivo.h"
 #include "Quarivo/ModelEditor/EditorTables.h"
 #include "Quarivo/ModelEditor/FormPrivilegesWindow.h"
@@ -67,14 +68,7 @@ using namespace ModelEditorTables;
 
 namespace {
 
-// An entry without title is a separator.
-struct EditorPlugInItem {
-    const char* title;
-    const char* action;
-    const char* key;
-};
-
-constexpr EditorPlugInItem editorPlugInItems[] = {
+constexpr PlugInMenu::Item editorPlugInItems[] = {
     {"Create Class", "createClass:", "L"},
     {"Create Subclass", "createSubclass:", "S"},
     {"Create Role", "createRole:", ""},
@@ -237,24 +231,9 @@ bool ModelEditorController::validateMenuItem(MenuItem* item)
     return item && item->action() && isRootSession() && respondsToSelector(*item->action());
 }
 
-Ref<Menu> ModelEditorController::plugInMenu()
-{
-    auto menu = make<Menu>(*"PlugIn"_s);
-    for (const EditorPlugInItem& item : editorPlugInItems) {
-        if (!item.title)
-            menu->addItem(*MenuItem::separatorItem());
-        else
-            menu->addItem(*make<MenuItem>(*String::withUTF8(item.title), Selector(item.action), *String::withUTF8(item.key)));
-    }
-    return menu;
-}
+Ref<Menu> ModelEditorController::plugInMenu() { return PlugInMenu::menuWithItems(editorPlugInItems); }
 
-void ModelEditorController::installPlugInMenu()
-{
-    Menu* mainMenu = Application::sharedApplication().mainMenu();
-    if (MenuItem* item = mainMenu ? mainMenu->itemWithTitle(*"PlugIn"_s) : nullptr)
-        item->setSubmenu(plugInMenu().get());
-}
+void ModelEditorController::installPlugInMenu() { PlugInMenu::install(*plugInMenu()); }
 
 void ModelEditorController::windowDidBecomeKey(Notification*)
 {

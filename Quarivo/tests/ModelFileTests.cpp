@@ -28,6 +28,14 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+    static std::vector<std::string> sortedEntityNames(const OVModel& model)
+    {
+        std::vector<std::string> names;
+        for (const auto& entity : model.entities())
+            names.push_back(textOfValue(entity->name().get()));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     // The file's text.
     std::string written(const std::string& file)
     {
@@ -117,16 +125,9 @@ TEST_P(ModelFileTest, ModelDirectoriesReadBackWithTheConvertedEntities)
         ASSERT_TRUE(c.generated ? editor->generateEOModelToPath(*directory) : editor->writeEOModelToPath(*directory));
         auto read = OVModel::modelWithPath(*directory);
         ASSERT_TRUE(read);
-        std::vector<std::string> names;
-        for (const auto& entity : read->entities())
-            names.push_back(textOfValue(entity->name().get()));
-        std::sort(names.begin(), names.end());
-        std::vector<std::string> expected;
+        const auto names = sortedEntityNames(*read);
         auto converted = c.generated ? make<OBModelConverter>(&editor->obmodel())->fbmodelIncludingMeta(true) : Ref<OVModel>(editor->fbmodel());
-        for (const auto& entity : converted->entities())
-            expected.push_back(textOfValue(entity->name().get()));
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(names, expected);
+        EXPECT_EQ(names, sortedEntityNames(*converted));
         EXPECT_NE(std::find(names.begin(), names.end(), "Invoice"), names.end());
         if (!c.generated) {
             const std::string index = written(path(c.name) + "/index.eomodeld");
@@ -160,11 +161,7 @@ TEST_P(ModelFileTest, TheDiagramOfTheChosenClassesGoesToAPrivateFolderAndOpensTh
     EXPECT_EQ(folderStatus.st_mode & 0777, 0700u);
     auto read = OVModel::modelWithPath(*first);
     ASSERT_TRUE(read);
-    std::vector<std::string> names;
-    for (const auto& entity : read->entities())
-        names.push_back(textOfValue(entity->name().get()));
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string> {"Customer", "Invoice"})) << "the chosen class with the one it refers to";
+    EXPECT_EQ(sortedEntityNames(*read), (std::vector<std::string> {"Customer", "Invoice"})) << "the chosen class with the one it refers to";
 
     editor->showEOModel(nullptr);
     Workspace::setLauncher(nullptr);
