@@ -107,6 +107,9 @@ public:
     // Setting the key counters from a model is not done here yet: it only says so in the log.
     void setUniqueWithModel(OVModel* model);
     Ref<Date> propertyListDate();
+    // Reads the bundle at the path as a file wrapper (within the wrapper's bounds) and stores its
+    // serialized form with setClassesBundle; a path that cannot be read says so and answers NO.
+    bool setClassesBundleFromPath(const String& path, int32_t platform);
     // Stores the bundle for the platform in the row "ROOT" (made when missing); NO (error 2 of
     // "Appterra") when it is not stored.
     bool setClassesBundle(Data* bundle, int32_t platform);

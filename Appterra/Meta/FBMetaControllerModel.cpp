@@ -16,6 +16,7 @@
 #include "Objekto/Converter/OVDatabaseChannelObjektoExtension.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Files/FileWrapper.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
@@ -129,6 +130,17 @@ bool FBMetaController::setClassesBundle(Data* bundle, int32_t platform)
         SRErrorManager::reportException(exception);
         return false;
     }
+}
+
+bool FBMetaController::setClassesBundleFromPath(const String& path, int32_t platform)
+{
+    auto bundle = FileWrapper::fileWrapperWithPath(path);
+    if (!bundle) {
+        appterraResourcesBundle();
+        SRErrorManager::outputMessage(*String::format(SRErrorManager::messageForErrorIdent(*"UnreadableBundle"_s, appterraProjectKey())->utf8(), &path));
+        return false;
+    }
+    return setClassesBundle(bundle->serializedRepresentation().get(), platform);
 }
 
 Ref<Object> FBMetaController::platformValue(int32_t platform, const char* key)

@@ -3,20 +3,12 @@
 
 #include "Quarivo/Desktop/ObjectBrowserController.h"
 
-#include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Menus/Menu.h"
-#include "Platform/Gui/Menus/MenuItem.h"
+#include "Quarivo/Desktop/PlugInMenu.h"
 
 namespace {
 
-// An entry without title is a separator.
-struct DesktopPlugInItem {
-    const char* title;
-    const char* action;
-    const char* key;
-};
-
-constexpr DesktopPlugInItem desktopPlugInItems[] = {
+constexpr PlugInMenu::Item desktopPlugInItems[] = {
     {"Create Document", "createDocument:", "n"},
     {"Create Book", "createBook:", "N"},
     {"Open Document", "openDocument:", "o"},
@@ -46,21 +38,6 @@ constexpr DesktopPlugInItem desktopPlugInItems[] = {
 
 } // namespace
 
-Ref<Menu> ObjectBrowserController::plugInMenu()
-{
-    auto menu = make<Menu>(*"PlugIn"_s);
-    for (const DesktopPlugInItem& item : desktopPlugInItems) {
-        if (!item.title)
-            menu->addItem(*MenuItem::separatorItem());
-        else
-            menu->addItem(*make<MenuItem>(*String::withUTF8(item.title), Selector(item.action), *String::withUTF8(item.key)));
-    }
-    return menu;
-}
+Ref<Menu> ObjectBrowserController::plugInMenu() { return PlugInMenu::menuWithItems(desktopPlugInItems); }
 
-void ObjectBrowserController::windowDidBecomeKey(Notification*)
-{
-    Menu* mainMenu = Application::sharedApplication().mainMenu();
-    if (MenuItem* item = mainMenu ? mainMenu->itemWithTitle(*"PlugIn"_s) : nullptr)
-        item->setSubmenu(plugInMenu().get());
-}
+void ObjectBrowserController::windowDidBecomeKey(Notification*) { PlugInMenu::install(*plugInMenu()); }

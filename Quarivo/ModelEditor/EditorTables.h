@@ -17,6 +17,11 @@ struct EditorColumn {
 };
 
 inline constexpr EditorColumn attributeColumns[] = {{"name", "Name", 160, true}, {"category", "Category", 110, true}, {"type", "Type", 110, true}};
+inline constexpr EditorColumn entityColumns[] = {{"name", "Entity", 180, false}};
+inline constexpr EditorColumn entityAttributeColumns[] = {
+    {"primaryKey", "", 15, false}, {"name", "Name", 140, false}, {"valueClass", "Value Class", 110, false}, {"externalType", "External Type", 110, false}};
+inline constexpr EditorColumn relationshipColumns[] = {{"type", "", 15, false}, {"name", "Name", 95, false}, {"destination", "Destination", 95, false},
+    {"deleteRule", "Delete Rule", 88, false}, {"ownsDestination", "Owns", 45, false}, {"optionality", "Opt.", 35, false}};
 inline constexpr EditorColumn formColumns[] = {{"name", "Name", 140, false}, {"group", "Group", 100, true}, {"isWebForm", "Web", 40, true}};
 
 template <class Table, size_t Count>

@@ -1,214 +1,31 @@
 #pragma once
 
-#include "Platform/Core/Runtime/WeakRef.h"
-#include "Platform/Gui/Lists/Browser.h"
-#include "Platform/Gui/Lists/TableViewDataSource.h"
-#include "Platform/Gui/Menus/MenuItem.h"
-#include "Platform/Gui/Windows/WindowDelegate.h"
-#include "Quarivo/CarrierForms/FBFormController.h"
-#include "Quarivo/ModelEditor/EntityTableView.h"
-#include "Quarivo/Sessions/FBSessionController.h"
+#include "Quarivo/ModelEditor/ModelEditorController.h"
 
-class Button;
-class EntityTableView;
-class OVAttribute;
-class OVEntity;
-class OVRelationship;
-class FormPrivilegesWindow;
-class HeaderBrowser;
-class Menu;
-class OBAttribute;
-class OBClass;
-class PopUpButton;
 class SplitView;
-class TableView;
 class View;
-class Window;
 
-// Posted with the editor as object when its window closes.
-DECLARE_NOTIFICATION_NAME(ModelControllerWindowWillCloseNotification);
-
-// The model editor of one database, opened by ROOT from the databases overview: a session whose
-// window shows the class model (a browser of classes by subclass or by role, the selected class's
-// attributes) beside the list of the stored forms. Classes, attributes and forms are edited in
-// memory and marked on the window; Database → Save writes them. A save refuses a class model whose
-// class or attribute names are no plain identifiers, naming them, so that nothing typed reaches
-// the schema's SQL unchecked; a refused or failed save keeps the mark.
-//
-// Forms open as the designer's windows of this session, in the editor's mode (design mode until
-// toggled). The window is built in code; the editor owns it and is its delegate. Main thread only.
-// Files: OVModelController.cpp (window, menu, closing, saving), OVModelControllerClasses.cpp
-// (browser, classes, attributes), OVModelControllerForms.cpp (forms list and modes).
-class OVModelController : public FBSessionController,
-                          public FBFormControllerSessionProtocol,
-                          public BrowserDelegate,
-                          public TableViewDataSource,
-                          public TableViewDelegate,
-                          public MenuItemValidation,
-                          public EntityListSource,
-                          public WindowDelegate {
+// The model editor whose window is built in code: the class-model and the object-model view are
+// split views put into the box by turns, the subclass/role pop-up and the timed-role box are the
+// headers of the browser's first two columns. The inspector is told the editor when its window
+// becomes key.
+class OVModelController : public ModelEditorController {
     OBJECT_CLASS(OVModelController)
 public:
     OVModelController();
     ~OVModelController() override;
 
-    // Session hooks.
-    Ref<String> forcedUser() const override { return "ROOT"_s; }
-    int32_t formSelection() const override { return 3; }
-    bool downloadModelFromDatabase() override { return true; }
-    bool initWithDatabaseController(FBDatabaseController& databaseController, const String* username, const String* password,
-        const String* databasePassword) override;
-    bool readModel() override;
-    void showMainWin() override;
-    void markModelEdited();
-    void markFormsEdited();
-    // The session's save behind the name check; the window's mark goes only when all was written.
-    bool saveEditor();
-    void saveAction(Object* sender) { saveEditor(); }
+    void toggleView(Object* sender) override;
 
-    // Window and menu.
-    Window* mainWin() const { return mainWin_.get(); }
-    HeaderBrowser* browser() const { return browser_.get(); }
-    PopUpButton* subclassRoleSelectionPopUp() const { return subclassRoleSelectionPopUp_.get(); }
-    Button* timedRoleButton() const { return timedRoleButton_.get(); }
-    TableView* attributesTableView() const { return obmodelAttributesTableView_.get(); }
-    TableView* formsTableView() const { return formsTableView_.get(); }
-    bool validateMenuItem(MenuItem* item) override;
-    // The editor's commands, for the main menu's "PlugIn" item while its window is key.
-    static Ref<Menu> plugInMenu();
-    // Unsaved changes ask: message 3 saves and closes after a save, message 4 closes without,
-    // "Cancel" keeps the window.
-    bool windowShouldClose(Window* sender) override;
-    void windowWillClose(Notification* notification) override;
-    // Redisplays and puts the editor's commands into the main menu's "PlugIn" item.
-    void windowDidBecomeKey(Notification* notification) override;
-    // Database → "Form Privileges…": the window of the box and form privilege pages of this
-    // session, made on first use and closed with the editor.
-    void showFormPrivileges(Object* sender);
-    FormPrivilegesWindow* privilegesWindow() const { return privilegesWindow_.get(); }
-
-    // Class browser (OVModelControllerClasses.cpp).
-    long browserNumberOfRowsInColumn(Browser* browser, long column) override;
-    void browserWillDisplayCellAtRowColumn(Browser* browser, Cell* cell, long row, long column) override;
-    void browserClicked();
-    void browserDoubledClicked();
-    bool roleMode() const { return roleMode_; }
-    void toggleRoleSubclass(Object* sender);
-    void timedRoleButtonClicked(Object* sender);
-    void updateTimedRoleButton();
-    OBClass* selectedClass() const;
-    void selectClassPath(const String& path);
-    void createClass(Object* sender);
-    void createSubclass(Object* sender);
-    void createRole(Object* sender);
-    void removeClass(Object* sender);
-    // Nil when removed, else the references that keep the class.
-    Ref<Array> removeSelectedClass();
-    void renameClass();
-    void lookupClassReferences(Object* sender);
-    void addAttribute(Object* sender);
-    void removeAttribute(Object* sender);
-    std::vector<Ref<OBAttribute>> selectedAttributes() const;
-    void updateDisplayedClasses();
-    void updateDisplayedAttributes();
-
-    // Forms (OVModelControllerForms.cpp).
-    std::vector<Ref<UIForm>> selectedForms() const;
-    void newForm(Object* sender);
-    void renameForm(Object* sender);
-    void formDoubledClicked();
-    // Asks; "Yes" takes them from the list, the store only at the next save.
-    void deleteSelectedForms();
-    void updateDisplayedForms();
-    bool designMode() const { return designMode_; }
-    bool openNewFormControllerInDesignMode() override { return designMode_; }
-    void toggleMode(Object* sender) override;
-    // The editor window's mark, else the first form window with changes (brought to the front).
-    bool hasChanges();
-    void cut(Object* sender);
-
-    // Object-model view (OVModelControllerEntities.cpp): the entities of the object model converted
-    // from the class model, sorted by name (meta and view entities only when the user default
-    // "showExtraEntities" is non-zero), with the chosen entity's attributes and relationships; read
-    // only. Any edit of the class model drops the sorted entities until the view is shown again.
-    void toggleView(Object* sender);
-    bool eomodelMode() const { return eomodelMode_; }
-    Array* sortedEntities() const override { return sortedEntities_.get(); }
-    // The sorted entities at the chosen rows; nil while there are none sorted.
-    Ref<Array> selectedEntites() const;
-    OVEntity* selectedEntity() const;
-    std::vector<Ref<OVAttribute>> selectedEntityAttributes() const;
-    std::vector<Ref<OVRelationship>> selectedEntityRelationships() const;
-    OVAttribute* selectedEntityAttribute() const;
-    OVRelationship* selectedEntityRelationship() const;
-    // Chooses the destination entity of the relationship in the entity list when it is listed.
-    void entityRelationshipDoubleClicked();
-    void updateDisplayedEntities();
-    void updateDisplayedEntityAttributes();
-    void updateDisplayedRelationshipAttributes();
-    EntityTableView* entityTableView() const { return entityTableView_.get(); }
-    TableView* entityAttributesTableView() const { return entityAttributesTableView_.get(); }
-    TableView* entityRelationshipsTableView() const { return entityRelationshipsTableView_.get(); }
-
-    // Model file (OVModelControllerFiles.cpp): the class model, every form ("formDic", by
-    // identifier) and the boxes ("boxDic", left out without boxes). A write that fails is reported.
-    // Reading replaces model, forms and boxes and marks them, to be stored at the next save; a file
-    // that is no such dictionary is refused with a message, the editor unchanged.
-    bool writeToFile(const String& path);
-    bool readFromFile(const String& path);
-    void exportModel(Object* sender);
-    void importModel(Object* sender);
-    // Model directories (".eomodeld"): the session's object model with the connection dictionary
-    // less its passwords (a failure is logged), or a fresh conversion with the meta entities (a
-    // failure shows an alert).
-    bool writeEOModelToPath(const String& path);
-    bool generateEOModelToPath(const String& path);
-    void writeEOModel(Object* sender);
-    void generateEOModel(Object* sender);
-
-    // Tables.
-    long numberOfRowsInTableView(TableView* tableView) override;
-    Object* tableViewObjectValueForTableColumnRow(TableView* tableView, TableColumn* column, long row) override;
-    void tableViewSetObjectValueForTableColumnRow(TableView* tableView, Object* value, TableColumn* column, long row) override;
-    void tableViewSelectionDidChange(Notification* notification) override;
+protected:
+    bool buildWindow() override;
+    Ref<String> windowTitle() const override;
 
 private:
-    void buildWindow();
     void buildObjectModelView();
-    // The rows and values of the object-model lists; -1 and nil for another table.
-    long entityListRows(TableView* tableView) const;
-    Object* entityListValue(TableView* tableView, const String& column, long row) const;
-    void dropSortedEntities();
-    Ref<String> windowTitle() const;
-    // Asks for a class name; nil when cancelled.
-    Ref<String> askForName(const char* titleKey, const String* current = nullptr) const;
-    void addCreatedClass(OBClass& created, OBClass* parent, bool asRole);
-    Ref<Array> browserClassesInColumn(long column) const;
-    // The class and attribute names a database cannot take as they stand.
-    std::vector<std::string> unusableNames() const;
-    Object* attributeValue(const OBAttribute& attribute, const String& column) const;
-    void setAttributeValue(OBAttribute& attribute, Object* value, const String& column);
-    Object* formValue(UIForm& form, const String& column) const;
-    void setFormValue(UIForm& form, Object* value, const String& column);
 
-    Ref<Window> mainWin_;
     Ref<SplitView> splitView_;
     Ref<View> box_;
     Ref<SplitView> obmodelSplitView_;
-    Ref<HeaderBrowser> browser_;
-    Ref<PopUpButton> subclassRoleSelectionPopUp_;
-    Ref<Button> timedRoleButton_;
-    Ref<TableView> obmodelAttributesTableView_;
-    Ref<TableView> formsTableView_;
-    Ref<String> browserPath_;
-    Ref<FormPrivilegesWindow> privilegesWindow_;
     Ref<SplitView> eomodelSplitView_;
-    Ref<EntityTableView> entityTableView_;
-    Ref<TableView> entityAttributesTableView_;
-    Ref<TableView> entityRelationshipsTableView_;
-    Ref<Array> sortedEntities_;
-    bool eomodelMode_ = false;
-    bool roleMode_ = false;
-    bool designMode_ = true;
-    bool browserClicked_ = false;
 };

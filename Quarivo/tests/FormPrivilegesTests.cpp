@@ -38,16 +38,6 @@ std::vector<std::string> rowsReadByPython(const String& file, const char* sql)
     return rows;
 }
 
-// Keeps what the pages report to the person instead of showing it.
-struct ReportedMessages {
-    ReportedMessages()
-    {
-        SRErrorManager::setOutputStep([this](const String& message) { said.push_back(message.utf8()); });
-    }
-    ~ReportedMessages() { SRErrorManager::setOutputStep(nullptr); }
-    std::vector<std::string> said;
-};
-
 // ANNA has the forms "Orders" (group "Sales"), the web form "Shop" (group "Web"), "Notes" without
 // group and a form of the group "Office" without name, and the box "Customers"; BERT has nothing.
 class FormPrivilegesTest : public ModelEditorTest {
@@ -124,7 +114,7 @@ protected:
 
 } // namespace
 
-TEST_F(FormPrivilegesTest, TheWindowShowsAPagePerTabAndTheFormsPageMarksKindGroupAndName)
+TEST_P(FormPrivilegesTest, TheWindowShowsAPagePerTabAndTheFormsPageMarksKindGroupAndName)
 {
     EXPECT_EQ(host().window().title()->utf8(), "Form Privileges");
     ASSERT_EQ(host().tabView().numberOfTabViewItems(), 2);
@@ -145,7 +135,7 @@ TEST_F(FormPrivilegesTest, TheWindowShowsAPagePerTabAndTheFormsPageMarksKindGrou
     EXPECT_EQ(forms.numberOfRowsInTableView(&forms.tableView()), 4);
 }
 
-TEST_F(FormPrivilegesTest, TheLevelPopUpFollowsTheSingleChosenFormAndStoresWhatIsChosen)
+TEST_P(FormPrivilegesTest, TheLevelPopUpFollowsTheSingleChosenFormAndStoresWhatIsChosen)
 {
     DBCFormController& forms = showFormsPage();
     chooseUser(forms, "ANNA");
@@ -172,7 +162,7 @@ TEST_F(FormPrivilegesTest, TheLevelPopUpFollowsTheSingleChosenFormAndStoresWhatI
     EXPECT_FALSE(forms.levelPopUp().isEnabled());
 }
 
-TEST_F(FormPrivilegesTest, AddingFromThePanelAssignsOnceAndRemovingTakesTheChosenEntries)
+TEST_P(FormPrivilegesTest, AddingFromThePanelAssignsOnceAndRemovingTakesTheChosenEntries)
 {
     struct Case {
         bool formsPage;
@@ -215,7 +205,7 @@ TEST_F(FormPrivilegesTest, AddingFromThePanelAssignsOnceAndRemovingTakesTheChose
     }
 }
 
-TEST_F(FormPrivilegesTest, APrivilegesFileReplacesTheAssignmentsAndOneThatIsNoListChangesNothing)
+TEST_P(FormPrivilegesTest, APrivilegesFileReplacesTheAssignmentsAndOneThatIsNoListChangesNothing)
 {
     DBCFormController& forms = showFormsPage();
     store->setLevel(1, *orders->identifier(), *"ANNA"_s);
@@ -264,10 +254,13 @@ TEST_F(FormPrivilegesTest, APrivilegesFileReplacesTheAssignmentsAndOneThatIsNoLi
     }
 }
 
-TEST_F(FormPrivilegesTest, AnExportThatCannotBeWrittenIsReported)
+TEST_P(FormPrivilegesTest, AnExportThatCannotBeWrittenIsReported)
 {
     ReportedMessages messages;
     const std::string path = (folder / "missing")->utf8() + "/all.orvprivs";
     EXPECT_FALSE(showFormsPage().exportPrivilegesToFile(*String::withUTF8(path)));
     EXPECT_EQ(messages.said, (std::vector<std::string> {path + " could not be written."}));
 }
+
+// The privilege pages are the same whichever editor opens them: the configured one.
+INSTANTIATE_TEST_SUITE_P(Configured, FormPrivilegesTest, testing::Values("FBModelController"));

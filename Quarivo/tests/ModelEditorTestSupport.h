@@ -2,6 +2,7 @@
 
 // The ground of the model editor's tests: a database file logged on as ROOT in the model editor,
 // its class model stored (classes, subclasses, a role and a reference) and two forms in its store.
+// The tests run on each editor class they are instantiated with (ModelEditorClasses: both).
 
 #include "Appterra/Databases/FBDatabaseController.h"
 #include "Baserik/Errors/SRAlertPanel.h"
@@ -12,6 +13,7 @@
 #include "Platform/Gui/Lists/TableView.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/Designer/ConnectionBrowser.h"
+#include "Quarivo/ModelEditor/FBModelController.h"
 #include "Quarivo/ModelEditor/OVModelController.h"
 #include "Quarivo/tests/FormStoreTestSupport.h"
 #include "Quarivo/tests/PanelsTestSupport.h"
@@ -25,9 +27,9 @@ inline void clickBrowserRow(Window& window, Browser& browser, long row, long col
     ASSERT_TRUE(matrix);
     View& content = *window.contentView();
     Rect cell = matrix->convertRectToView(matrix->cellFrameAtRowColumn(row, 0), &content);
-    double height = content.frame().size.height;
-    postMousePress(window, cell.midX(), height - cell.midY());
-    postMouseRelease(window, cell.midX(), height - cell.midY());
+    double y = content.isFlipped() ? cell.midY() : content.frame().size.height - cell.midY();
+    postMousePress(window, cell.midX(), y);
+    postMouseRelease(window, cell.midX(), y);
     deliverPostedInput();
 }
 
@@ -40,6 +42,16 @@ inline std::vector<std::string> browserColumn(Browser& browser, long index)
         names.push_back(browser.loadedCellAtRowColumn(row, index)->stringValue()->utf8());
     return names;
 }
+
+// Keeps the messages said to the person.
+struct ReportedMessages {
+    ReportedMessages()
+    {
+        SRErrorManager::setOutputStep([this](const String& message) { said.push_back(message.utf8()); });
+    }
+    ~ReportedMessages() { SRErrorManager::setOutputStep(nullptr); }
+    std::vector<std::string> said;
+};
 
 // Answers every alert with the given button and keeps the questions.
 struct EditorAlerts {
@@ -61,7 +73,7 @@ const char* const editorModel = "({name = Customer; attributes = ({name = name; 
                                 " {name = Mid; attributes = (); roles = ({name = Buyer; attributes = ();});},"
                                 " {name = Invoice; attributes = ({name = customer; category = Reference; type = Customer; allowsNull = 1; width = 0; info = \"\";});})";
 
-class ModelEditorTest : public FormStoreTest {
+class ModelEditorTest : public FormStoreTest, public testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
@@ -72,7 +84,7 @@ protected:
         store->setUIForms(*fixtureForms());
         database = make<FBDatabaseController>();
         database->initWithConnectionDic(*formsConnection(folder), false);
-        editor = make<OVModelController>();
+        editor = isFBEditor() ? Ref<ModelEditorController>(make<FBModelController>()) : Ref<ModelEditorController>(make<OVModelController>());
         ASSERT_TRUE(editor->initWithDatabaseController(*database, text("ROOT").get(), text("").get(), nullptr));
         ASSERT_TRUE(editor->readModel());
         editor->showMainWin();
@@ -90,10 +102,19 @@ protected:
     // The forms stored before the editor logs on.
     virtual Ref<Array> fixtureForms() { return Array::withObjects({formNamed("Orders", "Sales"), formNamed("Shop", "Web")}); }
 
+    bool isFBEditor() const { return std::string(GetParam()) == "FBModelController"; }
+
+    // A browser click of the editor whose redisplay waits for the run loop is redisplayed.
+    void deliverDelayedRedisplay() { RunLoop::main().runOnce(0); }
+
     std::vector<std::string> column(long index) { return browserColumn(*editor->browser(), index); }
 
     // A real click on the row of the browser column.
-    void clickClass(long row, long columnIndex) { clickBrowserRow(*editor->mainWin(), *editor->browser(), row, columnIndex); }
+    void clickClass(long row, long columnIndex)
+    {
+        clickBrowserRow(*editor->mainWin(), *editor->browser(), row, columnIndex);
+        deliverDelayedRedisplay();
+    }
 
     // Runs the action whose name panel the person answers with the text and Return.
     void answerPanel(const char* name, const std::function<void()>& action)
@@ -123,6 +144,9 @@ protected:
     }
 
     Ref<FBDatabaseController> database;
-    Ref<OVModelController> editor;
+    Ref<ModelEditorController> editor;
 };
 
+
+// Both editor classes, for INSTANTIATE_TEST_SUITE_P.
+inline const auto ModelEditorClasses = testing::Values("FBModelController", "OVModelController");

@@ -4,9 +4,9 @@
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Quarivo/tests/ModelEditorTestSupport.h"
 
-TEST_F(ModelEditorTest, TheBrowserListsTopClassesOrEveryClassByRoleSortedAndAClickShowsTheAttributes)
+TEST_P(ModelEditorTest, TheBrowserListsTopClassesOrEveryClassByRoleSortedAndAClickShowsTheAttributes)
 {
-    EXPECT_EQ(editor->mainWin()->title()->utf8(), "Forms(ROOT)");
+    EXPECT_EQ(editor->mainWin()->title()->utf8(), isFBEditor() ? database->qualifiedDatabaseName()->utf8() + " (ROOT)" : "Forms(ROOT)");
     EXPECT_EQ(column(0), (std::vector<std::string> {"Customer", "Invoice", "Mid", "Zeta"}));
     clickClass(3, 0);
     EXPECT_EQ(column(1), (std::vector<std::string> {"Beta"}));
@@ -26,7 +26,7 @@ TEST_F(ModelEditorTest, TheBrowserListsTopClassesOrEveryClassByRoleSortedAndACli
     EXPECT_FALSE(editor->mainWin()->isDocumentEdited());
 }
 
-TEST_F(ModelEditorTest, ACreatedClassWithAnSQLWordSavesWithItsTableAndANameThatIsNoIdentifierIsRefused)
+TEST_P(ModelEditorTest, ACreatedClassWithAnSQLWordSavesWithItsTableAndANameThatIsNoIdentifierIsRefused)
 {
     answerPanel("Order", [&] { editor->createClass(nullptr); });
     EXPECT_EQ(column(0), (std::vector<std::string> {"Customer", "Invoice", "Mid", "Order", "Zeta"}));
@@ -52,7 +52,7 @@ TEST_F(ModelEditorTest, ACreatedClassWithAnSQLWordSavesWithItsTableAndANameThatI
     EXPECT_EQ(descriptionOf(store->obmodelPropertyList().get())->utf8().find("DROP"), std::string::npos);
 }
 
-TEST_F(ModelEditorTest, CreatingAsksForANameAndOnlyCancellingCreatesNothing)
+TEST_P(ModelEditorTest, CreatingAsksForANameAndOnlyCancellingCreatesNothing)
 {
     clickClass(3, 0); // Zeta
     auto& panel = GetObjectNameController::controller();
@@ -69,7 +69,7 @@ TEST_F(ModelEditorTest, CreatingAsksForANameAndOnlyCancellingCreatesNothing)
     EXPECT_TRUE(editor->mainWin()->isDocumentEdited());
 }
 
-TEST_F(ModelEditorTest, RemovingAReferencedClassAsksAbortKeepsAllAndCascadeRemovesReferencesThenTheClass)
+TEST_P(ModelEditorTest, RemovingAReferencedClassAsksAbortKeepsAllAndCascadeRemovesReferencesThenTheClass)
 {
     clickClass(0, 0); // Customer, referenced by Invoice
     {
@@ -95,7 +95,7 @@ TEST_F(ModelEditorTest, RemovingAReferencedClassAsksAbortKeepsAllAndCascadeRemov
     EXPECT_TRUE(editor->mainWin()->isDocumentEdited());
 }
 
-TEST_F(ModelEditorTest, AttributeEditsMarkTheModelUnlessNothingChangesAndAnUnknownCategoryIsRefused)
+TEST_P(ModelEditorTest, AttributeEditsMarkTheModelUnlessNothingChangesAndAnUnknownCategoryIsRefused)
 {
     clickClass(0, 0);
     TableView& table = *editor->attributesTableView();
@@ -119,7 +119,7 @@ TEST_F(ModelEditorTest, AttributeEditsMarkTheModelUnlessNothingChangesAndAnUnkno
     }
 }
 
-TEST_F(ModelEditorTest, ANewFormOpensInDesignModeDeletingAsksAndTheSaveWritesTheFormStore)
+TEST_P(ModelEditorTest, ANewFormOpensInDesignModeDeletingAsksAndTheSaveWritesTheFormStore)
 {
     EXPECT_EQ(editor->formsTableView()->numberOfRows(), 2);
     answerPanel("Invoices", [&] { editor->newForm(nullptr); });
@@ -154,7 +154,7 @@ TEST_F(ModelEditorTest, ANewFormOpensInDesignModeDeletingAsksAndTheSaveWritesThe
     EXPECT_TRUE(stored->objectForKey(*static_cast<UIForm*>(editor->sortedForms().objectAtIndex(0))->identifier())) << "the new form";
 }
 
-TEST_F(ModelEditorTest, TogglingWithoutFormWindowsBeepsAndWithChangesSaysSo)
+TEST_P(ModelEditorTest, TogglingWithoutFormWindowsBeepsAndWithChangesSaysSo)
 {
     const auto beeps = Application::beepCount();
     editor->toggleMode(nullptr);
@@ -179,3 +179,5 @@ TEST_F(ModelEditorTest, TogglingWithoutFormWindowsBeepsAndWithChangesSaysSo)
     EXPECT_EQ(alerts.asked.size(), 1u);
     EXPECT_TRUE(editor->designMode()) << "unsaved changes keep the mode";
 }
+
+INSTANTIATE_TEST_SUITE_P(EachEditor, ModelEditorTest, ModelEditorClasses);

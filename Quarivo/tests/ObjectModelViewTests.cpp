@@ -6,6 +6,8 @@
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Model/OVRelationship.h"
 #include "Platform/Graphics/Images/Image.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Quarivo/CarrierForms/CarrierFormPboardTypes.h"
 #include "Quarivo/tests/ModelEditorTestSupport.h"
@@ -38,7 +40,7 @@ protected:
 
 } // namespace
 
-TEST_F(ObjectModelViewTest, TheListShowsTheConvertedEntitiesSortedAndExtraOnesOnlyWhenAsked)
+TEST_P(ObjectModelViewTest, TheListShowsTheConvertedEntitiesSortedAndExtraOnesOnlyWhenAsked)
 {
     EXPECT_FALSE(editor->sortedEntities()) << "built when first shown";
     std::vector<std::string> plain;
@@ -64,7 +66,7 @@ TEST_F(ObjectModelViewTest, TheListShowsTheConvertedEntitiesSortedAndExtraOnesOn
     EXPECT_NE(std::find(plain.begin(), plain.end(), "Invoice"), plain.end());
 }
 
-TEST_F(ObjectModelViewTest, RelationshipsShowKindDestinationDeleteRuleOwnershipAndOptionality)
+TEST_P(ObjectModelViewTest, RelationshipsShowKindDestinationDeleteRuleOwnershipAndOptionality)
 {
     editor->toggleView(nullptr);
     chooseEntity("Invoice");
@@ -99,7 +101,7 @@ TEST_F(ObjectModelViewTest, RelationshipsShowKindDestinationDeleteRuleOwnershipA
     EXPECT_EQ(columnTexts(*editor->entityAttributesTableView(), "name").size(), editor->selectedEntity()->attributes().size());
 }
 
-TEST_F(ObjectModelViewTest, ADoubleClickedRelationshipChoosesItsDestinationUnlessThatIsHidden)
+TEST_P(ObjectModelViewTest, ADoubleClickedRelationshipChoosesItsDestinationUnlessThatIsHidden)
 {
     for (bool hidden : {false, true}) {
         SCOPED_TRACE(hidden ? "hidden destination" : "listed destination");
@@ -117,7 +119,7 @@ TEST_F(ObjectModelViewTest, ADoubleClickedRelationshipChoosesItsDestinationUnles
     }
 }
 
-TEST_F(ObjectModelViewTest, AClassEditDropsTheEntitiesUntilTheViewIsShownAgain)
+TEST_P(ObjectModelViewTest, AClassEditDropsTheEntitiesUntilTheViewIsShownAgain)
 {
     editor->toggleView(nullptr);
     chooseEntity("Invoice");
@@ -132,7 +134,7 @@ TEST_F(ObjectModelViewTest, AClassEditDropsTheEntitiesUntilTheViewIsShownAgain)
     EXPECT_NE(std::find(names.begin(), names.end(), "Payment"), names.end()) << "converted afresh";
 }
 
-TEST_F(ObjectModelViewTest, ADraggedEntityWritesItsNameOnlyForTheEntityType)
+TEST_P(ObjectModelViewTest, ADraggedEntityWritesItsNameOnlyForTheEntityType)
 {
     editor->toggleView(nullptr);
     chooseEntity("Invoice");
@@ -150,3 +152,27 @@ TEST_F(ObjectModelViewTest, ADraggedEntityWritesItsNameOnlyForTheEntityType)
     list.pasteboardProvideDataForType(pasteboard.get(), entityType.get());
     EXPECT_EQ(textOfValue(pasteboard->stringForType(*entityType).get()), "Invoice");
 }
+
+TEST_P(ObjectModelViewTest, TheEditorsDifferInTheirMenuTheirDeleteAndTheFirstEntityOnly)
+{
+    Application& application = Application::sharedApplication();
+    Ref<Menu> mainMenuBefore(application.mainMenu());
+    auto mainMenu = make<Menu>(*text("Main"));
+    auto plugIn = make<MenuItem>(*text("PlugIn"), std::nullopt, *text(""));
+    plugIn->setSubmenu(make<Menu>(*text("PlugIn")).get());
+    mainMenu->addItem(*plugIn);
+    application.setMainMenu(mainMenu.get());
+    editor->windowDidBecomeKey(nullptr);
+    application.setMainMenu(mainMenuBefore.get());
+    const bool installed = plugIn->submenu()->numberOfItems() > 0;
+    EXPECT_EQ(installed, isFBEditor()) << "the commands go into \"PlugIn\" from the form's editor";
+
+    EXPECT_EQ(editor->respondsToSelector(Selector("delete:")), isFBEditor());
+    EXPECT_EQ(editor->loadAllForms(), isFBEditor());
+    editor->toggleView(nullptr);
+    ASSERT_FALSE(entityNames().empty());
+    EXPECT_EQ(editor->entityTableView()->selectedRow(), isFBEditor() ? 0 : -1) << "the form's editor chooses the first entity";
+    EXPECT_EQ(editor->selectedEntity() != nullptr, isFBEditor());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEditor, ObjectModelViewTest, ModelEditorClasses);

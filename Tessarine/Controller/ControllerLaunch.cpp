@@ -19,7 +19,7 @@
 #include "Platform/Gui/Windows/Window.h"
 #include "Projekta/Projects/Projekta.h"
 #include "Quarivo/FormViews/SRLaterCollaborators.h"
-#include "Quarivo/ModelEditor/OVModelController.h"
+#include "Quarivo/ModelEditor/FBModelController.h"
 #include "Quarivo/Panels/SRAssistancePanelController.h"
 #include "Quarivo/Preferences/SRConnectionPreferencesPageController.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
@@ -119,7 +119,7 @@ void Controller::applicationDidFinishLaunching()
     // Connect in the databases overview opens the model editor of the database.
     auto connectionClass = launchDefault("ConnectionControllerClass");
     FBDatabaseController::setConnectionControllerClassName(
-        connectionClass && connectionClass->length() ? connectionClass.get() : String::withUTF8(OVModelController::staticClass().name()).get());
+        connectionClass && connectionClass->length() ? connectionClass.get() : String::withUTF8(FBModelController::staticClass().name()).get());
     if (databaseMadeInThisStart_) {
         settings_->set("forceUpdate", Number::numberWithInt(1).get());
         if (!launchDefault("lastUser"))

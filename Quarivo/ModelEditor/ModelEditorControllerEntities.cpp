@@ -1,7 +1,7 @@
 // The model editor's object-model view: the entity list beside the chosen entity's attributes and
 // relationships, rebuilt from the converted class model whenever the view is shown.
 
-#include "Quarivo/ModelEditor/OVModelController.h"
+#include "Quarivo/ModelEditor/ModelEditorController.h"
 
 #include "Entavo/Model/OVAttribute.h"
 #include "Entavo/Model/OVEntity.h"
@@ -15,21 +15,12 @@
 #include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Views/View.h"
 #include "Quarivo/FormViews/Quarivo.h"
-#include "Quarivo/ModelEditor/EditorTables.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
 
-using namespace ModelEditorTables;
-
 namespace {
-
-constexpr EditorColumn entityColumns[] = {{"name", "Entity", 180, false}};
-constexpr EditorColumn entityAttributeColumns[] = {
-    {"primaryKey", "", 15, false}, {"name", "Name", 140, false}, {"valueClass", "Value Class", 110, false}, {"externalType", "External Type", 110, false}};
-constexpr EditorColumn relationshipColumns[] = {{"type", "", 15, false}, {"name", "Name", 95, false}, {"destination", "Destination", 95, false},
-    {"deleteRule", "Delete Rule", 88, false}, {"ownsDestination", "Owns", 45, false}, {"optionality", "Opt.", 35, false}};
 
 Image* resourceImage(const char* name)
 {
@@ -78,36 +69,19 @@ std::vector<Ref<Item>> itemsAtRows(const std::vector<Ref<Item>>& items, const st
 
 } // namespace
 
-void OVModelController::buildObjectModelView()
+void ModelEditorController::prepareObjectModelLists()
 {
-    eomodelSplitView_ = make<SplitView>(box_->bounds());
-    eomodelSplitView_->setVertical(true);
-    eomodelSplitView_->setAutoresizingMask(ViewWidthSizable | ViewHeightSizable);
-    auto entityScrollView = scrolledTable(entityTableView_, entityColumns, makeRect(0, 0, 200, box_->bounds().size.height), *this);
     entityTableView_->setAllowsMultipleSelection(false);
     entityTableView_->setDraggingEnabled(true);
     entityTableView_->tableColumns().front()->setDataCell(make<EntityCell>().get());
-    auto horizontalSplitView = make<SplitView>(makeRect(201, 0, 399, box_->bounds().size.height));
-    horizontalSplitView->setAutoresizingMask(ViewWidthSizable | ViewHeightSizable);
-    horizontalSplitView->addSubview(*scrolledTable(entityAttributesTableView_, entityAttributeColumns, makeRect(0, 0, 399, 260), *this));
-    horizontalSplitView->addSubview(*scrolledTable(entityRelationshipsTableView_, relationshipColumns, makeRect(0, 261, 399, 280), *this));
-    horizontalSplitView->adjustSubviews();
     showImagesInFirstColumn(*entityAttributesTableView_);
     showImagesInFirstColumn(*entityRelationshipsTableView_);
     entityRelationshipsTableView_->setDoubleAction(Selector("entityRelationshipDoubleClicked"));
-    eomodelSplitView_->addSubview(*entityScrollView);
-    eomodelSplitView_->addSubview(*horizontalSplitView);
-    eomodelSplitView_->adjustSubviews();
 }
 
-void OVModelController::toggleView(Object*)
+void ModelEditorController::objectModelViewShown(bool shown)
 {
-    eomodelMode_ = !eomodelMode_;
-    View& shown = eomodelMode_ ? static_cast<View&>(*eomodelSplitView_) : *obmodelSplitView_;
-    View& hidden = eomodelMode_ ? static_cast<View&>(*obmodelSplitView_) : *eomodelSplitView_;
-    hidden.removeFromSuperview();
-    shown.setFrame(box_->bounds());
-    box_->addSubview(shown);
+    eomodelMode_ = shown;
     if (!eomodelMode_) {
         updateDisplayedClasses();
         return;
@@ -128,14 +102,14 @@ void OVModelController::toggleView(Object*)
     updateDisplayedEntities();
 }
 
-void OVModelController::dropSortedEntities()
+void ModelEditorController::dropSortedEntities()
 {
     sortedEntities_ = nullptr;
     if (entityTableView_)
         updateDisplayedEntities();
 }
 
-Ref<Array> OVModelController::selectedEntites() const
+Ref<Array> ModelEditorController::selectedEntites() const
 {
     if (!sortedEntities_)
         return nullptr;
@@ -146,37 +120,37 @@ Ref<Array> OVModelController::selectedEntites() const
     return chosen;
 }
 
-OVEntity* OVModelController::selectedEntity() const
+OVEntity* ModelEditorController::selectedEntity() const
 {
     auto chosen = selectedEntites();
     return chosen && chosen->count() > 0 ? static_cast<OVEntity*>(chosen->objectAtIndex(0)) : nullptr;
 }
 
-std::vector<Ref<OVAttribute>> OVModelController::selectedEntityAttributes() const
+std::vector<Ref<OVAttribute>> ModelEditorController::selectedEntityAttributes() const
 {
     OVEntity* entity = selectedEntity();
     return entity ? itemsAtRows(entity->sortedAttributes(), entityAttributesTableView_->selectedRowIndexes()) : std::vector<Ref<OVAttribute>> {};
 }
 
-std::vector<Ref<OVRelationship>> OVModelController::selectedEntityRelationships() const
+std::vector<Ref<OVRelationship>> ModelEditorController::selectedEntityRelationships() const
 {
     OVEntity* entity = selectedEntity();
     return entity ? itemsAtRows(entity->sortedRelationships(), entityRelationshipsTableView_->selectedRowIndexes()) : std::vector<Ref<OVRelationship>> {};
 }
 
-OVAttribute* OVModelController::selectedEntityAttribute() const
+OVAttribute* ModelEditorController::selectedEntityAttribute() const
 {
     auto chosen = selectedEntityAttributes();
     return chosen.empty() ? nullptr : chosen.front().get();
 }
 
-OVRelationship* OVModelController::selectedEntityRelationship() const
+OVRelationship* ModelEditorController::selectedEntityRelationship() const
 {
     auto chosen = selectedEntityRelationships();
     return chosen.empty() ? nullptr : chosen.front().get();
 }
 
-void OVModelController::entityRelationshipDoubleClicked()
+void ModelEditorController::entityRelationshipDoubleClicked()
 {
     OVRelationship* relationship = selectedEntityRelationship();
     OVEntity* destination = relationship ? relationship->destinationEntity() : nullptr;
@@ -194,18 +168,19 @@ void OVModelController::entityRelationshipDoubleClicked()
     }
 }
 
-void OVModelController::updateDisplayedEntities()
+void ModelEditorController::updateDisplayedEntities()
 {
     entityTableView_->reloadData();
+    entitiesRedisplayed();
     updateDisplayedEntityAttributes();
     updateDisplayedRelationshipAttributes();
 }
 
-void OVModelController::updateDisplayedEntityAttributes() { entityAttributesTableView_->reloadData(); }
+void ModelEditorController::updateDisplayedEntityAttributes() { entityAttributesTableView_->reloadData(); }
 
-void OVModelController::updateDisplayedRelationshipAttributes() { entityRelationshipsTableView_->reloadData(); }
+void ModelEditorController::updateDisplayedRelationshipAttributes() { entityRelationshipsTableView_->reloadData(); }
 
-long OVModelController::entityListRows(TableView* tableView) const
+long ModelEditorController::entityListRows(TableView* tableView) const
 {
     if (tableView == entityTableView_.get())
         return sortedEntities_ ? long(sortedEntities_->count()) : 0;
@@ -217,7 +192,7 @@ long OVModelController::entityListRows(TableView* tableView) const
     return long(tableView == entityAttributesTableView_.get() ? entity->attributes().size() : entity->relationships().size());
 }
 
-Object* OVModelController::entityListValue(TableView* tableView, const String& column, long row) const
+Object* ModelEditorController::entityListValue(TableView* tableView, const String& column, long row) const
 {
     static const Ref<String> empty = ""_s;
     static const Ref<String> yes = text("Yes"), no = text("No"), mandatory = text("M"), optional = text("O");

@@ -1,6 +1,6 @@
 // The model editor's class browser, its class operations and the selected class's attributes.
 
-#include "Quarivo/ModelEditor/OVModelController.h"
+#include "Quarivo/ModelEditor/ModelEditorController.h"
 
 #include "Baserik/Errors/SRAlertPanel.h"
 #include "Baserik/Errors/SRErrorManager.h"
@@ -13,6 +13,7 @@
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/Matrix.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Lists/TableView.h"
 #include "Platform/Gui/Windows/Window.h"
@@ -43,7 +44,7 @@ void alertUnderProcessName(const String& message)
 
 } // namespace
 
-Ref<Array> OVModelController::browserClassesInColumn(long column) const
+Ref<Array> ModelEditorController::browserClassesInColumn(long column) const
 {
     if (column == 0) {
         if (!roleMode_)
@@ -62,9 +63,9 @@ Ref<Array> OVModelController::browserClassesInColumn(long column) const
     return classesSortedByName(roleMode_ ? parent->roles() : parent->subClasses());
 }
 
-long OVModelController::browserNumberOfRowsInColumn(Browser*, long column) { return long(browserClassesInColumn(column)->count()); }
+long ModelEditorController::browserNumberOfRowsInColumn(Browser*, long column) { return long(browserClassesInColumn(column)->count()); }
 
-void OVModelController::browserWillDisplayCellAtRowColumn(Browser*, Cell* cell, long row, long column)
+void ModelEditorController::browserWillDisplayCellAtRowColumn(Browser*, Cell* cell, long row, long column)
 {
     auto classes = browserClassesInColumn(column);
     if (row < 0 || size_t(row) >= classes->count())
@@ -75,7 +76,7 @@ void OVModelController::browserWillDisplayCellAtRowColumn(Browser*, Cell* cell, 
         browserCell->setLeaf(roleMode_ ? shown->numberOfRoles() == 0 : shown->numberOfSubClasses() == 0);
 }
 
-OBClass* OVModelController::selectedClass() const
+OBClass* ModelEditorController::selectedClass() const
 {
     Ref<String> path = browserPath_;
     if (!path) {
@@ -85,7 +86,17 @@ OBClass* OVModelController::selectedClass() const
     return path && path->length() ? obmodel().classWithPath(*path).get() : nullptr;
 }
 
-void OVModelController::selectClassPath(const String& path)
+OBClassList ModelEditorController::selectedClasses() const
+{
+    auto names = MutableArray::array();
+    long column = browser_->selectedColumn();
+    if (Matrix* matrix = column >= 0 ? browser_->matrixInColumn(column) : nullptr)
+        for (const auto& cell : matrix->selectedCells())
+            names->addObject(cell->stringValue().get());
+    return obmodel().classesForClassNames(*names);
+}
+
+void ModelEditorController::selectClassPath(const String& path)
 {
     browser_->setPath(*String::format(".%@", &path));
     browserPath_ = as<String>(path.copy());
@@ -93,7 +104,7 @@ void OVModelController::selectClassPath(const String& path)
     updateDisplayedAttributes();
 }
 
-void OVModelController::browserClicked()
+void ModelEditorController::browserClicked()
 {
     obmodelAttributesTableView_->deselectAll(nullptr);
     formsTableView_->deselectAll(nullptr);
@@ -101,27 +112,34 @@ void OVModelController::browserClicked()
     browserClicked_ = true;
     auto path = browser_->path();
     browserPath_ = path && path->length() > 0 ? path->substringFromIndex(1) : nullptr;
+    redisplayAfterBrowserClick();
+}
+
+void ModelEditorController::redisplayBrowserSelection()
+{
     updateTimedRoleButton();
     updateDisplayedAttributes();
 }
 
-void OVModelController::browserDoubledClicked() { performSelector(*this, Selector("renameClass"), nullptr, 0); }
+void ModelEditorController::browserDoubledClicked() { performSelector(*this, Selector("renameClass"), nullptr, 0); }
 
-void OVModelController::toggleRoleSubclass(Object*)
+void ModelEditorController::toggleRoleSubclass(Object*)
 {
     roleMode_ = !roleMode_;
     updateDisplayedClasses();
 }
 
-void OVModelController::updateTimedRoleButton()
+void ModelEditorController::updateTimedRoleButton()
 {
+    if (!timedRoleButton_)
+        return;
     OBClass* selected = selectedClass();
     bool enabled = roleMode_ && browser_->selectedColumn() > 0 && selected;
     timedRoleButton_->setEnabled(enabled);
     timedRoleButton_->setState(enabled && selected->roleMode() == 1 ? 1 : 0);
 }
 
-void OVModelController::timedRoleButtonClicked(Object*)
+void ModelEditorController::timedRoleButtonClicked(Object*)
 {
     if (OBClass* selected = selectedClass()) {
         selected->setRoleMode(timedRoleButton_->state() ? 1 : 0);
@@ -129,7 +147,7 @@ void OVModelController::timedRoleButtonClicked(Object*)
     }
 }
 
-void OVModelController::updateDisplayedClasses()
+void ModelEditorController::updateDisplayedClasses()
 {
     if (!browser_)
         return;
@@ -138,18 +156,18 @@ void OVModelController::updateDisplayedClasses()
     if (path && path->length())
         browser_->setPath(*String::format(".%@", path.get()));
     browserPath_ = path;
-    if (subclassRoleSelectionPopUp_->indexOfSelectedItem() != (roleMode_ ? 1u : 0u))
+    if (subclassRoleSelectionPopUp_ && subclassRoleSelectionPopUp_->indexOfSelectedItem() != (roleMode_ ? 1u : 0u))
         subclassRoleSelectionPopUp_->selectItemAtIndex(roleMode_ ? 1 : 0);
     updateDisplayedAttributes();
 }
 
-void OVModelController::updateDisplayedAttributes()
+void ModelEditorController::updateDisplayedAttributes()
 {
     if (obmodelAttributesTableView_)
         obmodelAttributesTableView_->reloadData();
 }
 
-Ref<String> OVModelController::askForName(const char* titleKey, const String* current) const
+Ref<String> ModelEditorController::askForName(const char* titleKey, const String* current) const
 {
     Ref<String> title = Quarivo::text(titleKey);
     if (current)
@@ -159,7 +177,7 @@ Ref<String> OVModelController::askForName(const char* titleKey, const String* cu
     return as<String>(GetObjectNameController::controller().runWithTitle(title.get(), shown.get()));
 }
 
-void OVModelController::addCreatedClass(OBClass& created, OBClass* parent, bool asRole)
+void ModelEditorController::addCreatedClass(OBClass& created, OBClass* parent, bool asRole)
 {
     if (!parent)
         obmodel().addClass(&created);
@@ -174,7 +192,7 @@ void OVModelController::addCreatedClass(OBClass& created, OBClass* parent, bool 
     markModelEdited();
 }
 
-void OVModelController::createClass(Object*)
+void ModelEditorController::createClass(Object*)
 {
     if (auto name = askForName("CreateClass")) {
         auto created = make<OBClass>();
@@ -183,7 +201,7 @@ void OVModelController::createClass(Object*)
     }
 }
 
-void OVModelController::createSubclass(Object*)
+void ModelEditorController::createSubclass(Object*)
 {
     OBClass* parent = selectedClass();
     if (!parent) {
@@ -197,7 +215,7 @@ void OVModelController::createSubclass(Object*)
     }
 }
 
-void OVModelController::createRole(Object*)
+void ModelEditorController::createRole(Object*)
 {
     OBClass* parent = selectedClass();
     if (!parent) {
@@ -211,7 +229,7 @@ void OVModelController::createRole(Object*)
     }
 }
 
-Ref<Array> OVModelController::removeSelectedClass()
+Ref<Array> ModelEditorController::removeSelectedClass()
 {
     Ref<OBClass> selected(selectedClass());
     if (!selected)
@@ -230,7 +248,7 @@ Ref<Array> OVModelController::removeSelectedClass()
     return nullptr;
 }
 
-void OVModelController::removeClass(Object*)
+void ModelEditorController::removeClass(Object*)
 {
     SRErrorManager::clear();
     auto references = removeSelectedClass();
@@ -244,7 +262,7 @@ void OVModelController::removeClass(Object*)
     removeSelectedClass();
 }
 
-void OVModelController::renameClass()
+void ModelEditorController::renameClass()
 {
     Ref<OBClass> selected(selectedClass());
     if (!selected)
@@ -263,7 +281,7 @@ void OVModelController::renameClass()
     markModelEdited();
 }
 
-void OVModelController::lookupClassReferences(Object*)
+void ModelEditorController::lookupClassReferences(Object*)
 {
     OBClass* selected = selectedClass();
     if (!selected)
@@ -278,7 +296,7 @@ void OVModelController::lookupClassReferences(Object*)
     alertUnderProcessName(*String::withUTF8(lines.empty() ? "No references!" : lines));
 }
 
-void OVModelController::addAttribute(Object*)
+void ModelEditorController::addAttribute(Object*)
 {
     OBClass* selected = selectedClass();
     if (!selected) {
@@ -293,7 +311,7 @@ void OVModelController::addAttribute(Object*)
     markModelEdited();
 }
 
-void OVModelController::removeAttribute(Object*)
+void ModelEditorController::removeAttribute(Object*)
 {
     OBClass* selected = selectedClass();
     auto attributes = selectedAttributes();
@@ -306,7 +324,7 @@ void OVModelController::removeAttribute(Object*)
     markModelEdited();
 }
 
-std::vector<Ref<OBAttribute>> OVModelController::selectedAttributes() const
+std::vector<Ref<OBAttribute>> ModelEditorController::selectedAttributes() const
 {
     std::vector<Ref<OBAttribute>> selected;
     OBClass* owner = selectedClass();
@@ -319,7 +337,7 @@ std::vector<Ref<OBAttribute>> OVModelController::selectedAttributes() const
     return selected;
 }
 
-Object* OVModelController::attributeValue(const OBAttribute& attribute, const String& column) const
+Object* ModelEditorController::attributeValue(const OBAttribute& attribute, const String& column) const
 {
     static Ref<String> empty = ""_s;
     if (column.isEqualToASCII("name"))
@@ -334,7 +352,7 @@ Object* OVModelController::attributeValue(const OBAttribute& attribute, const St
     return empty.get();
 }
 
-void OVModelController::setAttributeValue(OBAttribute& attribute, Object* value, const String& column)
+void ModelEditorController::setAttributeValue(OBAttribute& attribute, Object* value, const String& column)
 {
     auto* text = as<String>(value);
     if (column.isEqualToASCII("name")) {

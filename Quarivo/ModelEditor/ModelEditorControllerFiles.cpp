@@ -2,12 +2,16 @@
 // and read from an OpenStep property list (".orvanta", the form of the session's model cache); and
 // the object model written as a model directory.
 
-#include "Quarivo/ModelEditor/OVModelController.h"
+#include "Quarivo/ModelEditor/ModelEditorController.h"
 
 #include "Appterra/Meta/FBMetaController.h"
 #include "Baserik/Errors/SRAlertPanel.h"
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Platform/Core/Files/FileManager.h"
+#include "Platform/Gui/Application/Workspace.h"
+#include "Platform/Gui/Panels/SavePanel.h"
+#include "Quarivo/ModelEditor/PlatformAccessory.h"
 #include "Desivo/Forms/UIForm.h"
 #include "Entavo/Model/OVModel.h"
 #include "Objekto/ClassModel/OBModel.h"
@@ -46,7 +50,7 @@ Ref<Dictionary> modelFileContents(const String& path)
 
 } // namespace
 
-bool OVModelController::writeToFile(const String& path)
+bool ModelEditorController::writeToFile(const String& path)
 {
     auto forms = MutableDictionary::dictionary();
     for (const auto& element : sortedForms()) {
@@ -62,7 +66,7 @@ bool OVModelController::writeToFile(const String& path)
     return ModelEditorFiles::writeReporting(*PropertyList::openStepText(contents.get()), path);
 }
 
-bool OVModelController::readFromFile(const String& path)
+bool ModelEditorController::readFromFile(const String& path)
 {
     auto contents = modelFileContents(path);
     if (!contents) {
@@ -96,13 +100,13 @@ bool OVModelController::readFromFile(const String& path)
     return true;
 }
 
-void OVModelController::exportModel(Object*)
+void ModelEditorController::exportModel(Object*)
 {
     if (auto path = ModelEditorFiles::pathToSave("Export Model and Forms", "orvanta"))
         writeToFile(*path);
 }
 
-void OVModelController::importModel(Object*)
+void ModelEditorController::importModel(Object*)
 {
     if (auto path = ModelEditorFiles::pathToOpen("Set Model and Forms", "orvanta"))
         readFromFile(*path);
@@ -123,7 +127,7 @@ bool writeModelDirectory(OVModel& model, const String& path)
 
 } // namespace
 
-bool OVModelController::writeEOModelToPath(const String& path)
+bool ModelEditorController::writeEOModelToPath(const String& path)
 {
     OVModel* model = fbmodel();
     if (model && metaController()) {
@@ -140,7 +144,7 @@ bool OVModelController::writeEOModelToPath(const String& path)
     return false;
 }
 
-bool OVModelController::generateEOModelToPath(const String& path)
+bool ModelEditorController::generateEOModelToPath(const String& path)
 {
     auto converter = make<OBModelConverter>(&obmodel());
     auto model = converter->fbmodelIncludingMeta(true);
@@ -151,14 +155,74 @@ bool OVModelController::generateEOModelToPath(const String& path)
     return false;
 }
 
-void OVModelController::writeEOModel(Object*)
+void ModelEditorController::writeEOModel(Object*)
 {
     if (auto path = ModelEditorFiles::pathToSave("Write EOModel", "eomodeld"))
         writeEOModelToPath(*path);
 }
 
-void OVModelController::generateEOModel(Object*)
+void ModelEditorController::generateEOModel(Object*)
 {
     if (auto path = ModelEditorFiles::pathToSave("GenerateEOModel", "eomodeld", "EOModel:"))
         generateEOModelToPath(*path);
+}
+
+Ref<String> ModelEditorController::writeDiagramModel()
+{
+    OBClassList classes = selectedClasses();
+    if (classes.empty()) {
+        Application::beep();
+        return nullptr;
+    }
+    std::string error;
+    auto folder = FileManager::defaultManager().createPrivateTemporaryDirectory(&error);
+    if (!folder) {
+        SRLog("No folder for the diagram: %s", error.c_str());
+        return nullptr;
+    }
+    auto path = folder->stringByAppendingPathComponent(*"temp.eomodeld"_s);
+    auto model = OBModelConverter::fbmodelForOBClasses(classes);
+    if (model && writeModelDirectory(*model, *path))
+        return path;
+    SRLog("The diagram's object model could not be written to %@: %@", path.get(), SRErrorManager::message().get());
+    return nullptr;
+}
+
+void ModelEditorController::showEOModel(Object*)
+{
+    if (auto path = writeDiagramModel())
+        Workspace::openFile(*path);
+}
+
+bool ModelEditorController::uploadBundleAtPath(const String& path, int32_t platform)
+{
+    if (!path.pathExtension()->isEqualToASCII("bundle")) {
+        Application::beep();
+        SRErrorManager::outputMessage(*String::format(Quarivo::text("%@ is no classes bundle (a folder ending in \".bundle\").")->utf8(), &path));
+        return false;
+    }
+    defaultUploadPath_ = as<String>(path.copy());
+    return metaController() && metaController()->setClassesBundleFromPath(path, platform);
+}
+
+void ModelEditorController::uploadBundle(Object*)
+{
+    if (!platformPopUp_) {
+        auto accessory = PlatformAccessory::load();
+        platformAccessoryView_ = accessory.platformAccessoryView;
+        platformPopUp_ = accessory.platformPopUp;
+    }
+    auto panel = OpenPanel::openPanel();
+    panel->setPrompt(*Quarivo::text("Upload"));
+    panel->setTitle(*Quarivo::text("Upload Bundle"));
+    panel->setCanChooseFiles(false);
+    panel->setCanChooseDirectories(true);
+    panel->setAllowsMultipleSelection(false);
+    panel->setAccessoryView(platformAccessoryView_.get());
+    Ref<String> folder = defaultUploadPath_ ? defaultUploadPath_->stringByDeletingLastPathComponent() : nullptr;
+    Ref<String> name = defaultUploadPath_ ? defaultUploadPath_->lastPathComponent() : nullptr;
+    const bool chosen = panel->runModalForDirectoryFileTypes(folder.get(), name.get(), {"bundle"_s}) == 1 && !panel->filenames().empty();
+    panel->setAccessoryView(nullptr);
+    if (chosen)
+        uploadBundleAtPath(*panel->filenames().front(), PlatformAccessory::chosenPlatform(*platformPopUp_));
 }

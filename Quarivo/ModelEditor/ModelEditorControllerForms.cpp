@@ -1,6 +1,6 @@
 // The model editor's forms list, its form windows' modes, cutting and the tables' data source.
 
-#include "Quarivo/ModelEditor/OVModelController.h"
+#include "Quarivo/ModelEditor/ModelEditorController.h"
 
 #include "Baserik/Errors/SRAlertPanel.h"
 #include "Desivo/Forms/UIForm.h"
@@ -29,7 +29,7 @@ const String& columnIdentifier(const TableColumn& column)
 
 } // namespace
 
-std::vector<Ref<UIForm>> OVModelController::selectedForms() const
+std::vector<Ref<UIForm>> ModelEditorController::selectedForms() const
 {
     std::vector<Ref<UIForm>> selected;
     const Array& forms = sortedForms();
@@ -40,13 +40,13 @@ std::vector<Ref<UIForm>> OVModelController::selectedForms() const
     return selected;
 }
 
-void OVModelController::updateDisplayedForms()
+void ModelEditorController::updateDisplayedForms()
 {
     if (formsTableView_)
         formsTableView_->reloadData();
 }
 
-void OVModelController::newForm(Object*)
+void ModelEditorController::newForm(Object*)
 {
     auto name = as<String>(GetObjectNameController::controller().runWithTitle(Quarivo::text("NewForm").get()));
     if (!name || !name->length())
@@ -63,7 +63,7 @@ void OVModelController::newForm(Object*)
         window->showMainWin();
 }
 
-void OVModelController::renameForm(Object*)
+void ModelEditorController::renameForm(Object*)
 {
     auto selected = selectedForms();
     if (selected.empty())
@@ -81,7 +81,7 @@ void OVModelController::renameForm(Object*)
     markFormsEdited();
 }
 
-void OVModelController::formDoubledClicked()
+void ModelEditorController::formDoubledClicked()
 {
     auto selected = selectedForms();
     if (selected.empty())
@@ -90,7 +90,7 @@ void OVModelController::formDoubledClicked()
         window->showMainWin();
 }
 
-void OVModelController::deleteSelectedForms()
+void ModelEditorController::deleteSelectedForms()
 {
     auto selected = selectedForms();
     if (selected.empty())
@@ -113,7 +113,7 @@ void OVModelController::deleteSelectedForms()
     markFormsEdited();
 }
 
-void OVModelController::cut(Object*)
+void ModelEditorController::cut(Object*)
 {
     Responder* first = mainWin_->firstResponder();
     if (browserClicked_) {
@@ -135,7 +135,7 @@ void OVModelController::cut(Object*)
     }
 }
 
-bool OVModelController::hasChanges()
+bool ModelEditorController::hasChanges()
 {
     if (mainWin_->isDocumentEdited())
         return true;
@@ -150,7 +150,7 @@ bool OVModelController::hasChanges()
     return false;
 }
 
-void OVModelController::toggleMode(Object*)
+void ModelEditorController::toggleMode(Object*)
 {
     if (hasChanges()) {
         SRAlertPanel::runAlertPanel(*ProcessInfo::processInfo().processName(), *Quarivo::message(2), *Quarivo::text("Ok"), *""_s);
@@ -178,7 +178,7 @@ void OVModelController::toggleMode(Object*)
     showMainWin();
 }
 
-long OVModelController::numberOfRowsInTableView(TableView* tableView)
+long ModelEditorController::numberOfRowsInTableView(TableView* tableView)
 {
     if (long rows = entityListRows(tableView); rows >= 0)
         return rows;
@@ -191,7 +191,7 @@ long OVModelController::numberOfRowsInTableView(TableView* tableView)
     return 0;
 }
 
-Object* OVModelController::tableViewObjectValueForTableColumnRow(TableView* tableView, TableColumn* column, long row)
+Object* ModelEditorController::tableViewObjectValueForTableColumnRow(TableView* tableView, TableColumn* column, long row)
 {
     if (!column || row < 0)
         return nullptr;
@@ -208,7 +208,7 @@ Object* OVModelController::tableViewObjectValueForTableColumnRow(TableView* tabl
     return nullptr;
 }
 
-void OVModelController::tableViewSetObjectValueForTableColumnRow(TableView* tableView, Object* value, TableColumn* column, long row)
+void ModelEditorController::tableViewSetObjectValueForTableColumnRow(TableView* tableView, Object* value, TableColumn* column, long row)
 {
     if (!column || row < 0)
         return;
@@ -223,7 +223,7 @@ void OVModelController::tableViewSetObjectValueForTableColumnRow(TableView* tabl
     }
 }
 
-void OVModelController::tableViewSelectionDidChange(Notification* notification)
+void ModelEditorController::tableViewSelectionDidChange(Notification* notification)
 {
     browserClicked_ = false;
     if (notification && notification->object() == entityTableView_.get()) {
@@ -232,7 +232,7 @@ void OVModelController::tableViewSelectionDidChange(Notification* notification)
     }
 }
 
-Object* OVModelController::formValue(UIForm& form, const String& column) const
+Object* ModelEditorController::formValue(UIForm& form, const String& column) const
 {
     static Ref<Number> webForm = Number::numberWithInt(1);
     static Ref<Number> applicationForm = Number::numberWithInt(0);
@@ -245,7 +245,7 @@ Object* OVModelController::formValue(UIForm& form, const String& column) const
     return form.identifier();
 }
 
-void OVModelController::setFormValue(UIForm& form, Object* value, const String& column)
+void ModelEditorController::setFormValue(UIForm& form, Object* value, const String& column)
 {
     if (column.isEqualToASCII("group")) {
         form.setGroup(as<String>(value));
