@@ -27,16 +27,6 @@
 #include <algorithm>
 #include <fstream>
 
-namespace {
-
-std::string mailText(const char* identifier)
-{
-    std::string headers = identifier ? std::string("Message-ID: <") + identifier + ">\r\n" : std::string();
-    return headers + "From: Anna Berger <anna@example.org>\r\nTo: office@example.org\r\nSubject: Offer\r\n\r\nHello\r\n";
-}
-
-} // namespace
-
 class ContactsFileViews : public ContactsFormTest {
 protected:
     void SetUp() override
@@ -96,19 +86,10 @@ protected:
         return names;
     }
 
-    std::vector<Window*> visibleWindows() const
-    {
-        std::vector<Window*> windows;
-        for (const Ref<Window>& each : Application::sharedApplication().windows())
-            if (each->isVisible())
-                windows.push_back(each.get());
-        return windows;
-    }
-
     std::vector<std::string> newWindowTitles(const std::vector<Window*>& before) const
     {
         std::vector<std::string> titles;
-        for (Window* each : visibleWindows())
+        for (Window* each : visibleWindowsNow())
             if (std::find(before.begin(), before.end(), each) == before.end())
                 titles.push_back(each->title()->utf8());
         return titles;
@@ -137,13 +118,6 @@ protected:
         for (OVObject* object : objects)
             list += (list.size() > 1 ? ", \"" : "\"") + object->objectID()->stringRepresentation()->utf8() + "\"";
         data.setData("application/x-tessarine-pasteboard;type=OVObjectsPboardType", QByteArray::fromStdString(list + ")"));
-    }
-
-    std::string writeScratch(const char* name, const std::string& contents)
-    {
-        const std::string path = scratch(name);
-        std::ofstream(path, std::ios::binary) << contents;
-        return path;
     }
 
     std::string storedContents(OVObject& file)
@@ -176,10 +150,10 @@ TEST_F(ContactsFileViews, FilesDroppedOnTheIconsJoinTheFolderInOrderAndOpen)
     OVDisplayGroup* shown = container->displayGroup();
     ASSERT_TRUE(shown);
     EXPECT_EQ(filenamesOf(shown->allObjects()), (std::vector<std::string> {"old.txt"}));
-    const auto before = visibleWindows();
+    const auto before = visibleWindowsNow();
     QMimeData data;
-    setPaths(data, {writeScratch("offer.pdf", "offer"), writeScratch("agenda.txt", "agenda"), writeScratch("budget.ods", "budget"),
-                       writeScratch("hello.eml", mailText("hello@example.org")), writeScratch("nameless.eml", mailText(nullptr))});
+    setPaths(data, {scratchFileWith("offer.pdf", "offer"), scratchFileWith("agenda.txt", "agenda"), scratchFileWith("budget.ods", "budget"),
+                       scratchFileWith("hello.eml", mailFileText("hello@example.org", "Offer")), scratchFileWith("nameless.eml", mailFileText(nullptr, "Offer"))});
     dropOn(*container, data);
 
     EXPECT_EQ(filenamesOf(shown->allObjects()), (std::vector<std::string> {"old.txt", "offer.pdf", "agenda.txt", "budget.ods", "hello.eml"}));
@@ -199,7 +173,7 @@ TEST_F(ContactsFileViews, StoredFilesDraggedOnTheIconsMoveIntoTheFolderOtherObje
 {
     openFolderViewer(*board);
     OVDisplayGroup* shown = container->displayGroup();
-    const auto before = visibleWindows();
+    const auto before = visibleWindowsNow();
     QMimeData data;
     setObjects(data, {moved.get(), company.get(), old.get()});
     dropOn(*container, data);
@@ -217,9 +191,9 @@ TEST_F(ContactsFileViews, DeliveredMailsBecomeEMailsOfTheFolder)
 {
     openFolderViewer(*board);
     auto mails = MutableDictionary::dictionary();
-    mails->setObjectForKey(Data::withString(mailText(nullptr)).get(), *String::withUTF8(scratch("nameless.eml")));
-    mails->setObjectForKey(Data::withString(mailText("offer@example.org")).get(), *String::withUTF8(scratch("offer.eml")));
-    const auto before = visibleWindows();
+    mails->setObjectForKey(Data::withString(mailFileText(nullptr, "Offer")).get(), *String::withUTF8(scratch("nameless.eml")));
+    mails->setObjectForKey(Data::withString(mailFileText("offer@example.org", "Offer")).get(), *String::withUTF8(scratch("offer.eml")));
+    const auto before = visibleWindowsNow();
     container->dragAndDropHandler()->perform(Selector("containerView:receiveDroppedMails:"), {Ref<Object>(container), Ref<Object>(mails.get())});
     endOfEvent();
 
@@ -251,9 +225,9 @@ TEST_F(ContactsFileViews, TheDepotTableTakesFilesIntoTheSelectedFolderAndOpensOn
             table = each;
     ASSERT_TRUE(table);
 
-    const auto before = visibleWindows();
+    const auto before = visibleWindowsNow();
     QMimeData data;
-    setPaths(data, {writeScratch("minutes.txt", "minutes")});
+    setPaths(data, {scratchFileWith("minutes.txt", "minutes")});
     dropOn(*table, data);
     EXPECT_EQ(filenamesOf(listed->displayedObjects()), (std::vector<std::string> {"old.txt", "minutes.txt"}));
     EXPECT_EQ(newWindowTitles(before).size(), 1u) << "the new file's viewer";
@@ -261,7 +235,7 @@ TEST_F(ContactsFileViews, TheDepotTableTakesFilesIntoTheSelectedFolderAndOpensOn
     click("Save");
     EXPECT_EQ(storedFilesOf(*board), (std::vector<std::string> {"minutes.txt", "old.txt"}));
 
-    for (Window* each : visibleWindows())
+    for (Window* each : visibleWindowsNow())
         if (std::find(before.begin(), before.end(), each) == before.end())
             each->close();
     endOfEvent();
