@@ -253,7 +253,7 @@ constexpr const char* checkOutsForm = R"({
 // The files the user chosen in the box may read, of the selected category and linked from the
 // selected company; the list's own controller exports them.
 constexpr const char* accessCheckForm = R"({
-    identifier = CONTACTS-FILE-ACCESS-CHECK; name = "Access Check"; title = "Access Check"; size = "780,520";
+    identifier = CONTACTS-FILE-ACCESS-CHECK; name = "Access Check"; title = "Access Check"; size = "640,520";
     filesOwner = { identifier = -2; className = FBMarkupController; };
     controllers = ({ identifier = 30; className = FilesAccessCheckController; }, { identifier = 31; className = FilesAccessCheckListController; });
     displayGroups = ({ identifier = 1; entityName = Contacts_FileCategory; fetchOnLoad = 1; autoSelect = 0; },
@@ -262,8 +262,8 @@ constexpr const char* accessCheckForm = R"({
                      { identifier = 14; entityName = Contacts_Company; fetchOnLoad = 1; autoSelect = 0; },
                      { identifier = 17; entityName = Contacts_Business; autoSelect = 0; });
     elements = (
-        { identifier = 4; kind = TableView; rect = "0,0,300,90"; allowsEmptySelection = 1; columns = ({ key = denotation; label = Category; width = 280; }); },
-        { identifier = 15; kind = TableView; rect = "0,0,310,90"; allowsEmptySelection = 1; columns = ({ key = name; label = Company; width = 290; }); },
+        { identifier = 4; kind = TableView; rect = "0,0,220,90"; allowsEmptySelection = 1; columns = ({ key = denotation; label = Category; width = 200; }); },
+        { identifier = 15; kind = TableView; rect = "0,0,240,90"; allowsEmptySelection = 1; columns = ({ key = name; label = Company; width = 220; }); },
         { identifier = 18; kind = TableView; rect = "0,0,140,90"; allowsEmptySelection = 1; columns = ({ key = name; label = Business; width = 120; }); },
         { identifier = 16; kind = Box; boxType = 1; elements = (4, 15, 18); },
         { identifier = 5; kind = Combo; rect = "0,0,200,24"; label = "User:"; },
