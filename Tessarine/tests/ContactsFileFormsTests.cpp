@@ -151,6 +151,32 @@ TEST_F(ContactsFileForms, UsersAndGroupsAreAddedOnceAsReadingRows)
     }
 }
 
+// A viewer lists the privilege rows of its own file or folder, not those of the others.
+TEST_F(ContactsFileForms, EachViewerListsTheRowsOfItsOwnObjectOnly)
+{
+    Ref<OVObject> root = context->currentUser();
+    ASSERT_TRUE(root);
+    struct Kind {
+        const char* entity;
+        const char* rowEntity;
+        const char* rowsKey;
+    };
+    for (const Kind& kind : {Kind {"Contacts_File", "Contacts_FilePrivilege", "filePrivileges"}, {"Contacts_FileFolder", "Contacts_FolderPrivilege", "folderPrivileges"}}) {
+        SCOPED_TRACE(kind.entity);
+        auto granted = insertObject(*context, kind.entity, {{"name", text("granted")}});
+        auto other = insertObject(*context, kind.entity, {{"name", text("other")}});
+        auto row = insertObject(*context, kind.rowEntity, {{"user", root}, {"accesslevel", Number::numberWithInt(1)}});
+        granted->addObjectToBothSidesOfRelationshipWithKey(row.get(), *text(kind.rowsKey));
+        context->saveChanges();
+        for (auto [object, expected] : {std::pair {other.get(), 0u}, {granted.get(), 1u}}) {
+            ASSERT_TRUE(openViewer(*object));
+            OVDisplayGroup* rows = listOf(kind.rowEntity);
+            ASSERT_TRUE(rows);
+            EXPECT_EQ(rows->displayedObjects().count(), expected) << textOfValue(object->valueForKey(*text("name")).get());
+        }
+    }
+}
+
 // Renew: the category's rule, else one year after the expiry date, else one year from now.
 TEST_F(ContactsFileForms, RenewTakesTheCategoryElseAddsAYear)
 {

@@ -12,6 +12,7 @@
 #include "Platform/Core/Processes/Task.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Gui/Controls/Matrix.h"
+#include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Application/Workspace.h"
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Panels/SavePanel.h"
@@ -21,6 +22,7 @@
 #include "Tessarine/tests/ControllerTestSupport.h"
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -195,6 +197,27 @@ protected:
     }
 
     std::string scratch(const char* name) const { return (std::filesystem::path(folder.path->utf8()) / name).string(); }
+    // A file of the scratch folder holding the contents; its path.
+    std::string scratchFileWith(const char* name, const std::string& contents) const
+    {
+        const std::string path = scratch(name);
+        std::ofstream(path, std::ios::binary) << contents;
+        return path;
+    }
+    // A mail as a mail program keeps it, with the message identifier when there is one.
+    static std::string mailFileText(const char* identifier, const char* subject)
+    {
+        std::string headers = identifier ? std::string("Message-ID: <") + identifier + ">\r\n" : std::string();
+        return headers + "From: Anna Berger <anna@example.org>\r\nTo: office@example.org\r\nSubject: " + subject + "\r\n\r\nHello\r\n";
+    }
+    static std::vector<Window*> visibleWindowsNow()
+    {
+        std::vector<Window*> windows;
+        for (const Ref<Window>& each : Application::sharedApplication().windows())
+            if (each->isVisible())
+                windows.push_back(each.get());
+        return windows;
+    }
 
     Window* window = nullptr;
 };

@@ -111,27 +111,38 @@ Ref<Array> Contacts_FileFolderBrowserController::foldersForFolder(OVObject* fold
     return byName(*tops);
 }
 
-OVObject* Contacts_FileFolderBrowserController::folderAt(long column, long row) const
+Ref<Array> Contacts_FileFolderBrowserController::foldersInColumn(long column) const
 {
     Browser* browser = browser_.get();
+    if (browser && column <= browser->lastColumn() && static_cast<size_t>(column) < shownColumns_.size() && shownColumns_[static_cast<size_t>(column)])
+        return shownColumns_[static_cast<size_t>(column)];
     OVObject* parent = nullptr;
     for (long before = 0; before < column; ++before) {
         const long selected = browser ? browser->selectedRowInColumn(before) : -1;
-        Ref<Array> folders = foldersForFolder(parent);
+        Ref<Array> folders = foldersInColumn(before);
         if (selected < 0 || static_cast<size_t>(selected) >= folders->count())
-            return nullptr;
+            return Array::array();
         parent = as<OVObject>(folders->objectAtIndex(static_cast<size_t>(selected)));
     }
-    Ref<Array> folders = foldersForFolder(parent);
+    return foldersForFolder(parent);
+}
+
+OVObject* Contacts_FileFolderBrowserController::folderAt(long column, long row) const
+{
+    Ref<Array> folders = foldersInColumn(column);
     return row >= 0 && static_cast<size_t>(row) < folders->count() ? as<OVObject>(folders->objectAtIndex(static_cast<size_t>(row))) : nullptr;
 }
 
 long Contacts_FileFolderBrowserController::browserNumberOfRowsInColumn(Browser*, long column)
 {
-    OVObject* parent = column > 0 ? folderAt(column - 1, browser_ ? browser_->selectedRowInColumn(column - 1) : -1) : nullptr;
-    if (column > 0 && !parent)
+    if (column < 0)
         return 0;
-    return static_cast<long>(foldersForFolder(parent)->count());
+    // The column is computed anew; its cells and the columns after it read what it shows.
+    shownColumns_.resize(static_cast<size_t>(column));
+    OVObject* parent = column > 0 ? folderAt(column - 1, browser_ ? browser_->selectedRowInColumn(column - 1) : -1) : nullptr;
+    Ref<Array> folders = column > 0 && !parent ? Array::array() : foldersForFolder(parent);
+    shownColumns_.push_back(folders);
+    return static_cast<long>(folders->count());
 }
 
 void Contacts_FileFolderBrowserController::browserWillDisplayCellAtRowColumn(Browser*, Cell* cell, long row, long column)
@@ -143,8 +154,10 @@ void Contacts_FileFolderBrowserController::browserWillDisplayCellAtRowColumn(Bro
     if (auto* center = as<OVObject>(nilForNull(folder->valueForKey(*"profitCenter"_s).get())))
         title = String::format("%@ [%@]", title.get(), nameOf(*center).get());
     cell->setStringValue(*title);
-    if (auto* browserCell = dynamic_cast<BrowserCell*>(cell))
-        browserCell->setLeaf(foldersForFolder(folder)->count() == 0);
+    if (auto* browserCell = dynamic_cast<BrowserCell*>(cell)) {
+        auto* subFolders = as<Array>(nilForNull(folder->valueForKey(*subFoldersKey).get()));
+        browserCell->setLeaf(!subFolders || subFolders->count() == 0);
+    }
 }
 
 Ref<Object> Contacts_FileFolderBrowserController::objectForColumnRow(long column, long row) { return folderAt(column, row); }

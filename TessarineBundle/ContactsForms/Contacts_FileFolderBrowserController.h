@@ -66,7 +66,10 @@ private:
     static std::vector<Ref<OVObjectID>> chainOf(OVObject* folder);
     // Selects, column by column, the folders of these identities, as far as they are found.
     void selectChain(const std::vector<Ref<OVObjectID>>& chain);
-    // The folder at the row of the column, following the selection of the columns before it.
+    // The folders of the column as the browser shows them: as computed when it last loaded the
+    // column, else following the selection of the columns before it.
+    Ref<Array> foldersInColumn(long column) const;
+    // The folder at the row of the column.
     OVObject* folderAt(long column, long row) const;
 
     ObserverToken subjectChanged_;
@@ -74,6 +77,9 @@ private:
     ObserverToken storeInvalidated_;
     ObserverToken didRefetch_;
     std::vector<Ref<OVObjectID>> rememberedChain_;
+    // What each loaded column shows: a column's cells are filled once per load, not sorted anew
+    // for every cell.
+    std::vector<Ref<Array>> shownColumns_;
 };
 
 // The depot form: the browser above, the selected folder's files beside it, confined to the

@@ -11,6 +11,7 @@
 #include "Platform/Gui/Application/Application.h"
 #include "TessarineBundle/Contacts/Logic/ContactsFileAccessCheck.h"
 #include "TessarineBundle/Contacts/Logic/ContactsFileSearch.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Company.h"
 #include "TessarineBundle/ContactsForms/ContactsExportPanel.h"
 #include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
 #include "TessarineBundle/ContactsForms/ContactsUserBox.h"
@@ -20,6 +21,7 @@ DEFINE_CLASS(Contacts_FilesAccessCheckController, NativeSuperController,
     c.method("doubleClicked:", &Contacts_FilesAccessCheckController::openInspector);
     c.method("openInspector:", &Contacts_FilesAccessCheckController::openInspector);
     c.method("clear:", &Contacts_FilesAccessCheckController::clear);
+    c.keySetter("setBusinessDisplayGroup:", &Contacts_FilesAccessCheckController::setBusinessDisplayGroup);
     c.keySetter("setFileDisplayGroup:", &Contacts_FilesAccessCheckController::setFileDisplayGroup);
     c.keySetter("setUserDisplayGroup:", &Contacts_FilesAccessCheckController::setUserDisplayGroup);
     c.keySetter("setCategoryDisplayGroup:", &Contacts_FilesAccessCheckController::setCategoryDisplayGroup);
@@ -30,7 +32,12 @@ DEFINE_CLASS(Contacts_FilesAccessCheckListController, NativeSuperController,
     c.method("exportCSV:", &Contacts_FilesAccessCheckListController::exportCSV);
     c.keySetter("setFileDisplayGroup:", &Contacts_FilesAccessCheckListController::setFileDisplayGroup););
 
-void Contacts_FilesAccessCheckController::awakeFromSleep() { fillContactsUserBox(userComboBox_.get(), userDisplayGroup_.get()); }
+void Contacts_FilesAccessCheckController::awakeFromSleep()
+{
+    if (OVDisplayGroup* businesses = businessDisplayGroup_.get())
+        Contacts_Business::forceDefaultBusinessOnDisplayGroup(*businesses);
+    fillContactsUserBox(userComboBox_.get(), userDisplayGroup_.get());
+}
 
 void Contacts_FilesAccessCheckController::fetch(Object*)
 {

@@ -9,7 +9,8 @@ class OVObject;
 
 // The access check form: the files the user chosen in the box may read (ContactsFileAccessCheck),
 // of the selected category and linked from the selected company when they are; without a user, the
-// files the person logged on may read.
+// files the person logged on may read. The default business is selected in its list as the form
+// opens.
 class Contacts_FilesAccessCheckController : public NativeSuperController {
     OBJECT_CLASS(Contacts_FilesAccessCheckController)
 public:
@@ -18,6 +19,7 @@ public:
     void openInspector(Object* sender);
     void clear(Object* sender);
 
+    void setBusinessDisplayGroup(OVDisplayGroup* group) { businessDisplayGroup_ = group; }
     void setFileDisplayGroup(OVDisplayGroup* group) { fileDisplayGroup_ = group; }
     void setUserDisplayGroup(OVDisplayGroup* group) { userDisplayGroup_ = group; }
     void setCategoryDisplayGroup(OVDisplayGroup* group) { categoryDisplayGroup_ = group; }
@@ -25,6 +27,7 @@ public:
     void setUserComboBox(ComboBox* box) { userComboBox_ = box; }
 
 private:
+    WeakRef<OVDisplayGroup> businessDisplayGroup_;
     WeakRef<OVDisplayGroup> fileDisplayGroup_;
     WeakRef<OVDisplayGroup> userDisplayGroup_;
     WeakRef<OVDisplayGroup> categoryDisplayGroup_;

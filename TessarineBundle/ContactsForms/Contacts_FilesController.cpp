@@ -14,6 +14,7 @@
 #include "TessarineBundle/Contacts/Logic/ContactsExport.h"
 #include "TessarineBundle/Contacts/Logic/ContactsFileSearch.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Company.h"
 #include "TessarineBundle/ContactsForms/ContactsExportPanel.h"
 #include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
 
@@ -23,6 +24,7 @@ DEFINE_CLASS(Contacts_FilesController, NativeSuperController,
     c.method("doubleClicked:", &Contacts_FilesController::openInspector);
     c.method("openInspector:", &Contacts_FilesController::openInspector);
     c.method("clear:", &Contacts_FilesController::clear);
+    c.keySetter("setBusinessDisplayGroup:", &Contacts_FilesController::setBusinessDisplayGroup);
     c.keySetter("setCompanyDisplayGroup:", &Contacts_FilesController::setCompanyDisplayGroup);
     c.keySetter("setCategoryDisplayGroup:", &Contacts_FilesController::setCategoryDisplayGroup);
     c.keySetter("setEmployeeDisplayGroup:", &Contacts_FilesController::setEmployeeDisplayGroup);
@@ -33,6 +35,8 @@ DEFINE_CLASS(Contacts_FilesController, NativeSuperController,
 
 void Contacts_FilesController::awakeFromSleep()
 {
+    if (OVDisplayGroup* businesses = businessDisplayGroup_.get())
+        Contacts_Business::forceDefaultBusinessOnDisplayGroup(*businesses);
     prepareContactsSearchForm(*this, nullptr, {nameField_.get()});
     if (Button* outside = withoutFolderSwitch_.get())
         outside->setState(OnState);

@@ -11,8 +11,8 @@ class TextField;
 // selected employee's files, else only the person's own files with "My files only", files outside
 // every folder unless "Also outside folders" is off, only the selected category's and only those
 // linked from the selected company; the selected files export as CSV. A double click and
-// Properties open the selected file's viewer, Clear empties the list. Its outlets are connected
-// by the form's markup.
+// Properties open the selected file's viewer, Clear empties the list. The default business is
+// selected in its list as the form opens. Its outlets are connected by the form's markup.
 class Contacts_FilesController : public NativeSuperController {
     OBJECT_CLASS(Contacts_FilesController)
 public:
@@ -27,6 +27,7 @@ public:
     // "files": the selected files, which the export's template lists.
     Ref<Object> ownValueForKey(const String& key) override;
 
+    void setBusinessDisplayGroup(OVDisplayGroup* group) { businessDisplayGroup_ = group; }
     void setCategoryDisplayGroup(OVDisplayGroup* group) { categoryDisplayGroup_ = group; }
     void setEmployeeDisplayGroup(OVDisplayGroup* group) { employeeDisplayGroup_ = group; }
     void setCompanyDisplayGroup(OVDisplayGroup* group) { companyDisplayGroup_ = group; }
@@ -36,6 +37,7 @@ public:
     void setWithoutFolderSwitch(Button* button) { withoutFolderSwitch_ = button; }
 
 private:
+    WeakRef<OVDisplayGroup> businessDisplayGroup_;
     WeakRef<OVDisplayGroup> categoryDisplayGroup_;
     WeakRef<OVDisplayGroup> employeeDisplayGroup_;
     WeakRef<OVDisplayGroup> companyDisplayGroup_;

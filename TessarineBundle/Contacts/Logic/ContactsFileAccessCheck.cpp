@@ -37,30 +37,35 @@ Ref<Set> groupsOfUser(OVObject& user)
     return groups;
 }
 
+// The files found, each once, in the order found.
+struct FoundFiles {
+    Ref<MutableArray> files = MutableArray::array();
+    Ref<MutableSet> seen = MutableSet::set();
+
+    void add(Object* file)
+    {
+        if (file && !seen->containsObject(file)) {
+            seen->addObject(file);
+            files->addObject(file);
+        }
+    }
+};
+
 // The user's own files, those without privileges, and those a privilege row grants to the user.
-Ref<Array> ownedUnguardedAndGranted(OVEditingContext& context, Object* userKey, OVQualifier* conditions)
+void addOwnedUnguardedAndGranted(FoundFiles& found, OVEditingContext& context, Object* userKey, OVQualifier* conditions)
 {
     auto united = OVUnionFetchSpecification::fetchSpecificationWithFetchSpecifications(*Array::withObjects({
         filesWhere(allOf(conditions, OVKeyValueQualifier::qualifierWithKey(*"ownerId"_s, Selector("isEqualTo:"), Ref<Object>(userKey)))),
         filesWhere(allOf(conditions, OVKeyIsNullQualifier::qualifierWithKey(*"privileges"_s))),
     }));
-    auto found = MutableArray::array();
-    auto seen = MutableSet::set();
-    auto add = [&](Object* file) {
-        if (file && !seen->containsObject(file)) {
-            seen->addObject(file);
-            found->addObject(file);
-        }
-    };
     if (auto files = context.objectsWithFetchSpecification(*united))
         for (const Ref<Object>& file : *files)
-            add(file.get());
+            found.add(file.get());
     auto grants = OVFetchSpecification::fetchSpecificationWithEntityName(&*"Contacts_FilePrivilege"_s,
         OVKeyValueQualifier::qualifierWithKey(*"userId"_s, Selector("isEqualTo:"), Ref<Object>(userKey)).get(), nullptr);
     if (auto rows = context.objectsWithFetchSpecification(*grants))
         for (const Ref<Object>& row : *rows)
-            add(nilForNull(row->valueForKey(*"backTo_File_filePrivileges"_s).get()));
-    return found;
+            found.add(nilForNull(row->valueForKey(*"backTo_File_filePrivileges"_s).get()));
 }
 
 } // namespace
@@ -71,7 +76,8 @@ Ref<Array> contactsFilesReadableByUser(OVEditingContext& context, OVObject& user
     if (!userKey)
         return Array::array();
     context.setRequestingUser(&user);
-    auto found = MutableArray::withArray(*ownedUnguardedAndGranted(context, userKey.get(), conditions));
+    FoundFiles found;
+    addOwnedUnguardedAndGranted(found, context, userKey.get(), conditions);
     const Ref<Set> groups = groupsOfUser(user);
     auto guarded = context.objectsWithFetchSpecification(*filesWhere(allOf(conditions, OVKeyIsNotNullQualifier::qualifierWithKey(*"privileges"_s))));
     for (const Ref<Object>& file : guarded ? *guarded : *Array::array()) {
@@ -79,9 +85,9 @@ Ref<Array> contactsFilesReadableByUser(OVEditingContext& context, OVObject& user
         const int privileges = number ? number->intValue() : 0;
         Ref<Object> group = nilForNull(file->valueForKey(*"group"_s).get());
         const bool readable = (privileges & othersRead) || ((privileges & groupRead) && group && groups->containsObject(group.get()));
-        if (readable && !found->containsObject(file.get()))
-            found->addObject(file.get());
+        if (readable)
+            found.add(file.get());
     }
     context.setRequestingUser(nullptr);
-    return found;
+    return found.files;
 }

@@ -48,7 +48,7 @@ constexpr const char* fileViewer = "{"
     "identifier = contactsFileViewer; name = ContactsFileViewer; title = File; size = \"640,640\";"
     "controllers = ({ identifier = 30; className = FileController; });"
     "anchorDisplayGroup = { identifier = 1; entityName = Contacts_File; };"
-    "displayGroups = ({ identifier = 2; entityName = Contacts_FilePrivilege; },"
+    "displayGroups = ({ identifier = 2; },"
     "    { identifier = 3; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; },"
     "    { identifier = 4; entityName = TXGroup; fetchOnLoad = 1; autoSelect = 0; });"
     "elements = ("
@@ -102,12 +102,13 @@ constexpr const char* fileViewer = "{"
     ");"
     "}";
 
-// The folder: its name, the access switches and the privilege rows for users and groups.
+// The folder: its name, the access switches, the privilege rows for users and groups, and its files
+// as icons (files dropped there join the folder).
 constexpr const char* folderViewer = "{"
-    "identifier = contactsFolderViewer; name = ContactsFolderViewer; title = Folder; size = \"640,560\";"
-    "controllers = ({ identifier = 30; className = FileFolderController; });"
+    "identifier = contactsFolderViewer; name = ContactsFolderViewer; title = Folder; size = \"640,700\";"
+    "controllers = ({ identifier = 30; className = FileFolderController; }, { identifier = 31; className = FilesIconController; });"
     "anchorDisplayGroup = { identifier = 1; entityName = Contacts_FileFolder; };"
-    "displayGroups = ({ identifier = 2; entityName = Contacts_FolderPrivilege; },"
+    "displayGroups = ({ identifier = 2; }, { identifier = 6; autoSelect = 0; },"
     "    { identifier = 3; entityName = _User_; fetchOnLoad = 1; autoSelect = 0; },"
     "    { identifier = 4; entityName = TXGroup; fetchOnLoad = 1; autoSelect = 0; });"
     "elements = ("
@@ -124,10 +125,16 @@ constexpr const char* folderViewer = "{"
     "    { identifier = 20; kind = Box; boxType = 2; elements = (11, 13); },"
     "    { identifier = 21; kind = Box; boxType = 2; elements = (12, 14); },"
     "    { identifier = 22; kind = Box; boxType = 1; elements = (20, 21); },"
-    "    { identifier = 24; kind = Box; boxType = 2; elements = (5, 52, 10, 22, 18); }"
+    "    { identifier = 25; kind = ContainerView; rect = \"0,0,620,140\"; instanceOf = FormContainerView; allowsEmptySelection = 1; hExpand = 1; vExpand = 1;"
+    "        columns = ({ key = filename; }); },"
+    "    { identifier = 24; kind = Box; boxType = 2; elements = (5, 52, 10, 22, 25, 18); }"
     ");"
     "connections = ("
     "    { kind = MasterDetail; owner = 2; target = 1; aspect = parent; outlet = folderPrivileges; },"
+    "    { kind = MasterDetail; owner = 6; target = 1; aspect = parent; outlet = files; },"
+    "    { kind = ContainerView; owner = 25; target = 6; aspect = displayGroup; },"
+    "    { kind = Outlet; owner = 31; target = 6; aspect = fileDisplayGroup; },"
+    "    { kind = Outlet; owner = 31; target = 25; aspect = containerView; },"
     "    { kind = Value; owner = 5; target = 1; aspect = value; outlet = name; },"
     "    { kind = TableView; owner = 10; target = 2; aspect = displayGroup; },"
     "    { kind = TableView; owner = 11; target = 3; aspect = displayGroup; },"
@@ -170,14 +177,15 @@ constexpr const char* foldersForm = R"({
     );
 })";
 
-// The browser, the categories, and the files of the selected folder (of the selected category).
+// The browser, the categories, and the files of the selected folder (of the selected category), where
+// files dropped join the folder.
 constexpr const char* depotForm = R"({
     identifier = CONTACTS-FILE-DEPOT; name = "File Depot"; title = "File Depot"; size = "640,600";
     filesOwner = { identifier = -2; className = FBMarkupController; };
-    controllers = ({ identifier = 30; className = FileFolderDepotController; });
+    controllers = ({ identifier = 30; className = FileFolderDepotController; }, { identifier = 31; className = FilesListController; });
     displayGroups = ({ identifier = 1; entityName = Contacts_FileFolder; fetchOnLoad = 1; autoSelect = 0; },
                      { identifier = 10; entityName = Contacts_FileFolder; },
-                     { identifier = 11; entityName = Contacts_File; },
+                     { identifier = 11; },
                      { identifier = 12; entityName = Contacts_FileCategory; fetchOnLoad = 1; autoSelect = 0; });
     elements = (
         { identifier = 2; kind = Browser; rect = "0,0,620,220"; hExpand = 1; },
@@ -208,7 +216,9 @@ constexpr const char* depotForm = R"({
         { kind = Outlet; owner = 30; target = 10; aspect = anchorDisplayGroup; },
         { kind = Outlet; owner = 30; target = 11; aspect = fileDisplayGroup; },
         { kind = Outlet; owner = 30; target = 12; aspect = categoryDisplayGroup; },
-        { kind = Outlet; owner = 30; target = 2; aspect = browser; }
+        { kind = Outlet; owner = 30; target = 2; aspect = browser; },
+        { kind = Outlet; owner = 31; target = 11; aspect = fileDisplayGroup; },
+        { kind = Outlet; owner = 31; target = 14; aspect = tableView; }
     );
 })";
 
@@ -249,11 +259,13 @@ constexpr const char* accessCheckForm = R"({
     displayGroups = ({ identifier = 1; entityName = Contacts_FileCategory; fetchOnLoad = 1; autoSelect = 0; },
                      { identifier = 2; entityName = Contacts_File; },
                      { identifier = 3; entityName = _User_; fetchOnLoad = 1; autoSelect = 0; },
-                     { identifier = 14; entityName = Contacts_Company; fetchOnLoad = 1; autoSelect = 0; });
+                     { identifier = 14; entityName = Contacts_Company; fetchOnLoad = 1; autoSelect = 0; },
+                     { identifier = 17; entityName = Contacts_Business; autoSelect = 0; });
     elements = (
-        { identifier = 4; kind = TableView; rect = "0,0,300,90"; allowsEmptySelection = 1; columns = ({ key = denotation; label = Category; width = 280; }); },
-        { identifier = 15; kind = TableView; rect = "0,0,310,90"; allowsEmptySelection = 1; columns = ({ key = name; label = Company; width = 290; }); },
-        { identifier = 16; kind = Box; boxType = 1; elements = (4, 15); },
+        { identifier = 4; kind = TableView; rect = "0,0,220,90"; allowsEmptySelection = 1; columns = ({ key = denotation; label = Category; width = 200; }); },
+        { identifier = 15; kind = TableView; rect = "0,0,240,90"; allowsEmptySelection = 1; columns = ({ key = name; label = Company; width = 220; }); },
+        { identifier = 18; kind = TableView; rect = "0,0,140,90"; allowsEmptySelection = 1; columns = ({ key = name; label = Business; width = 120; }); },
+        { identifier = 16; kind = Box; boxType = 1; elements = (4, 15, 18); },
         { identifier = 5; kind = Combo; rect = "0,0,200,24"; label = "User:"; },
         { identifier = 6; kind = Button; rect = "0,0,80,24"; title = Check; },
         { identifier = 7; kind = Button; rect = "0,0,80,24"; title = Clear; },
@@ -270,6 +282,8 @@ constexpr const char* accessCheckForm = R"({
         { kind = TableView; owner = 4; target = 1; aspect = displayGroup; },
         { kind = TableView; owner = 8; target = 2; aspect = displayGroup; },
         { kind = TableView; owner = 15; target = 14; aspect = displayGroup; },
+        { kind = TableView; owner = 18; target = 17; aspect = displayGroup; },
+        { kind = Outlet; owner = 30; target = 17; aspect = businessDisplayGroup; },
         { kind = Action; owner = 8; target = 30; aspect = action; outlet = "doubleClicked:"; },
         { kind = Action; owner = 5; target = 30; aspect = action; outlet = "fetch:"; },
         { kind = Action; owner = 6; target = 30; aspect = action; outlet = "fetch:"; },
@@ -308,6 +322,7 @@ void addFileDepotFormRows(ContactsMetaRows& rows)
              {"Group delete", "Group delete", "Gruppe löschen"}, {"Others read", "Others read", "Andere lesen"},
              {"Others update", "Others update", "Andere ändern"}, {"Others delete", "Others delete", "Andere löschen"},
              {"Check-outs", "Check-outs", "Ausleihen"}, {"From:", "From:", "Ab:"}, {"Taken on", "Taken on", "Ausgeliehen am"},
-             {"Closed", "Closed", "Zurück"}, {"Access Check", "Access Check", "Zugriffsprüfung"}, {"Check", "Check", "Prüfen"}})
+             {"Closed", "Closed", "Zurück"}, {"Access Check", "Access Check", "Zugriffsprüfung"}, {"Check", "Check", "Prüfen"},
+             {"Clear", "Clear", "Leeren"}})
         rows.addTranslation(key, english, german);
 }

@@ -9,25 +9,27 @@
 
 namespace {
 
-// The categories, employees and companies to filter by, the name searched anywhere in the file
-// name (Return or Search), the owner and folder switches, the files found with their name and
-// extension below, and the buttons; the form's controller runs the search, a double click opens a
-// file's viewer.
+// The categories, employees and companies to filter by (the default business chosen beside them),
+// the name searched anywhere in the file name (Return or Search), the owner and folder switches,
+// the files found with their name and extension below, and the buttons; the form's controller runs
+// the search, a double click opens a file's viewer.
 constexpr const char* filesForm = R"({
-    identifier = CONTACTS-FILES; name = Files; title = Files; size = "640,560";
+    identifier = CONTACTS-FILES; name = Files; title = Files; size = "780,560";
     filesOwner = { identifier = -2; className = FBMarkupController; };
     controllers = ({ identifier = 30; className = FilesController; });
     displayGroups = ({ identifier = 1; entityName = Contacts_FileCategory; fetchOnLoad = 1; autoSelect = 0; },
                      { identifier = 2; entityName = Contacts_File; },
                      { identifier = 15; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; },
-                     { identifier = 18; entityName = Contacts_Company; fetchOnLoad = 1; autoSelect = 0; });
+                     { identifier = 18; entityName = Contacts_Company; fetchOnLoad = 1; autoSelect = 0; },
+                     { identifier = 26; entityName = Contacts_Business; autoSelect = 0; });
     elements = (
         { identifier = 3; kind = TableView; rect = "0,0,250,90"; allowsEmptySelection = 1;
             columns = ({ key = denotation; label = Category; width = 115; }, { key = expiresAfterYears; label = Years; width = 45; },
             { key = expirationModeString; label = Expiry; width = 70; }); },
         { identifier = 16; kind = TableView; rect = "0,0,170,90"; allowsEmptySelection = 1; columns = ({ key = person.name; label = Employee; width = 150; }); },
         { identifier = 19; kind = TableView; rect = "0,0,190,90"; allowsEmptySelection = 1; columns = ({ key = name; label = Company; width = 170; }); },
-        { identifier = 17; kind = Box; boxType = 1; elements = (3, 16, 19); },
+        { identifier = 27; kind = TableView; rect = "0,0,130,90"; allowsEmptySelection = 1; columns = ({ key = name; label = Business; width = 110; }); },
+        { identifier = 17; kind = Box; boxType = 1; elements = (3, 16, 19, 27); },
         { identifier = 4; kind = Value; rect = "0,0,300,22"; label = "Search:"; },
         { identifier = 5; kind = Switch; rect = "0,0,140,22"; items = ("My files only"); editable = 1; },
         { identifier = 6; kind = Switch; rect = "0,0,170,22"; items = ("Also outside folders"); editable = 1; },
@@ -52,6 +54,8 @@ constexpr const char* filesForm = R"({
         { kind = TableView; owner = 3; target = 1; aspect = displayGroup; },
         { kind = TableView; owner = 8; target = 2; aspect = displayGroup; },
         { kind = TableView; owner = 16; target = 15; aspect = displayGroup; },
+        { kind = TableView; owner = 27; target = 26; aspect = displayGroup; },
+        { kind = Outlet; owner = 30; target = 26; aspect = businessDisplayGroup; },
         { kind = TableView; owner = 19; target = 18; aspect = displayGroup; },
         { kind = Action; owner = 8; target = 30; aspect = action; outlet = "doubleClicked:"; },
         { kind = Action; owner = 24; target = 30; aspect = action; outlet = "openInspector:"; },
