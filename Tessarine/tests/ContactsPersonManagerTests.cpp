@@ -3,6 +3,7 @@
 // upkeep imports of the executive news through the open panel.
 
 #include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
