@@ -36,14 +36,13 @@ std::string mailWithIdentifier(const char* identifier, const char* subject)
 
 } // namespace
 
-class ContactsContainer : public ContactsFormTest {
+class ContactsContainer : public ContactsBlobServiceFormTest {
 protected:
     void SetUp() override
     {
-        ContactsFormTest::SetUp();
-        ASSERT_GT(service.port(), 0);
-        client = SRBlobServiceClient::initWithHost(*text("127.0.0.1"), service.port());
-        Contacts_File::setBlobManager(client.get());
+        ContactsBlobServiceFormTest::SetUp();
+        if (HasFatalFailure())
+            return;
         companies = openContactsForm("Companies", ContactsFormIdentifiers::companies);
         ASSERT_TRUE(companies);
         companiesWindow = window;
@@ -68,12 +67,6 @@ protected:
         handler = container->dragAndDropHandler();
         ASSERT_TRUE(handler && std::string(handler->className()) == "Contacts_ContainerController") << "the form's controller takes the drops";
         viewerContext = links->dataSource()->editingContext();
-    }
-
-    void TearDown() override
-    {
-        Contacts_File::setBlobManager(nullptr);
-        ContactsFormTest::TearDown();
     }
 
     // What the company's links lead to, by their string representation, in the list's order.
@@ -150,16 +143,6 @@ protected:
         return path;
     }
 
-    std::string storedContents(OVObject& file)
-    {
-        Ref<Number> key = as<Number>(file.primaryKey());
-        Ref<Data> contents = key ? client->getContentsWithFileId(*key, *text("ROOT")) : nullptr;
-        return contents ? std::string(contents->view()) : "(none)";
-    }
-
-    ServiceProcess service {BLOB_SERVICE_PROGRAM};
-    ScopedUserDefault root {"BlobService_ROOT", ""_s};
-    Ref<SRBlobServiceClient> client;
     FBMarkupController* companies = nullptr;
     Window* companiesWindow = nullptr;
     Window* viewerWindow = nullptr;

@@ -20,14 +20,13 @@
 #include <fstream>
 #include <set>
 
-class ContactsEMailManagerForm : public ContactsFormTest {
+class ContactsEMailManagerForm : public ContactsBlobServiceFormTest {
 protected:
     void SetUp() override
     {
-        ContactsFormTest::SetUp();
-        ASSERT_GT(service.port(), 0);
-        client = SRBlobServiceClient::initWithHost(*text("127.0.0.1"), service.port());
-        Contacts_File::setBlobManager(client.get());
+        ContactsBlobServiceFormTest::SetUp();
+        if (HasFatalFailure())
+            return;
         form = openContactsForm("E-Mails", ContactsFormIdentifiers::emails);
         ASSERT_TRUE(form);
         formWindow = window;
@@ -35,12 +34,6 @@ protected:
         categories = listOf("Contacts_FileCategory");
         ASSERT_TRUE(emails && categories);
         context = emails->dataSource()->editingContext();
-    }
-
-    void TearDown() override
-    {
-        Contacts_File::setBlobManager(nullptr);
-        ContactsFormTest::TearDown();
     }
 
     // An e-mail of the current user, or of another.
@@ -85,9 +78,6 @@ protected:
         return {0, 0};
     }
 
-    ServiceProcess service {BLOB_SERVICE_PROGRAM};
-    ScopedUserDefault root {"BlobService_ROOT", ""_s};
-    Ref<SRBlobServiceClient> client;
     FBMarkupController* form = nullptr;
     Window* formWindow = nullptr;
     OVDisplayGroup* emails = nullptr;

@@ -27,14 +27,13 @@
 #include <algorithm>
 #include <fstream>
 
-class ContactsFileViews : public ContactsFormTest {
+class ContactsFileViews : public ContactsBlobServiceFormTest {
 protected:
     void SetUp() override
     {
-        ContactsFormTest::SetUp();
-        ASSERT_GT(service.port(), 0);
-        client = SRBlobServiceClient::initWithHost(*text("127.0.0.1"), service.port());
-        Contacts_File::setBlobManager(client.get());
+        ContactsBlobServiceFormTest::SetUp();
+        if (HasFatalFailure())
+            return;
         files = openContactsForm("Files", ContactsFormIdentifiers::files, "Files");
         ASSERT_TRUE(files);
         filesWindow = window;
@@ -47,12 +46,6 @@ protected:
         board->addObjectToBothSidesOfRelationshipWithKey(old.get(), *text("files"));
         archive->addObjectToBothSidesOfRelationshipWithKey(moved.get(), *text("files"));
         context->saveChanges();
-    }
-
-    void TearDown() override
-    {
-        Contacts_File::setBlobManager(nullptr);
-        ContactsFormTest::TearDown();
     }
 
     // The folder's viewer, opened by the Files form, and its icon view.
@@ -120,16 +113,6 @@ protected:
         data.setData("application/x-tessarine-pasteboard;type=OVObjectsPboardType", QByteArray::fromStdString(list + ")"));
     }
 
-    std::string storedContents(OVObject& file)
-    {
-        Ref<Number> key = as<Number>(file.primaryKey());
-        Ref<Data> contents = key ? client->getContentsWithFileId(*key, *text("ROOT")) : nullptr;
-        return contents ? std::string(contents->view()) : "(none)";
-    }
-
-    ServiceProcess service {BLOB_SERVICE_PROGRAM};
-    ScopedUserDefault root {"BlobService_ROOT", ""_s};
-    Ref<SRBlobServiceClient> client;
     FBMarkupController* files = nullptr;
     Window* filesWindow = nullptr;
     OVEditingContext* context = nullptr;

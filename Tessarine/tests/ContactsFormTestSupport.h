@@ -4,6 +4,9 @@
 // buttons clicked and their lists read.
 
 #include "Baserik/Errors/SRAlertPanel.h"
+#include "Baserik/tests/ScopedUserDefault.h"
+#include "Baserik/tests/ServiceProcess.h"
+#include "Entavo/ChangePropagation/SRBlobServiceClient.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -19,6 +22,7 @@
 #include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Quarivo/FormViews/FormTableView.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_File.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
 
 #include <filesystem>
@@ -220,6 +224,38 @@ protected:
     }
 
     Window* window = nullptr;
+};
+
+// A contacts form test whose stored files go to the blob service program, run on a free port.
+class ContactsBlobServiceFormTest : public ContactsFormTest {
+protected:
+    void SetUp() override
+    {
+        ContactsFormTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_GT(service.port(), 0);
+        client = SRBlobServiceClient::initWithHost(*text("127.0.0.1"), service.port());
+        Contacts_File::setBlobManager(client.get());
+    }
+
+    void TearDown() override
+    {
+        Contacts_File::setBlobManager(nullptr);
+        ContactsFormTest::TearDown();
+    }
+
+    // What the service holds for the stored file, "(none)" when nothing.
+    std::string storedContents(OVObject& file)
+    {
+        Ref<Number> key = as<Number>(file.primaryKey());
+        Ref<Data> contents = key ? client->getContentsWithFileId(*key, *text("ROOT")) : nullptr;
+        return contents ? std::string(contents->view()) : "(none)";
+    }
+
+    ServiceProcess service {BLOB_SERVICE_PROGRAM};
+    ScopedUserDefault root {"BlobService_ROOT", ""_s};
+    Ref<SRBlobServiceClient> client;
 };
 
 // Runs /usr/bin/python3 with the script and the arguments; its standard output, or nothing when it

@@ -21,14 +21,13 @@
 #include <fstream>
 #include <set>
 
-class ContactsObjectLinks : public ContactsFormTest {
+class ContactsObjectLinks : public ContactsBlobServiceFormTest {
 protected:
     void SetUp() override
     {
-        ContactsFormTest::SetUp();
-        ASSERT_GT(service.port(), 0);
-        client = SRBlobServiceClient::initWithHost(*text("127.0.0.1"), service.port());
-        Contacts_File::setBlobManager(client.get());
+        ContactsBlobServiceFormTest::SetUp();
+        if (HasFatalFailure())
+            return;
         FBMarkupController* list = openContactsForm("Companies", "CONTACTS-COMPANIES");
         ASSERT_TRUE(list);
         OVDisplayGroup* companies = listOf("Contacts_Company");
@@ -40,12 +39,6 @@ protected:
         viewer = as<FBMarkupController>(list->openViewerForObject(company.get(), nullptr, false));
         ASSERT_TRUE(viewer && viewer->mainWin());
         window = viewer->mainWin();
-    }
-
-    void TearDown() override
-    {
-        Contacts_File::setBlobManager(nullptr);
-        ContactsFormTest::TearDown();
     }
 
     // Shows the viewer's page of that label.
@@ -146,9 +139,6 @@ protected:
         return count;
     }
 
-    ServiceProcess service {BLOB_SERVICE_PROGRAM};
-    ScopedUserDefault root {"BlobService_ROOT", ""_s};
-    Ref<SRBlobServiceClient> client;
     OVEditingContext* context = nullptr;
     FBMarkupController* viewer = nullptr;
     Ref<OVObject> company;
