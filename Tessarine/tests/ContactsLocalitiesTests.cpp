@@ -10,7 +10,6 @@
 #include "Entavo/MetaObjects/TXClass.h"
 #include "Entavo/MetaObjects/TXModule.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
-#include "Platform/Core/Geometry/GeometryText.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Values/Data.h"
@@ -18,7 +17,6 @@
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Quarivo/FormViews/Quarivo.h"
 #include "Quarivo/MapViewer/FBMapView.h"
-#include "Quarivo/MapViewer/MapViewController.h"
 #include "Quarivo/MapViewer/SRMapViewController.h"
 #include "Quarivo/MapViewer/StandardMapViewController.h"
 #include "Baserik/Maps/SRMapRequest.h"
@@ -30,6 +28,7 @@
 #include "TessarineBundle/Contacts/Logic/Contacts_Locality.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Location.h"
 #include "TessarineBundle/Contacts/Logic/LocalityImport.h"
+#include "Tessarine/tests/ContactsLocalityMapWindow.h"
 #include "Tessarine/tests/ContactsModuleTestSupport.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
 #include "Tessarine/tests/TwoTownsServed.h"
@@ -448,15 +447,10 @@ TEST_F(ContactsLogisticsItems, TheLocalityAccessoryLeavesAVetoedLocationInItsPla
         ASSERT_TRUE(locality);
         auto location = as<OVObject>(locality->valueForKey(*text("location")));
         ASSERT_TRUE(location && Contacts_Location::validLocation(location.get()));
-        auto mapWindow = make<MapViewController>();
-        ASSERT_TRUE(mapWindow->mainWin());
-        mapWindow->setAccessoryControllerClass(*text("Contacts_MapViewLocalityMapAccessoryController"), Dictionary::withEntries({{text("locality"), locality}}).get());
-        StandardMapViewController* map = nullptr;
-        for (FBMapView* view : viewsIn<FBMapView>(*mapWindow->mainWin()))
-            map = as<StandardMapViewController>(view->dropHandler());
-        Button* relocate = buttonIn(*mapWindow->mainWin(), "Relocate");
-        ASSERT_TRUE(map && relocate);
-        mapWindow->displayMapForPresentableObjects(Array::withObjects({Ref<Object>(locality)}).get());
+        ContactsLocalityMapWindow mapWindow(*locality);
+        StandardMapViewController* map = mapWindow.map;
+        ASSERT_TRUE(map && mapWindow.relocate);
+        mapWindow.controller->displayMapForPresentableObjects(Array::withObjects({Ref<Object>(locality)}).get());
         ASSERT_TRUE(map->mapRequest());
 
         const Size size = map->mapView()->bounds().size;
@@ -465,15 +459,12 @@ TEST_F(ContactsLogisticsItems, TheLocalityAccessoryLeavesAVetoedLocationInItsPla
         const Rect section = map->mapRequest()->visibleMapSection();
         ASSERT_TRUE(section.size.width > 0 && pointInRect(clicked, section)) << "a place on the map shown";
         ASSERT_GT(std::abs(clicked.x - 13.4) + std::abs(clicked.y - 52.5), 1e-4) << "away from the item's";
-        relocate->setState(OnState);
-        NotificationCenter::defaultCenter().postNotificationName(MapViewMouseDoubleClickedNotificationName, map->mapView(),
-            Dictionary::withEntries({{text("mouseDownLoc"), textFromPoint(pixel)}}).get());
-        endOfEvent();
+        mapWindow.relocate->setState(OnState);
+        mapWindow.doubleClickAt(pixel);
         auto textOf = [](Ref<Number> value) { return textOfValue(value.get()); };
         const auto expected = each.moves ? std::pair {textOf(Number::numberWithFloat(static_cast<float>(clicked.x))), textOf(Number::numberWithFloat(static_cast<float>(clicked.y)))}
                                          : std::pair {textOf(degrees(13.4)), textOf(degrees(52.5))};
         EXPECT_EQ(std::pair(valueText(location.get(), "x"), valueText(location.get(), "y")), expected);
-        EXPECT_EQ(relocate->state(), OffState);
-        mapWindow->shutdown();
+        EXPECT_EQ(mapWindow.relocate->state(), OffState);
     }
 }
