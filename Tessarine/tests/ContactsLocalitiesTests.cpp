@@ -20,14 +20,18 @@
 #include "Quarivo/MapViewer/SRMapViewController.h"
 #include "Quarivo/MapViewer/StandardMapViewController.h"
 #include "Baserik/Maps/SRMapRequest.h"
+#include "Mapestra/tests/MapServerTestSupport.h"
+#include "Platform/Core/Geometry/RectFunctions.h"
 #include "Baserik/Locating/SRLocateResponseAddress.h"
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "TessarineBundle/Contacts/Logic/ContactsFoundAddresses.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Locality.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Location.h"
 #include "TessarineBundle/Contacts/Logic/LocalityImport.h"
+#include "Tessarine/tests/ContactsLocalityMapWindow.h"
 #include "Tessarine/tests/ContactsModuleTestSupport.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
+#include "Tessarine/tests/TwoTownsServed.h"
 
 #include <gtest/gtest.h>
 
@@ -404,4 +408,63 @@ TEST_F(ContactsLogisticsItems, ALogisticsItemIsShownInAMapWindowOfItsOwn)
     controller = nullptr;
     EXPECT_TRUE(windowsTitled("Polter P-17", true).empty()) << "closed with the controller";
     EXPECT_FALSE(itemWindows.front()->isVisible());
+}
+
+// The locality accessory moves its locality through the ordinary change path, so a locality at a
+// logistics item's location stays while the item holds withdrawal orders. The change path lets
+// ROOT past the veto, so a clerk moves them here: the locality at the item without orders moves,
+// the one at the item with an order stays, and the relocate switch is off after both.
+TEST_F(ContactsLogisticsItems, TheLocalityAccessoryLeavesAVetoedLocationInItsPlace)
+{
+    registerResourcesBundleForKey(Quarivo::projectKey());
+    // Maps from the map server program, so the window's map has a section to click in.
+    TwoTownsServed towns(MAP_SERVER_PROGRAM);
+    ASSERT_NE(towns.server->port(), 0);
+    RootPrefixScope root(*towns.folder.path);
+    ScopedUserDefault raster("OSM_USEVECTOR", text("NO")), host("OSM_SERVER", text("127.0.0.1")), port("OSM_PORT", Number::numberWithInt(towns.server->port()));
+    auto localityAt = [&](const char* name, OVObject& place) {
+        auto made = insertRow(*context, "Contacts_Locality", {{"name", text(name)}});
+        made->takeValueForKey(&place, *text("location"));
+        return made;
+    };
+    auto atItem = localityAt("Polterplatz", *item);
+    auto atFree = localityAt("Freier Platz", *free);
+    context->saveChanges();
+    ASSERT_TRUE(addDatabaseUsers(*file, {{"CLERK", "c"}}));
+    auto clerk = logOnWithApplication("CLERK", "c");
+    ASSERT_TRUE(clerk);
+    OVEditingContext& clerkContext = *clerk->editingContext();
+    ASSERT_FALSE(clerkContext.isPowerUser(*text("CLERK")));
+
+    struct Case {
+        OVObject* locality;
+        bool moves;
+    };
+    const Case cases[] = {{atFree.get(), true}, {atItem.get(), false}};
+    for (const Case& each : cases) {
+        SCOPED_TRACE(valueText(each.locality, "name"));
+        auto locality = clerkContext.objectWithPrimaryKey(each.locality->primaryKey().get(), *text("Contacts_Locality"));
+        ASSERT_TRUE(locality);
+        auto location = as<OVObject>(locality->valueForKey(*text("location")));
+        ASSERT_TRUE(location && Contacts_Location::validLocation(location.get()));
+        ContactsLocalityMapWindow mapWindow(*locality);
+        StandardMapViewController* map = mapWindow.map;
+        ASSERT_TRUE(map && mapWindow.relocate);
+        mapWindow.controller->displayMapForPresentableObjects(Array::withObjects({Ref<Object>(locality)}).get());
+        ASSERT_TRUE(map->mapRequest());
+
+        const Size size = map->mapView()->bounds().size;
+        const Point pixel = makePoint(size.width / 4, size.height / 4);
+        const Point clicked = map->gpsFromPixel(pixel);
+        const Rect section = map->mapRequest()->visibleMapSection();
+        ASSERT_TRUE(section.size.width > 0 && pointInRect(clicked, section)) << "a place on the map shown";
+        ASSERT_GT(std::abs(clicked.x - 13.4) + std::abs(clicked.y - 52.5), 1e-4) << "away from the item's";
+        mapWindow.relocate->setState(OnState);
+        mapWindow.doubleClickAt(pixel);
+        auto textOf = [](Ref<Number> value) { return textOfValue(value.get()); };
+        const auto expected = each.moves ? std::pair {textOf(Number::numberWithFloat(static_cast<float>(clicked.x))), textOf(Number::numberWithFloat(static_cast<float>(clicked.y)))}
+                                         : std::pair {textOf(degrees(13.4)), textOf(degrees(52.5))};
+        EXPECT_EQ(std::pair(valueText(location.get(), "x"), valueText(location.get(), "y")), expected);
+        EXPECT_EQ(mapWindow.relocate->state(), OffState);
+    }
 }

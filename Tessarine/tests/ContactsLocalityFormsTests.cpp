@@ -20,6 +20,7 @@
 #include "Quarivo/MapViewer/SRMapViewController.h"
 #include "Quarivo/MapViewer/StandardMapViewController.h"
 #include "Tessarine/tests/ContactsFormTestSupport.h"
+#include "Tessarine/tests/ContactsLocalityMapWindow.h"
 #include "Tessarine/tests/ContactsLocateServed.h"
 #include "Tessarine/tests/TwoTownsServed.h"
 
@@ -184,24 +185,15 @@ TEST_F(ContactsPlacesForms, TheLocalityAccessoryMovesTheLocalityWhileItsSwitchIs
     location->takeValueForKey(Number::numberWithDouble(west.y).get(), *text("y"));
     context->saveChanges();
 
-    auto mapWindow = make<MapViewController>();
-    ASSERT_TRUE(mapWindow->mainWin());
-    mapWindow->setAccessoryControllerClass(*text("Contacts_MapViewLocalityMapAccessoryController"), Dictionary::withEntries({{text("locality"), locality}}).get());
-    StandardMapViewController* map = nullptr;
-    for (FBMapView* view : viewsIn<FBMapView>(*mapWindow->mainWin()))
-        map = as<StandardMapViewController>(view->dropHandler());
+    ContactsLocalityMapWindow mapWindow(*locality);
+    StandardMapViewController* map = mapWindow.map;
     ASSERT_TRUE(map && map->accessoryController()) << "the accessory panel by its class name";
-    Button* relocate = buttonIn(*mapWindow->mainWin(), "Relocate");
+    Button* relocate = mapWindow.relocate;
     ASSERT_TRUE(relocate);
-    mapWindow->displayMapForPresentableObjects(Array::withObjects({Ref<Object>(locality)}).get());
+    mapWindow.controller->displayMapForPresentableObjects(Array::withObjects({Ref<Object>(locality)}).get());
     ASSERT_EQ(map->mapRequest()->presentableObjects()->count(), 1u) << "the accessory shows the locality";
 
     const Size size = map->mapView()->bounds().size;
-    auto doubleClickAt = [&](Point pixel) {
-        NotificationCenter::defaultCenter().postNotificationName(MapViewMouseDoubleClickedNotificationName, map->mapView(),
-            Dictionary::withEntries({{text("mouseDownLoc"), textFromPoint(pixel)}}).get());
-        endOfEvent();
-    };
     const auto placed = [&] { return std::pair {valueText(location.get(), "x"), valueText(location.get(), "y")}; };
     const auto before = placed();
     struct Case {
@@ -221,7 +213,7 @@ TEST_F(ContactsPlacesForms, TheLocalityAccessoryMovesTheLocalityWhileItsSwitchIs
         SCOPED_TRACE(each.what);
         relocate->setState(each.switchedOn ? OnState : OffState);
         const Point place = map->gpsFromPixel(each.pixel);
-        doubleClickAt(each.pixel);
+        mapWindow.doubleClickAt(each.pixel);
         if (each.moves) {
             expected = {textOfValue(Number::numberWithFloat(static_cast<float>(place.x)).get()), textOfValue(Number::numberWithFloat(static_cast<float>(place.y)).get())};
             ASSERT_NE(expected, before);
@@ -240,7 +232,6 @@ TEST_F(ContactsPlacesForms, TheLocalityAccessoryMovesTheLocalityWhileItsSwitchIs
     const auto stored = rowsInFile(*databaseFile(), ("SELECT " + column.at(0).at(0) + " FROM " + table.at(0).at(0)).c_str());
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_NEAR(std::stod(stored.at(0).at(0)), movedTo.x, 1e-4);
-    mapWindow->shutdown();
 }
 
 // Map of the locality viewer: a map window of the locality's own with the relocating accessory,

@@ -7,12 +7,18 @@
 #include "Baserik/Maps/SRMapRequest.h"
 #include "Baserik/tests/FakeMapAndGuideServer.h"
 #include "Baserik/tests/MapTestSupport.h"
+#include "Mapestra/tests/MapServerTestSupport.h"
+#include "Platform/Core/Geometry/RectFunctions.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
+#include "Platform/Gui/tests/ViewPictureSupport.h"
+#include "Quarivo/MapViewer/FBMapView.h"
 #include "Quarivo/MapViewer/SRMapViewController.h"
 #include "Tessarine/tests/ContactsFormTestSupport.h"
 #include "Tessarine/tests/ContactsLocateServed.h"
+#include "Tessarine/tests/TwoTownsServed.h"
 
 #include <gtest/gtest.h>
 
@@ -369,4 +375,29 @@ TEST_F(ContactsLocationForm, TheMapShowsTheLocationMarkedWithTheSelectedAddresse
     }
     std::sort(marks.begin(), marks.end());
     EXPECT_EQ(marks, (std::vector<std::string> {"10115 Berlin", "P"}));
+}
+
+// The map server program draws the location's mark, a pure red ring, at the location's place in
+// the picture the shared viewer shows (a place in the map data of a town), and nowhere else.
+TEST_F(ContactsLocationForm, TheLocationsMarkIsDrawnAtItsPlace)
+{
+    TwoTownsServed towns(MAP_SERVER_PROGRAM);
+    ASSERT_NE(towns.server->port(), 0);
+    RootPrefixScope root(*towns.folder.path);
+    ScopedUserDefault raster("OSM_USEVECTOR", text("NO")), host("OSM_SERVER", text("127.0.0.1")), port("OSM_PORT", Number::numberWithInt(towns.server->port()));
+    const Point place = towns.near(0, 1, 0);
+    auto locality = savedLocality("Markt", {{"x", number(place.x)}, {"y", number(place.y)}});
+    ASSERT_TRUE(openLocationOf(*locality));
+    SRMapViewController& map = SRMapViewController::sharedController();
+    map.reset();
+    map.mapView()->setImage(nullptr);
+    click("Map");
+    ASSERT_TRUE(map.mapRequest());
+    ASSERT_TRUE(runUntil([&] { return map.mapView()->image() != nullptr; }, 20)) << "the map server's picture";
+    const Picture picture(Ref<BitmapImageRep>(&map.mapView()->image()->bitmap()));
+    const Point pixel = map.mapRequest()->pixelFromGPS(place, picture.bounds().size);
+    const auto pureRed = [](Pixel colour) { return colour[0] > 240 && colour[1] < 30 && colour[2] < 30; };
+    const Rect around = makeRect(pixel.x - 16, pixel.y - 16, 32, 32);
+    EXPECT_GE(picture.count(pureRed, around), 20u) << "the ring around the location's place";
+    EXPECT_EQ(picture.count(pureRed), picture.count(pureRed, around)) << "and no red elsewhere";
 }

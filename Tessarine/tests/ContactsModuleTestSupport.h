@@ -56,9 +56,9 @@ protected:
 
     // A log-on whose context has loaded the application and its English texts, as the program's:
     // the module's custom logic answers for its entities.
-    Ref<OVDatabaseConnection> logOnWithApplication()
+    Ref<OVDatabaseConnection> logOnWithApplication(const char* user = "ROOT", const char* password = "")
     {
-        auto connection = logOn("ROOT");
+        auto connection = logOnToFile(*file, user, false, password);
         if (!connection)
             return connection;
         auto& context = *connection->editingContext();
