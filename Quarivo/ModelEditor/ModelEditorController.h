@@ -240,6 +240,9 @@ private:
     void setFormValue(UIForm& form, Object* value, const String& column);
 
     Ref<String> browserPath_;
+    // The classes of the column the browser loads, sorted.
+    Ref<Array> loadingColumnClasses_;
+    long loadingColumn_ = -1;
     Ref<FormPrivilegesWindow> privilegesWindow_;
     Ref<Array> sortedEntities_;
     Ref<View> platformAccessoryView_;
