@@ -154,6 +154,33 @@ TEST_P(ModelEditorTest, ANewFormOpensInDesignModeDeletingAsksAndTheSaveWritesThe
     EXPECT_TRUE(stored->objectForKey(*static_cast<UIForm*>(editor->sortedForms().objectAtIndex(0))->identifier())) << "the new form";
 }
 
+// The forms list shows "Web" as a check box: a real click on a form's box turns it on and marks the
+// forms, a click on its name changes nothing, a second click on the box turns it off.
+TEST_P(ModelEditorTest, AClickOnAFormsWebCheckBoxTurnsItOnAndOff)
+{
+    TableView& forms = *editor->formsTableView();
+    const long web = forms.columnWithIdentifier(*text("isWebForm"));
+    ASSERT_GE(web, 0);
+    EXPECT_TRUE(dynamic_cast<ButtonCell*>(forms.tableColumns()[size_t(web)]->dataCell()));
+    ASSERT_EQ(namesOfForms(editor->sortedForms()), (std::vector<std::string> {"Orders", "Shop"}));
+    auto* orders = static_cast<UIForm*>(editor->sortedForms().objectAtIndex(0));
+    auto click = [&](long column) {
+        View& content = *editor->mainWin()->contentView();
+        Rect cell = forms.convertRectToView(forms.frameOfCellAtColumnRow(column, 0), &content);
+        double y = content.isFlipped() ? cell.midY() : content.frame().size.height - cell.midY();
+        postMousePress(*editor->mainWin(), cell.midX(), y);
+        postMouseRelease(*editor->mainWin(), cell.midX(), y);
+        deliverPostedInput();
+    };
+    click(web);
+    EXPECT_TRUE(orders->isWebForm());
+    EXPECT_TRUE(editor->mainWin()->isDocumentEdited());
+    click(0);
+    EXPECT_TRUE(orders->isWebForm());
+    click(web);
+    EXPECT_FALSE(orders->isWebForm());
+}
+
 TEST_P(ModelEditorTest, TogglingWithoutFormWindowsBeepsAndWithChangesSaysSo)
 {
     const auto beeps = Application::beepCount();
