@@ -204,6 +204,17 @@ TEST(TableViews, WideningTheTableWidensOnlyTheLastColumn)
     }
 }
 
+// A list on a page not yet shown is laid out at no height first; shown, its titles are whole again.
+TEST(TableViews, TheTitlesKeepTheirHeightAfterTheListWasLaidOutWithoutRoom)
+{
+    TableWindow list(10, 3, 10);
+    const Rect frame = list.scrollView->frame();
+    list.scrollView->setFrame(makeRect(frame.origin.x, frame.origin.y, frame.size.width, 0));
+    EXPECT_EQ(list.table->headerView()->frame().size.height, 0);
+    list.scrollView->setFrame(frame);
+    EXPECT_EQ(list.table->headerView()->frame().size.height, TableHeaderView::Height);
+}
+
 TEST(TableViews, AMovedColumnPostsBothIndexesFromCodeAndFromItsTitle)
 {
     TableWindow list(10, 5, 10);
