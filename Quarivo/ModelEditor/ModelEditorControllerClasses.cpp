@@ -373,6 +373,7 @@ void ModelEditorController::setAttributeValue(OBAttribute& attribute, Object* va
             return;
         }
         attribute.setCategory(category);
+        showInInspector(&attribute);
     } else if (column.isEqualToASCII("type")) {
         auto type = text ? OBType::typeWithName(*text, &obmodel()) : nullptr;
         if (!type) {
