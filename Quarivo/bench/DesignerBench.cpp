@@ -230,15 +230,7 @@ void BM_KeyBrowserColumnOf300Keys(benchmark::State& state)
     browser->setEntity(entity.get(), true, true, true);
     window->contentView()->addSubview(*browser);
     window->orderFront(nullptr);
-    drainElementCarriersBenchEvents();
-    for (auto _ : state) {
-        const double start = elementCarriersBenchSeconds();
-        browser->loadColumnZero();
-        window->contentView()->display();
-        state.SetIterationTime(elementCarriersBenchSeconds() - start);
-        drainElementCarriersBenchEvents();
-    }
-    state.counters["rows"] = static_cast<double>(browser->matrixInColumn(0)->numberOfRows());
+    timeBrowserColumnZero(state, *browser, *window);
     window->close();
 }
 BENCHMARK(BM_KeyBrowserColumnOf300Keys)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(ElementCarriersBenchIterations);

@@ -34,7 +34,6 @@
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Number.h"
-#include "Platform/Gui/Controls/Matrix.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/Designer/ConnectionBrowser.h"
 #include "Quarivo/ModelEditor/DBCFormController.h"
@@ -235,15 +234,7 @@ void BM_RoleModeClassColumnOf1000Classes(benchmark::State& state)
 {
     ModelEditorBenchGround& ground = modelEditorBenchGround();
     ground.showClassModel(true);
-    HeaderBrowser& browser = *ground.editor->browser();
-    for (auto _ : state) {
-        const double start = elementCarriersBenchSeconds();
-        browser.loadColumnZero();
-        ground.editor->mainWin()->contentView()->display();
-        state.SetIterationTime(elementCarriersBenchSeconds() - start);
-        drainElementCarriersBenchEvents();
-    }
-    state.counters["rows"] = static_cast<double>(browser.matrixInColumn(0)->numberOfRows());
+    timeBrowserColumnZero(state, *ground.editor->browser(), *ground.editor->mainWin());
 }
 BENCHMARK(BM_RoleModeClassColumnOf1000Classes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(modelEditorBenchIterations);
 

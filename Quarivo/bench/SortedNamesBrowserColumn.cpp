@@ -33,14 +33,19 @@ void timeSortedNamesBrowserColumn(benchmark::State& state, std::vector<Ref<Strin
     browser->setDelegate(column.get());
     window->contentView()->addSubview(*browser);
     window->orderFront(nullptr);
+    timeBrowserColumnZero(state, *browser, *window);
+    window->close();
+}
+
+void timeBrowserColumnZero(benchmark::State& state, Browser& browser, Window& window)
+{
     drainElementCarriersBenchEvents();
     for (auto _ : state) {
         const double start = elementCarriersBenchSeconds();
-        browser->loadColumnZero();
-        window->contentView()->display();
+        browser.loadColumnZero();
+        window.contentView()->display();
         state.SetIterationTime(elementCarriersBenchSeconds() - start);
         drainElementCarriersBenchEvents();
     }
-    state.counters["rows"] = static_cast<double>(browser->matrixInColumn(0)->numberOfRows());
-    window->close();
+    state.counters["rows"] = static_cast<double>(browser.matrixInColumn(0)->numberOfRows());
 }

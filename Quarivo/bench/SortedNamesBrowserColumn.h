@@ -19,6 +19,10 @@ public:
     std::vector<Ref<String>> sorted;
 };
 
-// Times column 0 of a bare browser of the names loaded and drawn in a window of the size, each
-// iteration on its own (manual time); the counter "rows" is what the column shows.
+class Window;
+
+// Times column 0 of the browser loaded and the window's content drawn, each iteration on its own
+// (manual time); what it leaves queued runs untimed. The counter "rows" is what the column shows.
+void timeBrowserColumnZero(benchmark::State& state, Browser& browser, Window& window);
+// The same for a bare browser of the names in a window of the size.
 void timeSortedNamesBrowserColumn(benchmark::State& state, std::vector<Ref<String>> names, Size size);
