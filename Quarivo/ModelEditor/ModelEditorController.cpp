@@ -56,7 +56,6 @@ DEFINE_CLASS(ModelEditorController, FBSessionController,
     c.method("newForm:", &ModelEditorController::newForm);
     c.method("renameForm:", &ModelEditorController::renameForm);
     c.method("formDoubledClicked", &ModelEditorController::formDoubledClicked);
-    c.method("formClicked", &ModelEditorController::formClicked);
     c.method("cut:", &ModelEditorController::cut);
     c.method("showFormPrivileges:", &ModelEditorController::showFormPrivileges);
     c.method("toggleView:", &ModelEditorController::toggleView);
@@ -168,7 +167,6 @@ void ModelEditorController::connectViews()
         table->setTarget(this);
         table->setAllowsEmptySelection(true);
     }
-    formsTableView_->setAction(Selector("formClicked"));
     formsTableView_->setDoubleAction(Selector("formDoubledClicked"));
     prepareObjectModelLists();
 }

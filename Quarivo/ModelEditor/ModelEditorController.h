@@ -133,8 +133,6 @@ public:
     void newForm(Object* sender);
     void renameForm(Object* sender);
     void formDoubledClicked();
-    // A click on a form's check box in the "Web" column turns it on or off.
-    void formClicked();
     // Asks; "Yes" takes them from the list, the store only at the next save.
     void deleteSelectedForms();
     void updateDisplayedForms();

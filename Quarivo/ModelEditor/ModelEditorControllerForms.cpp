@@ -90,21 +90,6 @@ void ModelEditorController::formDoubledClicked()
         window->showMainWin();
 }
 
-void ModelEditorController::formClicked()
-{
-    const long row = formsTableView_->clickedRow();
-    const long columnIndex = formsTableView_->clickedColumn();
-    const Array& forms = sortedForms();
-    if (row < 0 || size_t(row) >= forms.count() || columnIndex < 0)
-        return;
-    TableColumn& column = *formsTableView_->tableColumns()[size_t(columnIndex)];
-    if (!column.isEditable() || !columnIdentifier(column).isEqualToASCII("isWebForm"))
-        return;
-    auto* form = static_cast<UIForm*>(forms.objectAtIndex(size_t(row)));
-    setFormValue(*form, Number::numberWithInt(form->isWebForm() ? 0 : 1).get(), columnIdentifier(column));
-    formsTableView_->setNeedsDisplay(true);
-}
-
 void ModelEditorController::deleteSelectedForms()
 {
     auto selected = selectedForms();
