@@ -3,6 +3,7 @@
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 
 DEFINE_CLASS(OBModel, Object, );
 
@@ -38,6 +39,10 @@ void OBModel::setPropertyList(const Array& propertyList)
     for (const auto& old : classes())
         old->setModel(nullptr);
     classesDic_->removeAllObjects();
+    // The attributes' class types are found in the index of the classes read so far, not by
+    // collecting every class again for each of them.
+    readClasses_ = MutableDictionary::dictionary();
+    ScopeGuard dropIndex([this] { readClasses_ = nullptr; });
     std::vector<OBPostponedAttribute> postponed;
     for (const auto& entry : propertyList) {
         auto* dictionary = as<Dictionary>(entry.get());
@@ -53,6 +58,8 @@ void OBModel::setPropertyList(const Array& propertyList)
             continue;
         }
         addClass(read.get());
+        if (read && read->name())
+            read->collectAllClasses(*readClasses_);
     }
     for (const auto& later : postponed)
         if (auto attribute = OBAttribute::attributeWithPropertyList(*later.propertyList, this))
@@ -178,6 +185,15 @@ void OBModel::collectAllClasses(MutableDictionary& classes) const
 {
     for (const auto& top : this->classes())
         top->collectAllClasses(classes);
+}
+
+Ref<OBClass> OBModel::classNamedAtAnyLevel(const String& name) const
+{
+    if (readClasses_)
+        return as<OBClass>(readClasses_->objectForKey(name));
+    auto classes = MutableDictionary::dictionary();
+    collectAllClasses(*classes);
+    return as<OBClass>(classes->objectForKey(name));
 }
 
 void OBModel::collectSubClasses(MutableDictionary& classes) const

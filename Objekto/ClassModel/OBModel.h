@@ -40,6 +40,9 @@ public:
     void renameClassFrom(const String& oldName, const String& newName);
     // Every class at any level (sub-classes and roles), by name.
     void collectAllClasses(MutableDictionary& classes) const;
+    // The class of the name at any level, as collectAllClasses finds it; while a property list is
+    // read, among the classes read so far, looked up in one index.
+    Ref<OBClass> classNamedAtAnyLevel(const String& name) const;
     void collectSubClasses(MutableDictionary& classes) const;
     size_t numberOfClasses() const noexcept { return classesDic_->count(); }
     size_t numberOfClassesIncludingAllSubClasses() const;
@@ -49,6 +52,8 @@ private:
     void rekeyClass(const String& oldName);
 
     Ref<MutableDictionary> classesDic_;
+    // Every class read so far at any level, by name, while setPropertyList runs.
+    Ref<MutableDictionary> readClasses_;
 };
 
 // The message when a referenced class cannot be removed; shared by the model and its classes.

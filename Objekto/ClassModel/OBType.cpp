@@ -36,11 +36,7 @@ Ref<OBType> OBType::typeWithName(const String& name, const OBModel* model)
         return make<OBType>(*OBClass::metaClassWithEntityName(name));
     if (auto info = infoForBaseType(name))
         return make<OBType>(name, info);
-    if (!model)
-        return nullptr;
-    auto classes = MutableDictionary::dictionary();
-    model->collectAllClasses(*classes);
-    auto* destination = as<OBClass>(classes->objectForKey(name));
+    auto destination = model ? model->classNamedAtAnyLevel(name) : nullptr;
     return destination ? make<OBType>(*destination) : nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Objekto/ClassModel/OBModel.h"
+#include "Objekto/ClassModel/OBType.h"
 #include "Objekto/tests/ClassModelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,29 @@ TEST(ClassModel, EntriesWithoutMeaningReadTheSameAfterAWrite)
 
 // The second class of a name replaced the first, and a reference read to the first one's role
 // was written naming a class no longer in the model: it was lost on the next reading.
+// While a class model is read, the types are found among the classes read so far at any level;
+// once it is read, among all the model holds, classes added since included.
+TEST(ClassModel, TypesNameClassesAtAnyLevelReadSoFarAndThoseAddedLater)
+{
+    auto model = OBModel::modelWithPropertyList(*as<Array>(PropertyList::propertyListFromString(*text(R"((
+        {name = Club; attributes = (); subClasses = ({name = Golf; attributes = ();}); roles = ({name = Member; attributes = ();});},
+        {name = Person; attributes = (
+            {name = zone; category = Reference; type = Golf;},
+            {name = badge; category = Reference; type = Member;},
+            {name = team; category = Reference; type = Team;}
+        );},
+        {name = Team; attributes = ();}
+    ))"))));
+    ASSERT_TRUE(model);
+    // Golf and Member come before Person: their attributes keep the sorted order, Team's follows.
+    EXPECT_EQ(attributeNames(*model->classNamed(*text("Person"))), (std::vector<std::string> {"badge", "zone", "team"}));
+    EXPECT_FALSE(OBType::typeWithName(*text("Venue"), model.get()));
+    model->classWithPath(*text("Golf"))->addRole(newClass("Venue").get());
+    auto venue = OBType::typeWithName(*text("Venue"), model.get());
+    ASSERT_TRUE(venue);
+    EXPECT_EQ(venue->name()->utf8(), "Venue");
+}
+
 TEST(ClassModel, ASecondClassOfANameIsNotRead)
 {
     LogCapture log;

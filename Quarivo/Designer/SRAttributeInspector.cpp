@@ -51,6 +51,12 @@ View* SRAttributeInspector::inspectorView()
 
 Object* SRAttributeInspector::client() const { return attribute_.get(); }
 
+void SRAttributeInspector::deactivate()
+{
+    modelController_ = nullptr;
+    SRComponentInspector::deactivate();
+}
+
 void SRAttributeInspector::activateClientUserInfo(Object* client, Dictionary* userInfo)
 {
     inspectorView();
@@ -97,7 +103,7 @@ void SRAttributeInspector::showRoleClasses()
         return;
     classes->removeAllItems();
     auto* controller = dynamic_cast<SRAttributeInspectorModelController*>(modelController_.get());
-    OBModel* model = controller ? controller->obmodel() : nullptr;
+    OBModel* model = controller ? &controller->obmodel() : nullptr;
     if (!model)
         return;
     auto byName = MutableDictionary::dictionary();

@@ -17,7 +17,7 @@ class TextView;
 class SRAttributeInspectorModelController {
 public:
     virtual ~SRAttributeInspectorModelController() = default;
-    virtual OBModel* obmodel() = 0;
+    virtual OBModel& obmodel() const = 0;
     virtual void setModelEdited(bool edited) = 0;
 
     template <class Builder>
@@ -52,6 +52,8 @@ public:
     void activateClient(Object* client) override { activateClientUserInfo(client, nullptr); }
     void activateClientUserInfo(Object* client, Dictionary* userInfo) override;
     Object* client() const override;
+    // Lets go of the model editor, which may be closing.
+    void deactivate() override;
     OBAttribute* attribute() const { return attribute_.get(); }
 
     // The three switches.

@@ -9,6 +9,7 @@
 #include "Objekto/ClassModel/OBAttribute.h"
 #include "Objekto/ClassModel/OBClass.h"
 #include "Objekto/ClassModel/OBModel.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Gui/Application/Application.h"
@@ -21,6 +22,7 @@
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/Designer/ConnectionBrowser.h"
+#include "Quarivo/Designer/SRInspectorController.h"
 #include "Quarivo/Desktop/PlugInMenu.h"
 #include "Quarivo/FormViews/Quarivo.h"
 #include "Quarivo/ModelEditor/EditorTables.h"
@@ -38,6 +40,7 @@ DEFINE_CLASS(ModelEditorController, FBSessionController,
     c.adopts<MenuItemValidation>();
     c.method("save:", &ModelEditorController::saveAction);
     c.adopts<WindowDelegate>();
+    c.adopts<SRAttributeInspectorModelController>();
     c.method("browserClicked", &ModelEditorController::browserClicked);
     c.method("browserDoubledClicked", &ModelEditorController::browserDoubledClicked);
     c.method("toggleRoleSubclass:", &ModelEditorController::toggleRoleSubclass);
@@ -184,12 +187,20 @@ void ModelEditorController::showMainWin()
         mainWin_->makeKeyAndOrderFront(nullptr);
 }
 
-void ModelEditorController::markModelEdited()
+void ModelEditorController::setModelEdited(bool edited)
 {
-    setModelEdited(true);
+    FBSessionController::setModelEdited(edited);
+    if (!edited)
+        return;
     invalidateOVModel();
     dropSortedEntities();
-    mainWin_->setDocumentEdited(true);
+    if (mainWin_)
+        mainWin_->setDocumentEdited(true);
+}
+
+void ModelEditorController::showInInspector(Object* client)
+{
+    SRInspectorController::controller().activateClient(client, Dictionary::withEntries({{"modelController"_s, Ref<Object>(this)}}).get());
 }
 
 void ModelEditorController::markFormsEdited()
@@ -237,6 +248,8 @@ void ModelEditorController::installPlugInMenu() { PlugInMenu::install(*plugInMen
 
 void ModelEditorController::windowDidBecomeKey(Notification*)
 {
+    auto selected = selectedAttributes();
+    showInInspector(selected.empty() ? static_cast<Object*>(this) : selected.front().get());
     updateDisplayedClasses();
     updateDisplayedForms();
     windowBecameKey();
@@ -267,6 +280,9 @@ void ModelEditorController::showFormPrivileges(Object*)
 void ModelEditorController::windowWillClose(Notification* notification)
 {
     Ref<ModelEditorController> keep(this);
+    for (const auto& attribute : selectedAttributes())
+        SRInspectorController::controller().deactivateClient(attribute.get());
+    SRInspectorController::controller().deactivateClient(this);
     if (privilegesWindow_)
         privilegesWindow_->window().orderOut(nullptr);
     NotificationCenter::defaultCenter().postNotificationName(ModelControllerWindowWillCloseNotification, this);

@@ -7,6 +7,7 @@
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Windows/WindowDelegate.h"
 #include "Quarivo/CarrierForms/FBFormController.h"
+#include "Quarivo/Designer/SRAttributeInspector.h"
 #include "Quarivo/ModelEditor/EntityTableView.h"
 #include "Quarivo/Sessions/FBSessionController.h"
 
@@ -49,6 +50,7 @@ class ModelEditorController : public FBSessionController,
                           public TableViewDelegate,
                           public MenuItemValidation,
                           public EntityListSource,
+                          public SRAttributeInspectorModelController,
                           public WindowDelegate {
     OBJECT_CLASS(ModelEditorController)
 public:
@@ -62,7 +64,11 @@ public:
         const String* databasePassword) override;
     bool readModel() override;
     void showMainWin() override;
-    void markModelEdited();
+    // The attribute inspector's model editor: the session's class model, and the edited mark, which
+    // with YES also marks the window and drops the derived object model and sorted entities.
+    OBModel& obmodel() const override { return FBSessionController::obmodel(); }
+    void setModelEdited(bool edited) override;
+    void markModelEdited() { setModelEdited(true); }
     void markFormsEdited();
     // The session's save behind the name check; the window's mark goes only when all was written.
     bool saveEditor();
@@ -86,6 +92,10 @@ public:
     void windowWillClose(Notification* notification) override;
     // Redisplays, then the editor's own step (windowBecameKey).
     void windowDidBecomeKey(Notification* notification) override;
+    // The inspector shows the client with this editor as its "modelController": the chosen
+    // attribute when the list's choice changes or the window becomes key (else the editor), the
+    // attribute whose category was edited. On closing, the editor's client leaves the inspector.
+    void showInInspector(Object* client);
     // Database → "Form Privileges…": the window of the box and form privilege pages of this
     // session, made on first use and closed with the editor.
     void showFormPrivileges(Object* sender);
@@ -240,6 +250,9 @@ private:
     void setFormValue(UIForm& form, Object* value, const String& column);
 
     Ref<String> browserPath_;
+    // The classes of the column the browser loads, sorted.
+    Ref<Array> loadingColumnClasses_;
+    long loadingColumn_ = -1;
     Ref<FormPrivilegesWindow> privilegesWindow_;
     Ref<Array> sortedEntities_;
     Ref<View> platformAccessoryView_;

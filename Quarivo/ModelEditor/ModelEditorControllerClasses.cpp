@@ -63,11 +63,18 @@ Ref<Array> ModelEditorController::browserClassesInColumn(long column) const
     return classesSortedByName(roleMode_ ? parent->roles() : parent->subClasses());
 }
 
-long ModelEditorController::browserNumberOfRowsInColumn(Browser*, long column) { return long(browserClassesInColumn(column)->count()); }
+// The browser asks for the rows of a column, then for each of its cells: the column's classes are
+// collected and sorted once per load, not once per cell.
+long ModelEditorController::browserNumberOfRowsInColumn(Browser*, long column)
+{
+    loadingColumnClasses_ = browserClassesInColumn(column);
+    loadingColumn_ = column;
+    return long(loadingColumnClasses_->count());
+}
 
 void ModelEditorController::browserWillDisplayCellAtRowColumn(Browser*, Cell* cell, long row, long column)
 {
-    auto classes = browserClassesInColumn(column);
+    const Ref<Array> classes = column == loadingColumn_ && loadingColumnClasses_ ? loadingColumnClasses_ : browserClassesInColumn(column);
     if (row < 0 || size_t(row) >= classes->count())
         return;
     auto* shown = static_cast<OBClass*>(classes->objectAtIndex(size_t(row)));
@@ -366,6 +373,7 @@ void ModelEditorController::setAttributeValue(OBAttribute& attribute, Object* va
             return;
         }
         attribute.setCategory(category);
+        showInInspector(&attribute);
     } else if (column.isEqualToASCII("type")) {
         auto type = text ? OBType::typeWithName(*text, &obmodel()) : nullptr;
         if (!type) {

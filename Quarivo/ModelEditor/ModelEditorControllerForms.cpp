@@ -226,6 +226,10 @@ void ModelEditorController::tableViewSetObjectValueForTableColumnRow(TableView* 
 void ModelEditorController::tableViewSelectionDidChange(Notification* notification)
 {
     browserClicked_ = false;
+    if (notification && notification->object() == obmodelAttributesTableView_.get()) {
+        if (auto selected = selectedAttributes(); !selected.empty())
+            showInInspector(selected.front().get());
+    }
     if (notification && notification->object() == entityTableView_.get()) {
         updateDisplayedEntityAttributes();
         updateDisplayedRelationshipAttributes();

@@ -12,6 +12,7 @@
 // untimed.
 
 #include "Quarivo/bench/ElementCarriersBenchGround.h"
+#include "Quarivo/bench/SortedNamesBrowserColumn.h"
 
 #include "Appterra/Desktop/bench/DesktopBenchSupport.h"
 #include "Desivo/Connections/UIConnectionKinds.h"
@@ -44,29 +45,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// The anchor's delegate: a column of the names, sorted at every ask as the connections page sorts
-// its outlets.
-class DesignerBenchNames : public Object, public BrowserDelegate {
-    OBJECT_CLASS(DesignerBenchNames)
-public:
-    long browserNumberOfRowsInColumn(Browser*, long) override
-    {
-        sorted = names;
-        std::sort(sorted.begin(), sorted.end(), [](const Ref<String>& left, const Ref<String>& right) { return left->compare(*right) == ComparisonResult::Ascending; });
-        return static_cast<long>(sorted.size());
-    }
-    void browserWillDisplayCellAtRowColumn(Browser*, Cell* cell, long row, long) override
-    {
-        cell->setStringValue(*sorted[static_cast<size_t>(row)]);
-        static_cast<BrowserCell*>(cell)->setLeaf(true);
-    }
-
-    std::vector<Ref<String>> names;
-    std::vector<Ref<String>> sorted;
-};
-
-DEFINE_CLASS(DesignerBenchNames, Object, c.adopts<BrowserDelegate>(););
 
 namespace {
 
@@ -252,15 +230,7 @@ void BM_KeyBrowserColumnOf300Keys(benchmark::State& state)
     browser->setEntity(entity.get(), true, true, true);
     window->contentView()->addSubview(*browser);
     window->orderFront(nullptr);
-    drainElementCarriersBenchEvents();
-    for (auto _ : state) {
-        const double start = elementCarriersBenchSeconds();
-        browser->loadColumnZero();
-        window->contentView()->display();
-        state.SetIterationTime(elementCarriersBenchSeconds() - start);
-        drainElementCarriersBenchEvents();
-    }
-    state.counters["rows"] = static_cast<double>(browser->matrixInColumn(0)->numberOfRows());
+    timeBrowserColumnZero(state, *browser, *window);
     window->close();
 }
 BENCHMARK(BM_KeyBrowserColumnOf300Keys)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(ElementCarriersBenchIterations);
@@ -289,25 +259,10 @@ BENCHMARK(BM_DisplayGroupInspectorOf300Keys)->UseManualTime()->Unit(benchmark::k
 // The anchor of the connections page: the 300 names sorted into a bare browser column, drawn.
 void BM_Anchor300NamesSortedIntoABrowserColumn(benchmark::State& state)
 {
-    ensureOffscreenApplication();
-    auto names = make<DesignerBenchNames>();
+    std::vector<Ref<String>> names;
     for (int index = 0; index < 300; ++index)
-        names->names.push_back(designerBenchKeyName("key", index));
-    auto window = make<Window>(makeRect(100, 100, 300, 260), TitledWindowMask);
-    auto browser = make<Browser>(makeRect(0, 0, 300, 260));
-    browser->setDelegate(names.get());
-    window->contentView()->addSubview(*browser);
-    window->orderFront(nullptr);
-    drainElementCarriersBenchEvents();
-    for (auto _ : state) {
-        const double start = elementCarriersBenchSeconds();
-        browser->loadColumnZero();
-        window->contentView()->display();
-        state.SetIterationTime(elementCarriersBenchSeconds() - start);
-        drainElementCarriersBenchEvents();
-    }
-    state.counters["rows"] = static_cast<double>(browser->matrixInColumn(0)->numberOfRows());
-    window->close();
+        names.push_back(designerBenchKeyName("key", index));
+    timeSortedNamesBrowserColumn(state, std::move(names), makeSize(300, 260));
 }
 BENCHMARK(BM_Anchor300NamesSortedIntoABrowserColumn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(ElementCarriersBenchIterations);
 

@@ -28,7 +28,7 @@
 class AttributeInspectorModelEditor : public Object, public SRAttributeInspectorModelController {
     OBJECT_CLASS(AttributeInspectorModelEditor)
 public:
-    OBModel* obmodel() override { return model.get(); }
+    OBModel& obmodel() const override { return *model; }
     void setModelEdited(bool edited) override { marks += edited ? 1 : 0; }
     Ref<OBModel> model;
     int marks = 0;

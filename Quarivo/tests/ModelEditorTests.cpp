@@ -2,6 +2,9 @@
 // operations, the forms list, and saves that reach the file's schema and form store.
 
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Platform/Gui/Controls/Button.h"
+#include "Quarivo/Designer/SRAttributeInspector.h"
+#include "Quarivo/Designer/SRInspectorController.h"
 #include "Quarivo/tests/ModelEditorTestSupport.h"
 
 TEST_P(ModelEditorTest, TheBrowserListsTopClassesOrEveryClassByRoleSortedAndAClickShowsTheAttributes)
@@ -152,6 +155,67 @@ TEST_P(ModelEditorTest, ANewFormOpensInDesignModeDeletingAsksAndTheSaveWritesThe
     EXPECT_EQ(stored->count(), 2u);
     EXPECT_FALSE(stored->objectForKey(*orders)) << "unlinked";
     EXPECT_TRUE(stored->objectForKey(*static_cast<UIForm*>(editor->sortedForms().objectAtIndex(0))->identifier())) << "the new form";
+}
+
+// The forms list shows "Web" as a check box: a real click on a form's box turns it on and marks the
+// forms, a click on its name changes nothing, a second click on the box turns it off.
+TEST_P(ModelEditorTest, AClickOnAFormsWebCheckBoxTurnsItOnAndOff)
+{
+    TableView& forms = *editor->formsTableView();
+    const long web = forms.columnWithIdentifier(*text("isWebForm"));
+    ASSERT_GE(web, 0);
+    EXPECT_TRUE(dynamic_cast<ButtonCell*>(forms.tableColumns()[size_t(web)]->dataCell()));
+    ASSERT_EQ(namesOfForms(editor->sortedForms()), (std::vector<std::string> {"Orders", "Shop"}));
+    auto* orders = static_cast<UIForm*>(editor->sortedForms().objectAtIndex(0));
+    auto click = [&](long column) {
+        View& content = *editor->mainWin()->contentView();
+        Rect cell = forms.convertRectToView(forms.frameOfCellAtColumnRow(column, 0), &content);
+        double y = content.isFlipped() ? cell.midY() : content.frame().size.height - cell.midY();
+        postMousePress(*editor->mainWin(), cell.midX(), y);
+        postMouseRelease(*editor->mainWin(), cell.midX(), y);
+        deliverPostedInput();
+    };
+    click(web);
+    EXPECT_TRUE(orders->isWebForm());
+    EXPECT_TRUE(editor->mainWin()->isDocumentEdited());
+    click(0);
+    EXPECT_TRUE(orders->isWebForm());
+    click(web);
+    EXPECT_FALSE(orders->isWebForm());
+}
+
+// The editor whose window became key is the inspector's model editor; a chosen attribute is shown
+// in the attribute inspector: an edit there marks the editor's window and drops the sorted entities
+// of the object-model view.
+TEST_P(ModelEditorTest, AChosenAttributeIsInspectedAndItsEditsMarkTheEditor)
+{
+    SRInspectorController& inspectors = SRInspectorController::controller();
+    EXPECT_EQ(inspectors.formController(), editor.get());
+    SRInspectorController::registerObjectBuilderInspectors();
+    editor->toggleView(nullptr);
+    editor->toggleView(nullptr);
+    ASSERT_TRUE(editor->sortedEntities());
+    clickClass(0, 0);
+    ASSERT_EQ(editor->selectedClass()->name()->utf8(), "Customer");
+    editor->attributesTableView()->selectRow(0, false);
+    deliverPostedInput();
+    auto* inspector = as<SRAttributeInspector>(inspectors.currentInspector());
+    ASSERT_TRUE(inspector);
+    OBAttribute* name = editor->selectedClass()->attributes().front().get();
+    EXPECT_EQ(inspector->attribute(), name);
+    EXPECT_EQ(inspectors.formController(), editor.get());
+    EXPECT_FALSE(editor->mainWin()->isDocumentEdited());
+
+    ASSERT_TRUE(inspector->allowsNullSwitch()->isEnabled());
+    inspector->allowsNullSwitch()->setState(OffState);
+    inspector->extractValues();
+    EXPECT_FALSE(name->allowsNull());
+    EXPECT_TRUE(editor->mainWin()->isDocumentEdited());
+    EXPECT_TRUE(editor->isModelEdited());
+    EXPECT_FALSE(editor->sortedEntities());
+    inspectors.deactivateClient(name);
+    inspectors.deactivateClient(editor.get());
+    EXPECT_FALSE(inspectors.formController());
 }
 
 TEST_P(ModelEditorTest, TogglingWithoutFormWindowsBeepsAndWithChangesSaysSo)

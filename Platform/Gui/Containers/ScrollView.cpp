@@ -375,7 +375,7 @@ void ScrollView::tile()
         width = std::max(0.0, width - RulerView::Thickness);
     }
     if (headerView_) {
-        double headerHeight = std::min(height, headerView_->frame().size.height);
+        double headerHeight = std::min(height, headerHeight_);
         height -= headerHeight;
         headerView_->setFrame(makeRect(left, bottom + height, width, headerHeight));
     }
@@ -390,6 +390,9 @@ void ScrollView::setHeaderView(View* headerView)
     if (headerView_)
         headerView_->removeFromSuperview();
     headerView_ = headerView;
+    // A scroll view tiled smaller than its header (a page not yet shown) squeezes it: the header
+    // gets its own height back when the scroll view grows again.
+    headerHeight_ = headerView_ ? headerView_->frame().size.height : 0;
     if (headerView_)
         addSubview(*headerView_);
     tile();

@@ -156,6 +156,7 @@ private:
     Ref<Scroller> horizontalScroller_;
     Ref<RulerView> horizontalRuler_;
     Ref<View> headerView_;
+    double headerHeight_ = 0;
     Ref<RulerView> verticalRuler_;
     double lineScroll_ = 10;
     int borderType_ = NoBorder;

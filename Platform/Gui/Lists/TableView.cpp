@@ -15,6 +15,7 @@
 #include "Platform/Graphics/Paths/BezierPath.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Containers/ScrollView.h"
+#include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Controls/ControlTextEditingDelegate.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Events/Event.h"
@@ -654,7 +655,22 @@ void TableView::mouseDown(Event* event)
             }
         }
     }
+    flipClickedSwitch();
     sendAction(action(), target());
+}
+
+// A click on a check box of an editable column turns the row's value on or off.
+void TableView::flipClickedSwitch()
+{
+    if (clickedColumn_ < 0 || clickedRow_ < 0 || clickedRow_ >= numberOfRows_)
+        return;
+    TableColumn& column = *columns_[static_cast<size_t>(clickedColumn_)];
+    auto* cell = dynamic_cast<ButtonCell*>(column.dataCellForRow(clickedRow_));
+    if (!column.isEditable() || !cell || !cell->keepsState() || !commitEditing() || !shouldEditColumnRow(column, clickedRow_))
+        return;
+    auto* current = as<Number>(objectValueForColumnRow(column, clickedRow_).get());
+    setObjectValueForColumnRow(Number::numberWithInt(current && current->intValue() ? 0 : 1).get(), column, clickedRow_);
+    setNeedsDisplay(true);
 }
 
 void TableView::setDraggingSourceOperationMaskForLocal(unsigned mask, bool local)

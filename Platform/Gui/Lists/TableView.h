@@ -234,6 +234,7 @@ private:
     double totalColumnWidth() const;
     long nextEditableColumn(long from, int step) const;
     void dragRows(Event& mouseDown, Event& dragEvent);
+    void flipClickedSwitch();
 
     std::vector<Ref<TableColumn>> columns_;
     Ref<TableHeaderView> headerView_;

@@ -6,6 +6,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Gui/Lists/TableHeaderView.h"
@@ -204,6 +205,17 @@ TEST(TableViews, WideningTheTableWidensOnlyTheLastColumn)
     }
 }
 
+// A list on a page not yet shown is laid out at no height first; shown, its titles are whole again.
+TEST(TableViews, TheTitlesKeepTheirHeightAfterTheListWasLaidOutWithoutRoom)
+{
+    TableWindow list(10, 3, 10);
+    const Rect frame = list.scrollView->frame();
+    list.scrollView->setFrame(makeRect(frame.origin.x, frame.origin.y, frame.size.width, 0));
+    EXPECT_EQ(list.table->headerView()->frame().size.height, 0);
+    list.scrollView->setFrame(frame);
+    EXPECT_EQ(list.table->headerView()->frame().size.height, TableHeaderView::Height);
+}
+
 TEST(TableViews, AMovedColumnPostsBothIndexesFromCodeAndFromItsTitle)
 {
     TableWindow list(10, 5, 10);
@@ -307,6 +319,41 @@ TEST(TableViews, ADoubleClickOnAColumnThatIsNotEditableSendsTheDoubleAction)
     EXPECT_EQ(list.table->editingField(), nullptr);
     EXPECT_EQ(list.table->clickedRow(), 3);
     EXPECT_EQ(target->senders, (std::vector<Object*> {list.table.get()}));
+}
+
+// A click on a check box of an editable column turns the row's value on; a check box of a column
+// that is not editable, and a text cell, take a click as a selection only.
+TEST(TableViews, AClickOnACheckBoxOfAnEditableColumnTurnsItsValue)
+{
+    struct Case {
+        const char* name;
+        bool checkBox;
+        bool editable;
+        std::vector<std::string> edits;
+    };
+    const std::vector<Case> cases {
+        {"a check box of an editable column", true, true, {"1 B 2"}},
+        {"a check box of a column that is not editable", true, false, {}},
+        {"a text cell of an editable column", false, true, {}},
+    };
+    // Each case clicks another row, so that two cases' clicks never make a double click.
+    long row = 2;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TableWindow list(10, 5, 10);
+        TableColumn& column = *list.table->tableColumns()[1];
+        if (test.checkBox) {
+            auto cell = make<ButtonCell>();
+            cell->setButtonType(SwitchButton);
+            column.setDataCell(cell.get());
+        }
+        column.setEditable(test.editable);
+        click(list, list.cellPoint(1, row));
+        EXPECT_EQ(list.source->edits, test.edits);
+        EXPECT_EQ(list.table->selectedRowIndexes(), (std::set<long> {row}));
+        row += 2;
+        EXPECT_EQ(list.table->editingField(), nullptr);
+    }
 }
 
 // A horizontal scroller shows only while the columns are wider than the table's visible width;
