@@ -202,8 +202,9 @@ public:
     virtual Ref<String> sqlStringForConjoinedQualifiers(const Array& qualifiers);
     virtual Ref<String> sqlStringForDisjoinedQualifiers(const Array& qualifiers);
     // The condition that confines the rows of a table shared by several classes to a class and its
-    // subclasses. It holds for most rows of the table, so an index of the fetch's own conditions
-    // finds fewer; an adaptor whose database takes such a hint writes it here. As it stands here.
+    // subclasses, beside a fetch's own conditions. It holds for most rows of the table, so an index
+    // of the fetch's own conditions finds fewer; an adaptor whose database takes such a hint
+    // writes it here. As it stands here.
     virtual Ref<String> sqlStringForClassIdCondition(Ref<String> condition) { return condition; }
 
     // Columns and aliases.

@@ -24,7 +24,8 @@ Ref<String> OVSQLExpression::whereClauseWithClassIdCondition(const OVFetchSpecif
     auto classIdCondition = classIdQualifier ? whereClauseForQualifier(classIdQualifier.get()) : nullptr;
     if (!classIdCondition)
         return whereClauseForQualifier(qualifier.get());
-    Array::Elements parts{OVSQLQualifier::qualifierWithSQL(*sqlStringForClassIdCondition(classIdCondition))};
+    // Alone, the class id condition keeps its index: a class of few rows in a large shared table.
+    Array::Elements parts{OVSQLQualifier::qualifierWithSQL(qualifier ? *sqlStringForClassIdCondition(classIdCondition) : *classIdCondition)};
     if (auto* conjunction = dynamic_cast<const OVAndQualifier*>(qualifier.get()))
         parts.insert(parts.end(), conjunction->qualifiers()->begin(), conjunction->qualifiers()->end());
     else if (qualifier)
