@@ -63,6 +63,13 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
     fetchRowsForEntity(entity, fetchSpecification, result, accessTypeOfEntity(entity));
 }
 
+// A class id of fetched rows with the name and entity it stands for.
+struct OVDatabaseEditingContext::FetchedClass {
+    int64_t classId;
+    Ref<String> name;
+    Ref<OVEntity> entity;
+};
+
 // What the rows of one select share while they become objects.
 struct OVDatabaseEditingContext::FetchedRows {
     int accessType;
@@ -81,6 +88,7 @@ struct OVDatabaseEditingContext::FetchedRows {
     Object* application;
     // The rows of one select reach objects of few entities (often one): a plan for each.
     std::vector<OVRowPlan> plans;
+    std::vector<FetchedClass> classes;
 
     const OVRowPlan& planFor(const OVObject& object)
     {
@@ -120,7 +128,7 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
     Ref<OVQualifier> qualifier = fetchSpecification.qualifier();
     FetchedRows rows {accessType, *statementEntity, OVEntityManager::manager().identifierForEntity(statementEntity),
         beginsWithTXObject(statementEntity->name().get()), accessType == 1 ? -1 : classIdColumn(record.attributes), false, *channel,
-        record.attributes, entity.tableEntity() != nullptr, qualifier.get(), fetchCounter(), app.get(), {}};
+        record.attributes, entity.tableEntity() != nullptr, qualifier.get(), fetchCounter(), app.get(), {}, {}};
 
     // Rows the channel decodes as it reads them are not imported again; other channels' rows are
     // imported value by value. A row of a plain entity that refreshes a registered object without
@@ -202,6 +210,16 @@ Ref<OVSQLExpression> OVDatabaseEditingContext::runFetchSelect(OVEntity& entity, 
     return select;
 }
 
+const OVDatabaseEditingContext::FetchedClass& OVDatabaseEditingContext::concreteClassOfRows(FetchedRows& rows, const Number& classId)
+{
+    const int64_t id = classId.longLongValue();
+    for (const auto& known : rows.classes)
+        if (known.classId == id)
+            return known;
+    Ref<String> name = entityNameForClassId(classId);
+    return rows.classes.emplace_back(FetchedClass {id, name, name ? model()->entityNamed(*name) : nullptr});
+}
+
 OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const Ref<Object>* values, size_t valueCount)
 {
     auto* keyValue = as<Number>(values[0].get());
@@ -210,8 +228,9 @@ OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const
     Ref<Number> classId = rows.classColumn >= 0 && static_cast<size_t>(rows.classColumn) < valueCount
         ? Ref<Number>(as<Number>(values[rows.classColumn].get()))
         : nullptr;
-    Ref<String> concreteName = classId ? entityNameForClassId(*classId) : nullptr;
-    Ref<OVEntity> identityEntity = rows.statementOfTXObject && concreteName ? model()->entityNamed(*concreteName) : nullptr;
+    const FetchedClass* concreteClass = classId ? &concreteClassOfRows(rows, *classId) : nullptr;
+    Ref<String> concreteName = concreteClass ? concreteClass->name : nullptr;
+    Ref<OVEntity> identityEntity = rows.statementOfTXObject && concreteClass ? concreteClass->entity : nullptr;
     if (!identityEntity)
         identityEntity = &rows.statementEntity;
     const uint32_t primaryKey = keyValue->unsignedIntValue();
@@ -239,10 +258,9 @@ OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const
             throw InternalInconsistencyException(String::format("entityName should not be nil when createFaults = YES (%@) (%@) (%@) (%@)",
                 rows.statementEntity.name(), rows.qualifier, classId, rows.application));
         }
-        object = OVObject::createFaultForEntity(model()->entityNamed(*concreteName).get());
+        object = OVObject::createFaultForEntity(concreteClass->entity.get());
     } else {
-        Ref<OVEntity> concrete = concreteName ? model()->entityNamed(*concreteName) : nullptr;
-        object = createObjectForEntity(concrete ? concrete.get() : &rows.statementEntity);
+        object = createObjectForEntity(concreteClass && concreteClass->entity ? concreteClass->entity.get() : &rows.statementEntity);
     }
     if (!object) {
         SRLog("Could not create object for %@!", concreteName ? concreteName.get() : rows.statementEntity.name().get());
@@ -261,7 +279,7 @@ OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const
         auto tableName = concreteClass ? concreteClass->tableClass().entityNameForApplication(rows.application) : concreteName;
         addToListUnderKey(*fetchedFaultsDic_, *tableName, object.get());
     }
-    object->createRelationCarriersAndSetFetchIdent(rows.fetchIdent);
+    object->setFetchIdent(rows.fetchIdent);
     registry_[identifier][primaryKey] = object;
     if (identityEntity.get() != &rows.statementEntity)
         registry_[rows.statementIdentifier][primaryKey] = object;

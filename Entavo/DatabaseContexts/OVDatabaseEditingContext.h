@@ -416,6 +416,7 @@ protected:
 private:
     using Registry = std::unordered_map<int32_t, std::unordered_map<uint32_t, Ref<OVObject>>>;
     struct FetchedRows;
+    struct FetchedClass;
 
     // The fetch's select, run on the reading channel, which `channel` then holds; raises when
     // there is no channel or the database refuses the select.
@@ -424,6 +425,8 @@ private:
     // answered only when it meets the qualifier), else a new one registered; nil for a row that
     // gives no object to answer.
     OVObject* objectForFetchedRow(FetchedRows& rows, const Ref<Object>* values, size_t valueCount);
+    // The entity a class id of the rows names, looked up once per select.
+    const FetchedClass& concreteClassOfRows(FetchedRows& rows, const Number& classId);
     // The second select per table that fills the faults a fetch of the common meta-object table
     // made.
     void fetchRowsOfFetchedFaults();

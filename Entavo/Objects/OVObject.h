@@ -303,7 +303,9 @@ public:
     // inverse of every member.
     void validateRelationCarrierForKey(const String* key, Object* value) override;
     void validateRelationCarrierWithValue(const Array& fetchResult, const String& key);
-    void createRelationCarriersAndSetFetchIdent(uint32_t fetchIdent);
+    // The fetch that read the object last, for its carriers: those made later take it too, so a
+    // fetched row makes no carrier of its own.
+    void setFetchIdent(uint32_t fetchIdent);
     // A stand-in also drops its object's cache (OVObjectProxy).
     virtual void invalidateRelationForKey(const String& key);
     void invalidateRelationsForKeys(const Array& keys);
@@ -528,6 +530,9 @@ private:
     Ref<Object> valueForPlainKey(const String& key, FBFormatter* formatter);
     Ref<Object> attributeValue(const OVKeyResolution& resolution, const String& key);
     OVRelationCarrier* relationCarrierForResolution(const OVKeyResolution& resolution, const String& key, bool shouldHaveOne);
+    static OVRelationship* sharedRootRelationship(OVRelationship& relationship);
+    // The key's carrier or the one it shares, without making either.
+    OVRelationCarrier* existingRelationCarrier(const String& key);
 
     WeakRef<OVEditingContext> editingContext_;
     OVDatabaseChannel* databaseChannel_ = nullptr;
@@ -546,6 +551,7 @@ private:
     Ref<MutableArray> postponedRelationshipSettings_;
     Ref<OVObjectID> objectID_;
     int32_t saveCounter_ = 0;
+    uint32_t fetchIdent_ = 0;
     bool isValid_ = false;
     bool isValidating_ = false;
     bool isInsertedObject_ = false;

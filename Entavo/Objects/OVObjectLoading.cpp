@@ -124,6 +124,9 @@ OVRowPlan OVObject::rowPlan(const OVEntity* entity, const std::vector<Ref<OVAttr
         if (entity)
             column.resolution = entity->resolutionForKey(*attribute->name());
         column.comparedOnLoad = isComparedOnLoad(*attribute);
+        if (entity && attribute->isForeignKey())
+            if (auto relationship = entity->relationshipForForeignKeyAttribute(attribute); relationship && !relationship->isToMany())
+                column.toOneOfForeignKey = relationship.get();
     }
     return plan;
 }
@@ -150,9 +153,8 @@ void OVObject::setValues(const Ref<Object>* values, size_t count, const OVRowPla
             const bool changed = !::isEqual(nilForNull(previous), value);
             differs = differs || (changed && column.comparedOnLoad);
             // The row leads elsewhere now: the to-one relationship finds its destination anew.
-            if (changed && foreignKey && entity_)
-                if (auto relationship = entity_->relationshipForForeignKeyAttribute(column.attribute); relationship && !relationship->isToMany())
-                    invalidateRelationForKey(*relationship->name());
+            if (changed && column.toOneOfForeignKey)
+                invalidateRelationForKey(*column.toOneOfForeignKey->name());
         }
         if (!resolution.attribute)
             setRowValueForKey(value, *column.attribute->name());

@@ -15,6 +15,25 @@ OVRelationCarrier* OVObject::relationCarrierForKey(const String& key, bool shoul
     return relationCarrierForResolution(resolution, key, shouldHaveOne);
 }
 
+// A to-one relationship shares the carrier of the root relationship it refines.
+OVRelationship* OVObject::sharedRootRelationship(OVRelationship& relationship)
+{
+    OVRelationship* root = relationship.rootRelationship();
+    const bool refines = !relationship.isToMany() && !relationship.isDerived() && root && root != &relationship && root->name();
+    return refines ? root : nullptr;
+}
+
+OVRelationCarrier* OVObject::existingRelationCarrier(const String& key)
+{
+    const OVKeyResolution resolution = resolutionForKey(key);
+    if (!resolution.relationship)
+        return nullptr;
+    if (OVRelationCarrier* carrier = carrierInSlot(resolution.carrierSlot))
+        return carrier;
+    OVRelationship* root = sharedRootRelationship(*resolution.relationship);
+    return root ? existingRelationCarrier(*root->name()) : nullptr;
+}
+
 OVRelationCarrier* OVObject::relationCarrierForResolution(const OVKeyResolution& resolution, const String& key, bool shouldHaveOne)
 {
     OVRelationship* relationship = resolution.relationship;
@@ -23,16 +42,15 @@ OVRelationCarrier* OVObject::relationCarrierForResolution(const OVKeyResolution&
     OVRelationCarrier* carrier = carrierInSlot(resolution.carrierSlot);
     if (!carrier) {
         const bool isDerived = relationship->isDerived();
-        OVRelationship* root = relationship->rootRelationship();
         Ref<OVRelationCarrier> shared;
-        // A to-one relationship shares the carrier of the root relationship it refines.
-        if (!relationship->isToMany() && !isDerived && root && root != relationship && root->name()) {
+        if (OVRelationship* root = sharedRootRelationship(*relationship)) {
             const OVKeyResolution rootResolution = resolutionForKey(*root->name());
             if (rootResolution.relationship)
-                shared = Ref<OVRelationCarrier>(carrierInSlot(rootResolution.carrierSlot));
+                shared = Ref<OVRelationCarrier>(relationCarrierForResolution(rootResolution, *root->name(), false));
         }
         if (!shared) {
             shared = make<OVRelationCarrier>(relationship->isToMany(), isDerived);
+            shared->setFetchIdent(fetchIdent_);
             if (isDerived && (relationship->isToMany() || !relationship->hasOperands()))
                 shared->setShouldNotBeCached(true);
         }
@@ -80,19 +98,18 @@ void OVObject::validateRelationCarrierWithValue(const Array& fetchResult, const 
         carrier->setFetchResult(fetchResult, this, nullptr);
 }
 
-void OVObject::createRelationCarriersAndSetFetchIdent(uint32_t fetchIdent)
+void OVObject::setFetchIdent(uint32_t fetchIdent)
 {
-    if (!entity_)
-        return;
-    for (const auto& relationship : entity_->allRelationships()) {
-        if (OVRelationCarrier* carrier = relationCarrierForKey(*relationship->name(), false))
+    fetchIdent_ = fetchIdent;
+    for (uint32_t slot = 0; slot < carriers_.size(); ++slot)
+        if (OVRelationCarrier* carrier = carrierInSlot(slot))
             carrier->setFetchIdent(fetchIdent);
-    }
 }
 
 void OVObject::invalidateRelationForKey(const String& key)
 {
-    if (OVRelationCarrier* carrier = relationCarrierForKey(key, false))
+    // A carrier not made yet is invalid already.
+    if (OVRelationCarrier* carrier = existingRelationCarrier(key))
         carrier->invalidate();
 }
 

@@ -15,6 +15,8 @@ struct OVRowPlan {
         // The attribute has no entity: whether the object takes it is asked row by row.
         bool askedPerRow = false;
         bool comparedOnLoad = false;
+        // The to-one relationship whose foreign key the column holds, if any.
+        OVRelationship* toOneOfForeignKey = nullptr;
     };
 
     const OVEntity* entity = nullptr;

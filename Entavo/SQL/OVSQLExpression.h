@@ -201,6 +201,11 @@ public:
     virtual Ref<String> sqlStringForIntermediateQualifier(const OVIntermediateQualifier& qualifier);
     virtual Ref<String> sqlStringForConjoinedQualifiers(const Array& qualifiers);
     virtual Ref<String> sqlStringForDisjoinedQualifiers(const Array& qualifiers);
+    // The condition that confines the rows of a table shared by several classes to a class and its
+    // subclasses, beside a fetch's own conditions. It holds for most rows of the table, so an index
+    // of the fetch's own conditions finds fewer; an adaptor whose database takes such a hint
+    // writes it here. As it stands here.
+    virtual Ref<String> sqlStringForClassIdCondition(Ref<String> condition) { return condition; }
 
     // Columns and aliases.
     Ref<String> sqlStringForAttribute(const OVAttribute& attribute);
@@ -278,7 +283,8 @@ private:
     Ref<String> withBranchJoinClause(Ref<String> condition);
     Ref<String> inCondition(const OVInQualifier& qualifier, bool negated);
     Ref<String> joinedConditions(const Array& qualifiers, const char* separator);
-    Ref<OVQualifier> qualifierWithClassIdQualifier(const OVFetchSpecification& fetchSpecification) const;
+    // The fetch's condition after the class id condition, when there is one.
+    Ref<String> whereClauseWithClassIdCondition(const OVFetchSpecification& fetchSpecification);
     void prepareSelectCommon(const OVFetchSpecification& fetchSpecification, bool suppressTXObject);
     // Appends each ordering's column to the select list and to ORDER BY; with `skipUnselectable`
     // orderings on meta-object columns or on keys without a column are left out.

@@ -17,18 +17,20 @@ void appendCondition(std::u16string& text, const String* condition)
 
 } // namespace
 
-Ref<OVQualifier> OVSQLExpression::qualifierWithClassIdQualifier(const OVFetchSpecification& fetchSpecification) const
+Ref<String> OVSQLExpression::whereClauseWithClassIdCondition(const OVFetchSpecification& fetchSpecification)
 {
     auto qualifier = fetchSpecification.qualifier();
     const auto& classIdQualifier = fetchSpecification.classIdQualifier();
-    if (!classIdQualifier)
-        return qualifier;
-    Array::Elements parts{classIdQualifier};
+    auto classIdCondition = classIdQualifier ? whereClauseForQualifier(classIdQualifier.get()) : nullptr;
+    if (!classIdCondition)
+        return whereClauseForQualifier(qualifier.get());
+    // Alone, the class id condition keeps its index: a class of few rows in a large shared table.
+    Array::Elements parts{OVSQLQualifier::qualifierWithSQL(qualifier ? *sqlStringForClassIdCondition(classIdCondition) : *classIdCondition)};
     if (auto* conjunction = dynamic_cast<const OVAndQualifier*>(qualifier.get()))
         parts.insert(parts.end(), conjunction->qualifiers()->begin(), conjunction->qualifiers()->end());
     else if (qualifier)
         parts.push_back(qualifier);
-    return OVAndQualifier::qualifierWithQualifierArray(*Array::withElements(std::move(parts)));
+    return whereClauseForQualifier(OVAndQualifier::qualifierWithQualifierArray(*Array::withElements(std::move(parts))).get());
 }
 
 Ref<String> OVSQLExpression::assembleSelectStatement(bool, const String& columnList, const String& tableList,
@@ -95,13 +97,12 @@ void OVSQLExpression::prepareSelectExpressionWithAttributes(const OVAttributeLis
 
 void OVSQLExpression::prepareSelectCommon(const OVFetchSpecification& fetchSpecification, bool suppressTXObject)
 {
-    auto qualifier = qualifierWithClassIdQualifier(fetchSpecification);
     ++useAliases_;
     registerEntityWithSuper(*entity_, suppressTXObject);
     addSelectListAttributesForEntity(*entity_, nullptr, -1, nullptr, suppressTXObject);
 
     addSortOrderings(*fetchSpecification.sortOrderings(), true);
-    whereClauseString_ = whereClauseForQualifier(qualifier.get());
+    whereClauseString_ = whereClauseWithClassIdCondition(fetchSpecification);
     joinExpression();
     auto tableList = tableListWithRootEntity(*entity_);
     statement_ = assembleSelectStatement(false, *listString(), *tableList, whereClauseString_.get(), joinClauseString().get(),
@@ -152,11 +153,10 @@ void OVSQLExpression::prepareSelectExpressionBWithFetchSpecification(const OVFet
 
 void OVSQLExpression::prepareAggregate(const OVFetchSpecification& fetchSpecification, const String& function)
 {
-    auto qualifier = qualifierWithClassIdQualifier(fetchSpecification);
     ++useAliases_;
     registerEntityWithSuper(*entity_);
     addSelectListAttributesForEntity(*entity_, nullptr, -1, nullptr);
-    whereClauseString_ = whereClauseForQualifier(qualifier.get());
+    whereClauseString_ = whereClauseWithClassIdCondition(fetchSpecification);
     joinExpression();
     std::u16string text = u"SELECT " + function.characters() + u" FROM " + tableListWithRootEntity(*entity_)->characters();
     std::u16string conditions;

@@ -353,7 +353,9 @@ TEST_F(RelationshipUpkeepTest, CarriersAreSetWithoutChecksAndFiredWithoutFetchin
     EXPECT_TRUE(recorder.loggedLineContaining("but found no such  relationship"));
     order->validateRelationCarrierForKey(nullptr, first.get());
 
-    order->createRelationCarriersAndSetFetchIdent(7);
+    // The fetch ident reaches the carriers there are and those made later.
+    order->setFetchIdent(7);
+    EXPECT_EQ(order->relationCarrierForKey(*text("positions"), false)->fetchIdent(), 7u);
     EXPECT_EQ(order->relationCarrierForKey(*text("order_tags"), false)->fetchIdent(), 7u);
 
     recorder.observe(*order);

@@ -163,6 +163,11 @@ bool OVSQLiteSQLExpression::startBoundRow(size_t valueCount)
     return true;
 }
 
+Ref<String> OVSQLiteSQLExpression::sqlStringForClassIdCondition(Ref<String> condition)
+{
+    return String::format("likely(%@)", condition);
+}
+
 Ref<OVSQLExpression> OVSQLiteSQLExpression::selectStatementForPrimaryKey(const OVEntity& entity)
 {
     OVEntity* root = entity.rootEntity();

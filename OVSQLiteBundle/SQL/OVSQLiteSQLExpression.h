@@ -44,6 +44,10 @@ public:
     // names, so a statement run again keeps this list.
     static std::vector<int> parameterPositions(sqlite3_stmt* prepared);
 
+    // "likely(<condition>)": without statistics SQLite takes an index of the class id for as
+    // selective as any other, and would read all rows of a class to find one person by name.
+    Ref<String> sqlStringForClassIdCondition(Ref<String> condition) override;
+
     // "SELECT max(ROWID)+1 FROM <root table>;"
     Ref<OVSQLExpression> selectStatementForPrimaryKey(const OVEntity& entity) override;
     Ref<String> fullyQualifiedNameForTable(const String& name, const String* schema) override;

@@ -183,6 +183,34 @@ TEST_F(EndToEndTest, ArticlesAreInsertedFetchedUpdatedAndDeletedWithTheirValuesI
     EXPECT_EQ(notifications.names, (std::vector<std::string>(3, OVTransactionDidCommit.utf8())));
 }
 
+// The condition on the class ids holds for most rows of a table its classes share: SQLite finds
+// the rows through the index of the fetch's own condition, even where it would otherwise take the
+// index of the class-like column (the newer one on a tie).
+TEST_F(EndToEndTest, TheClassIdConditionLeavesTheIndexToTheFetchsOwnCondition)
+{
+    insertArticle({{"name", "plain"_s}, {"code", "A-1"_s}});
+    insertArticle({{"name", "plain"_s}, {"code", "A-2"_s}});
+    ASSERT_TRUE(channel->commit());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file->utf8().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "CREATE INDEX ARTICLE_CODE ON TEST_ARTICLE (CODE); CREATE INDEX ARTICLE_NAME ON TEST_ARTICLE (NAME);",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+
+    auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(text("Test_Article").get(), equals("code", "A-2"_s), nullptr);
+    specification->setClassIdQualifier(OVInQualifier::qualifierWithKey(*text("name"), Array::withObjects({"plain"_s})));
+    auto select = channel->selectStatementForFetchSpecification(*specification, *article);
+    const auto plan = rowsInFile(*file, ("EXPLAIN QUERY PLAN " + select->statement()->utf8()).c_str());
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_NE(plan[0].back().find("INDEX ARTICLE_CODE"), std::string::npos) << plan[0].back();
+    Ref<String> message;
+    auto rows = channel->fetchRowDictionariesWithSQLExpression(*select, &message);
+    ASSERT_TRUE(rows) << textOfValue(message.get());
+    ASSERT_EQ(rows->count(), 1u);
+    EXPECT_EQ(textOfValue(as<Dictionary>(rows->firstObject())->objectForKey("code")), "A-2");
+}
+
 TEST_F(EndToEndTest, RootSetsAPasswordThatTheNextLogOnNeeds)
 {
     auto users = fetch("_User_", equals("username", "ROOT"_s));

@@ -210,6 +210,17 @@ TEST_F(ContactsPersonImport, ALineRepeatedUpdatesThePersonItMadeInsteadOfMakingA
     EXPECT_EQ(valueText(static_cast<OVObject*>(imported.persons->objectAtIndex(0)), "email"), "n2@example.org");
 }
 
+TEST_F(ContactsPersonImport, APersonMadeBeforeTheImportAndNotSavedIsFoundByItsNames)
+{
+    auto unsaved = person({{"lastname", text("Ungespeichert")}, {"firstname", text("Uta")}});
+    auto imported = import("Ungespeichert\tUta\tuta@example.org\n");
+    ASSERT_TRUE(imported.persons);
+    EXPECT_EQ(imported.persons->count(), 0u) << "no new person";
+    EXPECT_EQ(valueText(unsaved.get(), "email"), "uta@example.org");
+    context->saveChanges();
+    EXPECT_EQ(storedPersons(), (std::vector<std::string> {"Bekannt, Berta <alt@example.org>", "Ungespeichert, Uta <uta@example.org>"}));
+}
+
 TEST_F(ContactsPersonImport, AFileTooLargeOrNotUTF8ImportsNothingAndSaysWhy)
 {
     const std::string folderPath = std::filesystem::path(file->utf8()).parent_path().string();

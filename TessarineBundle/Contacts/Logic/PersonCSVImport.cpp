@@ -46,6 +46,13 @@ public:
     PersonLineImport(OVEditingContext& context, OVObject* contactClass, MutableArray& shown, MutableArray& created)
         : context_(context), contactClass_(contactClass), shown_(shown), created_(created)
     {
+        auto persons = OVFetchSpecification::fetchSpecificationWithEntityName("Contacts_Person"_s.get(), nullptr, nullptr);
+        const Ref<Array> inContext = context_.objectsInContextWithFetchSpecification(*persons);
+        if (!inContext)
+            return;
+        for (const auto& element : *inContext)
+            if (auto* person = as<OVObject>(element.get()); person && context_.isInsertedObject(*person))
+                unsaved_[namesOf(*person)] = person;
     }
 
     void importShortLine(const PersonLine& fields)
@@ -92,16 +99,30 @@ public:
     }
 
 private:
-    // The person of exactly these names: one made by this import, else the last stored.
+    using Names = std::pair<std::string, std::string>;
+
+    static Names namesOf(OVObject& person)
+    {
+        auto text = [&](const String& key) {
+            auto name = person.valueForKey(key);
+            auto* value = as<String>(name.get());
+            return value ? value->utf8() : std::string();
+        };
+        return {text(*"lastname"_s), text(*"firstname"_s)};
+    }
+
+    // The person of exactly these names: one not saved yet (made by this import or before it),
+    // else the last stored. The stored persons are looked up in the database alone: matching
+    // every unsaved object of the context against each line would take the import quadratic time.
     Ref<OVObject> existingPerson(const String& lastname, const String& firstname)
     {
-        auto made = made_.find({lastname.utf8(), firstname.utf8()});
-        if (made != made_.end())
-            return made->second;
+        auto unsaved = unsaved_.find({lastname.utf8(), firstname.utf8()});
+        if (unsaved != unsaved_.end())
+            return unsaved->second;
         auto qualifier = OVAndQualifier::qualifierWithQualifierArray(*Array::withObjects(
             {OVKeyValueQualifier::qualifierWithKey(*"lastname"_s, Selector("isEqualTo:"), Ref<Object>(const_cast<String*>(&lastname))),
                 OVKeyValueQualifier::qualifierWithKey(*"firstname"_s, Selector("isEqualTo:"), Ref<Object>(const_cast<String*>(&firstname)))}));
-        auto found = context_.objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName("Contacts_Person"_s.get(), qualifier, nullptr));
+        auto found = context_.objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName("Contacts_Person"_s.get(), qualifier, nullptr), false);
         return found->count() > 0 ? Ref<OVObject>(as<OVObject>(found->lastObject())) : nullptr;
     }
 
@@ -112,7 +133,7 @@ private:
             return nullptr;
         person->takeValueForKey(const_cast<String*>(&firstname), *"firstname"_s);
         person->takeValueForKey(const_cast<String*>(&lastname), *"lastname"_s);
-        made_[{lastname.utf8(), firstname.utf8()}] = person;
+        unsaved_[{lastname.utf8(), firstname.utf8()}] = person;
         return person;
     }
 
@@ -131,7 +152,7 @@ private:
     OVObject* contactClass_;
     MutableArray& shown_;
     MutableArray& created_;
-    std::map<std::pair<std::string, std::string>, Ref<OVObject>> made_;
+    std::map<Names, Ref<OVObject>> unsaved_;
 };
 
 } // namespace
