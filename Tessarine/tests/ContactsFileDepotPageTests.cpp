@@ -186,3 +186,39 @@ TEST_F(ContactsFileDepotPage, StaffUploadNewContentsAndNewFiles)
     ASSERT_TRUE(tooLarge);
     EXPECT_EQ(tooLarge->status, 413) << "over the configured 8 MiB";
 }
+
+// The session's database user decides: a user who may only read a file is refused its new
+// contents; a shop customer (a website user) reads a message instead of the files' contents.
+TEST_F(ContactsFileDepotPage, RightsAreTheDatabaseUsersAndShopCustomersAreRefused)
+{
+    {
+        auto connection = logOn("ROOT");
+        ASSERT_TRUE(connection);
+        auto* context = connection->editingContext();
+        static_cast<OVApplicationContext*>(context)->loadApplication(text("Tessarine").get());
+        auto offer = context->objectWithPrimaryKey(Number::numberWithLongLong(std::stoll(keys["offer"])).get(), *text("Contacts_File"));
+        ASSERT_TRUE(offer);
+        offer->takeValueForKey(Number::numberWithInt(449).get(), text("privileges").get());
+        context->saveChanges();
+    }
+    ASSERT_TRUE(addDatabaseUsers(*file, {{"ANNA", "anna's secret"}}));
+    addWebsiteUsers({{"clara", "open sesame"}});
+    startHost(hostSettings() + " userEntityName = Demo_WebUser; designatedPagesForWebsiteUsers = { clara = (FileDepot); };");
+
+    openPage("ANNA", "anna's secret");
+    const std::string offer = "F_" + keys["offer"] + ".pdf";
+    EXPECT_NE(upload(offer, "mine now").find(offer + " cannot be changed with your rights."), std::string::npos);
+    EXPECT_EQ(storedContents(keys["offer"]), "%PDF-1.4 offer");
+    EXPECT_NE(upload("annas.txt", "hers").find("annas.txt was stored as a new file."), std::string::npos);
+    EXPECT_EQ(rowsInFile(*file, ("SELECT U.USER_NAME FROM TXOBJECT O JOIN META_USERS U ON U.USERID = O.OWNERID JOIN " + fileTable()
+                                    + " T ON T.TXOBJECTID = O.TXOBJECTID WHERE T.TXOBJECTID NOT IN (" + madeKeys + ")").c_str()),
+        (WebHostRows {{"ANNA"}}))
+        << "the new file is hers";
+
+    openPage("clara", "open sesame");
+    show(address + "&select_" + keys["offer"]);
+    auto refused = postPage({{"id_7", "Download"}});
+    ASSERT_TRUE(refused);
+    EXPECT_NE(browserText(refused->body).find("The file depot is open to users of the database only."), std::string::npos) << refused->body;
+    EXPECT_EQ(refused->body.find("%PDF"), std::string::npos);
+}
