@@ -300,7 +300,7 @@ void BM_FileDepotFolderBrowserRefreshOf2000(benchmark::State& state)
         return;
     }
     Ref<OVObject> row = application->objectForEntityName(*contactsBenchText("TXForm"), *contactsBenchText("identifier"), contactsBenchText("CONTACTS-FILE-FOLDERS").get());
-    Ref<UIForm> form = row ? formFromRow(*row) : nullptr;
+    Ref<UIForm> form = row ? menuFormFromRow(*row, nullptr) : nullptr;
     auto context = OVFormContext::formContextWithApplicationContext(*application);
     auto controller = form ? FBMarkupController::initWithEditingContext(context.get(), *form) : nullptr;
     Browser* browser = controller && controller->mainWin() ? browserIn(*controller->mainWin()->contentView()) : nullptr;
@@ -310,11 +310,22 @@ void BM_FileDepotFolderBrowserRefreshOf2000(benchmark::State& state)
     }
     controller->showMainWin();
     runEndOfEvent();
-    browser->selectRowInColumn(topFolders / 2, 0);
-    browser->selectRowInColumn(2, 1);
     View& content = *controller->mainWin()->contentView();
     content.display();
-    const std::string selected = browser->loadedCellAtRowColumn(2, 1) ? browser->loadedCellAtRowColumn(2, 1)->stringValue()->utf8() : "";
+    browser->loadColumnZero();
+    browser->selectRowInColumn(topFolders / 2, 0);
+    browser->addColumn();
+    browser->selectRowInColumn(2, 1);
+    content.display();
+    Cell* chosen = browser->loadedCellAtRowColumn(2, 1);
+    if (!chosen) {
+        long rows = 0;
+        while (browser->loadedCellAtRowColumn(rows, 0))
+            ++rows;
+        state.SkipWithError(fmt::format("no sub-folder to select: {} columns, {} rows in the first", browser->numberOfColumns(), rows).c_str());
+        return;
+    }
+    const std::string selected = chosen->stringValue()->utf8();
     uint32_t fetches = 0;
     for (auto _ : state) {
         const uint32_t before = context->fetchCounter();
