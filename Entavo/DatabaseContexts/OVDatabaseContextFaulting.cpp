@@ -122,14 +122,8 @@ void OVDatabaseEditingContext::validateRelationCarrier(OVRelationCarrier& carrie
         if (!table)
             SRLog("Ups: object %@ has neither table nor root entity", &object);
         const size_t limit = faultsToFire ? static_cast<size_t>(faultsToFire->intValue()) : root->isToMany() ? ToManyBatchLimit : ToOneBatchLimit;
-        auto candidates = table ? objectsForFetchIdent(carrier.fetchIdent(), *table) : Array::array();
-        auto done = table ? validatedMastersForFetchIdent(carrier.fetchIdent(), key, *table) : Array::array();
-        for (const auto& candidate : *candidates) {
-            if (masters->count() >= limit)
-                break;
-            if (done->indexOfObjectIdenticalTo(candidate.get()) == NotFound)
-                masters->addObject(candidate.get());
-        }
+        if (table)
+            masters = mastersToValidate(carrier.fetchIdent(), key, *table, limit);
         if (masters->indexOfObjectIdenticalTo(&object) == NotFound)
             masters->addObject(&object);
         auto sources = MutableSet::set();

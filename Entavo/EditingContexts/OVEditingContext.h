@@ -14,6 +14,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class Lock;
@@ -341,6 +344,10 @@ public:
     Ref<Array> objectsForFetchIdent(uint32_t fetchIdent, const OVEntity& entity) const;
     void addValidatedMasters(const Array& objects, uint32_t fetchIdent, const String& key);
     Ref<Array> validatedMastersForFetchIdent(uint32_t fetchIdent, const String& key, const OVEntity& entity) const;
+    // Up to the limit of the fetch ident's objects of the entity whose relationship of the key is
+    // not validated yet, in the order fetched. Linear over a whole fetch fired batch by batch: the
+    // validated ones are looked up by identity and those at the front are passed once.
+    Ref<MutableArray> mastersToValidate(uint32_t fetchIdent, const String& key, const OVEntity& entity, size_t limit);
     // The fetch ident the next store fetch uses; each store fetch takes it and advances it.
     uint32_t fetchCounter() const noexcept { return fetchCounter_; }
     void advanceFetchCounter() { ++fetchCounter_; }
@@ -537,6 +544,13 @@ private:
     Ref<MutableDictionary> keyValueAccessCache_;
     Ref<MutableDictionary> fetchIdentObjects_;
     Ref<MutableDictionary> validatedMasters_;
+    // Per validated-masters list: its members, and how many objects at the front of the fetch
+    // ident's list are validated or of another entity.
+    struct ValidatedMastersIndex {
+        std::unordered_set<const Object*> members;
+        size_t passed = 0;
+    };
+    std::unordered_map<std::u16string, ValidatedMastersIndex> validatedMastersIndex_;
     uint32_t fetchCounter_ = 0;
     Ref<MutableArray> deleteMessageObjectStack_;
     Ref<MutableArray> postponedKillDics_;

@@ -222,12 +222,33 @@ void OVEditingContext::addValidatedMasters(const Array& objects, uint32_t fetchI
         list = created.get();
     }
     list->addObjectsFromArray(objects);
+    auto& index = validatedMastersIndex_[listKey->characters()];
+    for (const auto& object : objects)
+        index.members.insert(object.get());
+}
+
+Ref<MutableArray> OVEditingContext::mastersToValidate(uint32_t fetchIdent, const String& key, const OVEntity& entity, size_t limit)
+{
+    auto masters = MutableArray::array();
+    auto* fetched = dynamic_cast<Array*>(fetchIdentObjects_->objectForKey(*fetchIdentKey(fetchIdent)));
+    if (!fetched)
+        return masters;
+    auto& index = validatedMastersIndex_[validatedMastersKey(fetchIdent, key)->characters()];
+    const auto& candidates = fetched->elements();
+    auto waiting = [&](const Object* candidate) { return !index.members.contains(candidate) && isOfEntity(candidate, entity); };
+    while (index.passed < candidates.size() && !waiting(candidates[index.passed].get()))
+        ++index.passed;
+    for (size_t at = index.passed; at < candidates.size() && masters->count() < limit; ++at)
+        if (waiting(candidates[at].get()))
+            masters->addObject(candidates[at].get());
+    return masters;
 }
 
 void OVEditingContext::forgetFetchIdentsAndValidatedMasters()
 {
     fetchIdentObjects_->removeAllObjects();
     validatedMasters_->removeAllObjects();
+    validatedMastersIndex_.clear();
 }
 
 void OVEditingContext::removeObjectsFromFetchIdentsAndValidatedMasters(const Array& objects)
@@ -252,6 +273,11 @@ void OVEditingContext::removeObjectsFromFetchIdentsAndValidatedMasters(const Arr
     };
     without(*fetchIdentObjects_, false);
     without(*validatedMasters_, true);
+    for (auto& [listKey, index] : validatedMastersIndex_) {
+        for (const Object* object : leaving)
+            index.members.erase(object);
+        index.passed = 0;
+    }
 }
 
 Ref<Array> OVEditingContext::validatedMastersForFetchIdent(uint32_t fetchIdent, const String& key, const OVEntity& entity) const

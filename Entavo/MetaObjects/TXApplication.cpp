@@ -4,7 +4,8 @@
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
-DEFINE_CLASS(TXApplication, TXBase);
+// "allModules" answers the web pages' lookup of a page class by module prefix.
+DEFINE_CLASS(TXApplication, TXBase, c.keyAccessor("allModules", &TXApplication::allModules););
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "Webbara/Sessions/UserLoginPage.h"
 #include "Webbara/Sessions/WebbaraSecrets.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,29 @@ std::string extensionOf(const std::string& name)
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
+// The libraries of the business modules without windows (page classes, custom logic; never their
+// plug-ins, which need windows), "lib<name>.so" of the configuration's "libraries", by default the
+// application's contacts module; and the business bundle "<application>Bundle" as the resources of
+// that name, its module not loaded. An error text, empty on success.
+std::string loadBusinessLibraries(const Dictionary& configuration, const String& applicationName)
+{
+    auto* listed = as<Array>(configuration.objectForKey("libraries"));
+    Ref<Array> libraries = listed ? Ref<Array>(listed) : Array::withObjects({String::format("%@Contacts", &applicationName)});
+    for (const auto& each : libraries->elements()) {
+        auto* name = as<String>(each.get());
+        if (!name || !isPlainFileName(name->utf8()))
+            return "the configuration's libraries hold no plain library name";
+        if (!dlopen(("lib" + name->utf8() + ".so").c_str(), RTLD_NOW | RTLD_GLOBAL)) {
+            const char* reason = dlerror();
+            return "the library " + name->utf8() + " cannot be loaded: " + (reason ? reason : "");
+        }
+    }
+    auto bundleName = String::format("%@Bundle", &applicationName);
+    if (auto bundle = bundleNamed(*bundleName))
+        registerResourceBundle(bundle.get(), bundleName.get());
+    return {};
+}
+
 } // namespace
 
 WebHost::WebHost() = default;
@@ -111,7 +135,11 @@ std::string WebHost::start(const Settings& settings)
     if (!application)
         return "the log-on to the database failed";
     String* applicationName = configurationText(configuration, "applicationName");
-    application->loadApplication(applicationName ? applicationName : utf8("Tessarine").get());
+    const Ref<String> applicationTitle = applicationName ? Ref<String>(applicationName) : utf8("Tessarine");
+    // The modules' classes are known before the application's model looks its logic up.
+    if (std::string error = loadBusinessLibraries(configuration, *applicationTitle); !error.empty())
+        return error;
+    application->loadApplication(applicationTitle.get());
 
     auto& manager = SRWebSessionManager::sharedManager();
     manager.setApplicationContext(application);

@@ -29,6 +29,7 @@ constexpr auto answerTimeLimit = std::chrono::seconds(30);
 constexpr double idleCheckInterval = 10;
 // Requests one connection carries before the host closes it.
 constexpr size_t keptAliveRequests = 100;
+constexpr size_t defaultMaximumUploadSize = 64 * 1024 * 1024;
 
 struct WebHostOptions {
     std::string configuration;
@@ -143,7 +144,11 @@ int runWebHost(int argc, char** argv)
     }
 
     httplib::Server server;
-    server.set_payload_max_length(64 * 1024 * 1024);
+    // A request longer than the setting "maximumUploadSize" (bytes; 64 MiB when absent) is refused
+    // by its announced length, before its body is read.
+    auto* limit = configuration ? configuration->objectForKey("maximumUploadSize") : nullptr;
+    const long long maximumUpload = limit ? descriptionOf(limit)->longLongValue() : 0;
+    server.set_payload_max_length(maximumUpload > 0 ? static_cast<size_t>(maximumUpload) : defaultMaximumUploadSize);
     // A connection holds its worker while it is kept alive, and workers only parse and wait for
     // the web thread: as many workers as requests may wait, so many browsers' connections are
     // served at once. Answers go out without waiting to fill a packet; a connection carries many

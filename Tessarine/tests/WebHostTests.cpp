@@ -4,184 +4,20 @@
 // addresses, posts and cookies; a database user made as the administration makes it, website users
 // of a class made for the test, and the addresses that name a page by form name or choose a row.
 
-#include "Baserik/tests/ServiceProcess.h"
 #include "Entavo/FormContexts/OVFormContext.h"
 #include "Entavo/MetaObjects/TXProperty.h"
 #include "Platform/Core/Processes/Task.h"
-#include "Tessarine/tests/TessarineTestSupport.h"
+#include "Tessarine/tests/WebHostTestSupport.h"
 #include "Webbara/Sessions/WebbaraSecrets.h"
-#include "Webbara/tests/WebbaraTestSupport.h"
-
-#include <httplib.h>
-
-#include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <regex>
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
-using Fields = std::vector<std::pair<std::string, std::string>>;
-
-// The value of the hidden field of the page, empty without.
-std::string hiddenField(const std::string& page, const std::string& name)
-{
-    std::smatch match;
-    std::regex pattern("name=\"" + name + "\" value=\"([^\"]*)\"");
-    return std::regex_search(page, match, pattern) ? match[1].str() : std::string();
-}
-
-// The "name=value" part of the response's cookie of that name, empty without.
-std::string cookieOf(const httplib::Result& result, const std::string& name)
-{
-    if (!result)
-        return {};
-    for (const auto& [header, value] : result->headers)
-        if (header == "Set-Cookie" && value.starts_with(name + "="))
-            return value.substr(0, value.find(';'));
-    return {};
-}
-
-std::string setCookieHeader(const httplib::Result& result, const std::string& name)
-{
-    if (!result)
-        return {};
-    for (const auto& [header, value] : result->headers)
-        if (header == "Set-Cookie" && value.starts_with(name + "="))
-            return value;
-    return {};
-}
+using Rows = WebHostRows;
+using Fields = WebHostFields;
 
 } // namespace
-
-class WebHostTest : public TessarineDatabaseTest {
-protected:
-    void SetUp() override
-    {
-        TessarineDatabaseTest::SetUp();
-        importAsRoot(applicationResourcePaths());
-        {
-            auto connection = logOn("ROOT");
-            ASSERT_TRUE(connection);
-            auto* application = static_cast<OVApplicationContext*>(connection->editingContext());
-            application->loadApplication(text("Tessarine").get());
-            auto ada = application->createObjectForEntity(application->entityNamed(*text("Demo_Person"), false).get());
-            application->insertObject(*ada);
-            ada->takeValueForKey(text("Ada").get(), text("name").get());
-            ada->takeValueForKey(text("London").get(), text("city").get());
-            application->saveChanges();
-        }
-        const std::string base = folder.path->utf8();
-        connectionFile = base + "/connection.plist";
-        std::ofstream(connectionFile) << "{ adaptorName = SQLite; databaseName = Tessarine; pathToDatabase = \"" << file->utf8()
-                                      << "\"; userName = ROOT; password = \"\"; }\n";
-        chmod(connectionFile.c_str(), 0600);
-        configurationFile = base + "/webhost.plist";
-        startHost("");
-    }
-    // The host (again) with the configuration's further entries ("key = value; ...").
-    void startHost(const std::string& furtherSettings)
-    {
-        client = nullptr;
-        host = nullptr;
-        const std::string base = folder.path->utf8();
-        std::ofstream(configurationFile) << "{ databaseConnectionDicPath = \"" << connectionFile << "\"; documentRoot = \"" << base
-                                         << "/root\"; dieRequestPath = \"" << base << "/die\"; welcomeMessage = \"Welcome\"; " << furtherSettings
-                                         << " }\n";
-        host = std::make_unique<ServiceProcess>(WEB_HOST_PROGRAM, [this](int port, const std::string& portFile, const std::string&) {
-            return std::vector<std::string> {"--config", configurationFile, "--port", std::to_string(port), "--port-file", portFile};
-        });
-        ASSERT_NE(host->port(), 0);
-        prefix = "/cgi-bin/WebAdaptor/127.0.0.1:" + std::to_string(host->port()) + "/" + std::to_string(host->port()) + "/";
-        client = std::make_unique<httplib::Client>("127.0.0.1", host->port());
-    }
-    void TearDown() override
-    {
-        client = nullptr;
-        host = nullptr;
-        std::string joined;
-        for (const auto& body : bodies)
-            joined += (joined.empty() ? "" : "\x1e") + body;
-        if (!bodies.empty())
-            EXPECT_EQ(htmlFaults(joined), "");
-        TessarineDatabaseTest::TearDown();
-    }
-
-    // An HTML answer, kept for the checker.
-    httplib::Result get(const std::string& path, const std::string& cookies = {})
-    {
-        httplib::Headers headers;
-        if (!cookies.empty())
-            headers.emplace("Cookie", cookies);
-        auto result = client->Get(path.c_str(), headers);
-        keep(result);
-        return result;
-    }
-    httplib::Result post(const std::string& path, const Fields& fields, const std::string& cookies = {})
-    {
-        httplib::Headers headers;
-        if (!cookies.empty())
-            headers.emplace("Cookie", cookies);
-        httplib::MultipartFormDataItems items;
-        for (const auto& [name, value] : fields)
-            items.push_back({name, value, "", ""});
-        auto result = client->Post(path.c_str(), headers, items);
-        keep(result);
-        return result;
-    }
-    void keep(const httplib::Result& result)
-    {
-        if (result && result->get_header_value("Content-Type").starts_with("text/html"))
-            bodies.push_back(result->body);
-    }
-
-    // Logs on with the form as the user; the session cookie ("SRWebSession=…") and the welcome page.
-    std::pair<std::string, std::string> logOnAs(const char* user, const char* password)
-    {
-        auto form = get(prefix);
-        if (!form)
-            return {};
-        auto preSession = cookieOf(form, "SRWebLogOn");
-        auto answer = post(prefix + "UserLoginPage",
-            {{"id_1", user}, {"id_2", password}, {"id_3", "Log on"}, {"sendingFormName", "UserLoginPage"},
-                {"sendingPageNumber", hiddenField(form->body, "sendingPageNumber")}, {"csrfToken", hiddenField(form->body, "csrfToken")}},
-            preSession);
-        return {cookieOf(answer, "SRWebSession"), answer ? answer->body : "(no answer: " + httplib::to_string(answer.error()) + ")"};
-    }
-
-    // The persons' table in the file and the column of their names.
-    std::pair<std::string, std::string> personColumns()
-    {
-        return {rowsInFile(*file, "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'Person'")[0][0],
-            rowsInFile(*file, "SELECT 'A' || TXPROPERTYID FROM TXPROPERTY WHERE IDENTIFICATION = 'Demo.Person.name'")[0][0]};
-    }
-    std::vector<std::string> personNames()
-    {
-        auto [table, column] = personColumns();
-        std::vector<std::string> names;
-        for (const auto& row : rowsInFile(*file, ("SELECT " + column + " FROM " + table + " ORDER BY 1").c_str()))
-            names.push_back(row[0]);
-        return names;
-    }
-    std::string storedWebsitePassword(const char* user)
-    {
-        auto table = rowsInFile(*file, "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'WebUser'")[0][0];
-        auto column = [&](const char* name) {
-            return rowsInFile(*file, (std::string("SELECT 'A' || TXPROPERTYID FROM TXPROPERTY P JOIN TXCLASS C ON C.TXCLASSID = P.BACKTOTXCLASSPROPERTIESID "
-                                                  "WHERE C.NAME = 'WebUser' AND P.NAME = '") + name + "'").c_str())[0][0];
-        };
-        return rowsInFile(*file, ("SELECT " + column("password") + " FROM " + table + " WHERE " + column("username") + " = '" + user + "'").c_str())[0][0];
-    }
-
-    std::string connectionFile;
-    std::string configurationFile;
-    std::unique_ptr<ServiceProcess> host;
-    std::unique_ptr<httplib::Client> client;
-    std::string prefix;
-    std::vector<std::string> bodies;
-};
 
 TEST_F(WebHostTest, AVisitorLogsOnOpensPersonsAndSavesAName)
 {

@@ -20,6 +20,8 @@ struct ContactsFormIdentifiers {
     static constexpr const char* fileCategories = "CONTACTS-FILE-CATEGORIES";
     static constexpr const char* fileFolders = "CONTACTS-FILE-FOLDERS";
     static constexpr const char* fileDepot = "CONTACTS-FILE-DEPOT";
+    // The file depot's web page.
+    static constexpr const char* fileDepotPage = "9AF3EE8A-95FC-4246-A2D4-CC6A9BF5E3D7-400-000002F274691026";
     static constexpr const char* fileCheckOuts = "CONTACTS-FILE-CHECK-OUTS";
     static constexpr const char* fileAccessCheck = "CONTACTS-FILE-ACCESS-CHECK";
     static constexpr const char* fileViewer = "contactsFileViewer";

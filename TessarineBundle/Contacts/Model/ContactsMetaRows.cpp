@@ -46,6 +46,17 @@ void ContactsMetaRows::addForm(const char* name, const char* identifier, const c
     descriptions_->setObjectForKey(normalizedDescription(description).get(), identifier);
 }
 
+void ContactsMetaRows::addPage(const char* name, const char* identifier, const char* description)
+{
+    auto page = TXBase::insertRow(context(), "TXPage");
+    identify(*page, std::string("Page.") + name);
+    setRowValue(*page, "name", rowText(name));
+    setRowValue(*page, "identifier", rowText(identifier));
+    setRowValue(*page, "kind", Number::numberWithInt(1));
+    module().addObjectToBothSidesOfRelationshipWithKey(page.get(), *rowText("pages"));
+    descriptions_->setObjectForKey(normalizedDescription(description).get(), identifier);
+}
+
 std::string editableListForm(const char* identifier, const char* name, const char* size, const char* entityName, const char* tableRect,
     const char* columns)
 {

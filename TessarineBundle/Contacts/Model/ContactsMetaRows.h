@@ -21,6 +21,9 @@ public:
     // A form of the module in the menu group ("Contacts" unless named); its description is the
     // property-list text.
     void addForm(const char* name, const char* identifier, const char* description, const char* menuGroup = "Contacts");
+    // A web page of the module (kind 1, granted to every user at log-on); its form is the
+    // property-list text.
+    void addPage(const char* name, const char* identifier, const char* description);
     // The designated viewer of the class.
     void addViewer(TXClass& shown, const char* name, const char* identification, const char* description);
     void addTranslation(const char* key, const char* english, const char* german);
@@ -70,3 +73,5 @@ void addPersonManagerRows(ContactsMetaRows& rows);
 // The index of the persons' last and first names, by which the persons import finds a person;
 // after all other rows.
 void addPersonNameIndex(ContactsMetaRows& rows);
+// The file depot's web page; after all other rows.
+void addFileDepotPageRows(ContactsMetaRows& rows);

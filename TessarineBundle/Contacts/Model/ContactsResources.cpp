@@ -41,6 +41,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addZipRegionRows(rows);
     addPersonManagerRows(rows);
     addPersonNameIndex(rows);
+    addFileDepotPageRows(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 
