@@ -303,47 +303,71 @@ constexpr const char* toDoItemsForm = R"({
     );
 })";
 
-// The designated viewer of a to-do item: subject, remark, complexity and completion, its
-// entries, and the employees it can be handed on to.
+// The designated viewer of a to-do item on two pages: subject, remark, complexity and completion,
+// its entries and the employees it can be handed on to; the documents, mails and objects linked
+// to it (dropped there from the desktop, a mail program or other forms).
 constexpr const char* toDoItemViewer = R"({
-    identifier = contactsToDoItemViewer; name = ContactsToDoItemViewer; title = "To-Do Item"; size = "560,560";
+    identifier = contactsToDoItemViewer; name = ContactsToDoItemViewer; title = "To-Do Item"; size = "580,600"; formPrefix = item;
     filesOwner = { identifier = -2; className = FBMarkupController; };
     controllers = ({ identifier = 30; className = ToDoItemController; });
     anchorDisplayGroup = { identifier = 1; entityName = Contacts_ToDoItem; };
     displayGroups = ({ identifier = 2; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; },
-                     { identifier = 3; entityName = Contacts_ToDoItemEntry; });
+                     { identifier = 3; entityName = Contacts_ToDoItemEntry; },
+                     { identifier = 6; entityName = TXRelation; autoSelect = 0; });
     elements = (
-        { identifier = 4; kind = Value; rect = "0,0,520,22"; label = "Subject:"; },
-        { identifier = 5; kind = Value; rect = "0,0,520,22"; label = "Employee:"; editable = 0; },
-        { identifier = 6; kind = PopUp; rect = "0,0,140,24"; label = "Complexity:"; items = (einfach, fair, komplex, schwer); },
-        { identifier = 7; kind = PopUp; rect = "0,0,100,24"; label = "Done:"; items = ("0%", "25%", "50%", "75%", "100%"); },
-        { identifier = 8; kind = Value; rect = "0,0,520,60"; label = "Remark:"; },
-        { identifier = 9; kind = TableView; rect = "0,0,540,110"; allowsEmptySelection = 1;
-            columns = ({ key = creation; label = Date; width = 100; type = 2; format = "%d.%m.%Y"; }, { key = text; label = Entry; width = 400; editable = 1; }); },
-        { identifier = 10; kind = TableView; rect = "0,0,540,120"; allowsEmptySelection = 1;
-            columns = ({ key = name; label = Employee; width = 300; }, { key = user.username; label = User; width = 200; }); },
+        { identifier = 17; kind = TabView; rect = "0,0,560,510"; pages = (
+            { label = Details; uiform = { identifier = contactsToDoItemViewer-Details; formPrefix = details;
+                elements = (
+                    { identifier = 4; kind = Value; rect = "0,0,520,22"; label = "Subject:"; },
+                    { identifier = 5; kind = Value; rect = "0,0,520,22"; label = "Employee:"; editable = 0; },
+                    { identifier = 6; kind = PopUp; rect = "0,0,140,24"; label = "Complexity:"; items = (einfach, fair, komplex, schwer); },
+                    { identifier = 7; kind = PopUp; rect = "0,0,100,24"; label = "Done:"; items = ("0%", "25%", "50%", "75%", "100%"); },
+                    { identifier = 8; kind = Value; rect = "0,0,520,60"; label = "Remark:"; },
+                    { identifier = 9; kind = TableView; rect = "0,0,540,110"; allowsEmptySelection = 1;
+                        columns = ({ key = creation; label = Date; width = 100; type = 2; format = "%d.%m.%Y"; }, { key = text; label = Entry; width = 400; editable = 1; }); },
+                    { identifier = 10; kind = TableView; rect = "0,0,540,120"; allowsEmptySelection = 1;
+                        columns = ({ key = name; label = Employee; width = 300; }, { key = user.username; label = User; width = 200; }); },
+                    { identifier = 14; kind = Box; boxType = 1; elements = (6, 7); },
+                    { identifier = 16; kind = Box; boxType = 2; elements = (4, 5, 14, 8, 9, 10); }
+                );
+                connections = (
+                    { kind = Value; owner = 4; target = item_1; aspect = value; outlet = subject; },
+                    { kind = Value; owner = 5; target = item_1; aspect = value; outlet = employee.name; },
+                    { kind = PopUp; owner = 6; target = item_1; aspect = selectedIndex; outlet = complexity; },
+                    { kind = PopUp; owner = 7; target = item_1; aspect = selectedIndex; outlet = completion; },
+                    { kind = Value; owner = 8; target = item_1; aspect = value; outlet = remark; },
+                    { kind = TableView; owner = 9; target = item_3; aspect = displayGroup; },
+                    { kind = TableView; owner = 10; target = item_2; aspect = displayGroup; }
+                ); }; },
+            { label = Links; uiform = { identifier = contactsToDoItemViewer-Links; formPrefix = links;
+                elements = (
+                    { identifier = 1; kind = ContainerView; rect = "0,0,540,450"; instanceOf = FormContainerView; allowsEmptySelection = 1; hExpand = 1; vExpand = 1;
+                        columns = ({ key = backTo_TXObject_destinations.stringRepresentation; }); },
+                    { identifier = 2; kind = Box; boxType = 2; elements = (1); }
+                );
+                connections = (
+                    { kind = ContainerView; owner = 1; target = item_6; aspect = displayGroup; },
+                    { kind = Action; owner = 1; target = item_30; aspect = action; outlet = "objectDoubleClicked:"; },
+                    { kind = DragHandler; owner = 1; target = item_30; aspect = handler; }
+                ); }; }
+        ); },
         { identifier = 11; kind = Button; rect = "0,0,110,24"; title = "Hand on"; },
         { identifier = 12; kind = Button; rect = "0,0,110,24"; title = Print; },
         { identifier = 13; kind = Button; rect = "0,0,110,24"; title = Save; },
-        { identifier = 14; kind = Box; boxType = 1; elements = (6, 7); },
         { identifier = 15; kind = Box; boxType = 1; elements = (11, 12, 13); },
-        { identifier = 16; kind = Box; boxType = 2; elements = (4, 5, 14, 8, 9, 10, 15); }
+        { identifier = 18; kind = Box; boxType = 2; elements = (17, 15); }
     );
     connections = (
         { kind = MasterDetail; owner = 3; target = 1; aspect = parent; outlet = entries; },
-        { kind = Value; owner = 4; target = 1; aspect = value; outlet = subject; },
-        { kind = Value; owner = 5; target = 1; aspect = value; outlet = employee.name; },
-        { kind = PopUp; owner = 6; target = 1; aspect = selectedIndex; outlet = complexity; },
-        { kind = PopUp; owner = 7; target = 1; aspect = selectedIndex; outlet = completion; },
-        { kind = Value; owner = 8; target = 1; aspect = value; outlet = remark; },
-        { kind = TableView; owner = 9; target = 3; aspect = displayGroup; },
-        { kind = TableView; owner = 10; target = 2; aspect = displayGroup; },
+        { kind = MasterDetail; owner = 6; target = 1; aspect = parent; outlet = sources; },
         { kind = Action; owner = 11; target = 30; aspect = action; outlet = "submit:"; },
         { kind = Action; owner = 12; target = 30; aspect = action; outlet = "generatePDF:"; },
         { kind = Action; owner = 13; target = -2; aspect = action; outlet = "save:"; },
         { kind = Outlet; owner = 30; target = 1; aspect = ownerDisplayGroup; },
         { kind = Outlet; owner = 30; target = 2; aspect = employeeDisplayGroup; },
-        { kind = Outlet; owner = 30; target = 4; aspect = subjectField; }
+        { kind = Outlet; owner = 30; target = details_4; aspect = subjectField; },
+        { kind = Outlet; owner = 30; target = 6; aspect = relationDisplayGroup; },
+        { kind = Outlet; owner = 30; target = links_1; aspect = view; }
     );
 })";
 
