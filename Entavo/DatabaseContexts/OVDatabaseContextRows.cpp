@@ -81,6 +81,23 @@ struct OVDatabaseEditingContext::FetchedRows {
     Object* application;
     // The rows of one select reach objects of few entities (often one): a plan for each.
     std::vector<OVRowPlan> plans;
+    // The entity name and entity of each class id the rows hold, looked up once per select.
+    struct ConcreteClass {
+        long long classId;
+        Ref<String> name;
+        Ref<OVEntity> entity;
+    };
+    std::vector<ConcreteClass> concreteClasses;
+
+    const ConcreteClass& concreteClassOf(const Number& classId, OVDatabaseEditingContext& context)
+    {
+        const long long key = classId.longLongValue();
+        for (const ConcreteClass& known : concreteClasses)
+            if (known.classId == key)
+                return known;
+        Ref<String> name = context.entityNameForClassId(classId);
+        return concreteClasses.emplace_back(ConcreteClass {key, name, name ? context.model()->entityNamed(*name) : nullptr});
+    }
 
     const OVRowPlan& planFor(const OVObject& object)
     {
@@ -210,8 +227,9 @@ OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const
     Ref<Number> classId = rows.classColumn >= 0 && static_cast<size_t>(rows.classColumn) < valueCount
         ? Ref<Number>(as<Number>(values[rows.classColumn].get()))
         : nullptr;
-    Ref<String> concreteName = classId ? entityNameForClassId(*classId) : nullptr;
-    Ref<OVEntity> identityEntity = rows.statementOfTXObject && concreteName ? model()->entityNamed(*concreteName) : nullptr;
+    const FetchedRows::ConcreteClass* concreteClass = classId ? &rows.concreteClassOf(*classId, *this) : nullptr;
+    Ref<String> concreteName = concreteClass ? concreteClass->name : nullptr;
+    Ref<OVEntity> identityEntity = rows.statementOfTXObject && concreteClass ? concreteClass->entity : nullptr;
     if (!identityEntity)
         identityEntity = &rows.statementEntity;
     const uint32_t primaryKey = keyValue->unsignedIntValue();
@@ -239,10 +257,10 @@ OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const
             throw InternalInconsistencyException(String::format("entityName should not be nil when createFaults = YES (%@) (%@) (%@) (%@)",
                 rows.statementEntity.name(), rows.qualifier, classId, rows.application));
         }
-        object = OVObject::createFaultForEntity(model()->entityNamed(*concreteName).get());
+        object = OVObject::createFaultForEntity(concreteClass->entity.get());
     } else {
-        Ref<OVEntity> concrete = concreteName ? model()->entityNamed(*concreteName) : nullptr;
-        object = createObjectForEntity(concrete ? concrete.get() : &rows.statementEntity);
+        OVEntity* concrete = concreteClass ? concreteClass->entity.get() : nullptr;
+        object = createObjectForEntity(concrete ? concrete : &rows.statementEntity);
     }
     if (!object) {
         SRLog("Could not create object for %@!", concreteName ? concreteName.get() : rows.statementEntity.name().get());
