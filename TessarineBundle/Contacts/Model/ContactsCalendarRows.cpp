@@ -158,7 +158,9 @@ constexpr const char* birthdaysForm = R"({
 // day and times, subject, remark, privacy, contact and alternate location; the documents, mails
 // and objects linked to it (dropped there from the desktop, a mail program or other forms). The
 // alternate location's address is written in a window of its own, opened by "Other place".
-constexpr const char* eventViewer = R"({
+std::string eventViewer()
+{
+    return R"({
     identifier = contactsEventViewer; name = ContactsEventViewer; title = Entry; size = "580,480"; formPrefix = event;
     filesOwner = { identifier = -2; className = FBMarkupController; };
     controllers = ({ identifier = 30; className = EventInfoController; }, { identifier = 31; className = EventController; },
@@ -224,17 +226,7 @@ constexpr const char* eventViewer = R"({
                     { kind = Action; owner = 20; target = event_30; aspect = action; outlet = "removeAlternateLocation:"; },
                     { kind = Action; owner = 21; target = event_30; aspect = action; outlet = "showLocation:"; }
                 ); }; },
-            { label = Links; uiform = { identifier = contactsEventViewer-Links; formPrefix = links;
-                elements = (
-                    { identifier = 1; kind = ContainerView; rect = "0,0,540,340"; instanceOf = FormContainerView; allowsEmptySelection = 1; hExpand = 1; vExpand = 1;
-                        columns = ({ key = backTo_TXObject_destinations.stringRepresentation; }); },
-                    { identifier = 2; kind = Box; boxType = 2; elements = (1); }
-                );
-                connections = (
-                    { kind = ContainerView; owner = 1; target = event_6; aspect = displayGroup; },
-                    { kind = Action; owner = 1; target = event_32; aspect = action; outlet = "objectDoubleClicked:"; },
-                    { kind = DragHandler; owner = 1; target = event_32; aspect = handler; }
-                ); }; }
+            )" + linksContainerPage("contactsEventViewer-Links", "340", "event_6", "event_32") + R"(
         ); },
         { identifier = 22; kind = Button; rect = "0,0,100,24"; title = "Make appointment"; },
         { identifier = 23; kind = Button; rect = "0,0,100,24"; title = Reminder; },
@@ -264,6 +256,7 @@ constexpr const char* eventViewer = R"({
         { kind = Outlet; owner = 32; target = links_1; aspect = view; }
     );
 })";
+}
 
 // The to-do items the user owns or must do, from a day on, of one employee when chosen.
 constexpr const char* toDoItemsForm = R"({
@@ -306,7 +299,9 @@ constexpr const char* toDoItemsForm = R"({
 // The designated viewer of a to-do item on two pages: subject, remark, complexity and completion,
 // its entries and the employees it can be handed on to; the documents, mails and objects linked
 // to it (dropped there from the desktop, a mail program or other forms).
-constexpr const char* toDoItemViewer = R"({
+std::string toDoItemViewer()
+{
+    return R"({
     identifier = contactsToDoItemViewer; name = ContactsToDoItemViewer; title = "To-Do Item"; size = "580,600"; formPrefix = item;
     filesOwner = { identifier = -2; className = FBMarkupController; };
     controllers = ({ identifier = 30; className = ToDoItemController; });
@@ -339,17 +334,7 @@ constexpr const char* toDoItemViewer = R"({
                     { kind = TableView; owner = 9; target = item_3; aspect = displayGroup; },
                     { kind = TableView; owner = 10; target = item_2; aspect = displayGroup; }
                 ); }; },
-            { label = Links; uiform = { identifier = contactsToDoItemViewer-Links; formPrefix = links;
-                elements = (
-                    { identifier = 1; kind = ContainerView; rect = "0,0,540,450"; instanceOf = FormContainerView; allowsEmptySelection = 1; hExpand = 1; vExpand = 1;
-                        columns = ({ key = backTo_TXObject_destinations.stringRepresentation; }); },
-                    { identifier = 2; kind = Box; boxType = 2; elements = (1); }
-                );
-                connections = (
-                    { kind = ContainerView; owner = 1; target = item_6; aspect = displayGroup; },
-                    { kind = Action; owner = 1; target = item_30; aspect = action; outlet = "objectDoubleClicked:"; },
-                    { kind = DragHandler; owner = 1; target = item_30; aspect = handler; }
-                ); }; }
+            )" + linksContainerPage("contactsToDoItemViewer-Links", "450", "item_6", "item_30") + R"(
         ); },
         { identifier = 11; kind = Button; rect = "0,0,110,24"; title = "Hand on"; },
         { identifier = 12; kind = Button; rect = "0,0,110,24"; title = Print; },
@@ -370,6 +355,7 @@ constexpr const char* toDoItemViewer = R"({
         { kind = Outlet; owner = 30; target = links_1; aspect = view; }
     );
 })";
+}
 
 } // namespace
 
@@ -386,7 +372,7 @@ void addCalendarRows(ContactsMetaRows& rows)
 
     rows.addForm("Calendar", ContactsFormIdentifiers::calendar, calendarForm, "Calendar");
     rows.addForm("Appointments", ContactsFormIdentifiers::appointments, appointmentsForm, "Calendar");
-    rows.addViewer(rows.classNamed("Event"), "ContactsEventViewer", ContactsFormIdentifiers::eventViewer, eventViewer);
+    rows.addViewer(rows.classNamed("Event"), "ContactsEventViewer", ContactsFormIdentifiers::eventViewer, eventViewer().c_str());
     for (auto [key, english, german] : {std::tuple {"Calendar", "Calendar", "Kalender"}, {"Appointments", "Appointments", "Termine"},
              {"Groups", "Groups", "Gruppen"}, {"To-Do Items", "To-Do Items", "Aufgaben"},
              {"Done", "Done", "Erledigt"}, {"All employees", "All employees", "Alle Mitarbeiter"},
@@ -404,7 +390,7 @@ void addCalendarRows(ContactsMetaRows& rows)
     // Later rows stay behind the earlier ones, which keep their identities.
     rows.addForm("Birthdays", ContactsFormIdentifiers::birthdays, birthdaysForm, "Calendar");
     rows.addForm("To-Do Items", ContactsFormIdentifiers::toDoItems, toDoItemsForm, "Calendar");
-    rows.addViewer(rows.classNamed("ToDoItem"), "ContactsToDoItemViewer", ContactsFormIdentifiers::toDoItemViewer, toDoItemViewer);
+    rows.addViewer(rows.classNamed("ToDoItem"), "ContactsToDoItemViewer", ContactsFormIdentifiers::toDoItemViewer, toDoItemViewer().c_str());
     for (auto [key, english, german] : {std::tuple {"Contact", "Contact", "Kontakt"}, {"Other place", "Other place", "Anderer Ort"},
              {"No other place", "No other place", "Kein anderer Ort"}, {"Location", "Location", "Ort"},
              {"Make appointment", "Make appointment", "Zum Termin machen"}, {"Reminder", "Reminder", "Erinnerung"},
