@@ -142,6 +142,49 @@ protected:
         return titles;
     }
 
+    // On the open viewer's Links page the object dropped twice (from another form) is linked
+    // once from the owner, through the handler of that class, and stored with Save; the
+    // viewer keeps its title; a double click on the link opens the object's viewer.
+    void expectLinksPageLinksAndOpens(OVObject& owner, OVObject& object, const char* handlerClass, const char* viewerTitle)
+    {
+        auto tabs = viewsIn<TabView>(*window);
+        ASSERT_EQ(tabs.size(), 1u) << "the viewer's pages";
+        tabs.front()->selectTabViewItemAtIndex(1);
+        endOfEvent();
+        auto containers = viewsIn<FormContainerView>(*window);
+        ASSERT_EQ(containers.size(), 1u) << "the container of the Links page";
+        FormContainerView* container = containers.front();
+        Object* handler = container->dragAndDropHandler();
+        ASSERT_TRUE(handler && std::string(handler->className()) == handlerClass);
+        OVDisplayGroup* links = container->displayGroup();
+        ASSERT_TRUE(links);
+        const Selector conclude("containerView:concludeDragWithPasteboard:forPboardType:");
+        for (int drop = 0; drop < 2; ++drop)
+            handler->perform(conclude, {Ref<Object>(container), pasteboardOf({&object}), text("OVObjectsPboardType")});
+        ASSERT_EQ(links->allObjects().count(), 1u) << "linked once";
+        const std::string name = valueText(&object, "name");
+        EXPECT_EQ(textOfValue(links->allObjects().objectAtIndex(0)->valueForKeyPath(*text("backTo_TXObject_destinations.name")).get()), name);
+        EXPECT_EQ(window->title()->utf8(), viewerTitle);
+        click("Save");
+        OVEditingContext* viewerContext = links->dataSource()->editingContext();
+        EXPECT_FALSE(viewerContext->hasChanges()) << testing::PrintToString(messages);
+        // The stored link leads from the owner to the object, asked from the list's context.
+        auto stored = context->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(&*text("TXRelation"),
+            OVKeyValueQualifier::qualifierWithKey(*text("backToTXObjectsourcesId"), Selector("isEqualTo:"), owner.valueForKey(*text("txobjectId"))), nullptr));
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->count(), 1u);
+        EXPECT_EQ(valueText(as<OVObject>(stored->objectAtIndex(0)), "backToTXObjectdestinationsId"), valueText(&object, "txobjectId"));
+
+        const size_t windows = windowTitles().size();
+        links->selectObject(links->allObjects().objectAtIndex(0));
+        auto* target = dynamic_cast<FBContainerViewDoubleClickTarget*>(container->target());
+        ASSERT_TRUE(target) << "the container's double click target";
+        target->performDoubleActionsWithFlags(Number::numberWithUnsignedLongLong(0).get());
+        endOfEvent();
+        EXPECT_EQ(windowTitles().size(), windows + 1) << "the object's viewer";
+        EXPECT_EQ(Application::sharedApplication().keyWindow()->title()->utf8(), name);
+    }
+
     std::optional<ContactsClock::Fixed> clock;
     FBMarkupController* form = nullptr;
     Window* listWindow = nullptr;
@@ -333,41 +376,7 @@ TEST_F(ContactsCalendarEntryForms, TheLinksPageLinksDroppedObjectsAndOpensThem)
     auto company = insertObject(*context, "Contacts_Company", {{"name", text("Oberhausen GmbH")}});
     context->saveChanges();
     ASSERT_TRUE(openViewer(*visit));
-    auto tabs = viewsIn<TabView>(*window);
-    ASSERT_EQ(tabs.size(), 1u) << "the viewer's pages";
-    tabs.front()->selectTabViewItemAtIndex(1);
-    endOfEvent();
-    auto containers = viewsIn<FormContainerView>(*window);
-    ASSERT_EQ(containers.size(), 1u) << "the container of the Links page";
-    FormContainerView* container = containers.front();
-    Object* handler = container->dragAndDropHandler();
-    ASSERT_TRUE(handler && std::string(handler->className()) == "Contacts_EventLinksController");
-    OVDisplayGroup* links = container->displayGroup();
-    ASSERT_TRUE(links);
-    const Selector conclude("containerView:concludeDragWithPasteboard:forPboardType:");
-    for (int drop = 0; drop < 2; ++drop)
-        handler->perform(conclude, {Ref<Object>(container), pasteboardOf({company.get()}), text("OVObjectsPboardType")});
-    ASSERT_EQ(links->allObjects().count(), 1u) << "linked once";
-    EXPECT_EQ(textOfValue(links->allObjects().objectAtIndex(0)->valueForKeyPath(*text("backTo_TXObject_destinations.name")).get()), "Oberhausen GmbH");
-    EXPECT_EQ(window->title()->utf8(), "Appointment");
-    click("Save");
-    OVEditingContext* viewerContext = links->dataSource()->editingContext();
-    EXPECT_FALSE(viewerContext->hasChanges()) << testing::PrintToString(messages);
-    // The stored link leads from the entry to the company, asked from the list's context.
-    auto stored = context->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(&*text("TXRelation"),
-        OVKeyValueQualifier::qualifierWithKey(*text("backToTXObjectsourcesId"), Selector("isEqualTo:"), visit->primaryKey()), nullptr));
-    ASSERT_TRUE(stored);
-    ASSERT_EQ(stored->count(), 1u);
-    EXPECT_EQ(valueText(as<OVObject>(stored->objectAtIndex(0)), "backToTXObjectdestinationsId"), valueText(company.get(), "txobjectId"));
-
-    const size_t windows = windowTitles().size();
-    links->selectObject(links->allObjects().objectAtIndex(0));
-    auto* target = dynamic_cast<FBContainerViewDoubleClickTarget*>(container->target());
-    ASSERT_TRUE(target) << "the container's double click target";
-    target->performDoubleActionsWithFlags(Number::numberWithUnsignedLongLong(0).get());
-    endOfEvent();
-    EXPECT_EQ(windowTitles().size(), windows + 1) << "the company's viewer";
-    EXPECT_EQ(Application::sharedApplication().keyWindow()->title()->utf8(), "Oberhausen GmbH");
+    expectLinksPageLinksAndOpens(*visit, *company, "Contacts_EventLinksController", "Appointment");
 }
 
 // Print typesets the entry through its template with pdflatex.
@@ -663,4 +672,15 @@ TEST_F(ContactsToDoForms, ANewItemIsHandedOnToAnotherEmployeeOrResubmittedToOnes
     click("Hand on");
     EXPECT_EQ(Application::beepCount(), beeps + 1);
     EXPECT_FALSE(own->hasChanges());
+}
+
+// The item's viewer is the container of its links: an object dropped on its Links page is linked
+// from the item and stored with it, and a double click opens the object's viewer.
+TEST_F(ContactsToDoForms, TheItemsLinksPageLinksDroppedObjectsAndOpensThem)
+{
+    auto offer = item("Angebot schreiben", *anna, context->currentUser().get(), calendarDay(2026, 6, 1));
+    auto company = insertObject(*context, "Contacts_Company", {{"name", text("Oberhausen GmbH")}});
+    context->saveChanges();
+    ASSERT_TRUE(openViewer(*offer));
+    expectLinksPageLinksAndOpens(*offer, *company, "Contacts_ToDoItemController", "Angebot schreiben");
 }

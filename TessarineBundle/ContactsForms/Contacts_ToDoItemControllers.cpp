@@ -26,12 +26,11 @@
 #include "TessarineBundle/ContactsForms/ContactsResubmission.h"
 #include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
 
-DEFINE_CLASS(Contacts_ToDoItemController, NativeSuperController,
+DEFINE_CLASS(Contacts_ToDoItemController, Contacts_ContainerController,
     c.method("displayGroupDidChangeSelection:", &Contacts_ToDoItemController::displayGroupDidChangeSelection);
     c.method("windowDidBecomeKey:", &Contacts_ToDoItemController::windowDidBecomeKey);
     c.method("submit:", &Contacts_ToDoItemController::submit);
     c.method("generatePDF:", &Contacts_ToDoItemController::generatePDF);
-    c.keySetter("setOwnerDisplayGroup:", &Contacts_ToDoItemController::setOwnerDisplayGroup);
     c.keySetter("setEmployeeDisplayGroup:", &Contacts_ToDoItemController::setEmployeeDisplayGroup);
     c.keySetter("setSubjectField:", &Contacts_ToDoItemController::setSubjectField););
 DEFINE_CLASS(Contacts_ToDoItemManagerController, Object,
@@ -47,8 +46,9 @@ DEFINE_CLASS(Contacts_ToDoItemManagerController, Object,
 
 void Contacts_ToDoItemController::awakeFromSleep()
 {
+    Contacts_ContainerController::awakeFromSleep();
     auto& center = NotificationCenter::defaultCenter();
-    if (OVDisplayGroup* items = ownerDisplayGroup_.get())
+    if (OVDisplayGroup* items = ownerDisplayGroup())
         selectionChanged_ = center.observe(
             &OVDisplayGroupSelectionDidChangeNotification, items, [this](Notification&) { displayGroupDidChangeSelection(nullptr); });
     if (Window* window = subjectField_ ? subjectField_->window() : nullptr)
@@ -63,12 +63,13 @@ void Contacts_ToDoItemController::shutdown()
     if (pendingFocus_)
         pendingFocus_->invalidate();
     pendingFocus_ = nullptr;
-    NativeSuperController::shutdown();
+    Contacts_ContainerController::shutdown();
 }
 
 OVObject* Contacts_ToDoItemController::selectedItem() const
 {
-    return ownerDisplayGroup_ ? as<OVObject>(ownerDisplayGroup_->selectedObject()) : nullptr;
+    OVDisplayGroup* items = ownerDisplayGroup();
+    return items ? as<OVObject>(items->selectedObject()) : nullptr;
 }
 
 void Contacts_ToDoItemController::windowDidBecomeKey(Object*)

@@ -7,16 +7,18 @@
 #include "Platform/Core/Runtime/WeakRef.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/TextField.h"
-#include "Quarivo/FormWindows/NativeSuperController.h"
+#include "TessarineBundle/ContactsForms/Contacts_ContainerController.h"
 
 class FBMarkupController;
 class OVObject;
 
-// The form of one to-do item. The employee list shows the item's owner; "submit" hands the item
-// to the employee chosen there (a resubmission due now for that employee's user, stored with the
-// next save) or, for the user's own employee, asks for the resubmission panel for tomorrow at
-// 9:00. An item without subject gets the cursor in its subject whenever its window becomes key.
-class Contacts_ToDoItemController : public NativeSuperController {
+// The form of one to-do item, the container of its links (the item is the owner): files, mails
+// and objects dropped there become the item's links, a double click opens what one leads to. The
+// employee list shows the item's owner; "submit" hands the item to the employee chosen there (a
+// resubmission due now for that employee's user, stored with the next save) or, for the user's
+// own employee, asks for the resubmission panel for tomorrow at 9:00. An item without subject
+// gets the cursor in its subject whenever its window becomes key.
+class Contacts_ToDoItemController : public Contacts_ContainerController {
     OBJECT_CLASS(Contacts_ToDoItemController)
 public:
     void awakeFromSleep() override;
@@ -26,14 +28,12 @@ public:
     void submit(Object* sender);
     void generatePDF(Object* sender);
 
-    void setOwnerDisplayGroup(OVDisplayGroup* group) { ownerDisplayGroup_ = group; }
     void setEmployeeDisplayGroup(OVDisplayGroup* group) { employeeDisplayGroup_ = group; }
     void setSubjectField(TextField* field) { subjectField_ = field; }
 
 private:
     OVObject* selectedItem() const;
 
-    WeakRef<OVDisplayGroup> ownerDisplayGroup_;
     WeakRef<OVDisplayGroup> employeeDisplayGroup_;
     WeakRef<TextField> subjectField_;
     ObserverToken selectionChanged_;

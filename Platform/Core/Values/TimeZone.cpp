@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <unicode/ucal.h>
 #include <unordered_map>
@@ -210,13 +211,32 @@ int TimeZone::secondsFromGMTForDate(double secondsSince1970) const
 {
     if (!calendar_)
         return fixedSecondsFromGMT_;
+    const double milliseconds = icuMilliseconds(secondsSince1970);
     std::lock_guard lock(mutex_);
+    for (const OffsetSpan& span : offsetSpans_)
+        if (span.from <= milliseconds && milliseconds < span.to)
+            return span.seconds;
     UErrorCode status = U_ZERO_ERROR;
     UCalendar* calendar = calendarOf(calendar_);
-    ucal_setMillis(calendar, icuMilliseconds(secondsSince1970), &status);
+    ucal_setMillis(calendar, milliseconds, &status);
     int32_t zoneOffset = ucal_get(calendar, UCAL_ZONE_OFFSET, &status);
     int32_t daylightOffset = ucal_get(calendar, UCAL_DST_OFFSET, &status);
-    return U_SUCCESS(status) ? (zoneOffset + daylightOffset) / 1000 : 0;
+    if (U_FAILURE(status))
+        return 0;
+    const int seconds = (zoneOffset + daylightOffset) / 1000;
+    // The offset holds from the last switch at or before the moment up to the next one.
+    constexpr double always = std::numeric_limits<double>::infinity();
+    UDate previous = -always;
+    UDate next = always;
+    if (!ucal_getTimeZoneTransitionDate(calendar, UCAL_TZ_TRANSITION_PREVIOUS_INCLUSIVE, &previous, &status))
+        previous = -always;
+    if (!ucal_getTimeZoneTransitionDate(calendar, UCAL_TZ_TRANSITION_NEXT, &next, &status))
+        next = always;
+    if (U_SUCCESS(status) && previous <= milliseconds && milliseconds < next) {
+        offsetSpans_[nextOffsetSpan_] = {previous, next, seconds};
+        nextOffsetSpan_ = (nextOffsetSpan_ + 1) % offsetSpanCount;
+    }
+    return seconds;
 }
 
 int TimeZone::secondsFromGMTForLocalTime(double localSecondsSince1970) const

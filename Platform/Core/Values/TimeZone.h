@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Runtime/Class.h"
 
+#include <array>
 #include <mutex>
 #include <string>
 
@@ -49,4 +50,15 @@ private:
     // thread-safe, so it is used under mutex_.
     void* calendar_ = nullptr;
     mutable std::mutex mutex_;
+    // The offsets asked for last, each with the span between the zone's switches (ICU
+    // milliseconds) over which it holds: asking ICU computes all of a calendar's fields. A few,
+    // as dates of several seasons are asked in turns. Under mutex_.
+    struct OffsetSpan {
+        double from = 0;
+        double to = 0;
+        int seconds = 0;
+    };
+    static constexpr size_t offsetSpanCount = 4;
+    mutable std::array<OffsetSpan, offsetSpanCount> offsetSpans_ {};
+    mutable size_t nextOffsetSpan_ = 0;
 };

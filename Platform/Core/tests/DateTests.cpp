@@ -3,10 +3,14 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/TimeZone.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +42,28 @@ protected:
     Ref<TimeZone> berlin_;
 };
 
+// The offsets of the zone at the instants by python3's zoneinfo; empty when it cannot answer.
+std::vector<int> offsetsByPython(const char* zone, const std::vector<long long>& instants)
+{
+    std::string command = "/usr/bin/python3 -c 'import sys, datetime, zoneinfo; z = zoneinfo.ZoneInfo(sys.argv[1]); "
+                          "print(*(int(datetime.datetime.fromtimestamp(int(t), z).utcoffset().total_seconds()) for t in sys.argv[2:]))' ";
+    command += zone;
+    for (long long instant : instants)
+        command += " " + std::to_string(instant);
+    std::vector<int> offsets;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::string output;
+        char buffer[4096];
+        while (size_t read = fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, read);
+        pclose(pipe);
+        std::istringstream words(output);
+        for (int offset; words >> offset;)
+            offsets.push_back(offset);
+    }
+    return offsets;
+}
+
 } // namespace
 
 TEST(TimeZone, KnowsNamedZonesAndFixedOffsets)
@@ -67,6 +93,38 @@ TEST(TimeZone, KnowsNamedZonesAndFixedOffsets)
         EXPECT_EQ(fixed->secondsFromGMTForLocalTime(summer), seconds);
         EXPECT_TRUE(fixed->isEqual(zoneNamed(name).get()));
     }
+}
+
+// A zone's offsets at instants of many years, asked of several zones in turns and out of order
+// (each zone remembers the spans between its switches), are those of python3's zoneinfo; the
+// seconds on either side of Berlin's switches in 2026 among them.
+TEST(TimeZone, OffsetsAskedInAnyOrderAreThoseOfTheZoneDatabase)
+{
+    const char* zones[] = {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kolkata", "America/Sao_Paulo"};
+    std::vector<long long> instants = {1774745999, 1774746000, 1774745999, 1792889999, 1792890000, 1792889999};
+    uint64_t state = 20260316;
+    for (int count = 0; count < 400; ++count) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        // 1990 to 2030.
+        instants.push_back(631152000 + static_cast<long long>((state >> 24) % 1262304000ULL));
+    }
+    for (const char* name : zones) {
+        SCOPED_TRACE(name);
+        Ref<TimeZone> zone = zoneNamed(name);
+        ASSERT_TRUE(zone);
+        const std::vector<int> expected = offsetsByPython(name, instants);
+        ASSERT_EQ(expected.size(), instants.size()) << "python3's answer";
+        for (size_t index = 0; index < instants.size(); ++index)
+            EXPECT_EQ(zone->secondsFromGMTForDate(static_cast<double>(instants[index])), expected[index]) << instants[index];
+    }
+    // In turns: each instant asked of every zone before the next.
+    std::vector<std::vector<int>> expected;
+    for (const char* name : zones)
+        expected.push_back(offsetsByPython(name, instants));
+    for (size_t index = 0; index < instants.size(); ++index)
+        for (size_t which = 0; which < std::size(zones); ++which)
+            EXPECT_EQ(zoneNamed(zones[which])->secondsFromGMTForDate(static_cast<double>(instants[index])), expected[which].at(index))
+                << zones[which] << " " << instants[index];
 }
 
 TEST(TimeZone, LocalZoneFollowsTheEnvironment)

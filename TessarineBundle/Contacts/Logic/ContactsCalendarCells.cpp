@@ -10,10 +10,12 @@
 #include "Platform/Core/Values/String.h"
 #include "TessarineBundle/Contacts/Logic/ContactsLocalTime.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Event.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_EventShadow.h"
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -74,12 +76,23 @@ struct EntryFacts {
     Ref<String> publicSubject;
     Ref<Date> time;
     Ref<Date> toTime;
+    // The clock texts of the absence's start and end (the times widened by the lead time).
+    Ref<String> absentFrom;
+    Ref<String> absentTo;
     // The start's seconds into its local day; -1 without a start.
     int seconds = -1;
-    long long firstDay = 0;
-    long long lastDay = 0;
+    std::optional<long long> firstDay;
+    std::optional<long long> lastDay;
     Color* color = nullptr;
 };
+
+// The absence text of the entry on the day, as its items' "absenceString" answers it.
+Ref<String> absenceTextOn(const EntryFacts& read, long long day)
+{
+    const long long first = read.firstDay.value_or(0);
+    const long long last = read.firstDay ? read.lastDay.value_or(first) : first;
+    return Contacts_Event::timeTextOfDay(day, first, last, read.absentFrom.get(), read.absentTo.get());
+}
 
 struct DayItem {
     Object* item;
@@ -155,6 +168,7 @@ Ref<MutableDictionary> ContactsCalendarCells::cellsFrom(const Date& first, const
     auto cells = MutableDictionary::dictionary();
     // Each entry's facts, each employee's colour by order of appearance, the items by local day.
     std::unordered_map<const OVObject*, EntryFacts> facts;
+    std::unordered_map<const OVEntity*, EntryKind> kinds;
     std::map<const Object*, Color*> colors;
     std::unordered_map<const OVObject*, std::string> employeeNames;
     std::map<long long, std::vector<DayItem>> itemsByDay;
@@ -164,7 +178,11 @@ Ref<MutableDictionary> ContactsCalendarCells::cellsFrom(const Date& first, const
         EntryFacts& read = found->second;
         if (!made)
             return read;
-        read.kind = kindOf(entry);
+        // The kind is the entity's: looked up once for all entries of one.
+        auto [kind, known] = kinds.try_emplace(entry.entity());
+        if (known)
+            kind->second = kindOf(entry);
+        read.kind = kind->second;
         read.employee = contactsModelValue(entry, "employee");
         if (auto* employee = as<OVObject>(read.employee.get())) {
             // An employee's name is made for each asking: made once for all its entries.
@@ -182,6 +200,12 @@ Ref<MutableDictionary> ContactsCalendarCells::cellsFrom(const Date& first, const
             read.firstDay = contactsLocalDayNumber(*day);
         if (auto day = dateOf(entry, "toDate"_key))
             read.lastDay = contactsLocalDayNumber(*day);
+        auto clockText = [&](const String& key) {
+            auto moment = dateOf(entry, key);
+            return moment ? contactsClockText(*moment) : nullptr;
+        };
+        read.absentFrom = clockText("absentFrom"_key);
+        read.absentTo = clockText("absentTo"_key);
         if (read.employee && !colors.contains(read.employee.get())) {
             colors[read.employee.get()] = &employeeColor(nextColor);
             if (multiColor)
@@ -254,7 +278,7 @@ Ref<MutableDictionary> ContactsCalendarCells::cellsFrom(const Date& first, const
                     leftHalf = true;
             }
             auto subject = read.publicSubject;
-            auto absent = textOf(shown.item->valueForKey("absenceString"_key).get());
+            auto absent = absenceTextOn(read, number);
             auto text = absent->length() > 0 ? String::format("%@  %@", absent.get(), subject.get()) : subject;
             if (employeeCount >= 2)
                 if (auto prefix = initialsOf(entry, read.employee.get())) {

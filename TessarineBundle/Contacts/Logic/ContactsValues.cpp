@@ -2,6 +2,7 @@
 
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Model/OVEntity.h"
+#include "Platform/Core/Runtime/Key.h"
 
 Ref<Object> contactsModelValue(OVObject& object, const std::string& keyPath)
 {
@@ -9,10 +10,16 @@ Ref<Object> contactsModelValue(OVObject& object, const std::string& keyPath)
     size_t from = 0;
     while (from <= keyPath.size()) {
         size_t dot = keyPath.find('.', from);
-        auto key = String::withUTF8(keyPath.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+        auto text = String::withUTF8(keyPath.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
         auto* step = as<OVObject>(value.get());
         OVEntity* entity = step ? step->entity() : nullptr;
-        if (!entity || key->length() == 0 || (!entity->findAttributeNamed(*key) && !entity->findRelationshipNamed(*key)))
+        if (!entity || text->length() == 0)
+            return nullptr;
+        // The entity's remembered resolution of the name; the name of a property is a key, read
+        // as such without resolving it again.
+        const OVKeyResolution& resolution = entity->resolutionForKey(*text);
+        const Key* key = resolution.attribute || resolution.relationship ? Key::existing(*text) : nullptr;
+        if (!key)
             return nullptr;
         value = step->valueForKey(*key);
         if (dot == std::string::npos)

@@ -70,8 +70,6 @@ Ref<String> utcStamp(const Date* moment)
         utc ? utc->descriptionWithCalendarFormat(*"%H%M%S"_s).get() : &*"000000"_s);
 }
 
-bool sameCalendarDay(const Date& a, const Date& b) { return contactsLocalDayNumber(a) == contactsLocalDayNumber(b); }
-
 // The time moved by the lead time in hours (single precision, whole seconds toward zero).
 Ref<Object> timeWidenedByLeadTime(OVObject& event, const char* key, int direction)
 {
@@ -93,26 +91,26 @@ Ref<String> Contacts_Event::stringForEvent(OVObject& event, const Date* day, con
         return String::string();
     auto first = as<Date>(event.valueForKey("date"_key));
     auto last = as<Date>(event.valueForKey("toDate"_key));
+    const long long firstDay = first ? contactsLocalDayNumber(*first) : 0;
+    const long long lastDay = first && last ? contactsLocalDayNumber(*last) : firstDay;
     auto text = [&](const String& key) { return timeText(as<Date>(event.valueForKey(key)).get()); };
-    const bool severalDays = first && last && first->compare(*last) == ComparisonResult::Ascending && !sameCalendarDay(*first, *last);
-    if (!severalDays) {
-        auto from = text(fromKey);
-        auto to = text(toKey);
+    return timeTextOfDay(contactsLocalDayNumber(*day), firstDay, lastDay, text(fromKey).get(), text(toKey).get());
+}
+
+Ref<String> Contacts_Event::timeTextOfDay(long long day, long long firstDay, long long lastDay, String* from, String* to)
+{
+    if (lastDay <= firstDay) {
         if (from && to)
-            return String::format("%@ - %@", from.get(), to.get());
+            return String::format("%@ - %@", from, to);
         if (from || to)
-            return from ? from : String::format("... - %@", to.get());
+            return from ? Ref<String>(from) : String::format("... - %@", to);
         return String::string();
     }
     // A middle day of several shows no time.
-    const long long shown = contactsLocalDayNumber(*day);
-    if (shown == contactsLocalDayNumber(*first)) {
-        auto from = text(fromKey);
-        return from ? String::format("%@ - ...", from.get()) : String::string();
-    }
-    if (shown == contactsLocalDayNumber(*last))
-        if (auto to = text(toKey))
-            return String::format("... - %@", to.get());
+    if (day == firstDay)
+        return from ? String::format("%@ - ...", from) : String::string();
+    if (day == lastDay && to)
+        return String::format("... - %@", to);
     return String::string();
 }
 

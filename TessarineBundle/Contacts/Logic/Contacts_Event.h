@@ -18,6 +18,9 @@ public:
     // The entry's times on the day ("%H:%M"): start and end, "start - ..." on the first day of a
     // multi-day entry, "... - end" on its last; empty without a day or times.
     static Ref<String> stringForEvent(OVObject& event, const Date* day, const String& fromKey, const String& toKey);
+    // The same from the entry's local day numbers and the clock texts of its start and end, for
+    // the day of that number.
+    static Ref<String> timeTextOfDay(long long day, long long firstDay, long long lastDay, String* from, String* to);
     // "Europe/Berlin:<day>T<time>" of the day with the entry's start time, or with its end time
     // (else its start) for the stop, which is never before the start; "000000" without a time.
     static Ref<String> iCalStampOfDay(OVObject& event, const Date& day, bool stop);

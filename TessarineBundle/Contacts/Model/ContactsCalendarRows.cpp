@@ -158,7 +158,9 @@ constexpr const char* birthdaysForm = R"({
 // day and times, subject, remark, privacy, contact and alternate location; the documents, mails
 // and objects linked to it (dropped there from the desktop, a mail program or other forms). The
 // alternate location's address is written in a window of its own, opened by "Other place".
-constexpr const char* eventViewer = R"({
+std::string eventViewer()
+{
+    return R"({
     identifier = contactsEventViewer; name = ContactsEventViewer; title = Entry; size = "580,480"; formPrefix = event;
     filesOwner = { identifier = -2; className = FBMarkupController; };
     controllers = ({ identifier = 30; className = EventInfoController; }, { identifier = 31; className = EventController; },
@@ -224,17 +226,7 @@ constexpr const char* eventViewer = R"({
                     { kind = Action; owner = 20; target = event_30; aspect = action; outlet = "removeAlternateLocation:"; },
                     { kind = Action; owner = 21; target = event_30; aspect = action; outlet = "showLocation:"; }
                 ); }; },
-            { label = Links; uiform = { identifier = contactsEventViewer-Links; formPrefix = links;
-                elements = (
-                    { identifier = 1; kind = ContainerView; rect = "0,0,540,340"; instanceOf = FormContainerView; allowsEmptySelection = 1; hExpand = 1; vExpand = 1;
-                        columns = ({ key = backTo_TXObject_destinations.stringRepresentation; }); },
-                    { identifier = 2; kind = Box; boxType = 2; elements = (1); }
-                );
-                connections = (
-                    { kind = ContainerView; owner = 1; target = event_6; aspect = displayGroup; },
-                    { kind = Action; owner = 1; target = event_32; aspect = action; outlet = "objectDoubleClicked:"; },
-                    { kind = DragHandler; owner = 1; target = event_32; aspect = handler; }
-                ); }; }
+            )" + linksContainerPage("contactsEventViewer-Links", "340", "event_6", "event_32") + R"(
         ); },
         { identifier = 22; kind = Button; rect = "0,0,100,24"; title = "Make appointment"; },
         { identifier = 23; kind = Button; rect = "0,0,100,24"; title = Reminder; },
@@ -264,6 +256,7 @@ constexpr const char* eventViewer = R"({
         { kind = Outlet; owner = 32; target = links_1; aspect = view; }
     );
 })";
+}
 
 // The to-do items the user owns or must do, from a day on, of one employee when chosen.
 constexpr const char* toDoItemsForm = R"({
@@ -303,49 +296,66 @@ constexpr const char* toDoItemsForm = R"({
     );
 })";
 
-// The designated viewer of a to-do item: subject, remark, complexity and completion, its
-// entries, and the employees it can be handed on to.
-constexpr const char* toDoItemViewer = R"({
-    identifier = contactsToDoItemViewer; name = ContactsToDoItemViewer; title = "To-Do Item"; size = "560,560";
+// The designated viewer of a to-do item on two pages: subject, remark, complexity and completion,
+// its entries and the employees it can be handed on to; the documents, mails and objects linked
+// to it (dropped there from the desktop, a mail program or other forms).
+std::string toDoItemViewer()
+{
+    return R"({
+    identifier = contactsToDoItemViewer; name = ContactsToDoItemViewer; title = "To-Do Item"; size = "580,600"; formPrefix = item;
     filesOwner = { identifier = -2; className = FBMarkupController; };
     controllers = ({ identifier = 30; className = ToDoItemController; });
     anchorDisplayGroup = { identifier = 1; entityName = Contacts_ToDoItem; };
     displayGroups = ({ identifier = 2; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; },
-                     { identifier = 3; entityName = Contacts_ToDoItemEntry; });
+                     { identifier = 3; entityName = Contacts_ToDoItemEntry; },
+                     { identifier = 6; entityName = TXRelation; autoSelect = 0; });
     elements = (
-        { identifier = 4; kind = Value; rect = "0,0,520,22"; label = "Subject:"; },
-        { identifier = 5; kind = Value; rect = "0,0,520,22"; label = "Employee:"; editable = 0; },
-        { identifier = 6; kind = PopUp; rect = "0,0,140,24"; label = "Complexity:"; items = (einfach, fair, komplex, schwer); },
-        { identifier = 7; kind = PopUp; rect = "0,0,100,24"; label = "Done:"; items = ("0%", "25%", "50%", "75%", "100%"); },
-        { identifier = 8; kind = Value; rect = "0,0,520,60"; label = "Remark:"; },
-        { identifier = 9; kind = TableView; rect = "0,0,540,110"; allowsEmptySelection = 1;
-            columns = ({ key = creation; label = Date; width = 100; type = 2; format = "%d.%m.%Y"; }, { key = text; label = Entry; width = 400; editable = 1; }); },
-        { identifier = 10; kind = TableView; rect = "0,0,540,120"; allowsEmptySelection = 1;
-            columns = ({ key = name; label = Employee; width = 300; }, { key = user.username; label = User; width = 200; }); },
+        { identifier = 17; kind = TabView; rect = "0,0,560,510"; pages = (
+            { label = Details; uiform = { identifier = contactsToDoItemViewer-Details; formPrefix = details;
+                elements = (
+                    { identifier = 4; kind = Value; rect = "0,0,520,22"; label = "Subject:"; },
+                    { identifier = 5; kind = Value; rect = "0,0,520,22"; label = "Employee:"; editable = 0; },
+                    { identifier = 6; kind = PopUp; rect = "0,0,140,24"; label = "Complexity:"; items = (einfach, fair, komplex, schwer); },
+                    { identifier = 7; kind = PopUp; rect = "0,0,100,24"; label = "Done:"; items = ("0%", "25%", "50%", "75%", "100%"); },
+                    { identifier = 8; kind = Value; rect = "0,0,520,60"; label = "Remark:"; },
+                    { identifier = 9; kind = TableView; rect = "0,0,540,110"; allowsEmptySelection = 1;
+                        columns = ({ key = creation; label = Date; width = 100; type = 2; format = "%d.%m.%Y"; }, { key = text; label = Entry; width = 400; editable = 1; }); },
+                    { identifier = 10; kind = TableView; rect = "0,0,540,120"; allowsEmptySelection = 1;
+                        columns = ({ key = name; label = Employee; width = 300; }, { key = user.username; label = User; width = 200; }); },
+                    { identifier = 14; kind = Box; boxType = 1; elements = (6, 7); },
+                    { identifier = 16; kind = Box; boxType = 2; elements = (4, 5, 14, 8, 9, 10); }
+                );
+                connections = (
+                    { kind = Value; owner = 4; target = item_1; aspect = value; outlet = subject; },
+                    { kind = Value; owner = 5; target = item_1; aspect = value; outlet = employee.name; },
+                    { kind = PopUp; owner = 6; target = item_1; aspect = selectedIndex; outlet = complexity; },
+                    { kind = PopUp; owner = 7; target = item_1; aspect = selectedIndex; outlet = completion; },
+                    { kind = Value; owner = 8; target = item_1; aspect = value; outlet = remark; },
+                    { kind = TableView; owner = 9; target = item_3; aspect = displayGroup; },
+                    { kind = TableView; owner = 10; target = item_2; aspect = displayGroup; }
+                ); }; },
+            )" + linksContainerPage("contactsToDoItemViewer-Links", "450", "item_6", "item_30") + R"(
+        ); },
         { identifier = 11; kind = Button; rect = "0,0,110,24"; title = "Hand on"; },
         { identifier = 12; kind = Button; rect = "0,0,110,24"; title = Print; },
         { identifier = 13; kind = Button; rect = "0,0,110,24"; title = Save; },
-        { identifier = 14; kind = Box; boxType = 1; elements = (6, 7); },
         { identifier = 15; kind = Box; boxType = 1; elements = (11, 12, 13); },
-        { identifier = 16; kind = Box; boxType = 2; elements = (4, 5, 14, 8, 9, 10, 15); }
+        { identifier = 18; kind = Box; boxType = 2; elements = (17, 15); }
     );
     connections = (
         { kind = MasterDetail; owner = 3; target = 1; aspect = parent; outlet = entries; },
-        { kind = Value; owner = 4; target = 1; aspect = value; outlet = subject; },
-        { kind = Value; owner = 5; target = 1; aspect = value; outlet = employee.name; },
-        { kind = PopUp; owner = 6; target = 1; aspect = selectedIndex; outlet = complexity; },
-        { kind = PopUp; owner = 7; target = 1; aspect = selectedIndex; outlet = completion; },
-        { kind = Value; owner = 8; target = 1; aspect = value; outlet = remark; },
-        { kind = TableView; owner = 9; target = 3; aspect = displayGroup; },
-        { kind = TableView; owner = 10; target = 2; aspect = displayGroup; },
+        { kind = MasterDetail; owner = 6; target = 1; aspect = parent; outlet = sources; },
         { kind = Action; owner = 11; target = 30; aspect = action; outlet = "submit:"; },
         { kind = Action; owner = 12; target = 30; aspect = action; outlet = "generatePDF:"; },
         { kind = Action; owner = 13; target = -2; aspect = action; outlet = "save:"; },
         { kind = Outlet; owner = 30; target = 1; aspect = ownerDisplayGroup; },
         { kind = Outlet; owner = 30; target = 2; aspect = employeeDisplayGroup; },
-        { kind = Outlet; owner = 30; target = 4; aspect = subjectField; }
+        { kind = Outlet; owner = 30; target = details_4; aspect = subjectField; },
+        { kind = Outlet; owner = 30; target = 6; aspect = relationDisplayGroup; },
+        { kind = Outlet; owner = 30; target = links_1; aspect = view; }
     );
 })";
+}
 
 } // namespace
 
@@ -362,7 +372,7 @@ void addCalendarRows(ContactsMetaRows& rows)
 
     rows.addForm("Calendar", ContactsFormIdentifiers::calendar, calendarForm, "Calendar");
     rows.addForm("Appointments", ContactsFormIdentifiers::appointments, appointmentsForm, "Calendar");
-    rows.addViewer(rows.classNamed("Event"), "ContactsEventViewer", ContactsFormIdentifiers::eventViewer, eventViewer);
+    rows.addViewer(rows.classNamed("Event"), "ContactsEventViewer", ContactsFormIdentifiers::eventViewer, eventViewer().c_str());
     for (auto [key, english, german] : {std::tuple {"Calendar", "Calendar", "Kalender"}, {"Appointments", "Appointments", "Termine"},
              {"Groups", "Groups", "Gruppen"}, {"To-Do Items", "To-Do Items", "Aufgaben"},
              {"Done", "Done", "Erledigt"}, {"All employees", "All employees", "Alle Mitarbeiter"},
@@ -380,7 +390,7 @@ void addCalendarRows(ContactsMetaRows& rows)
     // Later rows stay behind the earlier ones, which keep their identities.
     rows.addForm("Birthdays", ContactsFormIdentifiers::birthdays, birthdaysForm, "Calendar");
     rows.addForm("To-Do Items", ContactsFormIdentifiers::toDoItems, toDoItemsForm, "Calendar");
-    rows.addViewer(rows.classNamed("ToDoItem"), "ContactsToDoItemViewer", ContactsFormIdentifiers::toDoItemViewer, toDoItemViewer);
+    rows.addViewer(rows.classNamed("ToDoItem"), "ContactsToDoItemViewer", ContactsFormIdentifiers::toDoItemViewer, toDoItemViewer().c_str());
     for (auto [key, english, german] : {std::tuple {"Contact", "Contact", "Kontakt"}, {"Other place", "Other place", "Anderer Ort"},
              {"No other place", "No other place", "Kein anderer Ort"}, {"Location", "Location", "Ort"},
              {"Make appointment", "Make appointment", "Zum Termin machen"}, {"Reminder", "Reminder", "Erinnerung"},

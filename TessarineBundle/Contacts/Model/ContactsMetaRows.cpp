@@ -75,6 +75,18 @@ std::string editableListForm(const char* identifier, const char* name, const cha
         + "{ kind = Action; owner = 5; target = -2; aspect = action; outlet = \"save:\"; }); }";
 }
 
+std::string linksContainerPage(const char* identifier, const char* height, const char* links, const char* controller)
+{
+    return std::string("{ label = Links; uiform = { identifier = ") + identifier + "; formPrefix = links;\n"
+        + "elements = ({ identifier = 1; kind = ContainerView; rect = \"0,0,540," + height
+        + "\"; instanceOf = FormContainerView; allowsEmptySelection = 1; hExpand = 1; vExpand = 1;\n"
+        + "columns = ({ key = backTo_TXObject_destinations.stringRepresentation; }); },\n"
+        + "{ identifier = 2; kind = Box; boxType = 2; elements = (1); });\n"
+        + "connections = ({ kind = ContainerView; owner = 1; target = " + links + "; aspect = displayGroup; },\n"
+        + "{ kind = Action; owner = 1; target = " + controller + "; aspect = action; outlet = \"objectDoubleClicked:\"; },\n"
+        + "{ kind = DragHandler; owner = 1; target = " + controller + "; aspect = handler; }); }; }";
+}
+
 void ContactsMetaRows::addViewer(TXClass& shown, const char* name, const char* identification, const char* description)
 {
     auto viewer = TXBase::insertRow(context(), "TXBox");

@@ -42,6 +42,11 @@ private:
 std::string editableListForm(const char* identifier, const char* name, const char* size, const char* entityName, const char* tableRect,
     const char* columns);
 
+// The description of a viewer's tab page "Links" (form prefix "links"), 540 wide and as high as
+// given: the container of the viewer's links (its TXRelation list `links`), whose drops and
+// double clicks go to the container controller `controller` (both as the viewer names them).
+std::string linksContainerPage(const char* identifier, const char* height, const char* links, const char* controller);
+
 // The rows of one capability; each source file of Contacts/Model adds its own.
 void addCompanyRows(ContactsMetaRows& rows);
 void addPersonRows(ContactsMetaRows& rows);
