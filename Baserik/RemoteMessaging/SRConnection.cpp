@@ -224,6 +224,11 @@ void SRConnection::closeClientConnection()
         link_->handle().closeFile();
 }
 
+bool SRConnection::isClientConnectionOpen() const
+{
+    return link_ && link_->handle().isOpenWithNothingToRead();
+}
+
 Ref<SRProxy> SRConnection::rootProxy()
 {
     if (isServer_)

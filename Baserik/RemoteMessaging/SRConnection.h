@@ -77,6 +77,9 @@ public:
     // Client: closes the socket, so that a call waiting for its answer ends (raising) and later
     // calls fail; any thread.
     void closeClientConnection();
+    // Client: the socket is open and the server has neither closed it nor sent anything unasked,
+    // so that a call made now is served unless the server goes away meanwhile. Does not wait.
+    bool isClientConnectionOpen() const;
     // Client: the byte length of the root identifier received.
     int remotePointerSize() const noexcept { return remotePointerSize_; }
     // Client: switches compression of every later message in both directions, when the

@@ -93,7 +93,7 @@ public:
     void setTicketLength(int ticketLength) { ticketLength_ = ticketLength; }
     // Limits of background receives in seconds, 0 (the default) for none: how long to wait for
     // the next message to begin, and for a begun one to end. A receive that runs out posts
-    // SRFileHandleTimeoutNotification; the limits are checked every tenth of a second.
+    // SRFileHandleTimeoutNotification once they have passed.
     void setReceiveTimeouts(double idle, double frame);
 
     // Writes all bytes, waiting at most defaultTimeout() each time the socket is not writable.
@@ -127,6 +127,9 @@ public:
     void closeFile();
     // The peer's address as text; nil when it cannot be read.
     Ref<String> remoteIPAddress() const;
+    // Without waiting: the socket is open, the peer has not closed it and nothing unread waits
+    // (on the socket or read ahead), so that the answer to a request sent now is the next message.
+    bool isOpenWithNothingToRead();
 
     bool useCompression() const noexcept { return useCompression_.load(); }
     // Only changes the flag; switching on answers NO and keeps compression off when data objects
@@ -223,9 +226,13 @@ private:
     void reportAcceptError(int error);
     // The background receive, on the main thread: it reads what has come whenever the socket is
     // readable, and checks its time limits and waiting reservation in a sweep over all such
-    // receives of the process.
+    // receives of the process, due at the nearest of those checks.
     void beginMainLoopReceive();
     void continueMainLoopReceive();
+    // Waits for the socket or (watchingSocket NO) for the sweep's retry of the bytes in flight.
+    void awaitMainLoopReceive(MainLoopReceive& receive, bool watchingSocket);
+    // Has the sweep due by the receive's next check.
+    static void scheduleSweep(MainLoopReceive& receive);
     void checkMainLoopReceive();
     void finishMainLoopReceive(const Key& outcome, Ref<Dictionary> userInfo = nullptr);
     void watchSocket(bool watching);

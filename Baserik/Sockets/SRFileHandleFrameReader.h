@@ -7,6 +7,7 @@
 #include "Baserik/Sockets/SRFileHandle.h"
 
 #include <chrono>
+#include <optional>
 
 // The waits of one framed receive: until its first byte the wait for the frame to begin, then the
 // waits of the reads inside it, cut short by the end of the frame's time.
@@ -21,6 +22,8 @@ public:
     double nextWait() const;
     // The time the frame may take has passed (for the first byte: counted from the start).
     bool hasExpired(Clock::time_point now) const;
+    // When that time is up; nothing without a limit.
+    std::optional<Clock::time_point> deadline() const;
     // What ran out, for the log and the time-out exception.
     Ref<String> expiry() const;
     void noteFirstByte();

@@ -68,9 +68,17 @@ double SRFileHandle::FrameClock::nextWait() const
 
 bool SRFileHandle::FrameClock::hasExpired(Clock::time_point now) const
 {
-    if (!begun_)
-        return waits_.begin > 0 && now - started_ > std::chrono::duration<double>(waits_.begin);
-    return waits_.whole > 0 && now > deadline_;
+    auto due = deadline();
+    return due && now > *due;
+}
+
+std::optional<SRFileHandle::FrameClock::Clock::time_point> SRFileHandle::FrameClock::deadline() const
+{
+    if (begun_)
+        return waits_.whole > 0 ? std::optional(deadline_) : std::nullopt;
+    if (waits_.begin <= 0)
+        return std::nullopt;
+    return started_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(waits_.begin));
 }
 
 Ref<String> SRFileHandle::FrameClock::expiry() const

@@ -2,7 +2,8 @@
 // come whenever the socket is readable, without waiting, and posts the message when it is
 // complete; a connection thus costs no thread, and its message reaches the main thread without
 // passing another. One sweep over all receives of the process checks their time limits and retries
-// those waiting for their bytes in flight.
+// those waiting for their bytes in flight. It is due at the nearest time limit or retry, so a
+// process whose connections wait for messages sleeps until one comes or a limit is up.
 
 #include "Baserik/Sockets/SRFileHandle.h"
 
@@ -15,20 +16,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <vector>
-
-struct SRFileHandle::MainLoopReceive {
-    MainLoopReceive(SRFileHandle& handle, const FrameWaits& waits) : reader(handle, waits) {}
-
-    FrameReader reader;
-};
 
 namespace {
 
-// How often the sweep runs while receives are under way: the precision of their time limits.
-constexpr double ReceiveSweepInterval = 0.1;
+// How often a receive waiting for its frame's bytes in flight tries again.
+constexpr std::chrono::milliseconds ReservationRetryInterval {100};
 
-// The handles with a background receive under way, and the timer of their sweep. Main thread only;
+// The handles with a background receive under way, and the timer of their sweep: due at the
+// nearest check of a receive, none while no receive has a time limit or a retry. Main thread only;
 // never destroyed, so that no handle outlives the run loop at exit.
 struct MainLoopReceives {
     std::vector<Ref<SRFileHandle>> handles;
@@ -42,6 +39,24 @@ MainLoopReceives& mainLoopReceives()
 }
 
 } // namespace
+
+struct SRFileHandle::MainLoopReceive {
+    MainLoopReceive(SRFileHandle& handle, const FrameWaits& waits) : reader(handle, waits) {}
+
+    // When the sweep must look at the receive next: its retry of the bytes in flight or its time
+    // limit, whichever comes first; nothing when it has neither.
+    std::optional<Timer::Clock::time_point> nextCheck()
+    {
+        auto due = reader.clock().deadline();
+        if (reader.awaitsReservation()) {
+            auto retry = Timer::Clock::now() + ReservationRetryInterval;
+            return due ? std::min(*due, retry) : retry;
+        }
+        return due;
+    }
+
+    FrameReader reader;
+};
 
 void SRFileHandle::receiveDataInBackgroundAndNotify()
 {
@@ -58,19 +73,11 @@ void SRFileHandle::beginMainLoopReceive()
 {
     assertMainThread();
     mainLoopReceive_ = std::make_shared<MainLoopReceive>(*this, FrameWaits {idleTimeout_.load(), 0, frameTimeout_.load()});
-    auto& receives = mainLoopReceives();
-    receives.handles.emplace_back(this);
-    // Messages keep coming while a modal panel runs or the mouse is tracked.
-    if (!receives.sweep) {
-        receives.sweep = make<Timer>(ReceiveSweepInterval, true, [](Timer&) { sweepMainLoopReceives(); });
-        RunLoop::main().addTimer(*receives.sweep, RunLoopCommonModes);
-    }
+    mainLoopReceives().handles.emplace_back(this);
     {
         std::lock_guard guard(readLock_);
-        if (!hasReadAhead() && sock_.load() >= 0) {
-            watchSocket(true);
-            return;
-        }
+        if (!hasReadAhead() && sock_.load() >= 0)
+            return awaitMainLoopReceive(*mainLoopReceive_, true);
     }
     // The bytes read ahead may hold the whole message; a closed socket ends the receive.
     continueMainLoopReceive();
@@ -92,7 +99,7 @@ void SRFileHandle::continueMainLoopReceive()
             if (reader.awaitsReservation()) {
                 // The sweep tries again; meanwhile the socket's readiness is of no use.
                 if (!SRBytesInFlight::tryReserve(reader.frameLength(), reader.reservation()))
-                    return watchSocket(false);
+                    return awaitMainLoopReceive(*receive, false);
                 reader.noteReserved();
                 continue;
             }
@@ -101,7 +108,7 @@ void SRFileHandle::continueMainLoopReceive()
             if (peerClosed || sock_.load() < 0)
                 break;
             if (!piece)
-                return watchSocket(true);
+                return awaitMainLoopReceive(*receive, true);
             reader.take(*piece);
         }
         outcome = &SRFileHandleDisconnectNotification;
@@ -122,18 +129,36 @@ void SRFileHandle::continueMainLoopReceive()
     finishMainLoopReceive(*outcome, userInfo);
 }
 
+void SRFileHandle::awaitMainLoopReceive(MainLoopReceive& receive, bool watchingSocket)
+{
+    watchSocket(watchingSocket);
+    scheduleSweep(receive);
+}
+
+void SRFileHandle::scheduleSweep(MainLoopReceive& receive)
+{
+    auto due = receive.nextCheck();
+    auto& sweep = mainLoopReceives().sweep;
+    if (!due || (sweep && sweep->isValid() && sweep->fireDate() <= *due))
+        return;
+    if (sweep)
+        sweep->invalidate();
+    sweep = make<Timer>(std::chrono::duration<double>(*due - Timer::Clock::now()).count(), false, [](Timer&) { sweepMainLoopReceives(); });
+    // Messages keep coming while a modal panel runs or the mouse is tracked.
+    RunLoop::main().addTimer(*sweep, RunLoopCommonModes);
+}
+
 void SRFileHandle::sweepMainLoopReceives()
 {
     auto& receives = mainLoopReceives();
-    if (receives.handles.empty()) {
-        receives.sweep->invalidate();
-        receives.sweep = nullptr;
-        return;
-    }
+    // The timer, due once, lets go of itself after this.
+    receives.sweep = nullptr;
     // Copied: finishing a receive removes its handle.
     auto handles = receives.handles;
     for (const auto& handle : handles)
         handle->checkMainLoopReceive();
+    for (const auto& handle : receives.handles)
+        scheduleSweep(*handle->mainLoopReceive_);
 }
 
 void SRFileHandle::checkMainLoopReceive()
@@ -159,8 +184,12 @@ void SRFileHandle::finishMainLoopReceive(const Key& outcome, Ref<Dictionary> use
         std::lock_guard guard(readLock_);
         watchSocket(false);
     }
-    auto& handles = mainLoopReceives().handles;
-    handles.erase(std::find(handles.begin(), handles.end(), this));
+    auto& receives = mainLoopReceives();
+    receives.handles.erase(std::find(receives.handles.begin(), receives.handles.end(), this));
+    if (receives.handles.empty() && receives.sweep) {
+        receives.sweep->invalidate();
+        receives.sweep = nullptr;
+    }
     finishBackground(receiving_);
     // An observer's exception passes on to the run loop.
     ScopeGuard reported([this] { endBackground(receiving_); });

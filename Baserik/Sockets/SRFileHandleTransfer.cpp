@@ -88,6 +88,17 @@ void SRFileHandle::waitUntilReadable(int socket, double timeout, const char* ope
     }
 }
 
+bool SRFileHandle::isOpenWithNothingToRead()
+{
+    std::lock_guard guard(readLock_);
+    int socket = sock_.load();
+    if (socket < 0 || hasReadAhead())
+        return false;
+    // Readable means bytes or the peer's end; an error or an interruption counts as not open.
+    pollfd waiting {socket, POLLIN, 0};
+    return poll(&waiting, 1, 0) == 0;
+}
+
 void SRFileHandle::writeData(const Data& data)
 {
     std::lock_guard guard(writeLock_);

@@ -477,6 +477,45 @@ TEST_F(RemotePortTest, SilentAndStalledClientsAreDroppedAfterTheirTimeOuts)
     });
 }
 
+// A frame's time-out counts from its first byte, however far off the idle time-out is.
+TEST_F(RemotePortTest, AClientStoppingInsideAFrameIsDroppedByTheFrameTimeOutAlone)
+{
+    ScopedUserDefault idle("SRConnectionIdleTimeout", Number::numberWithDouble(600));
+    ScopedUserDefault frame("SRFrameTimeout", Number::numberWithDouble(1));
+    ASSERT_NO_FATAL_FAILURE(serve(make<RemotePortEchoRoot>(), EchoProtocol));
+    runClient([&] {
+        RawClient stalled(port);
+        ASSERT_NE(stalled.rootIdentifier(), 0u);
+        stalled.handle->writeData(*Data::withString(std::string_view("\0\0\0\x64" "ten bytes!", 14)));
+        EXPECT_FALSE(stalled.handle->readDataOfLength(100, 8)) << "the port kept the connection";
+    });
+}
+
+// While its clients are connected and silent, a server has nothing to do before their time-outs:
+// its main loop sleeps.
+TEST_F(RemotePortTest, SilentClientsLeaveTheServersLoopAsleep)
+{
+    ASSERT_NO_FATAL_FAILURE(serve(make<RemotePortEchoRoot>(), EchoProtocol));
+    std::atomic<int> served {0};
+    std::promise<void> hangUp;
+    auto clients = std::async(std::launch::async, [&, done = hangUp.get_future()] {
+        RawClient first(port);
+        RawClient second(port);
+        served += first.rootIdentifier() != 0;
+        served += second.rootIdentifier() != 0;
+        done.wait();
+    });
+    bool bothServed = runMainLoopUntil([&] { return served == 2 && server->ports().size() == 2; });
+    int busyPasses = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (bothServed && std::chrono::steady_clock::now() < end)
+        busyPasses += RunLoop::main().runOnce(std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count());
+    hangUp.set_value();
+    clients.get();
+    ASSERT_TRUE(bothServed);
+    EXPECT_EQ(busyPasses, 0) << "the main loop had work while the clients were silent";
+}
+
 TEST_F(RemotePortTest, AClientAtTheConnectionLimitIsServedByClosingTheOneSilentLongest)
 {
     ScopedUserDefault limit("SRServerConnectionLimit", Number::numberWithInt(2));

@@ -16,10 +16,17 @@ namespace {
 constexpr int StatusPolls = 10;
 constexpr double PollInterval = 1;
 
-// The connection of one call and the service's root proxy on it.
+// A connection to the service at a host and port, and the service's root proxy on it.
 struct MailServiceSession {
+    Ref<String> host;
+    int port = 0;
     Ref<SRConnection> connection;
     Ref<SRProxy> service;
+
+    bool reaches(const String& otherHost, int otherPort) const
+    {
+        return service && port == otherPort && host->isEqualToString(&otherHost) && connection->isClientConnectionOpen();
+    }
 
     Ref<Object> call(const Selector& selector, const std::vector<Ref<Object>>& arguments) const
     {
@@ -27,18 +34,45 @@ struct MailServiceSession {
     }
 };
 
+// The session a thread keeps.
+struct KeptMailServiceSession {
+    ~KeptMailServiceSession() { drop(); }
+
+    // Closes the connection without telling the service more: it closed the connection, is not
+    // asked any more, or (at the thread's end) the objects that would carry the message may be
+    // gone with the thread already.
+    void drop()
+    {
+        if (session.connection)
+            session.connection->closeClientConnection();
+        session = {};
+    }
+
+    MailServiceSession session;
+};
+
 Ref<String> mailServiceHost() { return settingString("MailService_Host", nullptr); }
 
-// Connects to the service; no proxy when there is no host or no connection.
-MailServiceSession openMailService(const String* host)
+// The calling thread's session with the service; no proxy when there is no host or no
+// connection. A thread keeps its session from call to call while the host and port stay and the
+// service keeps the connection open; a call is never sent again over a new one, so that a start
+// whose connection failed cannot become a second mail.
+const MailServiceSession& openMailService(const Ref<String>& host)
 {
+    thread_local KeptMailServiceSession kept;
+    MailServiceSession& session = kept.session;
+    const int port = settingInteger("MailService_Port", MailServiceDefaultPort);
+    if (host && session.reaches(*host, port))
+        return session;
+    kept.drop();
     if (!host)
-        return {};
-    Ref<SRConnection> connection = SRConnection::initWithPort(settingInteger("MailService_Port", MailServiceDefaultPort), *host);
+        return session;
+    Ref<SRConnection> connection = SRConnection::initWithPort(port, *host);
     Ref<SRProxy> service = connection ? connection->rootProxy() : nullptr;
     if (service)
         service->setProtocolForProxy(&quilletServiceProtocol());
-    return {connection, service};
+    session = {host, port, connection, service};
+    return session;
 }
 
 // Arguments cross as archives; the objects themselves are only read.
@@ -90,7 +124,7 @@ Ref<String> SRSimpleSMTPController::sendMailFrom(const String& from, const Strin
     const String& body, const Dictionary* attachments)
 {
     Ref<String> host = mailServiceHost();
-    MailServiceSession session = openMailService(host.get());
+    const MailServiceSession& session = openMailService(host);
     if (!session.service)
         return String::format("Connection to %@ could not be established!", host);
     std::vector<Ref<Object>> arguments {argument(&from), argument(&to),
@@ -111,7 +145,7 @@ Ref<String> SRSimpleSMTPController::sendMailFrom(const String& from, const Strin
 
 bool SRSimpleSMTPController::setForward(const String* forwardAddress, bool preserveCopy, bool autorespond, const String& user)
 {
-    MailServiceSession session = openMailService(mailServiceHost().get());
+    const MailServiceSession& session = openMailService(mailServiceHost());
     if (!session.service)
         return false;
     return isTrue(session.call(Selector("setForward:preserveCopy:autorespond:forUser:"),
@@ -120,7 +154,7 @@ bool SRSimpleSMTPController::setForward(const String* forwardAddress, bool prese
 
 bool SRSimpleSMTPController::setAutoresponseText(const String* text, const String& user)
 {
-    MailServiceSession session = openMailService(mailServiceHost().get());
+    const MailServiceSession& session = openMailService(mailServiceHost());
     if (!session.service)
         return false;
     return isTrue(session.call(Selector("setAutoresponseText:forUser:"), {argument(text), argument(&user)}));
@@ -128,7 +162,7 @@ bool SRSimpleSMTPController::setAutoresponseText(const String* text, const Strin
 
 Ref<Dictionary> SRSimpleSMTPController::forwardDicForUser(const String& user)
 {
-    MailServiceSession session = openMailService(mailServiceHost().get());
+    const MailServiceSession& session = openMailService(mailServiceHost());
     if (!session.service)
         return nullptr;
     return as<Dictionary>(session.call(Selector("forwardDicForUser:"), {argument(&user)}));

@@ -17,8 +17,9 @@ const SRProtocol& quilletServiceProtocol();
 
 // The client of the mail service, an outside server reached over remote messaging at the host of
 // the setting MailService_Host (read at every call) and port 47013 (the setting MailService_Port
-// may name another). Every call opens its own connection and releases it; calls block their
-// thread. One shared instance per process.
+// may name another). Each thread keeps its connection from call to call while the settings name
+// the same service and the service keeps it open; calls block their thread. One shared instance
+// per process.
 class SRSimpleSMTPController : public Object {
     OBJECT_CLASS(SRSimpleSMTPController)
 public:

@@ -1,6 +1,7 @@
 // The mail-service client against a fake service: a root object served over remote messaging on
 // 127.0.0.1 by this process's main run loop, while the client calls from a thread of its own.
 
+#include "Baserik/RemoteMessaging/SRPort.h"
 #include "Baserik/RemoteMessaging/SRProtocol.h"
 #include "Baserik/tests/CompactRendering.h"
 #include "Baserik/tests/LogCapture.h"
@@ -20,13 +21,15 @@
 #include <mutex>
 
 // Answers each status question with the next of its statuses (nil while they last as nil) and
-// keeps what it was called with.
-class MailServiceFake : public Object {
+// keeps what it was called with, and through which port.
+class MailServiceFake : public Object, public SRConnectionPortAware {
     OBJECT_CLASS(MailServiceFake)
 public:
+    void setConnectionPort(SRPort* port) override { port_ = port; }
     Ref<Number> startSending(Ref<String> from, Ref<String> to, Ref<Array> ccs, Ref<String> subject, Ref<String> body)
     {
         calls.push_back("start " + from->utf8() + " " + to->utf8() + " " + render(ccs.get()) + " " + subject->utf8() + " " + body->utf8());
+        ports.emplace_back(port_);
         return Number::numberWithInt(815);
     }
     Ref<Number> startSendingWithAttachments(Ref<String> from, Ref<String> to, Ref<Array> ccs, Ref<String> subject, Ref<String> body,
@@ -38,6 +41,7 @@ public:
     Ref<String> statusForTicket(Ref<Number> ticket)
     {
         calls.push_back("status " + ticket->stringValue()->utf8());
+        ports.emplace_back(port_);
         if (statuses.empty())
             return nullptr;
         Ref<String> next = statuses.front();
@@ -61,9 +65,15 @@ public:
 
     std::vector<Ref<String>> statuses;
     std::vector<std::string> calls;
+    // The ports of the start and status calls.
+    std::vector<Ref<SRPort>> ports;
+
+private:
+    SRPort* port_ = nullptr;
 };
 
 DEFINE_CLASS(MailServiceFake, Object,
+    c.adopts<SRConnectionPortAware>();
     c.method("startSendingMailFrom:to:ccs:subject:body:", &MailServiceFake::startSending);
     c.method("startSendingMailFrom:to:ccs:subject:body:attachments:", &MailServiceFake::startSendingWithAttachments);
     c.method("staturForTicket:", &MailServiceFake::statusForTicket);
@@ -77,6 +87,8 @@ class MailServiceClient : public ::testing::Test {
 protected:
     void TearDown() override
     {
+        // The ports hold the service as their root object.
+        service->ports.clear();
         UserDefaults::standardUserDefaults().removeObjectForKey(*"MailService_Host"_s);
         UserDefaults::standardUserDefaults().removeObjectForKey(*"MailService_Port"_s);
     }
@@ -111,6 +123,29 @@ TEST_F(MailServiceClient, AnswersTheFirstStatusAfterPollingOnceASecond)
     EXPECT_EQ(service->calls, (std::vector<std::string> {"start office@example.org anna@example.org [\"ben@example.org\"] Order 17 Confirmed.",
                                   "status 815", "status 815", "status 815"}));
     EXPECT_GE(waited.count(), 3.0);
+}
+
+// A thread's mails go over one connection while the service keeps it open; after the service
+// closed it, the next mail opens another, and its start is sent once.
+TEST_F(MailServiceClient, AThreadsMailsShareOneConnectionWhileTheServiceKeepsIt)
+{
+    service->statuses = {"Sent"_s, "Sent"_s, "Sent"_s};
+    std::vector<std::string> statuses;
+    withService([&] {
+        auto send = [&] { statuses.push_back(client.sendMailFrom(*"a@example.org"_s, *"b@example.org"_s, *"s"_s, *"b"_s)->utf8()); };
+        send();
+        send();
+        RunLoop::performOnMainThread([&] { service->ports.back()->handle().closeFile(); }, true);
+        send();
+    });
+    EXPECT_EQ(statuses, (std::vector<std::string> {"Sent", "Sent", "Sent"}));
+    const std::string start = "start a@example.org b@example.org nil s b";
+    EXPECT_EQ(service->calls, (std::vector<std::string> {start, "status 815", start, "status 815", start, "status 815"}));
+    ASSERT_EQ(service->ports.size(), 6u);
+    for (size_t call : {1, 2, 3})
+        EXPECT_EQ(service->ports[call], service->ports[0]) << "call " << call << " went over another connection";
+    EXPECT_NE(service->ports[4], service->ports[0]) << "the third mail went over the closed connection";
+    EXPECT_EQ(service->ports[5], service->ports[4]);
 }
 
 TEST_F(MailServiceClient, AttachmentsGoWithTheOperationThatTakesThem)
