@@ -593,6 +593,36 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
         {"a mapping named by a unit vector ending a chain", typed(u"a++b-") + keys({ctrl('y')}) + typed(u"3") + keys({returnKey}) + typed(u"(x, y)"),
             "<apply><plus/><ci>a</ci><mrow/><ci>b</ci><apply><minus/><apply><ci identifierClass=\"StandardVector\"><msub><mi>e</mi><mi>3</mi></msub></ci>"
             "<ci>x</ci><ci>y</ci></apply></apply></apply>"},
+        // Parentheses holding a minus of the plus around them are a row element of their own:
+        // written bare, the minus read back as one of the plus, and the parentheses were lost.
+        {"a lone minus in parentheses after an operand", typed(u"a+") + keys({ctrl('b'), key(u'(')}) + typed(u"-"),
+            "<apply><plus/><ci>a</ci><mrow><apply><minus/></apply></mrow></apply>"},
+        {"a negation in parentheses after a plus typed first", typed(u"+") + keys({ctrl('b'), key(u'(')}) + typed(u"-c"),
+            "<apply><plus*/><mrow><apply><minus/><ci>c</ci></apply></mrow></apply>"},
+        {"a negation in parentheses after a plus in a physical value", typed(u"4") + keys({ctrl('b'), key(u'(')}) + typed(u"-") + keys({ctrl('p')})
+                + typed(u"+") + keys({ctrl('b'), key(u'(')}) + typed(u"-") + keys({ctrl('p')}) + typed(u"+"),
+            "<apply><times/><cn>4</cn><apply><minus/><pv><pv_value><apply><plus*/><mrow><apply><minus/><pv><pv_value><apply><plus*/></apply>"
+            "</pv_value><pv_unit></pv_unit></pv></apply></mrow></apply></pv_value><pv_unit></pv_unit></pv></apply></apply>"},
+        {"a minus typed last in parentheses after a plus", typed(u"a+") + keys({ctrl('b'), key(u'(')}) + typed(u"b--"),
+            "<apply><plus/><ci>a</ci><mrow><apply><plus/><ci>b</ci><apply><minus/><mrow/></apply><apply><minus/></apply></apply></mrow></apply>"},
+        {"a minus in parentheses before an equal sign", typed(u"ab-") + keys({up, ctrl('b'), key(u'(')}) + typed(u"-c="),
+            "<apply><eq/><apply><plus/><mrow><apply><minus/><apply><times/><ci>a</ci><ci>b</ci></apply><mrow/></apply></mrow>"
+            "<apply><minus/><ci>c</ci></apply></apply><mrow/></apply>"},
+        // A vector mark typed last on a part of a root: the chain's operators were chosen for the
+        // root's old class, and otherwise once reopened.
+        {"a vector mark in a root ending a chain", typed(u"a+b--c*dd") + keys({ctrl('r')}) + typed(u"ecx!") + keys({ctrl('t'), key(u'v')}),
+            "<apply><plus/><ci>a</ci><ci>b</ci><apply><minus/><mrow/></apply><apply><minus/><apply><times/><ci>c*</ci><ci>dd</ci><apply><root/>"
+            "<apply><times/><ci>e</ci><ci>c</ci><apply><factorial/><ci identifierClass=\"StandardVector\">x</ci></apply></apply></apply></apply></apply></apply>"},
+        // A vector's empty rows were left out: read back with fewer rows, it was of another class,
+        // and the chain before it was nested otherwise.
+        {"a vector with empty rows ending a chain", typed(u"a++b-") + keys({ctrl('v')}) + typed(u"3") + keys({returnKey}) + typed(u"("),
+            "<apply><plus/><ci>a</ci><mrow/><apply><plus/><ci>b</ci><apply><minus/><vector><ci>(</ci><mrow/><mrow/></vector></apply></apply></apply>"},
+        // Parentheses in an index write the text they hold, and nothing when empty: as an element of
+        // their own, the index's text read back as its bare text.
+        {"an index holding parentheses of text", typed(u"x") + keys({ctrl('l')}) + typed(u"a") + keys({ctrl('g'), ctrl('b'), key(u'(')}) + typed(u"b"),
+            "<ci><msub><mi>x</mi><mi>ab</mi></msub></ci>"},
+        {"an index holding empty parentheses", typed(u"x") + keys({ctrl('l')}) + typed(u"a") + keys({ctrl('g')}) + typed(u"+") + keys({ctrl('b'), key(u'(')}),
+            "<ci><msub><mi>x</mi><mi>a+</mi></msub></ci>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

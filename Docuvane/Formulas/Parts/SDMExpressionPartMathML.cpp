@@ -90,6 +90,42 @@ size_t nextOperatorAtLeast(const RowText& row, int significance, size_t begin, s
 
 void writeParts(const RowText& row, size_t begin, size_t end, OVObject* suppressedOperator, std::u16string& out);
 
+// Whether the parts [begin, end) are one pair of parentheses holding a prefix operator of the
+// application (the minus of a plus: "a + (−b)", "+ (−c)", "(ab −) − c", "a + (b − −)"). Written
+// bare, that minus would read back as one of the application's own and the parentheses be lost,
+// the chain around them read otherwise.
+bool holdsPrefixOperatorOf(const RowText& row, size_t begin, size_t end, OVObject* application)
+{
+    auto* parentheses = end == begin + 1 ? as<SDMParenthesisPart>(row.parts[begin].get()) : nullptr;
+    if (!parentheses || !application)
+        return false;
+    SDMExpressionPart& argument = *parentheses->argument();
+    if (argument.needsOperatorScan())
+        argument.determineOperatorsAndIdentifierClasses();
+    const std::u16string applicationTag = tagOf(application);
+    const SDMPartList inner = SDMExpressionPart::partsWritten(argument.parts());
+    return std::any_of(inner.begin(), inner.end(), [&](const Ref<SDMPart>& part) {
+        auto* text = as<SDMTextPart>(part.get());
+        OVObject* record = text ? text->operatorRecord() : nullptr;
+        if (!SDMOperator::isUnaryOperator(record))
+            return false;
+        auto compatible = as<OVObject>(nilForNull(record->valueForKey("compatibleOperator"_key)));
+        return compatible && tagOf(compatible.get()) == applicationTag;
+    });
+}
+
+// An operand of the application: parentheses that would be lost are written as a row element of
+// their own, which reads back as parentheses.
+void writeOperand(const RowText& row, size_t begin, size_t end, OVObject* suppressedOperator, OVObject* application, std::u16string& out)
+{
+    const bool grouped = holdsPrefixOperatorOf(row, begin, end, application);
+    if (grouped)
+        out += u"<mrow>";
+    writeParts(row, begin, end, suppressedOperator, out);
+    if (grouped)
+        out += u"</mrow>";
+}
+
 // A prefix operator (the minus of a difference) applies to the parts up to the next operator at
 // least as loose; the whole is an application of the operator it belongs to (plus). Without those
 // parts ("a − − b", "− <") it applies to an empty row: applied to its left operand, it read back
@@ -120,7 +156,7 @@ void writePrefixOperator(const RowText& row, size_t begin, size_t end, size_t lo
     const bool leftOut = negationAlone || (suppressed && suppressed == compatible);
     if (!leftOut)
         out += u"<apply><" + tagOf(compatible) + u"/>";
-    writeParts(row, begin, loosest, compatible, out);
+    writeOperand(row, begin, loosest, compatible, compatible, out);
     out += u"<apply><" + tagOf(record) + u"/>";
     if (hasOperand)
         writeParts(row, loosest + 1, operandEnd, nullptr, out);
@@ -169,7 +205,7 @@ void writeInfixOperator(const RowText& row, size_t begin, size_t end, size_t loo
 {
     OVObject* record = row.records[loosest];
     std::u16string left;
-    writeParts(row, begin, loosest, nullptr, left);
+    writeOperand(row, begin, loosest, nullptr, record, left);
     const bool bare = continuesApplication(row, loosest, suppressed);
     if (!bare)
         out += u"<apply><" + tagOf(record) + (loosest == begin && left.empty() ? u"*" : u"") + u"/>";
@@ -182,7 +218,7 @@ void writeInfixOperator(const RowText& row, size_t begin, size_t end, size_t loo
     OVObject* rightSuppressed = end - loosest - 1 == 1 ? nullptr : record;
     if (emptyOperandFollows(row, loosest, end, rightSuppressed))
         out += u"<mrow/>";
-    writeParts(row, loosest + 1, end, rightSuppressed, out);
+    writeOperand(row, loosest + 1, end, rightSuppressed, record, out);
     if (!bare)
         out += u"</apply>";
 }
