@@ -593,8 +593,9 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
         {"a mapping named by a unit vector ending a chain", typed(u"a++b-") + keys({ctrl('y')}) + typed(u"3") + keys({returnKey}) + typed(u"(x, y)"),
             "<apply><plus/><ci>a</ci><mrow/><ci>b</ci><apply><minus/><apply><ci identifierClass=\"StandardVector\"><msub><mi>e</mi><mi>3</mi></msub></ci>"
             "<ci>x</ci><ci>y</ci></apply></apply></apply>"},
-        // Parentheses holding a minus of the plus around them are a row element of their own:
-        // written bare, the minus read back as one of the plus, and the parentheses were lost.
+        // Parentheses holding a minus of the plus around them are a row element holding their
+        // content as one application: written bare, the minus read back as one of the plus, and
+        // the parentheses were lost.
         {"a lone minus in parentheses after an operand", typed(u"a+") + keys({ctrl('b'), key(u'(')}) + typed(u"-"),
             "<apply><plus/><ci>a</ci><mrow><apply><minus/></apply></mrow></apply>"},
         {"a negation in parentheses after a plus typed first", typed(u"+") + keys({ctrl('b'), key(u'(')}) + typed(u"-c"),
@@ -603,6 +604,10 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
                 + typed(u"+") + keys({ctrl('b'), key(u'(')}) + typed(u"-") + keys({ctrl('p')}) + typed(u"+"),
             "<apply><times/><cn>4</cn><apply><minus/><pv><pv_value><apply><plus*/><mrow><apply><minus/><pv><pv_value><apply><plus*/></apply>"
             "</pv_value><pv_unit></pv_unit></pv></apply></mrow></apply></pv_value><pv_unit></pv_unit></pv></apply></apply>"},
+        {"a lone minus in two pairs of parentheses", typed(u"a+") + keys({ctrl('b'), key(u'('), ctrl('b'), key(u'(')}) + typed(u"-"),
+            "<apply><plus/><ci>a</ci><mrow><apply><minus/></apply></mrow></apply>"},
+        {"a difference in parentheses before a minus", typed(u"ab-c") + keys({up, ctrl('b'), key(u'(')}) + typed(u"-d"),
+            "<apply><plus/><mrow><apply><plus/><apply><times/><ci>a</ci><ci>b</ci></apply><apply><minus/><ci>c</ci></apply></apply></mrow><apply><minus/><ci>d</ci></apply></apply>"},
         {"a minus typed last in parentheses after a plus", typed(u"a+") + keys({ctrl('b'), key(u'(')}) + typed(u"b--"),
             "<apply><plus/><ci>a</ci><mrow><apply><plus/><ci>b</ci><apply><minus/><mrow/></apply><apply><minus/></apply></apply></mrow></apply>"},
         {"a minus in parentheses before an equal sign", typed(u"ab-") + keys({up, ctrl('b'), key(u'(')}) + typed(u"-c="),

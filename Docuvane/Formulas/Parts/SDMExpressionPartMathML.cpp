@@ -99,31 +99,42 @@ bool holdsPrefixOperatorOf(const RowText& row, size_t begin, size_t end, OVObjec
     auto* parentheses = end == begin + 1 ? as<SDMParenthesisPart>(row.parts[begin].get()) : nullptr;
     if (!parentheses || !application)
         return false;
-    SDMExpressionPart& argument = *parentheses->argument();
-    if (argument.needsOperatorScan())
-        argument.determineOperatorsAndIdentifierClasses();
+    // Parentheses around parentheses write what the innermost hold.
+    SDMPartList inner;
+    while (parentheses) {
+        SDMExpressionPart& argument = *parentheses->argument();
+        if (argument.needsOperatorScan())
+            argument.determineOperatorsAndIdentifierClasses();
+        inner = SDMExpressionPart::partsWritten(argument.parts());
+        parentheses = inner.size() == 1 ? as<SDMParenthesisPart>(inner.front().get()) : nullptr;
+    }
+    // Held with an operator looser than the application's, they read back as parentheses anyway.
     const std::u16string applicationTag = tagOf(application);
-    const SDMPartList inner = SDMExpressionPart::partsWritten(argument.parts());
-    return std::any_of(inner.begin(), inner.end(), [&](const Ref<SDMPart>& part) {
+    const int significance = SDMOperator::significanceOf(*application);
+    bool prefixOperator = false;
+    for (const Ref<SDMPart>& part : inner) {
         auto* text = as<SDMTextPart>(part.get());
         OVObject* record = text ? text->operatorRecord() : nullptr;
-        if (!SDMOperator::isUnaryOperator(record))
+        if (!record)
+            continue;
+        if (SDMOperator::significanceOf(*record) > significance)
             return false;
         auto compatible = as<OVObject>(nilForNull(record->valueForKey("compatibleOperator"_key)));
-        return compatible && tagOf(compatible.get()) == applicationTag;
-    });
+        prefixOperator = prefixOperator || (SDMOperator::isUnaryOperator(record) && compatible && tagOf(compatible.get()) == applicationTag);
+    }
+    return prefixOperator;
 }
 
-// An operand of the application: parentheses that would be lost are written as a row element of
-// their own, which reads back as parentheses.
+// An operand of the application: parentheses that would be lost are written as a row element
+// holding their content as one element (an application of its own, not operands of the one
+// around it), which reads back as parentheses.
 void writeOperand(const RowText& row, size_t begin, size_t end, OVObject* suppressedOperator, OVObject* application, std::u16string& out)
 {
-    const bool grouped = holdsPrefixOperatorOf(row, begin, end, application);
-    if (grouped)
-        out += u"<mrow>";
-    writeParts(row, begin, end, suppressedOperator, out);
-    if (grouped)
-        out += u"</mrow>";
+    if (!holdsPrefixOperatorOf(row, begin, end, application))
+        return writeParts(row, begin, end, suppressedOperator, out);
+    out += u"<mrow>";
+    writeParts(row, begin, end, nullptr, out);
+    out += u"</mrow>";
 }
 
 // A prefix operator (the minus of a difference) applies to the parts up to the next operator at
