@@ -608,6 +608,8 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
             "<apply><plus/><ci>a</ci><mrow><apply><minus/></apply></mrow></apply>"},
         {"a difference in parentheses before a minus", typed(u"ab-c") + keys({up, ctrl('b'), key(u'(')}) + typed(u"-d"),
             "<apply><plus/><mrow><apply><plus/><apply><times/><ci>a</ci><ci>b</ci></apply><apply><minus/><ci>c</ci></apply></apply></mrow><apply><minus/><ci>d</ci></apply></apply>"},
+        {"a minus typed last after parentheses holding a minus", typed(u"a+") + keys({ctrl('b'), key(u'(')}) + typed(u"-") + keys({key(u'\t')}) + typed(u"-"),
+            "<apply><plus/><ci>a</ci><apply><minus/><mrow><apply><minus/></apply></mrow><mrow/></apply></apply>"},
         {"a minus typed last in parentheses after a plus", typed(u"a+") + keys({ctrl('b'), key(u'(')}) + typed(u"b--"),
             "<apply><plus/><ci>a</ci><mrow><apply><plus/><ci>b</ci><apply><minus/><mrow/></apply><apply><minus/></apply></apply></mrow></apply>"},
         {"a minus in parentheses before an equal sign", typed(u"ab-") + keys({up, ctrl('b'), key(u'(')}) + typed(u"-c="),
@@ -678,6 +680,8 @@ TEST_F(KeyboardEntry, ASubscriptWhoseBaseWouldNotReadBackIsRefused)
         {"a plus, caret inside", typed(u"a+") + keys({ctrl('l')}), u"+b-c",
             "<apply><plus/><ci>a</ci><mrow/><apply><plus/><ci>b</ci><apply><minus/><ci>c</ci></apply></apply></apply>"},
         {"a plus, caret behind", typed(u"a+") + keys({right, ctrl('l')}), u"b", "<apply><plus/><ci>a</ci><ci>b</ci></apply>"},
+        // A typed identifier whose name is empty (what follows its comma is held apart).
+        {"an identifier without name", keys({ctrl('q')}) + typed(u",") + keys({returnKey, ctrl('l')}), u"y", "<apply><times/><ci></ci><ci>y</ci></apply>"},
     };
     CountedBeeps beeps;
     OVInterfaceSignals* installed = OVInterfaceSignals::installed();

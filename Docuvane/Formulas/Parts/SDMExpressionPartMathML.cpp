@@ -153,7 +153,7 @@ void writePrefixOperator(const RowText& row, size_t begin, size_t end, size_t lo
     if (!hasOperand && loosest + 1 == end) {
         out += u"<apply><" + tagOf(record) + u"/>";
         if (loosest > begin) {
-            writeParts(row, begin, loosest, nullptr, out);
+            writeOperand(row, begin, loosest, nullptr, compatible, out);
             out += u"<mrow/>";
         }
         out += u"</apply>";
