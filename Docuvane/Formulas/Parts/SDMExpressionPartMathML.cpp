@@ -164,7 +164,7 @@ void writePrefixOperator(const RowText& row, size_t begin, size_t end, size_t lo
     // parts its operand has: counted, parentheses around the operand, which the reader leaves out
     // where the minus holds the operand alone, made it a plus applied to the negation.
     const bool negationAlone = hasOperand && loosest == begin && operandEnd == end;
-    const bool leftOut = negationAlone || (suppressed && suppressed == compatible);
+    const bool leftOut = negationAlone || (suppressed && (suppressed == compatible || (hasUnicodePlus(suppressed) && hasUnicodePlus(compatible))));
     if (!leftOut)
         out += u"<apply><" + tagOf(compatible) + u"/>";
     writeOperand(row, begin, loosest, compatible, compatible, out);
@@ -217,7 +217,10 @@ void writeInfixOperator(const RowText& row, size_t begin, size_t end, size_t loo
     OVObject* record = row.records[loosest];
     std::u16string left;
     writeOperand(row, begin, loosest, nullptr, record, left);
-    const bool bare = continuesApplication(row, loosest, suppressed);
+    // An operator alone (what parentheses holding it write) is its own application: bare, it
+    // wrote nothing.
+    const bool alone = loosest == begin && loosest + 1 == end;
+    const bool bare = !alone && continuesApplication(row, loosest, suppressed);
     if (!bare)
         out += u"<apply><" + tagOf(record) + (loosest == begin && left.empty() ? u"*" : u"") + u"/>";
     out += left;
