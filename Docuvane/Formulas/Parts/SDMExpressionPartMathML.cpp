@@ -108,8 +108,7 @@ bool holdsPrefixOperatorOf(const RowText& row, size_t begin, size_t end, OVObjec
         inner = SDMExpressionPart::partsWritten(argument.parts());
         parentheses = inner.size() == 1 ? as<SDMParenthesisPart>(inner.front().get()) : nullptr;
     }
-    // Held with an operator at least as loose as the application's (a plus kept before the minus,
-    // a comparison), they read back as parentheses anyway.
+    // Held with an operator looser than the application's, they read back as parentheses anyway.
     const std::u16string applicationTag = tagOf(application);
     const int significance = SDMOperator::significanceOf(*application);
     bool prefixOperator = false;
@@ -118,7 +117,7 @@ bool holdsPrefixOperatorOf(const RowText& row, size_t begin, size_t end, OVObjec
         OVObject* record = text ? text->operatorRecord() : nullptr;
         if (!record)
             continue;
-        if (SDMOperator::significanceOf(*record) >= significance)
+        if (SDMOperator::significanceOf(*record) > significance)
             return false;
         auto compatible = as<OVObject>(nilForNull(record->valueForKey("compatibleOperator"_key)));
         prefixOperator = prefixOperator || (SDMOperator::isUnaryOperator(record) && compatible && tagOf(compatible.get()) == applicationTag);
