@@ -472,7 +472,7 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
         {"a minus after a plus", typed(u"a+-b"), "<apply><plus/><ci>a</ci><mrow/><apply><minus/><ci>b</ci></apply></apply>"},
         {"a minus typed last after a plus", typed(u"a+-"), "<apply><plus/><ci>a</ci><mrow/><apply><minus/></apply></apply>"},
         {"a plus after a plus", typed(u"a++b-c*d"),
-            "<apply><plus/><ci>a</ci><mrow/><apply><plus/><ci>b</ci><apply><minus/><apply><times/><ci>c*</ci><ci>d</ci></apply></apply></apply></apply>"},
+            "<apply><plus/><ci>a</ci><mrow/><ci>b</ci><apply><minus/><apply><times/><ci>c*</ci><ci>d</ci></apply></apply></apply>"},
         {"two equal signs", typed(u"a==b"), "<apply><eq/><ci>a</ci><mrow/><ci>b</ci></apply>"},
         // An explicit dot between a scalar and a vector read back as the scalar product.
         {"a number times a vector", typed(u"x3A"), "<apply><times/><ci>x</ci><cn>3</cn><ci>A</ci></apply>"},
@@ -510,8 +510,8 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
         // determination of its operators took that part for one without class, the next for its
         // class, so the operators chosen while typing were not those chosen after reopening.
         {"a chain whose operand ends in a root", typed(u"a+b--c*dd") + keys({ctrl('r')}) + typed(u"/ec*d/e"),
-            "<apply><plus/><ci>a</ci><apply><plus/><ci>b</ci><apply><minus/><mrow/></apply><apply><minus/><apply><times/><ci>c*</ci>"
-            "<ci>dd</ci><apply><root/><apply><times/><ci>/</ci><ci>e</ci><ci>c*</ci><ci>d/</ci><ci>e</ci></apply></apply></apply></apply></apply></apply>"},
+            "<apply><plus/><ci>a</ci><ci>b</ci><apply><minus/><mrow/></apply><apply><minus/><apply><times/><ci>c*</ci>"
+            "<ci>dd</ci><apply><root/><apply><times/><ci>/</ci><ci>e</ci><ci>c*</ci><ci>d/</ci><ci>e</ci></apply></apply></apply></apply></apply>"},
         // A factorial of an operator was written as the operator alone.
         {"a factorial typed after an operator", typed(u"33+!") + keys({ctrl('l')}), "<apply><plus/><cn>33</cn><ci>!</ci></apply>"},
         // Parentheses holding an operator alone wrote the bare operator, which read back as one of
@@ -523,7 +523,7 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
         // when the operators were chosen: the minus before it became a vector's, and the chain was
         // nested otherwise once reopened.
         {"empty parentheses ending a chain", typed(u"a++b-c*d") + keys({ctrl('b'), key(u'(')}),
-            "<apply><plus/><ci>a</ci><mrow/><apply><plus/><ci>b</ci><apply><minus/><apply><times/><ci>c*</ci><ci>d</ci></apply></apply></apply></apply>"},
+            "<apply><plus/><ci>a</ci><mrow/><ci>b</ci><apply><minus/><apply><times/><ci>c*</ci><ci>d</ci></apply></apply></apply>"},
         // Counted by the writer, it made the operand of a minus two parts, and the minus was written
         // within a plus of its own.
         {"empty parentheses after a minus after a plus", typed(u"+-4") + keys({ctrl('b'), key(u'(')}), "<apply><plus*/><mrow/><apply><minus/><cn>4</cn></apply></apply>"},
@@ -593,6 +593,46 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
         {"a mapping named by a unit vector ending a chain", typed(u"a++b-") + keys({ctrl('y')}) + typed(u"3") + keys({returnKey}) + typed(u"(x, y)"),
             "<apply><plus/><ci>a</ci><mrow/><ci>b</ci><apply><minus/><apply><ci identifierClass=\"StandardVector\"><msub><mi>e</mi><mi>3</mi></msub></ci>"
             "<ci>x</ci><ci>y</ci></apply></apply></apply>"},
+        // Parentheses holding a minus of the plus around them are a row element holding their
+        // content as one application: written bare, the minus read back as one of the plus, and
+        // the parentheses were lost.
+        {"a lone minus in parentheses after an operand", typed(u"a+") + keys({ctrl('b'), key(u'(')}) + typed(u"-"),
+            "<apply><plus/><ci>a</ci><mrow><apply><minus/></apply></mrow></apply>"},
+        {"a negation in parentheses after a plus typed first", typed(u"+") + keys({ctrl('b'), key(u'(')}) + typed(u"-c"),
+            "<apply><plus*/><mrow><apply><minus/><ci>c</ci></apply></mrow></apply>"},
+        {"a negation in parentheses after a plus in a physical value", typed(u"4") + keys({ctrl('b'), key(u'(')}) + typed(u"-") + keys({ctrl('p')})
+                + typed(u"+") + keys({ctrl('b'), key(u'(')}) + typed(u"-") + keys({ctrl('p')}) + typed(u"+"),
+            "<apply><times/><cn>4</cn><apply><minus/><pv><pv_value><apply><plus*/><mrow><apply><minus/><pv><pv_value><apply><plus*/></apply>"
+            "</pv_value><pv_unit></pv_unit></pv></apply></mrow></apply></pv_value><pv_unit></pv_unit></pv></apply></apply>"},
+        {"a lone minus in two pairs of parentheses", typed(u"a+") + keys({ctrl('b'), key(u'('), ctrl('b'), key(u'(')}) + typed(u"-"),
+            "<apply><plus/><ci>a</ci><mrow><apply><minus/></apply></mrow></apply>"},
+        {"a difference in parentheses before a minus", typed(u"ab-c") + keys({up, ctrl('b'), key(u'(')}) + typed(u"-d"),
+            "<apply><plus/><mrow><apply><plus/><apply><times/><ci>a</ci><ci>b</ci></apply><apply><minus/><ci>c</ci></apply></apply></mrow><apply><minus/><ci>d</ci></apply></apply>"},
+        {"a minus typed last after parentheses holding a minus", typed(u"a+") + keys({ctrl('b'), key(u'(')}) + typed(u"-") + keys({key(u'\t')}) + typed(u"-"),
+            "<apply><plus/><ci>a</ci><apply><minus/><mrow><apply><minus/></apply></mrow><mrow/></apply></apply>"},
+        // A plus alone in parentheses continuing the chain's plus wrote nothing.
+        {"a plus alone in parentheses within a chain", typed(u"a++") + keys({up, ctrl('b'), key(u'(')}) + typed(u"-c="),
+            "<apply><eq/><apply><plus/><ci>a</ci><apply><plus*/></apply><apply><minus/><ci>c</ci></apply></apply><mrow/></apply>"},
+        {"a minus typed last in parentheses after a plus", typed(u"a+") + keys({ctrl('b'), key(u'(')}) + typed(u"b--"),
+            "<apply><plus/><ci>a</ci><mrow><apply><plus/><ci>b</ci><apply><minus/><mrow/></apply><apply><minus/></apply></apply></mrow></apply>"},
+        {"a minus in parentheses before an equal sign", typed(u"ab-") + keys({up, ctrl('b'), key(u'(')}) + typed(u"-c="),
+            "<apply><eq/><apply><plus/><mrow><apply><minus/><apply><times/><ci>a</ci><ci>b</ci></apply><mrow/></apply></mrow>"
+            "<apply><minus/><ci>c</ci></apply></apply><mrow/></apply>"},
+        // A vector mark typed last on a part of a root: the chain's operators were chosen for the
+        // root's old class, and otherwise once reopened.
+        {"a vector mark in a root ending a chain", typed(u"a+b--c*dd") + keys({ctrl('r')}) + typed(u"ecx!") + keys({ctrl('t'), key(u'v')}),
+            "<apply><plus/><ci>a</ci><ci>b</ci><apply><minus/><mrow/></apply><apply><minus/><apply><times/><ci>c*</ci><ci>dd</ci><apply><root/>"
+            "<apply><times/><ci>e</ci><ci>c</ci><apply><factorial/><ci identifierClass=\"StandardVector\">x</ci></apply></apply></apply></apply></apply></apply>"},
+        // A vector's empty rows were left out: read back with fewer rows, it was of another class,
+        // and the chain before it was nested otherwise.
+        {"a vector with empty rows ending a chain", typed(u"a++b-") + keys({ctrl('v')}) + typed(u"3") + keys({returnKey}) + typed(u"("),
+            "<apply><plus/><ci>a</ci><mrow/><ci>b</ci><apply><minus/><vector><ci>(</ci><mrow/><mrow/></vector></apply></apply>"},
+        // Parentheses in an index write the text they hold, and nothing when empty: as an element of
+        // their own, the index's text read back as its bare text.
+        {"an index holding parentheses of text", typed(u"x") + keys({ctrl('l')}) + typed(u"a") + keys({ctrl('g'), ctrl('b'), key(u'(')}) + typed(u"b"),
+            "<ci><msub><mi>x</mi><mi>ab</mi></msub></ci>"},
+        {"an index holding empty parentheses", typed(u"x") + keys({ctrl('l')}) + typed(u"a") + keys({ctrl('g')}) + typed(u"+") + keys({ctrl('b'), key(u'(')}),
+            "<ci><msub><mi>x</mi><mi>a+</mi></msub></ci>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -609,6 +649,29 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
     auto* identifier = as<SDMTextPart>(root->partAtIndex(0));
     ASSERT_TRUE(identifier);
     EXPECT_EQ(identifier->contents()->utf8(), "a<b");
+}
+
+// A vector mark typed last on a factorial in a root: the chain's operators are chosen for the
+// root's new class while typing, as reading the formula back chooses them (the minus before the
+// root was still the scalar's).
+TEST_F(KeyboardEntry, AVectorMarkTypedInARootChoosesTheChainsOperatorsAsReadingBack)
+{
+    press(typed(u"a+b--c*dd") + keys({ctrl('r')}) + typed(u"ecx!") + keys({ctrl('t'), key(u'v')}));
+    const std::string saved = childrenMathML();
+    auto recordNames = [](SDMExpressionPart& row) {
+        row.determineOperatorsAndIdentifierClasses();
+        std::vector<std::string> names;
+        for (const Ref<SDMPart>& part : row.parts()) {
+            auto* text = as<SDMTextPart>(part.get());
+            OVObject* record = text ? text->operatorRecord() : nullptr;
+            names.push_back(record ? utf8Of(record->valueForKey("name"_key).get()) : "");
+        }
+        return names;
+    };
+    const std::vector<std::string> typedNames = recordNames(*root);
+    EXPECT_EQ(typedNames[4], "MinusVector");
+    startWith(saved.c_str(), 0);
+    EXPECT_EQ(recordNames(*root), typedNames);
 }
 
 namespace {
@@ -639,10 +702,12 @@ TEST_F(KeyboardEntry, ASubscriptWhoseBaseWouldNotReadBackIsRefused)
             "<apply><times/><cn>4</cn><ci>v</ci></apply>"},
         {"a minus, caret inside", typed(u"ab-b-") + keys({ctrl('l')}), u"-c",
             "<apply><plus/><apply><times/><ci>a</ci><ci>b</ci></apply><apply><minus/><ci>b</ci></apply>"
-            "<apply><plus/><apply><minus/><mrow/></apply><apply><minus/><ci>c</ci></apply></apply></apply>"},
+            "<apply><minus/><mrow/></apply><apply><minus/><ci>c</ci></apply></apply>"},
         {"a plus, caret inside", typed(u"a+") + keys({ctrl('l')}), u"+b-c",
-            "<apply><plus/><ci>a</ci><mrow/><apply><plus/><ci>b</ci><apply><minus/><ci>c</ci></apply></apply></apply>"},
+            "<apply><plus/><ci>a</ci><mrow/><ci>b</ci><apply><minus/><ci>c</ci></apply></apply>"},
         {"a plus, caret behind", typed(u"a+") + keys({right, ctrl('l')}), u"b", "<apply><plus/><ci>a</ci><ci>b</ci></apply>"},
+        // A typed identifier whose name is empty (what follows its comma is held apart).
+        {"an identifier without name", keys({ctrl('q')}) + typed(u",") + keys({returnKey, ctrl('l')}), u"y", "<apply><times/><ci></ci><ci>y</ci></apply>"},
     };
     CountedBeeps beeps;
     OVInterfaceSignals* installed = OVInterfaceSignals::installed();

@@ -55,12 +55,15 @@ void moveIntoBase(SDMPart& part, SDMScriptPart& script, const SDMPartList& base)
     script.basePart()->setParts(base);
 }
 
-// A subscript's base reads back as itself: one that writes nothing (an empty pair of parentheses)
-// makes a subscript without base, which the reader refuses with the whole formula, and an
-// operator alone reads back as an identifier.
+// A subscript's base reads back as itself: one that writes nothing (an empty pair of parentheses,
+// a text without a name whose typed arguments it held) makes a subscript without base, which
+// the reader refuses with the whole formula, and an operator alone reads back as an identifier.
 bool readsBackAsSubscriptBase(const SDMPartList& base)
 {
     if (base.size() == 1 && base.front()->kind() == SDMPart::OperatorKind)
+        return false;
+    auto* text = base.size() == 1 ? as<SDMTextPart>(base.front().get()) : nullptr;
+    if (text && text->isEmpty())
         return false;
     return !SDMExpressionPart::partsWritten(base).empty();
 }

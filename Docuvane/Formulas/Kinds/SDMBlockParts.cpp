@@ -193,11 +193,9 @@ Ref<String> SDMBlockPart::mathmlOfRows(std::u16string_view element)
     std::u16string text = u"<" + std::u16string(element) + u">";
     for (int row = 0; row < numberOfRows_; ++row) {
         text += u"<matrixrow>";
-        // An empty cell is an empty row element, so that the row keeps its number of cells.
         for (int column = 0; column < numberOfColumns_; ++column) {
             SDMPart* cell = cellAt(row, column);
-            std::u16string cellText = cell ? cell->mathml()->characters() : std::u16string();
-            text += cellText.empty() ? u"<mrow/>" : cellText;
+            text += cell ? cell->mathmlOfCell()->characters() : u"<mrow/>";
         }
         text += u"</matrixrow>";
     }

@@ -111,16 +111,28 @@ SDMTextPart* plainTextOf(const SDMPartList& parts)
     return as<SDMFactorialPart>(single) ? nullptr : as<SDMTextPart>(single);
 }
 
+// The text a part of an index writes there: a text's own (not a factorial's or an operator's), or
+// what parentheses around plain text hold; none for anything else.
+Ref<String> textInIndex(SDMPart& part)
+{
+    auto* text = as<SDMTextPart>(&part);
+    if (!text)
+        return part.plainTextWritten();
+    return as<SDMFactorialPart>(text) || text->operatorRecord() ? nullptr : text->contents();
+}
+
 // An index of text parts alone is written as their text, as it reads back: letters typed into an
-// index are parts of their own. None when the index holds anything else.
+// index are parts of their own. Parts that write nothing (an empty pair of parentheses) are left
+// out, and parentheses around text write that text: as an element of its own in the index, the
+// text read back as the index's bare text. None when the index holds anything else.
 Ref<String> textOfIndex(SDMExpressionPart& index)
 {
     std::u16string text;
-    for (const Ref<SDMPart>& part : index.parts()) {
-        auto* piece = as<SDMTextPart>(part.get());
-        if (!piece || as<SDMFactorialPart>(piece) || piece->operatorRecord())
+    for (const Ref<SDMPart>& part : SDMExpressionPart::partsWritten(index.parts())) {
+        Ref<String> piece = textInIndex(*part);
+        if (!piece)
             return nullptr;
-        text += piece->contents()->characters();
+        text += piece->characters();
     }
     return SDMTextPart::mathmlText(*String::withCharacters(std::move(text)));
 }

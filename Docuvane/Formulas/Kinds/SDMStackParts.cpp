@@ -186,6 +186,6 @@ Ref<String> SDMVectorPart::mathmlWithSuppressApplyForOperator(OVObject*)
 {
     std::u16string text = u"<vector>";
     for (const Ref<SDMPart>& row : parts_)
-        text += row->mathml()->characters();
+        text += row->mathmlOfCell()->characters();
     return String::withCharacters(text + u"</vector>");
 }

@@ -655,7 +655,10 @@ private:
             auto* lone = operand.size() == 1 ? as<SDMTextPart>(operand.front().get()) : nullptr;
             const bool loneOperator = lone && lone->kind() == SDMPart::OperatorKind
                 && (!hasScreen || !SDMOperator::isUnaryOperator(lone->operatorRecord()));
-            if ((arity == 0 && (prefix || index > 0) && signedFirst) || looser || loneOperator) {
+            // A row element holding one element is what parentheses held whose minus would
+            // otherwise be read as one of the plus around them ("a + (−b)").
+            const bool grouped = !operand.empty() && isGroup(document_.node(children[index + 1]));
+            if ((arity == 0 && (prefix || index > 0) && signedFirst) || looser || loneOperator || grouped) {
                 const std::vector<SDMPartList> slots {operand};
                 result.push_back(SDMSchemePart::createPart<SDMParenthesisPart>(&slots));
             } else {
@@ -670,6 +673,8 @@ private:
             result.push_back(operatorPart(screen.get(), record.get()));
         return result;
     }
+
+    bool isGroup(const Node& node) const { return node.name == u"mrow" && document_.children(node).size() == 1; }
 
     // A plus before a negative number becomes a minus; a plus before a minus operator is dropped.
     void mergeSigns(SDMPartList& result, SDMPartList& operand)

@@ -90,6 +90,53 @@ size_t nextOperatorAtLeast(const RowText& row, int significance, size_t begin, s
 
 void writeParts(const RowText& row, size_t begin, size_t end, OVObject* suppressedOperator, std::u16string& out);
 
+// Whether the parts [begin, end) are one pair of parentheses holding a prefix operator of the
+// application (the minus of a plus: "a + (−b)", "+ (−c)", "(ab −) − c", "a + (b − −)"). Written
+// bare, that minus would read back as one of the application's own and the parentheses be lost,
+// the chain around them read otherwise.
+bool holdsPrefixOperatorOf(const RowText& row, size_t begin, size_t end, OVObject* application)
+{
+    auto* parentheses = end == begin + 1 ? as<SDMParenthesisPart>(row.parts[begin].get()) : nullptr;
+    if (!parentheses || !application)
+        return false;
+    // Parentheses around parentheses write what the innermost hold.
+    SDMPartList inner;
+    while (parentheses) {
+        SDMExpressionPart& argument = *parentheses->argument();
+        if (argument.needsOperatorScan())
+            argument.determineOperatorsAndIdentifierClasses();
+        inner = SDMExpressionPart::partsWritten(argument.parts());
+        parentheses = inner.size() == 1 ? as<SDMParenthesisPart>(inner.front().get()) : nullptr;
+    }
+    // Held with an operator looser than the application's, they read back as parentheses anyway.
+    const std::u16string applicationTag = tagOf(application);
+    const int significance = SDMOperator::significanceOf(*application);
+    bool prefixOperator = false;
+    for (const Ref<SDMPart>& part : inner) {
+        auto* text = as<SDMTextPart>(part.get());
+        OVObject* record = text ? text->operatorRecord() : nullptr;
+        if (!record)
+            continue;
+        if (SDMOperator::significanceOf(*record) > significance)
+            return false;
+        auto compatible = as<OVObject>(nilForNull(record->valueForKey("compatibleOperator"_key)));
+        prefixOperator = prefixOperator || (SDMOperator::isUnaryOperator(record) && compatible && tagOf(compatible.get()) == applicationTag);
+    }
+    return prefixOperator;
+}
+
+// An operand of the application: parentheses that would be lost are written as a row element
+// holding their content as one element (an application of its own, not operands of the one
+// around it), which reads back as parentheses.
+void writeOperand(const RowText& row, size_t begin, size_t end, OVObject* suppressedOperator, OVObject* application, std::u16string& out)
+{
+    if (!holdsPrefixOperatorOf(row, begin, end, application))
+        return writeParts(row, begin, end, suppressedOperator, out);
+    out += u"<mrow>";
+    writeParts(row, begin, end, nullptr, out);
+    out += u"</mrow>";
+}
+
 // A prefix operator (the minus of a difference) applies to the parts up to the next operator at
 // least as loose; the whole is an application of the operator it belongs to (plus). Without those
 // parts ("a − − b", "− <") it applies to an empty row: applied to its left operand, it read back
@@ -106,7 +153,7 @@ void writePrefixOperator(const RowText& row, size_t begin, size_t end, size_t lo
     if (!hasOperand && loosest + 1 == end) {
         out += u"<apply><" + tagOf(record) + u"/>";
         if (loosest > begin) {
-            writeParts(row, begin, loosest, nullptr, out);
+            writeOperand(row, begin, loosest, nullptr, compatible, out);
             out += u"<mrow/>";
         }
         out += u"</apply>";
@@ -117,10 +164,10 @@ void writePrefixOperator(const RowText& row, size_t begin, size_t end, size_t lo
     // parts its operand has: counted, parentheses around the operand, which the reader leaves out
     // where the minus holds the operand alone, made it a plus applied to the negation.
     const bool negationAlone = hasOperand && loosest == begin && operandEnd == end;
-    const bool leftOut = negationAlone || (suppressed && suppressed == compatible);
+    const bool leftOut = negationAlone || (suppressed && (suppressed == compatible || (hasUnicodePlus(suppressed) && hasUnicodePlus(compatible))));
     if (!leftOut)
         out += u"<apply><" + tagOf(compatible) + u"/>";
-    writeParts(row, begin, loosest, compatible, out);
+    writeOperand(row, begin, loosest, compatible, compatible, out);
     out += u"<apply><" + tagOf(record) + u"/>";
     if (hasOperand)
         writeParts(row, loosest + 1, operandEnd, nullptr, out);
@@ -169,8 +216,11 @@ void writeInfixOperator(const RowText& row, size_t begin, size_t end, size_t loo
 {
     OVObject* record = row.records[loosest];
     std::u16string left;
-    writeParts(row, begin, loosest, nullptr, left);
-    const bool bare = continuesApplication(row, loosest, suppressed);
+    writeOperand(row, begin, loosest, nullptr, record, left);
+    // An operator alone (what parentheses holding it write) is its own application: bare, it
+    // wrote nothing.
+    const bool alone = loosest == begin && loosest + 1 == end;
+    const bool bare = !alone && continuesApplication(row, loosest, suppressed);
     if (!bare)
         out += u"<apply><" + tagOf(record) + (loosest == begin && left.empty() ? u"*" : u"") + u"/>";
     out += left;
@@ -182,7 +232,7 @@ void writeInfixOperator(const RowText& row, size_t begin, size_t end, size_t loo
     OVObject* rightSuppressed = end - loosest - 1 == 1 ? nullptr : record;
     if (emptyOperandFollows(row, loosest, end, rightSuppressed))
         out += u"<mrow/>";
-    writeParts(row, loosest + 1, end, rightSuppressed, out);
+    writeOperand(row, loosest + 1, end, rightSuppressed, record, out);
     if (!bare)
         out += u"</apply>";
 }

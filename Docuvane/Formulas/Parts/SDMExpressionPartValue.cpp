@@ -247,7 +247,15 @@ void SDMExpressionPart::setIdentifierClassesWithIdentifierDic(Dictionary* identi
         determineOperatorsAndIdentifierClassesForParts(parts_, identifierDic);
 }
 
-Ref<String> SDMExpressionPart::identifierClassName() { return identifierClassNameForParts(parts_, identifierDic_.get()); }
+Ref<String> SDMExpressionPart::identifierClassName()
+{
+    // Changed since its parts were given their classes (a vector mark typed on a part of a root
+    // or a fraction), a row gives them first: asked before, the row around it chose its operators
+    // for the old classes, and otherwise once reopened.
+    if (needsOperatorScan_)
+        determineOperatorsAndIdentifierClasses();
+    return identifierClassNameForParts(parts_, identifierDic_.get());
+}
 
 Ref<Number> SDMExpressionPart::scalarForCoefficientDic(const Dictionary* coefficients, const String* argumentKey)
 {

@@ -106,6 +106,12 @@ Ref<String> SDMPart::latexRepresentation() { return String::string(); }
 
 Ref<String> SDMPart::mathmlWithSuppressApplyForOperator(OVObject*) { return String::string(); }
 
+Ref<String> SDMPart::mathmlOfCell()
+{
+    Ref<String> text = mathml();
+    return text->length() > 0 ? text : "<mrow/>"_s;
+}
+
 Ref<Number> SDMPart::scalarForCoefficientDic(const Dictionary*, const String*)
 {
     logNotImplemented("scalarForCoefficientDic:argumentKey:");

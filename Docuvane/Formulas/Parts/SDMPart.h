@@ -104,6 +104,9 @@ public:
     virtual Ref<String> latexRepresentationForSIValue() { return latexRepresentation(); }
     virtual Ref<String> latexRepresentationForSIUnit() { return latexRepresentation(); }
     Ref<String> mathml() { return mathmlWithSuppressApplyForOperator(nullptr); }
+    // The part as one cell of a structure (a matrix cell, a vector's row): an empty row element
+    // where it writes nothing, so that the structure keeps its number of cells.
+    Ref<String> mathmlOfCell();
     virtual Ref<String> mathmlWithSuppressApplyForOperator(OVObject* suppressedOperator);
     // Coefficients: identifier name → number. Nothing whenever a needed value is missing.
     virtual Ref<Number> scalarForCoefficientDic(const Dictionary* coefficients, const String* argumentKey);
