@@ -72,6 +72,19 @@ std::string extensionOf(const std::string& name)
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
+// The folder of the system's own libraries (the object framework's among them), where the business
+// modules' libraries lie too. Named whole, since a loader standing between the program and dlopen
+// (the sanitizers' do) hides the program's own library search path.
+std::string ownLibraryFolder()
+{
+    Dl_info info {};
+    if (!dladdr(reinterpret_cast<void*>(&OVApplicationContext::staticClass), &info) || !info.dli_fname)
+        return {};
+    std::string path = info.dli_fname;
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 // The libraries of the business modules without windows (page classes, custom logic; never their
 // plug-ins, which need windows), "lib<name>.so" of the configuration's "libraries", by default the
 // application's contacts module; and the business bundle "<application>Bundle" as the resources of
@@ -80,11 +93,12 @@ std::string loadBusinessLibraries(const Dictionary& configuration, const String&
 {
     auto* listed = as<Array>(configuration.objectForKey("libraries"));
     Ref<Array> libraries = listed ? Ref<Array>(listed) : Array::withObjects({String::format("%@Contacts", &applicationName)});
+    const std::string folder = ownLibraryFolder();
     for (const auto& each : libraries->elements()) {
         auto* name = as<String>(each.get());
         if (!name || !isPlainFileName(name->utf8()))
             return "the configuration's libraries hold no plain library name";
-        if (!dlopen(("lib" + name->utf8() + ".so").c_str(), RTLD_NOW | RTLD_GLOBAL)) {
+        if (!dlopen((folder + "lib" + name->utf8() + ".so").c_str(), RTLD_NOW | RTLD_GLOBAL)) {
             const char* reason = dlerror();
             return "the library " + name->utf8() + " cannot be loaded: " + (reason ? reason : "");
         }
