@@ -16,7 +16,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class Lock;
@@ -343,7 +342,6 @@ public:
     void setObjectsForFetchIdent(const Array& objects, uint32_t fetchIdent, const OVEntity& entity);
     Ref<Array> objectsForFetchIdent(uint32_t fetchIdent, const OVEntity& entity) const;
     void addValidatedMasters(const Array& objects, uint32_t fetchIdent, const String& key);
-    Ref<Array> validatedMastersForFetchIdent(uint32_t fetchIdent, const String& key, const OVEntity& entity) const;
     // Up to the limit of the fetch ident's objects of the entity whose relationship of the key is
     // not validated yet, in the order fetched. Linear over a whole fetch fired batch by batch: the
     // validated ones are looked up by identity and those at the front are passed once.
@@ -543,11 +541,11 @@ private:
     // entity name → key → value → object or the null marker.
     Ref<MutableDictionary> keyValueAccessCache_;
     Ref<MutableDictionary> fetchIdentObjects_;
-    Ref<MutableDictionary> validatedMasters_;
-    // Per validated-masters list: its members, and how many objects at the front of the fetch
-    // ident's list are validated or of another entity.
+    // Per fetch ident and relationship key: the masters whose relationship is validated (kept
+    // alive here, looked up by identity), and how many objects at the front of the fetch ident's
+    // list are validated or of another entity.
     struct ValidatedMastersIndex {
-        std::unordered_set<const Object*> members;
+        std::unordered_map<const Object*, Ref<Object>> members;
         size_t passed = 0;
     };
     std::unordered_map<std::u16string, ValidatedMastersIndex> validatedMastersIndex_;

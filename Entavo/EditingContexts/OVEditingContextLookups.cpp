@@ -214,17 +214,9 @@ Ref<Array> OVEditingContext::objectsForFetchIdent(uint32_t fetchIdent, const OVE
 
 void OVEditingContext::addValidatedMasters(const Array& objects, uint32_t fetchIdent, const String& key)
 {
-    auto listKey = validatedMastersKey(fetchIdent, key);
-    auto* list = dynamic_cast<MutableArray*>(validatedMasters_->objectForKey(*listKey));
-    if (!list) {
-        auto created = MutableArray::array();
-        validatedMasters_->setObjectForKey(created.get(), *listKey);
-        list = created.get();
-    }
-    list->addObjectsFromArray(objects);
-    auto& index = validatedMastersIndex_[listKey->characters()];
+    auto& index = validatedMastersIndex_[validatedMastersKey(fetchIdent, key)->characters()];
     for (const auto& object : objects)
-        index.members.insert(object.get());
+        index.members.emplace(object.get(), object);
 }
 
 Ref<MutableArray> OVEditingContext::mastersToValidate(uint32_t fetchIdent, const String& key, const OVEntity& entity, size_t limit)
@@ -247,7 +239,6 @@ Ref<MutableArray> OVEditingContext::mastersToValidate(uint32_t fetchIdent, const
 void OVEditingContext::forgetFetchIdentsAndValidatedMasters()
 {
     fetchIdentObjects_->removeAllObjects();
-    validatedMasters_->removeAllObjects();
     validatedMastersIndex_.clear();
 }
 
@@ -258,21 +249,15 @@ void OVEditingContext::removeObjectsFromFetchIdentsAndValidatedMasters(const Arr
     std::unordered_set<const Object*> leaving;
     for (const auto& object : objects)
         leaving.insert(object.get());
-    auto without = [&](MutableDictionary& lists, bool listsAreMutable) {
-        for (const Ref<Array> keys = lists.allKeys(); const auto& key : *keys) {
-            auto* list = static_cast<Array*>(lists.objectForKey(*key));
-            Array::Elements kept;
-            for (const auto& element : *list)
-                if (!leaving.count(element.get()))
-                    kept.push_back(element);
-            if (kept.size() == list->count())
-                continue;
-            auto remaining = Array::withElements(std::move(kept));
-            lists.setObjectForKey(listsAreMutable ? MutableArray::withArray(*remaining).get() : remaining.get(), *key);
-        }
-    };
-    without(*fetchIdentObjects_, false);
-    without(*validatedMasters_, true);
+    for (const Ref<Array> keys = fetchIdentObjects_->allKeys(); const auto& key : *keys) {
+        auto* list = static_cast<Array*>(fetchIdentObjects_->objectForKey(*key));
+        Array::Elements kept;
+        for (const auto& element : *list)
+            if (!leaving.count(element.get()))
+                kept.push_back(element);
+        if (kept.size() != list->count())
+            fetchIdentObjects_->setObjectForKey(Array::withElements(std::move(kept)).get(), *key);
+    }
     for (auto& [listKey, index] : validatedMastersIndex_) {
         for (const Object* object : leaving)
             index.members.erase(object);
@@ -280,7 +265,3 @@ void OVEditingContext::removeObjectsFromFetchIdentsAndValidatedMasters(const Arr
     }
 }
 
-Ref<Array> OVEditingContext::validatedMastersForFetchIdent(uint32_t fetchIdent, const String& key, const OVEntity& entity) const
-{
-    return elementsOfEntity(dynamic_cast<Array*>(validatedMasters_->objectForKey(*validatedMastersKey(fetchIdent, key))), entity);
-}

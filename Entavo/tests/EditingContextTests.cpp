@@ -409,15 +409,21 @@ TEST(EditingContextTest, FetchIdentCacheAnswersObjectsOfTheEntityAndRefusesOther
     }
     EXPECT_TRUE(context.objectsForFetchIdent(5, *fixture.txObject)->isEmpty());
 
-    context.addValidatedMasters(*Array::withObjects({invoice}), 3, *text("customer"));
-    context.addValidatedMasters(*Array::withObjects({customer}), 3, *text("customer"));
-    EXPECT_EQ(context.validatedMastersForFetchIdent(3, *text("customer"), *fixture.txObject)->count(), 2u);
-    EXPECT_EQ(context.validatedMastersForFetchIdent(3, *text("customer"), *fixture.customer)->count(), 1u);
-    EXPECT_TRUE(context.validatedMastersForFetchIdent(3, *text("owner"), *fixture.txObject)->isEmpty());
+    // Masters validated for one key wait no longer for it, and still wait for another key.
+    auto waiting = [&](const char* key, const OVEntity& entity) { return context.mastersToValidate(6, *text(key), entity, 10)->count(); };
+    context.setObjectsForFetchIdent(*Array::withObjects({invoice, customer}), 6, *fixture.txObject);
+    EXPECT_EQ(waiting("customer", *fixture.txObject), 2u);
+    EXPECT_EQ(waiting("customer", *fixture.customer), 1u);
+    context.addValidatedMasters(*Array::withObjects({invoice}), 6, *text("customer"));
+    EXPECT_EQ(waiting("customer", *fixture.txObject), 1u);
+    context.addValidatedMasters(*Array::withObjects({customer}), 6, *text("customer"));
+    EXPECT_EQ(waiting("customer", *fixture.txObject), 0u);
+    EXPECT_EQ(waiting("owner", *fixture.txObject), 2u);
 
     context.shutdown();
     EXPECT_TRUE(context.objectsForFetchIdent(3, *fixture.txObject)->isEmpty());
-    EXPECT_TRUE(context.validatedMastersForFetchIdent(3, *text("customer"), *fixture.txObject)->isEmpty());
+    context.setObjectsForFetchIdent(*Array::withObjects({invoice, customer}), 6, *fixture.txObject);
+    EXPECT_EQ(waiting("customer", *fixture.txObject), 2u) << "the validated masters are forgotten with the fetch idents";
 }
 
 TEST(EditingContextTest, EditorsAreFoundByEntityIncludingSubEntities)

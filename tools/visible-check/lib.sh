@@ -246,6 +246,16 @@ choose_item() {
     click_at $((x + 30)) "${line%% *}"
 }
 
+# Whether no menu of the program is on screen.
+menus_closed() { [[ -z $(menus) ]]; }
+
+# Chooses the n-th item of the menu on screen as a command and waits until the menus have closed:
+# keys sent while a menu is still open go to the menu, not to the window.
+choose_command() {
+    choose_item "$@"
+    wait_until "the menus stayed open after choosing item $2" menus_closed
+}
+
 start_program() {
     HOME="$home" TESSARINE_ROOT="$build_dir/testroot" "$program" >>"$log" 2>&1 &
     pid=$!
