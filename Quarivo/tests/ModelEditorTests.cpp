@@ -229,6 +229,8 @@ TEST_P(ModelEditorTest, AChosenAttributeIsInspectedAndItsEditsMarkTheEditor)
 TEST_P(ModelEditorTest, TheChosenAttributeIsInspectedAgainWhenTheEditorBecomesKey)
 {
     SRInspectorController& inspectors = SRInspectorController::controller();
+    // The design window's inspector, which the stand-ins of other tests take out when they go.
+    setCarrierFormInspector(&inspectors);
     SRInspectorController::registerObjectBuilderInspectors();
     clickClass(0, 0);
     editor->attributesTableView()->selectRow(0, false);
