@@ -35,6 +35,9 @@ DEFINE_CLASS(SRApplicationController, Object,
     c.method("multiLogOn:", &SRApplicationController::multiLogOn);
     c.method("showPreferences:", &SRApplicationController::showPreferences);
     c.method("showColors:", &SRApplicationController::showColors);
+    c.method("showAttributes:", &SRApplicationController::showAttributes);
+    c.method("showConnections:", &SRApplicationController::showConnections);
+    c.method("showColumns:", &SRApplicationController::showColumns);
     c.method("clearLibraryOrvanta:", &SRApplicationController::clearLibraryOrvanta);
     c.method("showSubmissions:", &SRApplicationController::showSubmissions);
     c.method("showFileAccesses:", &SRApplicationController::showFileAccesses);

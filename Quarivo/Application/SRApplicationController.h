@@ -98,6 +98,11 @@ public:
     bool validateMenuItem(MenuItem* item) override;
     void showPreferences(Object* sender);
     void showColors(Object* sender);
+    // The designer's inspector on its attributes, connections or columns page, for the commands of
+    // a window whose controller does not answer them (the model editor's "PlugIn" menu).
+    void showAttributes(Object* sender);
+    void showConnections(Object* sender);
+    void showColumns(Object* sender);
     // Deletes the local copies of stored files that no running check-out writes back.
     void clearLibraryOrvanta(Object* sender);
     // The resubmissions window of the log-on.

@@ -20,6 +20,7 @@
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/CarrierForms/FBFormWindow.h"
 #include "Quarivo/Application/SRDatabaseSelectController.h"
+#include "Quarivo/Designer/SRInspectorController.h"
 #include "Quarivo/Desktop/ObjectBrowserController.h"
 #include "Quarivo/Files/SRBlobManagerQuarivoExtension.h"
 #include "Quarivo/Files/SRFileAccessController.h"
@@ -162,6 +163,12 @@ void SRApplicationController::showColors(Object*)
 {
     ColorPanel::sharedColorPanel().orderFront(nullptr);
 }
+
+void SRApplicationController::showAttributes(Object*) { SRInspectorController::controller().showPageWithTag(0); }
+
+void SRApplicationController::showConnections(Object*) { SRInspectorController::controller().showPageWithTag(1); }
+
+void SRApplicationController::showColumns(Object*) { SRInspectorController::controller().showPageWithTag(2); }
 
 void SRApplicationController::clearLibraryOrvanta(Object*) { clearLocalCopies(); }
 

@@ -127,6 +127,8 @@ public:
 
     // The designer's "PlugIn" submenu: palette, inspector pages, grouping.
     static Ref<Menu> plugInMenu();
+    // Its submenu "Group": the grouping commands a form window in design mode answers.
+    static Ref<Menu> groupMenu();
     // The submenu's palette and inspector pages (0 attributes, 1 connections, 2 columns). The
     // controller answers them in design mode only, before the application's own commands of these
     // names (the program's "Palette" shows another palette).

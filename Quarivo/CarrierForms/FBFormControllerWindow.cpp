@@ -58,12 +58,16 @@ Ref<Menu> FBFormController::plugInMenu()
         {{"Palette", Selector("showPalette:"), "P"}, {"Show Attributes", Selector("showAttributes:"), "1"},
             {"Show Connections", Selector("showConnections:"), "2"}, {"Show Columns", Selector("showColumns:"), "3"},
             {"Group", std::nullopt, ""}, {"Ungroup", Selector("ungroup:"), "U"}});
-    menu->itemWithTitle(*"Group"_s)->setSubmenu(menuOfItems("Group",
+    menu->itemWithTitle(*"Group"_s)->setSubmenu(groupMenu().get());
+    return menu;
+}
+
+Ref<Menu> FBFormController::groupMenu()
+{
+    return menuOfItems("Group",
         {{"in vertical box", Selector("groupInVBox:"), "V"}, {"in horizontal box", Selector("groupInHBox:"), "H"},
             {"in titeld box", Selector("groupInTBox:"), "T"}, {"in vertical split", Selector("groupInVSplit:"), ""},
-            {"in horizontal split", Selector("groupInHSplit:"), ""}, {"in grid", Selector("groupInGrid:"), ""}})
-                                                     .get());
-    return menu;
+            {"in horizontal split", Selector("groupInHSplit:"), ""}, {"in grid", Selector("groupInGrid:"), ""}});
 }
 
 void FBFormController::installPlugInMenu()

@@ -10,11 +10,12 @@ class Menu;
 // commands. The items have no target: each action goes along the responder chain.
 namespace PlugInMenu {
 
-// An entry without title is a separator.
+// An entry without title is a separator; one with a submenu has no action.
 struct Item {
     const char* title;
     const char* action;
     const char* key;
+    Ref<Menu> (*submenu)() = nullptr;
 };
 
 Ref<Menu> menuWithItems(std::span<const Item> items);

@@ -169,6 +169,7 @@ bool DBCFormController::importPrivilegesFromFile(const String& path)
         return false;
     }
     size_t leftOut = store->setPrivilegesList(*list);
+    fetchObjects();
     if (leftOut > 0)
         SRErrorManager::outputMessage(*String::format(Quarivo::text("%d privileges name no stored user or form and were left out.")->utf8(), int(leftOut)));
     return true;

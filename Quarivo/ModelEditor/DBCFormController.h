@@ -29,7 +29,8 @@ public:
     void setPrivilegesForUsers(Object* sender);
 
     // The privileges file chosen in a save or open panel in the home folder; a failed write, and
-    // a file that is no property-list array, are reported and change nothing.
+    // a file that is no property-list array, are reported and change nothing. The page shows what
+    // an import stored.
     void exportPrivileges(Object* sender);
     void importPrivileges(Object* sender);
     // What export: and import: do once the file is chosen; NO when reported as failed.

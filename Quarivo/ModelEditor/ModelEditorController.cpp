@@ -22,6 +22,7 @@
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/Designer/ConnectionBrowser.h"
+#include "Quarivo/Designer/PaletteController.h"
 #include "Quarivo/Designer/SRInspectorController.h"
 #include "Quarivo/Desktop/PlugInMenu.h"
 #include "Quarivo/FormViews/Quarivo.h"
@@ -65,6 +66,7 @@ DEFINE_CLASS(ModelEditorController, FBSessionController,
     c.method("generateEOModel:", &ModelEditorController::generateEOModel);
     c.method("showEOModel:", &ModelEditorController::showEOModel);
     c.method("uploadBundle:", &ModelEditorController::uploadBundle);
+    c.method("showPalette:", &ModelEditorController::showPalette);
     c.method("entityRelationshipDoubleClicked", &ModelEditorController::entityRelationshipDoubleClicked););
 
 using namespace ModelEditorTables;
@@ -89,6 +91,14 @@ constexpr PlugInMenu::Item editorPlugInItems[] = {
     {"Generate EOModel", "generateEOModel:", ""},
     {"Show EOModel", "showEOModel:", ""},
     {"Upload Bundle…", "uploadBundle:", ""},
+    {nullptr, nullptr, nullptr},
+    {"Group", nullptr, "", &FBFormController::groupMenu},
+    {"Ungroup", "ungroup:", "U"},
+    {nullptr, nullptr, nullptr},
+    {"Palette", "showPalette:", "P"},
+    {"showAttributes:", "showAttributes:", "1"},
+    {"showConnections", "showConnections:", "2"},
+    {"showColumns", "showColumns:", "3"},
 };
 
 bool isPlainIdentifier(const String* name)
@@ -267,6 +277,8 @@ bool ModelEditorController::windowShouldClose(Window*)
         return FBConnectionController::windowShouldClose(mainWin_.get());
     return false;
 }
+
+void ModelEditorController::showPalette(Object*) { PaletteController::controller().show(); }
 
 void ModelEditorController::showFormPrivileges(Object*)
 {

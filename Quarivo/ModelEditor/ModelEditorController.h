@@ -82,7 +82,9 @@ public:
     TableView* attributesTableView() const { return obmodelAttributesTableView_.get(); }
     TableView* formsTableView() const { return formsTableView_.get(); }
     bool validateMenuItem(MenuItem* item) override;
-    // The editor's commands, for the main menu's "PlugIn" item while its window is key.
+    // The editor's commands, for the main menu's "PlugIn" item while its window is key, then those
+    // of its forms' design windows (grouping) and of the application controller (the inspector's
+    // pages), which go along the responder chain and are off while nothing answers them.
     static Ref<Menu> plugInMenu();
     // Puts plugInMenu into the main menu's "PlugIn" item, when there is one.
     static void installPlugInMenu();
@@ -99,6 +101,8 @@ public:
     // Database → "Form Privileges…": the window of the box and form privilege pages of this
     // session, made on first use and closed with the editor.
     void showFormPrivileges(Object* sender);
+    // The designer's palette, in place of the application's (the program's own shows another).
+    void showPalette(Object* sender);
     FormPrivilegesWindow* privilegesWindow() const { return privilegesWindow_.get(); }
 
     // Class browser (ModelEditorControllerClasses.cpp).

@@ -240,6 +240,7 @@ TEST_P(FormPrivilegesTest, APrivilegesFileReplacesTheAssignmentsAndOneThatIsNoLi
         {"no property list", "((", initial, "Could not load file!"},
     };
     const std::string path = (folder / "case.orvprivs")->utf8();
+    chooseUser(forms, "ANNA");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(forms.importPrivilegesFromFile(*String::withUTF8(exported)));
@@ -249,6 +250,8 @@ TEST_P(FormPrivilegesTest, APrivilegesFileReplacesTheAssignmentsAndOneThatIsNoLi
         const unsigned long beeps = Application::beepCount();
         EXPECT_EQ(forms.importPrivilegesFromFile(*String::withUTF8(path)), !c.said || std::string(c.said).find("left out") != std::string::npos);
         EXPECT_EQ(formAssignments(), c.expected);
+        const auto annasForms = std::count_if(c.expected.begin(), c.expected.end(), [](const std::string& row) { return row.starts_with("ANNA|"); });
+        EXPECT_EQ(long(browserColumn(forms.browser(), 1).size()), long(annasForms)) << "the page shows what was imported";
         EXPECT_EQ(messages.said, c.said ? std::vector<std::string> {c.said} : std::vector<std::string> {});
         EXPECT_EQ(Application::beepCount() - beeps, c.said && std::string(c.said) == "Could not load file!" ? 1u : 0u);
     }

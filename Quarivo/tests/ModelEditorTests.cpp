@@ -2,7 +2,12 @@
 // operations, the forms list, and saves that reach the file's schema and form store.
 
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
+#include "Facetta/Windows/GSWindow.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Menus/Menu.h"
+#include "Quarivo/Application/SRApplicationController.h"
+#include "Quarivo/Designer/PaletteController.h"
 #include "Quarivo/Designer/SRAttributeInspector.h"
 #include "Quarivo/Designer/SRInspectorController.h"
 #include "Quarivo/tests/ModelEditorTestSupport.h"
@@ -216,6 +221,110 @@ TEST_P(ModelEditorTest, AChosenAttributeIsInspectedAndItsEditsMarkTheEditor)
     inspectors.deactivateClient(name);
     inspectors.deactivateClient(editor.get());
     EXPECT_FALSE(inspectors.formController());
+}
+
+// A form's design window showing its own choice in the inspector does not take the chosen
+// attribute away from the editor: when the editor's window is key again the attribute is inspected
+// again, the editor its model editor.
+TEST_P(ModelEditorTest, TheChosenAttributeIsInspectedAgainWhenTheEditorBecomesKey)
+{
+    SRInspectorController& inspectors = SRInspectorController::controller();
+    // The design window's inspector, which the stand-ins of other tests take out when they go.
+    setCarrierFormInspector(&inspectors);
+    SRInspectorController::registerObjectBuilderInspectors();
+    clickClass(0, 0);
+    editor->attributesTableView()->selectRow(0, false);
+    deliverPostedInput();
+    OBAttribute* chosen = editor->selectedClass()->attributes().front().get();
+    ASSERT_EQ(inspectors.client(), chosen);
+
+    editor->formsTableView()->selectRowIndexes({0}, false);
+    editor->formDoubledClicked();
+    ASSERT_EQ(editor->numberOfWindowControllers(), 1u);
+    deliverPostedInput();
+    ASSERT_NE(inspectors.formController(), editor.get()) << "the design window shows its form";
+    ASSERT_NE(inspectors.client(), chosen);
+
+    editor->mainWin()->makeKeyAndOrderFront(nullptr);
+    deliverPostedInput();
+    ASSERT_EQ(Application::sharedApplication().keyWindow(), editor->mainWin());
+    EXPECT_EQ(inspectors.client(), chosen);
+    EXPECT_EQ(inspectors.formController(), editor.get());
+    inspectors.deactivateClient(chosen);
+    inspectors.deactivateClient(editor.get());
+}
+
+// The "PlugIn" menu's second half: the grouping commands go to a form's design window and are off
+// while the editor's window is key; the palette is the editor's, the inspector's pages the
+// application controller's, each shown on its page.
+TEST_P(ModelEditorTest, ThePlugInMenuOffersWhatTheChainAnswersAndShowsPaletteAndInspectorPages)
+{
+    Application& application = Application::sharedApplication();
+    Ref<Object> previousDelegate(application.delegate());
+    auto applicationController = make<SRApplicationController>();
+    application.setDelegate(applicationController.get());
+    auto restore = ScopeGuard([&] { application.setDelegate(previousDelegate.get()); });
+    ASSERT_EQ(application.keyWindow(), editor->mainWin());
+    SRInspectorController::registerObjectBuilderInspectors();
+    clickClass(0, 0);
+    editor->attributesTableView()->selectRow(0, false);
+    deliverPostedInput();
+
+    auto menu = editor->plugInMenu();
+    menu->update();
+    MenuItem* group = menu->itemWithTitle(*text("Group"));
+    ASSERT_TRUE(group && group->submenu());
+    EXPECT_FALSE(group->action());
+    Menu& grouping = *group->submenu();
+    grouping.update();
+    ASSERT_EQ(grouping.numberOfItems(), 6u);
+    for (const auto& item : grouping.itemArray())
+        EXPECT_FALSE(item->isEnabled()) << item->title()->utf8() << ": no design window is key";
+
+    struct Case {
+        const char* title;
+        const char* action;
+        const char* key;
+        Object* target;
+        int page;
+    };
+    const Case cases[] = {
+        {"Ungroup", "ungroup:", "U", nullptr, -1},
+        {"Palette", "showPalette:", "P", editor.get(), -1},
+        {"showAttributes:", "showAttributes:", "1", applicationController.get(), 0},
+        {"showConnections", "showConnections:", "2", applicationController.get(), 1},
+        {"showColumns", "showColumns:", "3", applicationController.get(), 2},
+    };
+    const auto& items = menu->itemArray();
+    const auto ungroup = std::find_if(items.begin(), items.end(), [](const Ref<MenuItem>& item) { return item->title()->isEqualToASCII("Ungroup"); });
+    ASSERT_NE(ungroup, items.end());
+    ASSERT_EQ(items.end() - ungroup, long(std::size(cases)) + 1) << "after the Group item: Ungroup, a separator and the palette and pages";
+    EXPECT_TRUE((*(ungroup + 1))->isSeparatorItem());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        MenuItem* item = menu->itemWithTitle(*text(c.title));
+        ASSERT_TRUE(item && item->action());
+        EXPECT_EQ(item->action()->name(), c.action);
+        EXPECT_EQ(item->keyEquivalent()->utf8(), c.key);
+        EXPECT_FALSE(item->target()) << "the items go along the responder chain";
+        EXPECT_EQ(application.targetForAction(*item->action()), c.target);
+        EXPECT_EQ(item->isEnabled(), c.target != nullptr);
+        if (c.page < 0)
+            continue;
+        SRInspectorController::controller().mainWin()->orderOut(nullptr);
+        ASSERT_TRUE(application.sendAction(*item->action(), nullptr, item));
+        EXPECT_TRUE(SRInspectorController::controller().mainWin()->isVisible());
+        auto* inspector = as<SRAttributeInspector>(SRInspectorController::controller().currentInspector());
+        ASSERT_TRUE(inspector);
+        EXPECT_EQ(inspector->tagOfCurrentPage(), c.page);
+    }
+    PaletteController::controller().mainWin()->orderOut(nullptr);
+    ASSERT_TRUE(application.sendAction(Selector("showPalette:"), nullptr, nullptr));
+    EXPECT_TRUE(PaletteController::controller().mainWin()->isVisible());
+    PaletteController::controller().mainWin()->orderOut(nullptr);
+    SRInspectorController::controller().mainWin()->orderOut(nullptr);
+    SRInspectorController::controller().deactivateClient(editor->selectedClass()->attributes().front().get());
+    SRInspectorController::controller().deactivateClient(editor.get());
 }
 
 TEST_P(ModelEditorTest, TogglingWithoutFormWindowsBeepsAndWithChangesSaysSo)
