@@ -47,6 +47,7 @@ void OVDisplayGroup::ObjectIndex::rebuild(const Array& objects)
     leavingObjectPlaces_.clear();
     leavingDisplayedPlaces_.clear();
     members_.reserve(objects.count());
+    objectsByKey_.reserve(objects.count());
     for (const auto& object : objects)
         add(object.get());
 }

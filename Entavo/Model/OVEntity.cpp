@@ -141,11 +141,9 @@ OVEntity* OVEntity::tableEntity() const
 {
     if (!txclass())
         return nullptr;
-    for (const OVEntity* entity = this; entity; entity = entity->parentEntity()) {
-        if (auto* metaClass = entity->txclass(); metaClass && metaClass->isTableClass())
-            return const_cast<OVEntity*>(entity);
-    }
-    return nullptr;
+    if (!slots_)
+        slots_ = std::make_unique<OVEntitySlots>();
+    return slots_->tableEntity(*this);
 }
 
 bool OVEntity::isResponsibleForSchemaModifications() const

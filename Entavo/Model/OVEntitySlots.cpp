@@ -1,5 +1,6 @@
 #include "Entavo/Model/OVEntitySlots.h"
 
+#include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Model/OVAttribute.h"
 #include "Entavo/Model/OVRelationship.h"
 #include "Platform/Core/Runtime/Key.h"
@@ -141,6 +142,31 @@ const OVRelationshipList& OVEntitySlots::lineageRelationships(const OVEntity& en
 {
     refreshIfStale(entity);
     return relationships_;
+}
+
+OVEntity* OVEntitySlots::tableEntity(const OVEntity& entity)
+{
+    auto ancestor = [&](int steps) {
+        const OVEntity* found = &entity;
+        for (; found && steps > 0; --steps)
+            found = found->parentEntity();
+        return const_cast<OVEntity*>(found);
+    };
+    const uint64_t tick = OVModelGeneration::current();
+    if (tableCheckedAt_ == tick) {
+        // A meta class row or an ancestor gone since answers as the search would.
+        OVEntity* found = tableSteps_ < 0 ? nullptr : ancestor(tableSteps_);
+        if (tableSteps_ < 0 || (found && found->txclass()))
+            return found;
+    }
+    tableCheckedAt_ = tick;
+    tableSteps_ = 0;
+    for (const OVEntity* step = &entity; step; step = step->parentEntity(), ++tableSteps_) {
+        if (auto* metaClass = step->txclass(); metaClass && metaClass->isTableClass())
+            return const_cast<OVEntity*>(step);
+    }
+    tableSteps_ = -1;
+    return nullptr;
 }
 
 void OVEntitySlots::refreshIfStale(const OVEntity& entity)

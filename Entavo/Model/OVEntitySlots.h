@@ -27,6 +27,10 @@ public:
     // The entity's attributes and relationships with the inherited ones, as of the last change.
     const OVAttributeList& lineageAttributes(const OVEntity& entity);
     const OVRelationshipList& lineageRelationships(const OVEntity& entity);
+    // The entity, or the ancestor so many steps up its lineage, whose meta class owns the table
+    // (OVEntity::tableEntity); nil for none. Worked out once per tick of the model's clock: the
+    // objects of a fetch ask for it one by one.
+    OVEntity* tableEntity(const OVEntity& entity);
 
 private:
     struct Entry {
@@ -54,6 +58,9 @@ private:
     std::unordered_map<const Key*, uint32_t> valueSlots_;
     std::vector<const Key*> carrierKeys_;
     std::unordered_map<const Key*, uint32_t> carrierSlots_;
+    // Steps up the lineage to the table entity (-1: none), as of the tick tableCheckedAt_.
+    int tableSteps_ = -1;
+    uint64_t tableCheckedAt_ = UINT64_MAX;
     // Merged once per change: objects ask for them at every fetch.
     OVAttributeList attributes_;
     OVRelationshipList relationships_;

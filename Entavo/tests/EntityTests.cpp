@@ -260,6 +260,25 @@ TEST_F(MetaDerivedEntities, ASubClassSharesItsParentsTableAndKey)
     EXPECT_FALSE(entityNamed("TXObject_Shop")->isResponsibleForSchemaModifications());
 }
 
+// The table entity is remembered between model changes: moved under another table, an entity
+// answers that one; once the meta row of its table entity is gone, none.
+TEST_F(MetaDerivedEntities, TheTableEntityFollowsAMoveAndAMetaRowGone)
+{
+    ASSERT_EQ(deeper->tableEntity(), table.get());
+    auto otherRow = make<TestClassRow>(true);
+    auto other = entityNamed("Shop_Order", txObject.get());
+    other->setTXClass(otherRow.get());
+    shared->removeSubEntity(deeper.get());
+    other->addSubEntity(deeper.get());
+    EXPECT_EQ(deeper->tableEntity(), other.get());
+    EXPECT_EQ(deeper->objectIDEntityName()->utf8(), "Shop_Order");
+    EXPECT_EQ(shared->tableEntity(), table.get());
+
+    otherRow = nullptr;
+    EXPECT_EQ(other->tableEntity(), nullptr);
+    EXPECT_EQ(deeper->tableEntity(), nullptr) << "the ancestors have no table class left";
+}
+
 TEST_F(MetaDerivedEntities, ColumnListsFollowTheSharedTable)
 {
     EXPECT_EQ(namesOf(table->createTableAttributes()), (Names {"documentId", "t1", "u1", "v1"}));

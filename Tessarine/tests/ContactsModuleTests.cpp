@@ -359,6 +359,38 @@ TEST_F(ContactsModule, AQualifiedContactIsLockedAndTheConsentDateSetsItsMark)
     EXPECT_FALSE(refused("telecommunications")) << "relationships are not locked";
 }
 
+// A contact's vehicle kinds are stored with it and listed by name as they are added and removed,
+// on a company as on a person.
+TEST_F(ContactsModule, AContactListsItsVehicleKindsAsTheyChange)
+{
+    importBothBundles();
+    auto connection = logOnWithApplication();
+    ASSERT_TRUE(connection);
+    auto& context = *connection->editingContext();
+    auto truck = insertRow(context, "Contacts_VehicleKind", {{"name", text("Truck")}});
+    auto trailer = insertRow(context, "Contacts_VehicleKind", {{"name", text("Trailer")}});
+    for (const char* entity : {"Contacts_Company", "Contacts_Person"}) {
+        auto contact = insertRow(context, entity, {{"name", text("Nordwerk")}});
+        contact->addObjectToBothSidesOfRelationshipWithKey(truck.get(), *text("vehicleKinds"));
+        contact->addObjectToBothSidesOfRelationshipWithKey(trailer.get(), *text("vehicleKinds"));
+        EXPECT_EQ(valueText(contact.get(), "vehicleKindsString"), "Truck, Trailer") << entity;
+        contact->removeObjectFromBothSidesOfRelationshipWithKey(truck.get(), *text("vehicleKinds"));
+        EXPECT_EQ(valueText(contact.get(), "vehicleKindsString"), "Trailer") << entity;
+        contact->removeObjectFromBothSidesOfRelationshipWithKey(trailer.get(), *text("vehicleKinds"));
+        EXPECT_EQ(valueText(contact.get(), "vehicleKindsString"), "") << entity;
+    }
+    auto company = insertRow(context, "Contacts_Company", {{"name", text("Südwerk")}});
+    company->addObjectToBothSidesOfRelationshipWithKey(trailer.get(), *text("vehicleKinds"));
+    context.saveChanges();
+
+    auto again = logOnWithApplication();
+    ASSERT_TRUE(again);
+    auto stored = again->editingContext()->objectForEntityName(*text("Contacts_Company"), *text("name"), text("Südwerk").get());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(valueText(stored.get(), "vehicleKinds.name"), textOfValue(Array::withObjects({text("Trailer")}).get()));
+    EXPECT_EQ(valueText(stored.get(), "vehicleKindsString"), "Trailer");
+}
+
 // With the default business "Nord", the last displayed business whose name begins with it.
 TEST_F(ContactsModule, TheDefaultBusinessIsTheLastWhoseNameBeginsWithTheSetting)
 {

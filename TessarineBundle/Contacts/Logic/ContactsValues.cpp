@@ -29,6 +29,16 @@ Ref<Object> contactsModelValue(OVObject& object, const std::string& keyPath)
     return value && !Null::isNull(value.get()) ? value : nullptr;
 }
 
+Ref<String> contactsNamesJoined(Object& object, const char* key)
+{
+    auto names = MutableArray::array();
+    auto named = contactsArrayForKey(object, key);
+    for (const auto& element : named->elements())
+        if (auto name = element->valueForKey(*"name"_s))
+            names->addObject(name.get());
+    return names->componentsJoinedByString(*", "_s);
+}
+
 bool contactsSameRow(Object* a, Object* b)
 {
     auto* left = as<OVObject>(a);

@@ -37,6 +37,9 @@ inline bool contactsHasText(Object* value)
 // reach an operation of the object.
 Ref<Object> contactsModelValue(OVObject& object, const std::string& keyPath);
 
+// The values of "name" of the objects in the to-many relationship, joined with ", ".
+Ref<String> contactsNamesJoined(Object& object, const char* key);
+
 // YES for the same row: the same object, or one of the same primary key.
 bool contactsSameRow(Object* a, Object* b);
 // YES when the context's current user is ROOT (in any letter case) or the object's owner: who may

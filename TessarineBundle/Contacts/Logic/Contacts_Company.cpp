@@ -44,16 +44,6 @@ Ref<String> defaultNamePattern(const char* setting)
 
 Ref<String> defaultBusinessPattern() { return defaultNamePattern("Default_Business"); }
 
-Ref<String> namesJoined(OVObject& company, const char* key)
-{
-    auto names = MutableArray::array();
-    auto named = contactsArrayForKey(company, key);
-    for (const auto& element : named->elements())
-        if (auto name = element->valueForKey(*"name"_s))
-            names->addObject(name.get());
-    return names->componentsJoinedByString(*", "_s);
-}
-
 Object* lastNamedLike(const Array& objects, const String& pattern)
 {
     Object* last = nullptr;
@@ -103,9 +93,9 @@ Ref<Object> Contacts_Company::pefcCertificationString(OVObject& company)
     return value >= 0 && value <= 2 ? String::withUTF8(texts[value]) : nullptr;
 }
 
-Ref<Object> Contacts_Company::categoriesString(OVObject& company) { return namesJoined(company, "companyCategories"); }
+Ref<Object> Contacts_Company::categoriesString(OVObject& company) { return contactsNamesJoined(company, "companyCategories"); }
 
-Ref<Object> Contacts_Company::productsString(OVObject& company) { return namesJoined(company, "companyProducts"); }
+Ref<Object> Contacts_Company::productsString(OVObject& company) { return contactsNamesJoined(company, "companyProducts"); }
 
 Ref<Object> Contacts_Company::companyContacts(OVObject& company)
 {

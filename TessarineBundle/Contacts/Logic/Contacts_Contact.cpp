@@ -199,12 +199,7 @@ Ref<Object> Contacts_Contact::timeTableDescription(OVObject& contact)
 
 Ref<Object> Contacts_Contact::commaSeparatedContactClassesString(OVObject& contact)
 {
-    auto names = MutableArray::array();
-    auto contactClasses = contactsArrayForKey(contact, "contactClasses");
-    for (const auto& element : contactClasses->elements())
-        if (auto name = element->valueForKey(*"name"_s))
-            names->addObject(name.get());
-    return names->componentsJoinedByString(*", "_s);
+    return contactsNamesJoined(contact, "contactClasses");
 }
 
 Ref<Object> Contacts_Contact::ruvName(OVObject& contact)
@@ -265,6 +260,8 @@ void Contacts_Contact::didChangeProperty(const String& key, OVObject& contact)
             contact.withDrawPrivileges(sixLowestPrivileges);
         else
             contact.grantPrivileges(sixLowestPrivileges);
+    } else if (key.isEqualToString(&*"vehicleKinds"_s)) {
+        contact.takeValueForKey(contactsNamesJoined(contact, "vehicleKinds").get(), *"vehicleKindsString"_s);
     } else if (key.isEqualToString(&*"allowOverdraft"_s) || key.isEqualToString(&*"creditLimit"_s)) {
         if (auto debitor = Contacts_Debitor::debitorForContact(contact))
             Contacts_Debitor::validateDubiosityOfDebitor(*debitor);

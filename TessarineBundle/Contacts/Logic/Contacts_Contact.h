@@ -50,9 +50,10 @@ public:
     bool shouldChangeProperty(const String& key, OVObject& contact) override;
     // While the contact is qualified, its attributes are locked but for the exempt ones.
     Ref<Array> changePropertyRules() override;
-    // A private contact loses the six lowest privileges, a public one gets them back; a new
-    // credit limit or overdraft permission judges the contact's debitor again; a data protection
-    // consent date sets "dsgvoConfirmed", its removal clears it.
+    // A private contact loses the six lowest privileges, a public one gets them back; new vehicle
+    // kinds are listed anew in "vehicleKindsString"; a new credit limit or overdraft permission
+    // judges the contact's debitor again; a data protection consent date sets "dsgvoConfirmed",
+    // its removal clears it.
     void didChangeProperty(const String& key, OVObject& contact) override;
     // Takes the contact off the maps of the map-layer module, when the program has it; never
     // refuses.

@@ -68,12 +68,6 @@ void Contacts_Locality::awakeFromInsertionInEditingContext(OVEditingContext& con
 
 void Contacts_Locality::didChangeProperty(const String& key, OVObject& locality)
 {
-    if (!key.isEqualToString(&*"vehicleKinds"_s))
-        return;
-    auto names = MutableArray::array();
-    auto kinds = contactsArrayForKey(locality, "vehicleKinds");
-    for (const auto& kind : kinds->elements())
-        if (auto name = kind->valueForKey(*"name"_s))
-            names->addObject(name.get());
-    locality.takeValueForKey(names->componentsJoinedByString(*", "_s).get(), *"vehicleKindsString"_s);
+    if (key.isEqualToString(&*"vehicleKinds"_s))
+        locality.takeValueForKey(contactsNamesJoined(locality, "vehicleKinds").get(), *"vehicleKindsString"_s);
 }

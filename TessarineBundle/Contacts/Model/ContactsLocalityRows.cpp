@@ -201,6 +201,11 @@ constexpr const char* locationViewer = R"({
 
 } // namespace
 
+void addContactVehicleKindRows(ContactsMetaRows& rows)
+{
+    rows.addRelationship(rows.classNamed("Contact"), "vehicleKinds", TXCategory::ManyToMany, "Contacts_VehicleKind");
+}
+
 void addLocalityRows(ContactsMetaRows& rows)
 {
     // x the longitude, y the latitude in degrees; empty while the position is not determined.

@@ -80,3 +80,5 @@ void addPersonManagerRows(ContactsMetaRows& rows);
 void addPersonNameIndex(ContactsMetaRows& rows);
 // The file depot's web page; after all other rows.
 void addFileDepotPageRows(ContactsMetaRows& rows);
+// The vehicle kinds that can reach a contact, as a locality's; after all other rows.
+void addContactVehicleKindRows(ContactsMetaRows& rows);
