@@ -171,6 +171,13 @@ Ref<String> Contacts_Location::zipCityOf(OVObject& location)
     return zip ? zip : city;
 }
 
+void Contacts_Location::setEntity(OVEntity* entity)
+{
+    OVCustomClassProtocol::setEntity(entity);
+    if (OVModel* model = entity ? entity->model() : nullptr)
+        model->entityOfEveryObjectNamed(*"TXObject_Location"_s);
+}
+
 Ref<Object> Contacts_Location::xString(OVObject& location) { return coordinateFormatter().stringForObjectValue(coordinate(location, "x").get()); }
 
 Ref<Object> Contacts_Location::yString(OVObject& location) { return coordinateFormatter().stringForObjectValue(coordinate(location, "y").get()); }

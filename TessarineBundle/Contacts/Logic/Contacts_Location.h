@@ -31,6 +31,11 @@ public:
     // "zip city", or the one of them present.
     static Ref<String> zipCityOf(OVObject& location);
 
+    // The model loading the locations' entity gets "TXObject_Location", the entity of every object
+    // with a location: a display group over it holds objects of any entity, and their
+    // "location.<key>" resolves through their own "location" (a foreign key of their own row).
+    void setEntity(OVEntity* entity) override;
+
     Ref<Object> xString(OVObject& location);
     Ref<Object> yString(OVObject& location);
 
