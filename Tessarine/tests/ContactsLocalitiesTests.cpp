@@ -290,6 +290,40 @@ TEST_F(ContactsLocalities, FoundAddressesAtAValidPlaceAreTakenWithTheCountryOfTh
     EXPECT_EQ(next, taken->count()) << "only the addresses at a valid place";
 }
 
+// Found addresses carry their position in single precision: a location that takes one keeps its
+// digits as the service gave them, in the file and read back after another log-on, not the
+// float's binary expansion (8.00314 rather than 8.003140449523926).
+TEST_F(ContactsLocalities, ATakenPositionIsStoredAndReadBackWithItsOwnDigits)
+{
+    const std::pair<const char*, const char*> positions[] = {{"8.00314", "49.01237"}, {"-0.1", "-47.5"}, {"179.9999", "79.99999"}, {"13.4", "52.52"}};
+    std::vector<Ref<OVObject>> locations;
+    for (const auto& [x, y] : positions) {
+        auto address = make<SRLocateResponseAddress>();
+        address->setLocation(Point {std::stod(x), std::stod(y)});
+        locations.push_back(insertRow(*context, "Contacts_Location", {}));
+        contactsTakeFoundAddress(*locations.back(), *address, *context);
+    }
+    context->saveChanges();
+    const auto column = [&](const char* identification) {
+        return rowsInFile(*file, (std::string("SELECT 'A' || TXPROPERTYID FROM TXPROPERTY WHERE IDENTIFICATION = '") + identification + "'").c_str())[0][0];
+    };
+    const auto table = rowsInFile(*file, "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'Location'")[0][0];
+    auto other = logOnWithApplication();
+    ASSERT_TRUE(other);
+    for (size_t index = 0; index < locations.size(); ++index) {
+        const auto& [x, y] = positions[index];
+        SCOPED_TRACE(std::string(x) + " " + y);
+        const std::string key = valueText(locations[index].get(), "txobjectId");
+        EXPECT_EQ(rowsInFile(*file, ("SELECT " + column("Contacts.Location.x") + ", " + column("Contacts.Location.y") + " FROM " + table
+                                        + " WHERE TXOBJECTID = " + key).c_str()),
+            (std::vector<std::vector<std::string>> {{x, y}}));
+        Ref<OVObject> read = other->editingContext()->objectForObjectID(*locations[index]->objectID());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(valueText(read.get(), "x"), x);
+        EXPECT_EQ(valueText(read.get(), "y"), y);
+    }
+}
+
 class ContactsLocalityImport : public ContactsLocalities {
 protected:
     void SetUp() override
