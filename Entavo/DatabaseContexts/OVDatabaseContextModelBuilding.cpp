@@ -189,12 +189,9 @@ Ref<OVEntity> OVDatabaseEditingContext::destinationEntityForProperty(TXProperty&
         auto protocolName = TXClass::entityNameForEntityNamedProtocols(*name, protocols.get());
         if (auto existing = model()->entityNamed(*protocolName))
             return existing;
-        auto txobject = model()->entityNamed(*name);
-        auto copy = txobject ? OVEntity::entityWithPropertyList(*txobject->propertyList()) : nullptr;
+        auto copy = model()->entityOfEveryObjectNamed(*protocolName);
         if (!copy)
             return nullptr;
-        copy->setName(protocolName.get());
-        model()->addEntity(copy.get());
         for (const auto& element : *protocols)
             if (auto* protocol = as<TXClass>(element.get()))
                 copy->addProtocol(*protocol, application);

@@ -78,6 +78,19 @@ void OVModel::removeEntity(OVEntity* entity)
     entityDic_->removeObjectForKey(*entity->name());
 }
 
+Ref<OVEntity> OVModel::entityOfEveryObjectNamed(const String& name)
+{
+    if (auto existing = entityNamed(name))
+        return existing;
+    auto txobject = name.hasPrefix("TXObject_"_key) ? entityNamed(*"TXObject"_s) : nullptr;
+    auto copy = txobject ? OVEntity::entityWithPropertyList(*txobject->propertyList()) : nullptr;
+    if (!copy)
+        return nullptr;
+    copy->setName(&name);
+    addEntity(copy.get());
+    return copy;
+}
+
 Ref<OVEntity> OVModel::entityNamed(const String& name, bool extensiveSearch) const
 {
     if (auto entity = as<OVEntity>(Ref<Object>(entityDic_->objectForKey(name))))

@@ -42,6 +42,10 @@ public:
     // Entities. Adding raises (Entavo code 1) when the name is taken.
     void addEntity(OVEntity* entity);
     void removeEntity(OVEntity* entity);
+    // The entity of that name ("TXObject_..."), made as a copy of "TXObject" when the model lacks
+    // it: every object is of its kind (OVEntity::isKindOfEntity), its rows are those of the common
+    // meta-object table and no schema is kept for it. Nil for another name or without "TXObject".
+    Ref<OVEntity> entityOfEveryObjectNamed(const String& name);
     // Virtual so that tests can stand in a model of their own.
     virtual Ref<OVEntity> entityNamed(const String& name) const { return entityNamed(name, false); }
     // With the flag, a name the model lacks finds the only entity named "<anything>_<name>".

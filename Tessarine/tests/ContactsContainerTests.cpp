@@ -18,6 +18,7 @@
 #include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
 #include "Tessarine/tests/ContactsFormTestSupport.h"
 #include "Tessarine/tests/ContactsModuleTestSupport.h"
+#include "Tessarine/tests/HookedControllersSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ protected:
         other = insertObject(*context, "Contacts_Company", {{"name", text("Zweite AG")}});
         person = insertObject(*context, "Contacts_Person", {{"name", text("Berger")}});
         context->saveChanges();
-        auto* viewer = as<FBMarkupController>(companies->openViewerForObject(company.get(), nullptr, false));
+        viewer = as<FBMarkupController>(companies->openViewerForObject(company.get(), nullptr, false));
         endOfEvent();
         ASSERT_TRUE(viewer && viewer->mainWin());
         viewerWindow = viewer->mainWin();
@@ -144,6 +145,7 @@ protected:
     }
 
     FBMarkupController* companies = nullptr;
+    FBMarkupController* viewer = nullptr;
     Window* companiesWindow = nullptr;
     Window* viewerWindow = nullptr;
     OVEditingContext* context = nullptr;
@@ -202,6 +204,29 @@ TEST_F(ContactsContainer, DroppedObjectsAreLinkedAndADroppedLinkLinksItsDestinat
     window = viewerWindow;
     click("Save");
     EXPECT_FALSE(viewerContext->hasChanges());
+}
+
+// A business module's container (the tests' plug-in, loaded after the contacts plug-in) gives the
+// files dropped on it the rights of its hook and leaves their folder alone, as its base does.
+TEST_F(ContactsContainer, FilesDroppedOnAModulesContainerGetTheRightsOfItsHook)
+{
+    insertObject(*viewerContext, "Contacts_FileFolder", {{"name", text(hookedFolderName)}});
+    Ref<Object> hooked = hookedController("Hooked_ContainerController", *viewer,
+        {{"relationDisplayGroup", links}, {"ownerDisplayGroup", viewer->anchorDisplayGroup()}, {"view", container}});
+    ASSERT_TRUE(hooked);
+    ASSERT_EQ(container->dragAndDropHandler(), hooked.get());
+
+    dropPaths({writeScratch("offer.pdf", "offer"), writeScratch("agenda.txt", "agenda")});
+    EXPECT_EQ(linked(), (std::vector<std::string> {"offer.pdf", "agenda.txt"}));
+    window = viewerWindow;
+    click("Save");
+    EXPECT_FALSE(viewerContext->hasChanges());
+    const auto fileTable = rowsInFile(*databaseFile(), "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'File'").at(0).at(0);
+    const auto folderColumn = rowsInFile(*databaseFile(), "SELECT 'A' || TXPROPERTYID FROM TXPROPERTY WHERE IDENTIFICATION = 'Contacts.FileFolder.files'").at(0).at(0);
+    const std::string expected = std::to_string(hookedContainerPrivileges) + "|none";
+    EXPECT_EQ(rowsInFile(*databaseFile(), ("SELECT O.PRIVILEGES || '|' || IFNULL(F." + folderColumn + ", 'none') FROM " + fileTable
+                                               + " F JOIN TXOBJECT O ON O.TXOBJECTID = F.TXOBJECTID").c_str()),
+        (std::vector<std::vector<std::string>> {{expected}, {expected}}));
 }
 
 // Mails a mail program delivers after the drop reach the container's own view only; one without a

@@ -6,9 +6,11 @@
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/DatabaseContexts/OVModuleRows.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/MetaObjects/TXBase.h"
 #include "Entavo/MetaObjects/TXClass.h"
 #include "Entavo/MetaObjects/TXModule.h"
+#include "Entavo/Model/OVEntity.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/Class.h"
@@ -35,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -193,6 +196,47 @@ TEST_F(ContactsLocalities, TheOwnerOfAStoredLocationIsToldOfItsNewPlace)
     EXPECT_EQ(stored, (std::vector<std::vector<std::string>> {{"Potsdam"}}));
 }
 
+// Every object is of the kind "TXObject_Location", which each log-on makes in memory only: a
+// group over it, fetched after another log-on, holds a company and a locality, each at its own
+// location (the foreign key of its own row, not its primary key), and that log-on leaves the
+// file's schema as it was.
+TEST_F(ContactsLocalities, AGroupOfLocatedObjectsHoldsObjectsOfAnyEntityAtTheirOwnLocations)
+{
+    storeCompany(*context, "Hafen AG", "Berlin");
+    auto place = locality("Rampe");
+    locationOf(*place)->takeValueForKey(text("Potsdam").get(), *text("city"));
+    context->saveChanges();
+    auto companies = context->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_Company").get(), nullptr, nullptr));
+    ASSERT_EQ(companies->count(), 1u);
+    auto keys = MutableArray::array();
+    for (OVObject* located : {static_cast<OVObject*>(companies->objectAtIndex(0)), place.get()}) {
+        ASSERT_NE(valueText(located, "txobjectId"), valueText(located, "location.txobjectId")) << "a location keyed as its owner proves nothing";
+        keys->addObject(located->primaryKey().get());
+    }
+    const char* schemaQuery = "SELECT type, name, sql FROM sqlite_master ORDER BY name";
+    const auto schema = rowsInFile(*file, schemaQuery);
+
+    auto other = logOnWithApplication();
+    ASSERT_TRUE(other);
+    EXPECT_EQ(rowsInFile(*file, schemaQuery), schema);
+    OVEditingContext& reading = *other->editingContext();
+    Ref<OVEntity> located = reading.entityNamed(*text("TXObject_Location"), false);
+    ASSERT_TRUE(located);
+    EXPECT_FALSE(located->isResponsibleForSchemaModifications());
+    auto group = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("TXObject_Location"), &reading);
+    ASSERT_TRUE(group && group->dataSource());
+    group->dataSource()->setAuxiliaryQualifier(OVInQualifier::qualifierWithKey(*text("txobjectId"), keys).get());
+    group->fetch();
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& element : group->allObjects().elements()) {
+        auto* object = static_cast<OVObject*>(element.get());
+        EXPECT_TRUE(object->isKindOfEntity(located.get()));
+        found.emplace_back(object->entity()->name()->utf8(), valueText(object, "location.city"));
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>> {{"Contacts_Company", "Berlin"}, {"Contacts_Locality", "Potsdam"}}));
+}
+
 TEST_F(ContactsLocalities, TheVehicleKindsAreListedByName)
 {
     auto place = locality("Rampe");
@@ -244,6 +288,40 @@ TEST_F(ContactsLocalities, FoundAddressesAtAValidPlaceAreTakenWithTheCountryOfTh
         EXPECT_EQ(Contacts_Location::pointForLocation(location.get()).x, static_cast<double>(static_cast<float>(each.place.x)));
     }
     EXPECT_EQ(next, taken->count()) << "only the addresses at a valid place";
+}
+
+// Found addresses carry their position in single precision: a location that takes one keeps its
+// digits as the service gave them, in the file and read back after another log-on, not the
+// float's binary expansion (8.00314 rather than 8.003140449523926).
+TEST_F(ContactsLocalities, ATakenPositionIsStoredAndReadBackWithItsOwnDigits)
+{
+    const std::pair<const char*, const char*> positions[] = {{"8.00314", "49.01237"}, {"-0.1", "-47.5"}, {"179.9999", "79.99999"}, {"13.4", "52.52"}};
+    std::vector<Ref<OVObject>> locations;
+    for (const auto& [x, y] : positions) {
+        auto address = make<SRLocateResponseAddress>();
+        address->setLocation(Point {std::stod(x), std::stod(y)});
+        locations.push_back(insertRow(*context, "Contacts_Location", {}));
+        contactsTakeFoundAddress(*locations.back(), *address, *context);
+    }
+    context->saveChanges();
+    const auto column = [&](const char* identification) {
+        return rowsInFile(*file, (std::string("SELECT 'A' || TXPROPERTYID FROM TXPROPERTY WHERE IDENTIFICATION = '") + identification + "'").c_str())[0][0];
+    };
+    const auto table = rowsInFile(*file, "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'Location'")[0][0];
+    auto other = logOnWithApplication();
+    ASSERT_TRUE(other);
+    for (size_t index = 0; index < locations.size(); ++index) {
+        const auto& [x, y] = positions[index];
+        SCOPED_TRACE(std::string(x) + " " + y);
+        const std::string key = valueText(locations[index].get(), "txobjectId");
+        EXPECT_EQ(rowsInFile(*file, ("SELECT " + column("Contacts.Location.x") + ", " + column("Contacts.Location.y") + " FROM " + table
+                                        + " WHERE TXOBJECTID = " + key).c_str()),
+            (std::vector<std::vector<std::string>> {{x, y}}));
+        Ref<OVObject> read = other->editingContext()->objectForObjectID(*locations[index]->objectID());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(valueText(read.get(), "x"), x);
+        EXPECT_EQ(valueText(read.get(), "y"), y);
+    }
 }
 
 class ContactsLocalityImport : public ContactsLocalities {

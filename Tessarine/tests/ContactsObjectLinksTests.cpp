@@ -12,6 +12,7 @@
 #include "TessarineBundle/Contacts/Logic/Contacts_File.h"
 #include "Tessarine/tests/ContactsFormTestSupport.h"
 #include "Tessarine/tests/ContactsModuleTestSupport.h"
+#include "Tessarine/tests/HookedControllersSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,40 @@ TEST_F(ContactsObjectLinks, AMailFileAboveTheSettingsSizeIsNotRead)
     ASSERT_TRUE(mails);
     dropFiles(*mails, {mailFile("large.eml", "4714@example.org")});
     EXPECT_TRUE(linkedMailIDs().empty());
+}
+
+// A business module's links table (the tests' plug-in, loaded after the contacts plug-in) gives a
+// file dropped on it alone its rights, folder and name; the file holds them once saved. Files
+// dropped together keep their own names.
+TEST_F(ContactsObjectLinks, AFileDroppedOnAModulesLinksGetsTheRightsFolderAndNameOfItsHooks)
+{
+    auto folder = insertObject(*context, "Contacts_FileFolder", {{"name", text(hookedFolderName)}});
+    context->saveChanges();
+    showPage("Links");
+    FormTableView* links = tableOf("TXRelation");
+    ASSERT_TRUE(links);
+    Ref<Object> hooked = hookedController("Hooked_LinksController", *viewer,
+        {{"relationDisplayGroup", links->displayGroup()}, {"ownerDisplayGroup", viewer->anchorDisplayGroup()}, {"view", links}});
+    ASSERT_TRUE(hooked);
+    ASSERT_EQ(links->dragAndDropHandler(), hooked.get());
+
+    std::ofstream(scratch("offer.txt"), std::ios::binary) << "offer";
+    std::ofstream(scratch("a.txt"), std::ios::binary) << "a";
+    std::ofstream(scratch("b.txt"), std::ios::binary) << "b";
+    dropFiles(*links, {scratch("offer.txt")});
+    window = viewer->mainWin();
+    dropFiles(*links, {scratch("a.txt"), scratch("b.txt")});
+    window = viewer->mainWin();
+    EXPECT_EQ(linkedNames(), (std::vector<std::string> {"a.txt", "b.txt", std::string(hookedFileName) + ".txt"}));
+    click("Save");
+
+    const auto fileTable = rowsInFile(*databaseFile(), "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'File'").at(0).at(0);
+    const auto folderColumn = rowsInFile(*databaseFile(), "SELECT 'A' || TXPROPERTYID FROM TXPROPERTY WHERE IDENTIFICATION = 'Contacts.FileFolder.files'").at(0).at(0);
+    const std::string expected = std::to_string(hookedLinksPrivileges) + "|" + valueText(folder.get(), "txobjectId");
+    EXPECT_EQ(rowsInFile(*databaseFile(), ("SELECT IFNULL(O.PRIVILEGES, 'none') || '|' || IFNULL(F." + folderColumn + ", 'none') FROM " + fileTable + " F JOIN TXOBJECT O ON O.TXOBJECTID = F.TXOBJECTID")
+                                               .c_str()),
+        (std::vector<std::vector<std::string>> {{expected}, {expected}, {expected}}));
+    EXPECT_EQ(storedLinksOfCompany(), 3);
 }
 
 // A contact or locality dropped on the Localities page becomes a place of the company with its

@@ -6,6 +6,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Location.h"
 
 bool placeObjectAtDoubleClick(OVObject* object, Notification* doubleClick, const std::function<Point(Point)>& gpsFromPixel)
 {
@@ -14,7 +15,7 @@ bool placeObjectAtDoubleClick(OVObject* object, Notification* doubleClick, const
     if (!clicked || !location)
         return false;
     const Point place = gpsFromPixel(pointFromText(*clicked));
-    location->takeValueForKey(Number::numberWithFloat(static_cast<float>(place.x)).get(), *"x"_s);
-    location->takeValueForKey(Number::numberWithFloat(static_cast<float>(place.y)).get(), *"y"_s);
+    location->takeValueForKey(Contacts_Location::coordinateNumber(static_cast<float>(place.x)).get(), *"x"_s);
+    location->takeValueForKey(Contacts_Location::coordinateNumber(static_cast<float>(place.y)).get(), *"y"_s);
     return true;
 }

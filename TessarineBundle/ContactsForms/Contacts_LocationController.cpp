@@ -201,7 +201,7 @@ void Contacts_LocationController::applyCoordinates(Object*)
     }
     for (const char* key : {"x", "y"}) {
         auto name = String::withUTF8(key);
-        locationDisplayGroup_->setSelectedObjectValue(address->valueForKey(*name).get(), *name);
+        locationDisplayGroup_->setSelectedObjectValue(Contacts_Location::coordinateNumber(address->valueForKey(*name).get()).get(), *name);
     }
 }
 

@@ -37,11 +37,8 @@ Contacts_ObjectWithLocationMapViewController::Contacts_ObjectWithLocationMapView
 {
     SRLog("loading %@ ...", &formName());
     finishLoading();
-    if (editingContext_ && object.entity()) {
+    if (editingContext_)
         objectDisplayGroup_ = OVDisplayGroup::createDisplayGroupForEntityNamed(*"TXObject_Location"_s, editingContext_.get());
-        if (!objectDisplayGroup_)
-            objectDisplayGroup_ = OVDisplayGroup::createDisplayGroupForEntityNamed(*object.entity()->name(), editingContext_.get());
-    }
     if (objectDisplayGroup_) {
         objectDisplayGroup_->setDelayed(false);
         objectDisplayGroup_->setAuxiliaryQualifierForObject(&object);

@@ -22,6 +22,7 @@ public:
 
     // The object in its editing context; nil once it is gone.
     Ref<OVObject> object() const;
+    // The object alone, in a group over "TXObject_Location", the entity of every located object.
     OVDisplayGroup* objectDisplayGroup() const { return objectDisplayGroup_.get(); }
 
     void save(Object* sender);

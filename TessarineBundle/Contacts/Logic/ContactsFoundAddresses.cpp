@@ -9,6 +9,7 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Country.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Location.h"
 
 #include <cmath>
 
@@ -35,9 +36,13 @@ Ref<Array> contactsMappableAddresses(const Array* addresses)
 
 void contactsTakeFoundAddress(OVObject& location, Object& address, OVEditingContext& context)
 {
-    for (const char* key : {"zip", "city", "street", "x", "y"}) {
+    for (const char* key : {"zip", "city", "street"}) {
         auto name = String::withUTF8(key);
         location.takeValueForKey(address.valueForKey(*name).get(), name.get());
+    }
+    for (const char* key : {"x", "y"}) {
+        auto name = String::withUTF8(key);
+        location.takeValueForKey(Contacts_Location::coordinateNumber(address.valueForKey(*name).get()).get(), name.get());
     }
     Ref<String> code = as<String>(address.valueForKey(*"countryCode"_s));
     auto country = code ? Contacts_Country::countryForCountryCode(*code, context) : nullptr;

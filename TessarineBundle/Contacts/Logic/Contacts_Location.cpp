@@ -13,6 +13,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 
+#include <charconv>
 #include <initializer_list>
 #include <string_view>
 
@@ -169,6 +170,28 @@ Ref<String> Contacts_Location::zipCityOf(OVObject& location)
     if (zip && city)
         return String::format("%@ %@", zip.get(), city.get());
     return zip ? zip : city;
+}
+
+Ref<Number> Contacts_Location::coordinateNumber(float degrees)
+{
+    char digits[32];
+    const char* end = std::to_chars(digits, digits + sizeof digits, degrees).ptr;
+    double value = degrees;
+    std::from_chars(digits, end, value);
+    return Number::numberWithDouble(value);
+}
+
+Ref<Number> Contacts_Location::coordinateNumber(Object* degrees)
+{
+    auto* number = as<Number>(degrees);
+    return number ? coordinateNumber(number->floatValue()) : nullptr;
+}
+
+void Contacts_Location::setEntity(OVEntity* entity)
+{
+    OVCustomClassProtocol::setEntity(entity);
+    if (OVModel* model = entity ? entity->model() : nullptr)
+        model->entityOfEveryObjectNamed(*"TXObject_Location"_s);
 }
 
 Ref<Object> Contacts_Location::xString(OVObject& location) { return coordinateFormatter().stringForObjectValue(coordinate(location, "x").get()); }

@@ -3,6 +3,8 @@
 #include "Entavo/Objects/OVCustomClassProtocol.h"
 #include "Platform/Core/Geometry/Geometry.h"
 
+class Number;
+
 // Locations: postal addresses with geographic coordinates (x the longitude, y the latitude in
 // degrees). The class operations read and copy their positions; the custom logic describes them,
 // refuses to move a location a logistics item with withdrawal orders uses, and tells the objects
@@ -18,6 +20,11 @@ public:
     // The object's location's point; without a location the average of the places its last
     // withdrawal order's intermediates lie at (the zero point when there are none).
     static Point pointForLocatable(OVObject& object);
+    // A coordinate in single precision as the number its shortest digits read ("8.00314", not the
+    // float's binary expansion 8.003140449523926): it is stored and shown with those digits.
+    static Ref<Number> coordinateNumber(float degrees);
+    // coordinateNumber of a number; nil for anything else.
+    static Ref<Number> coordinateNumber(Object* degrees);
     // YES when x and y are set and form a valid map position.
     static bool validLocation(OVObject* location);
     // city, country, state, street, x, y and zip, in this order.
@@ -30,6 +37,11 @@ public:
     static Ref<OVObject> logisticsItemOf(OVObject& location);
     // "zip city", or the one of them present.
     static Ref<String> zipCityOf(OVObject& location);
+
+    // The model loading the locations' entity gets "TXObject_Location", the entity of every object
+    // with a location: a display group over it holds objects of any entity, and their
+    // "location.<key>" resolves through their own "location" (a foreign key of their own row).
+    void setEntity(OVEntity* entity) override;
 
     Ref<Object> xString(OVObject& location);
     Ref<Object> yString(OVObject& location);
