@@ -80,3 +80,5 @@ void addPersonManagerRows(ContactsMetaRows& rows);
 void addPersonNameIndex(ContactsMetaRows& rows);
 // The file depot's web page; after all other rows.
 void addFileDepotPageRows(ContactsMetaRows& rows);
+// The calendar exchange's texts; after the file depot page.
+void addCalendarExchangeRows(ContactsMetaRows& rows);

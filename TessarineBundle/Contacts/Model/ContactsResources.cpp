@@ -42,6 +42,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addPersonManagerRows(rows);
     addPersonNameIndex(rows);
     addFileDepotPageRows(rows);
+    addCalendarExchangeRows(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 
