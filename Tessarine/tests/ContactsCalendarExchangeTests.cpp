@@ -288,6 +288,7 @@ add('long', 'Quartalsgespräch mit Müller, Schäfer; Vorbereitung der Präsenta
 add(sys.argv[2], 'Fremd', datetime.datetime(2025, 3, 27, 9, 0))
 add('x#20250328', 'Vorkommen', datetime.datetime(2025, 3, 28, 9, 0))
 add(None, 'Ohne UID', datetime.datetime(2025, 3, 29, 9, 0))
+add('backwards', 'Rückwärts', datetime.datetime(2025, 3, 30, 15, 0), datetime.datetime(2025, 3, 30, 9, 0))
 open(sys.argv[1], 'wb').write(calendar.to_ical())
 )";
 
@@ -318,7 +319,7 @@ protected:
 };
 
 // A file another program wrote: zones and UTC become local times, a day alone no time, an end
-// equal to the start no end, a folded and escaped summary arrives whole; past events, events
+// equal to or before the start no end, a folded and escaped summary arrives whole; past events, events
 // without summary and occurrences are left out. A UID of Bert's entry gives Anna a new appointment
 // and leaves Bert's alone. Nothing is saved; the same file with LF line ends reads alike.
 TEST_F(ContactsCalendarImport, AppointmentsOfTheCurrentEmployeeAreMadeFromAnotherProgramsFile)
@@ -341,6 +342,7 @@ TEST_F(ContactsCalendarImport, AppointmentsOfTheCurrentEmployeeAreMadeFromAnothe
         {"zulu", "Zulu|" + zulu + "|-|-|Anna|1"},
         {"day", "Ganzer Tag|22.03.2025|-|-|-|Anna|1"},
         {"same", "Gleich|23.03.2025|14:00|-|-|Anna|1"},
+        {"backwards", "Rückwärts|30.03.2025|15:00|-|-|Anna|1"},
         {"long", "Quartalsgespräch mit Müller, Schäfer; Vorbereitung der Präsentation für den Vorstand (Entwurf)|25.03.2025|13:00|26.03.2025|12:00|Anna|1"},
     };
     for (const Expected& e : expected) {
@@ -356,7 +358,7 @@ TEST_F(ContactsCalendarImport, AppointmentsOfTheCurrentEmployeeAreMadeFromAnothe
     EXPECT_EQ(described(*strangers[0]), "Fremd|27.03.2025|09:00|-|-|Anna|1");
     EXPECT_NE(uidOf(*strangers[0]), uidOf(*secret));
     ASSERT_EQ(entriesOf("Contacts_Appointment", "Ohne UID").size(), 1u);
-    EXPECT_EQ(entryCount(), before + 7);
+    EXPECT_EQ(entryCount(), before + 8);
     EXPECT_TRUE(context->hasChanges());
     EXPECT_EQ(storedEntries("New York"), 0) << "the user saves";
 
@@ -368,7 +370,7 @@ TEST_F(ContactsCalendarImport, AppointmentsOfTheCurrentEmployeeAreMadeFromAnothe
     EXPECT_EQ(imported(scratchFileWith("planner-lf.ics", lines)), "");
     for (const Expected& e : expected)
         EXPECT_EQ(described(*entryWithUID(e.uid)), e.entry) << e.uid;
-    EXPECT_EQ(entryCount(), before + 9) << "only the events without a UID of Anna's are new again";
+    EXPECT_EQ(entryCount(), before + 10) << "only the events without a UID of Anna's are new again";
 }
 
 // The file Export wrote, imported again, makes nothing new: future single entries are found by

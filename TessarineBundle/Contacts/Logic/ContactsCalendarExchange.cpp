@@ -1,6 +1,7 @@
 #include "TessarineBundle/Contacts/Logic/ContactsCalendarExchange.h"
 
 #include "Baserik/Calendar/SRiCalManager.h"
+#include "Baserik/Dates/SRCalendarDateExtension.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
@@ -59,16 +60,10 @@ Ref<String> contactsCalendarFileText(const Array& items)
 
 namespace {
 
-Ref<Date> dayOf(const Date& moment)
-{
-    auto local = moment.dateWithTimeZone(nullptr);
-    return Date::dateWithYear(local->yearOfCommonEra(), local->monthOfYear(), local->dayOfMonth(), 0, 0, 0, nullptr);
-}
-
 // The moment, or nil at midnight (a day without time).
 Ref<Date> timeOf(const Date* moment)
 {
-    return moment && moment->timeIntervalSinceDate(*dayOf(*moment)) != 0 ? Ref<Date>(const_cast<Date*>(moment)) : nullptr;
+    return moment && moment->timeIntervalSinceDate(*dateByNullifyingHoursAndMinutes(*moment)) != 0 ? Ref<Date>(const_cast<Date*>(moment)) : nullptr;
 }
 
 // The employee's entry of the UID; nil when none of the employee's entries has it. Whether another
@@ -91,44 +86,36 @@ Ref<OVObject> employeesEntryWithUID(const String& uid, OVObject& employee, OVEdi
 
 } // namespace
 
-ContactsAppointmentImport importContactsAppointments(const ContactsHolidayFile& file, OVObject& employee, OVEditingContext& context,
-    const Date& now)
+void importContactsAppointments(const ContactsHolidayFile& file, OVObject& employee, OVEditingContext& context, const Date& now)
 {
-    ContactsAppointmentImport result;
     for (const ContactsHolidayRecord& record : file.holidays) {
         Ref<Date> start = record.start ? record.start : record.day;
         if (start->timeIntervalSinceDate(now) <= 0) {
             SRLog("Ignoring past event %@ %@", record.subject.get(), start.get());
-            ++result.skipped;
             continue;
         }
-        if (record.uid && record.uid->utf8().find('#') != std::string::npos) {
-            ++result.skipped;
+        if (record.uid && record.uid->utf8().find('#') != std::string::npos)
             continue;
-        }
         bool foreign = false;
         Ref<OVObject> entry = record.uid ? employeesEntryWithUID(*record.uid, employee, context, foreign) : nullptr;
-        if (entry) {
-            ++result.updated;
-        } else {
+        if (!entry) {
             auto entity = context.entityNamed(*"Contacts_Appointment"_s, false);
             entry = entity ? context.createObjectForEntity(entity.get()) : nullptr;
             if (!entry || !context.insertObject(*entry))
                 continue;
             if (record.uid && !foreign)
                 entry->takeValueForKey(record.uid.get(), *"iCalUniqueID"_s);
-            ++result.created;
         }
-        Ref<Date> end = record.end && record.end->timeIntervalSinceDate(*start) != 0 ? record.end : nullptr;
+        // An end not after the start is none: an earlier one would move the first day back.
+        Ref<Date> end = record.end && record.end->timeIntervalSinceDate(*start) > 0 ? record.end : nullptr;
         entry->takeValueForKey(record.subject.get(), *"subject"_s);
         entry->takeValueForKey(record.day.get(), *"date"_s);
         entry->takeValueForKey(timeOf(start.get()).get(), *"time"_s);
-        entry->takeValueForKey(end ? dayOf(*end).get() : nullptr, *"toDate"_s);
+        entry->takeValueForKey(end ? dateByNullifyingHoursAndMinutes(*end).get() : nullptr, *"toDate"_s);
         entry->takeValueForKey(timeOf(end.get()).get(), *"toTime"_s);
         entry->takeValueForKey(&employee, *"employee"_s);
         entry->takeValueForKey(Number::numberWithInt(1).get(), *"private"_s);
     }
-    return result;
 }
 
 int mailContactsCalendarChanges(const Array& savedObjects, const ContactsMailSending& sending)

@@ -17,20 +17,13 @@ struct ContactsHolidayFile;
 // when the template is missing.
 Ref<String> contactsCalendarFileText(const Array& items);
 
-struct ContactsAppointmentImport {
-    int created = 0;
-    int updated = 0;
-    // Past events, and occurrences the export wrote ("#" in their UID).
-    int skipped = 0;
-};
-
 // Makes or updates the employee's appointments from the file's events that begin after now, in
-// the file's order, without saving. An event's UID finds only an entry of that employee; an event
-// without UID, or whose UID belongs to an entry of somebody else, gives a new appointment (the
-// latter with a UID of its own). Each one gets the subject, the days and times, the employee and
+// the file's order, without saving; occurrences the export wrote ("#" in their UID) are skipped.
+// An event's UID finds only an entry of that employee; an event without UID, or whose UID belongs
+// to an entry of somebody else, gives a new appointment (the latter with a UID of its own). Each
+// one gets the subject, the days and times (an end not after the start is none), the employee and
 // becomes private.
-ContactsAppointmentImport importContactsAppointments(const ContactsHolidayFile& file, OVObject& employee, OVEditingContext& context,
-    const Date& now);
+void importContactsAppointments(const ContactsHolidayFile& file, OVObject& employee, OVEditingContext& context, const Date& now);
 
 // The change mails of a save: for every employee who keeps the calendar in another program
 // (`calendarToWeb`), one mail from and to the employee's address with the saved appointments of
