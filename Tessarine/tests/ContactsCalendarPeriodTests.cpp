@@ -165,8 +165,8 @@ TEST_F(ContactsCalendarPeriod, AnOccurrenceAnswersForItsDay)
     entry->takeValueForKey(text("abc").get(), *text("iCalUniqueID"));
     auto shadow = make<Contacts_EventShadow>(*entry, *calendarDay(2025, 3, 5));
     EXPECT_EQ(textOfValue(shadow->valueForKey(*text("iCalUniqueID")).get()), "abc#20250305");
-    EXPECT_EQ(textOfValue(shadow->valueForKey(*text("iCalStartTimeString")).get()), "Europe/Berlin:20250305T160000");
-    EXPECT_EQ(textOfValue(shadow->valueForKey(*text("iCalStopTimeString")).get()), "Europe/Berlin:20250305T160000")
+    EXPECT_EQ(textOfValue(shadow->valueForKey(*text("iCalStartTimeString")).get()), inCurrentZone("<zone>:20250305T160000"));
+    EXPECT_EQ(textOfValue(shadow->valueForKey(*text("iCalStopTimeString")).get()), inCurrentZone("<zone>:20250305T160000"))
         << "an end before the start stops at the start";
     EXPECT_EQ(textOfValue(shadow->valueForKey(*text("timeString")).get()), "16:00 - 09:00");
     EXPECT_EQ(shadow->valueForKey(*text("representedObject")).get(), entry.get());

@@ -63,22 +63,22 @@ TEST_F(ContactsEventFamily, TheDerivedTextsOfAnEventFollowItsDayTimesAndSubject)
     };
     const Case cases[] = {
         {"both times", localMoment(2024, 12, 24, 10), nullptr, localMoment(2024, 12, 24, 11, 30), "24.12.2024 10:00 - 11:30 - Review",
-            "Europe/Berlin:20241224T100000", "DTEND;TZID=Europe/Berlin:20241224T113000", "10:00 - 11:30"},
-        {"the day alone", nullptr, nullptr, nullptr, "24.12.2024 - Review", "Europe/Berlin:20241224T000000", "", ""},
-        {"a start only", localMoment(2024, 12, 24, 9), nullptr, nullptr, "24.12.2024 09:00 - Review", "Europe/Berlin:20241224T090000", "",
+            "<zone>:20241224T100000", "DTEND;TZID=<zone>:20241224T113000", "10:00 - 11:30"},
+        {"the day alone", nullptr, nullptr, nullptr, "24.12.2024 - Review", "<zone>:20241224T000000", "", ""},
+        {"a start only", localMoment(2024, 12, 24, 9), nullptr, nullptr, "24.12.2024 09:00 - Review", "<zone>:20241224T090000", "",
             "09:00"},
-        {"an end only", nullptr, nullptr, localMoment(2024, 12, 24, 17), "24.12.2024 - Review", "Europe/Berlin:20241224T000000",
-            "DTEND;TZID=Europe/Berlin:20241224T170000", "... - 17:00"},
+        {"an end only", nullptr, nullptr, localMoment(2024, 12, 24, 17), "24.12.2024 - Review", "<zone>:20241224T000000",
+            "DTEND;TZID=<zone>:20241224T170000", "... - 17:00"},
         {"several days", localMoment(2024, 12, 24, 9), localMoment(2024, 12, 27), localMoment(2024, 12, 27, 12), "24.12.2024 09:00 - 12:00 - Review",
-            "Europe/Berlin:20241224T090000", "DTEND;TZID=Europe/Berlin:20241227T120000", "09:00 - ..."},
+            "<zone>:20241224T090000", "DTEND;TZID=<zone>:20241227T120000", "09:00 - ..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto event = insertEvent("Contacts_Memo", "Review", localMoment(2024, 12, 24), c.time, c.toTime);
         event->takeValueForKey(c.toDate.get(), *text("toDate"));
         EXPECT_EQ(valueText(event.get(), "shortDescription"), c.shortDescription);
-        EXPECT_EQ(valueText(event.get(), "iCalStartTimeString"), c.start);
-        EXPECT_EQ(valueText(event.get(), "iCalStopTimeEntry"), c.stopEntry);
+        EXPECT_EQ(valueText(event.get(), "iCalStartTimeString"), inCurrentZone(c.start));
+        EXPECT_EQ(valueText(event.get(), "iCalStopTimeEntry"), inCurrentZone(c.stopEntry));
         EXPECT_EQ(valueText(event.get(), "timeString"), c.timeString);
         EXPECT_EQ(valueText(event.get(), "abbreviatedWeekdayName"), "Tue");
     }
@@ -96,7 +96,7 @@ TEST_F(ContactsEventFamily, TheDerivedTextsOfAnEventFollowItsDayTimesAndSubject)
     // A last day stored before the first (as older rows may hold it): the stop is the start.
     auto reversed = insertEvent("Contacts_Memo", "Alt", localMoment(2024, 5, 10), localMoment(2024, 5, 10, 8));
     reversed->takeStoredValueForKey(localMoment(2024, 5, 9).get(), *text("toDate"));
-    EXPECT_EQ(valueText(reversed.get(), "iCalStopTimeString"), "Europe/Berlin:20240510T080000");
+    EXPECT_EQ(valueText(reversed.get(), "iCalStopTimeString"), inCurrentZone("<zone>:20240510T080000"));
     EXPECT_EQ(valueText(reversed.get(), "iCalStopTimeEntry"), "");
 }
 
@@ -197,7 +197,7 @@ TEST_F(ContactsEventFamily, AGuestCopyTakesTheMeetingAndABirthdayStaysYearly)
     for (const char* key : {"date", "time", "toTime", "subject", "remark"})
         EXPECT_EQ(valueText(copy.get(), key), valueText(meeting.get(), key)) << key;
     EXPECT_EQ(valueText(copy.get(), "contact.name"), "Olga Organisator");
-    EXPECT_EQ(valueText(copy.get(), "iCalStopTimeEntry"), "DTEND;TZID=Europe/Berlin:20240503T110000");
+    EXPECT_EQ(valueText(copy.get(), "iCalStopTimeEntry"), inCurrentZone("DTEND;TZID=<zone>:20240503T110000"));
 
     auto birthday = insertEvent("Contacts_Birthday", "Geburtstag", localMoment(1980, 8, 17));
     birthday->takeValueForKey(Number::numberWithInt(4).get(), *text("iteration"));

@@ -7,6 +7,7 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/TimeZone.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Baserik/Translations/SRInfoCenter.h"
 #include "Entavo/MetaObjects/TXSourceRows.h"
@@ -18,6 +19,16 @@
 #include <vector>
 
 // A new object of the entity in the context, inserted, with the values.
+// The expected iCalendar text with "<zone>" standing for the name of the zone the stamps are in,
+// the current one.
+inline std::string inCurrentZone(std::string expected)
+{
+    const std::string zone = TimeZone::defaultTimeZone()->name()->utf8();
+    for (size_t at = expected.find("<zone>"); at != std::string::npos; at = expected.find("<zone>", at + zone.size()))
+        expected.replace(at, 6, zone);
+    return expected;
+}
+
 inline Ref<OVObject> insertRow(OVEditingContext& context, const char* entityName, std::initializer_list<std::pair<const char*, Ref<Object>>> values)
 {
     auto row = context.createObjectForEntity(context.entityNamed(*text(entityName), false).get());

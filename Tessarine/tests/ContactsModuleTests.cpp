@@ -167,7 +167,7 @@ TEST(ContactsMessages, EachTextHasThePlaceholdersItsCallersFill)
         SCOPED_TRACE(language);
         // The folder browser's rename title is asked for in the other bundle's name and found
         // through the fall-back to the registered bundles.
-        for (auto [ident, placeholders, project] : {std::tuple {"Contacts_1", 0, "TessarineBundle"}, {"Contacts_2", 0, "TessarineBundle"},
+        for (auto [ident, placeholders, project] : {std::tuple {"Contacts_1", 0, "TessarineBundle"}, {"Contacts_2", 0, "TessarineBundle"}, {"Contacts_9", 1, "TessarineBundle"},
                  {"Contacts_33", 0, "TessarineBundle"}, {"Contacts_38", 0, "TessarineBundle"}, {"Contacts_11", 0, "TessarineBundle"}, {"Contacts_14", 0, "TessarineBundle"},
                  {"Contacts_15", 1, "TessarineBundle"}, {"Contacts_16", 2, "TessarineBundle"}, {"Contacts_17", 1, "TessarineBundle"},
                  {"Contacts_18", 1, "TessarineBundle"}, {"Contacts_19", 1, "TessarineBundle"}, {"Contacts_41", 0, "TessarineBundle"},

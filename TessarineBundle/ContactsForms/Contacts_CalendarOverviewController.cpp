@@ -5,6 +5,8 @@
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/ChangePropagation/OVApplicationContext.h"
+#include "Entavo/FormContexts/OVFormContext.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Collections/Array.h"
@@ -42,6 +44,8 @@ DEFINE_CLASS(Contacts_CalendarOverviewController, NativeSuperController,
     c.method("fetchEmployeesForSelectedGroups:", &Contacts_CalendarOverviewController::fetchEmployeesForSelectedGroups);
     c.method("createToDoItem:", &Contacts_CalendarOverviewController::createToDoItem);
     c.method("qualifyToDoItems:", &Contacts_CalendarOverviewController::qualifyToDoItems);
+    c.method("export:", &Contacts_CalendarOverviewController::exportCalendar);
+    c.method("import:", &Contacts_CalendarOverviewController::importCalendar);
     c.method("selectPageForDate:", &Contacts_CalendarOverviewController::selectPageForDate);
     c.method("createAppointmentForMeetingWithObjectID:", &Contacts_CalendarOverviewController::createAppointmentForMeetingWithObjectID);
     c.keySetter("setEmployeeDisplayGroup:", &Contacts_CalendarOverviewController::setEmployeeDisplayGroup);
@@ -58,7 +62,8 @@ DEFINE_CLASS(Contacts_CalendarOverviewController, NativeSuperController,
     c.keySetter("setDetailsSwitch:", &Contacts_CalendarOverviewController::setDetailsSwitch);
     c.keySetter("setShowNonGroupEmployeesSwitch:", &Contacts_CalendarOverviewController::setShowNonGroupEmployeesSwitch);
     c.keySetter("setAlsoCompleteSwitch:", &Contacts_CalendarOverviewController::setAlsoCompleteSwitch);
-    c.keySetter("setPrintScreenSwitch:", &Contacts_CalendarOverviewController::setPrintScreenSwitch););
+    c.keySetter("setPrintScreenSwitch:", &Contacts_CalendarOverviewController::setPrintScreenSwitch);
+    c.keySetter("setMailSwitch:", &Contacts_CalendarOverviewController::setMailSwitch););
 
 namespace {
 
@@ -145,6 +150,13 @@ void Contacts_CalendarOverviewController::awakeFromSleep()
         cellDics_ = MutableDictionary::dictionary();
         triggerValidateCellDics();
     }));
+    // The form's saves reach the store through the application context under it, which names the
+    // saved objects.
+    auto* formContext = dynamic_cast<OVFormContext*>(context);
+    OVEditingContext* saving = context;
+    if (formContext && formContext->applicationContext())
+        saving = formContext->applicationContext();
+    observations_.push_back(center.observe(&OVEditingContextDidSaveChangesNotification, saving, handle(&Contacts_CalendarOverviewController::didSaveChanges)));
     observations_.push_back(center.observe(&OVEditingContextDidRefetchNotification, context, [this](Notification&) {
         selectCurrentEmployee();
         validateCellDics();

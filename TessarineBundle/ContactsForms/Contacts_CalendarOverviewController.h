@@ -49,6 +49,11 @@ public:
     void fetchEmployeesForSelectedGroups(Object* sender);
     void createToDoItem(Object* sender);
     void qualifyToDoItems(Object* sender);
+    // Export (export:): the period shown as an iCalendar file chosen in a save panel, or with the
+    // mail switch on mailed to the current employee as "Data.ics". Import (import:): appointments
+    // of the current employee from an iCalendar file, pending until Save.
+    void exportCalendar(Object* sender);
+    void importCalendar(Object* sender);
 
     // Shows the day's page with the day marked like today, in front.
     void selectPageForDate(Date* date);
@@ -65,6 +70,8 @@ public:
     void calendarViewDayClicked(Notification& notification);
     void calendarViewEventDragged(Notification& notification);
     void calendarViewEventDuplicated(Notification& notification);
+    // The saves of the form's application context: the change mails of the saved appointments.
+    void didSaveChanges(Notification& notification);
 
     void setEmployeeDisplayGroup(OVDisplayGroup* group) { employeeDisplayGroup_ = group; }
     void setBusinessDisplayGroup(OVDisplayGroup* group) { businessDisplayGroup_ = group; }
@@ -81,6 +88,7 @@ public:
     void setShowNonGroupEmployeesSwitch(Button* button) { showNonGroupEmployeesSwitch_ = button; }
     void setAlsoCompleteSwitch(Button* button) { alsoCompleteSwitch_ = button; }
     void setPrintScreenSwitch(Button* button) { printScreenSwitch_ = button; }
+    void setMailSwitch(Button* button) { mailSwitch_ = button; }
 
 protected:
     // "events" (sorted, with calendar identifiers), "name", "firstDate", "lastDate" for the print.
@@ -101,6 +109,7 @@ private:
     void createEntryAtDate(Date& date);
     void moveEntry(OVObject& entry, Date& date);
     void printScreen();
+    void mailCalendarToCurrentEmployee(const String& text);
     void cancelPendingRebuild();
 
     WeakRef<OVDisplayGroup> employeeDisplayGroup_;
@@ -118,6 +127,7 @@ private:
     WeakRef<Button> showNonGroupEmployeesSwitch_;
     WeakRef<Button> alsoCompleteSwitch_;
     WeakRef<Button> printScreenSwitch_;
+    WeakRef<Button> mailSwitch_;
 
     Ref<Date> currentDate_;
     Ref<MutableDictionary> cellDics_;

@@ -13,8 +13,8 @@
 
 namespace {
 
-// "20241003", "20241003T090000", "20241003T090000Z"; nil for anything else.
-Ref<Date> startOf(const ICalendarProperty& start)
+// A start or end: "20241003", "20241003T090000", "20241003T090000Z"; nil for anything else.
+Ref<Date> momentOf(const ICalendarProperty& start)
 {
     const std::string& value = start.value;
     auto digits = [&](size_t from, size_t count) {
@@ -76,7 +76,7 @@ void collectHolidays(const ICalendarComponent& component, std::vector<ContactsHo
         const ICalendarProperty* summary = inner.property("SUMMARY");
         const ICalendarProperty* start = inner.property("DTSTART");
         std::string subject = summary ? iCalendarUnescapedText(summary->value) : std::string();
-        Ref<Date> begins = start ? startOf(*start) : nullptr;
+        Ref<Date> begins = start ? momentOf(*start) : nullptr;
         if (subject.empty() || !begins)
             continue;
         ContactsHolidayRecord record;
@@ -86,6 +86,8 @@ void collectHolidays(const ICalendarComponent& component, std::vector<ContactsHo
         record.day = Date::dateWithYear(begins->yearOfCommonEra(), begins->monthOfYear(), begins->dayOfMonth(), 0, 0, 0, nullptr);
         if (begins->timeIntervalSinceDate(*record.day) != 0)
             record.start = begins;
+        if (const ICalendarProperty* end = inner.property("DTEND"))
+            record.end = momentOf(*end);
         record.yearly = recursYearly(inner.property("RRULE"));
         holidays.push_back(std::move(record));
     }

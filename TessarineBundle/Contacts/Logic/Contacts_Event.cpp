@@ -57,10 +57,13 @@ Ref<String> localText(const Date& date, const char* format) { return date.dateWi
 
 Ref<String> timeText(const Date* time) { return time ? contactsClockText(*time) : nullptr; }
 
-// "Europe/Berlin:<day>T<time>", the time "000000" without one.
+// "<zone>:<day>T<time>" in the current zone ("Europe/Berlin:20241224T100000"), the time "000000"
+// without one. The zone is the one the local day and time are in, so another program reads the
+// moment the entry has.
 Ref<String> iCalStamp(const Date& day, const Date* time)
 {
-    return String::format("Europe/Berlin:%@T%@", localText(day, "%Y%m%d").get(), time ? localText(*time, "%H%M%S").get() : &*"000000"_s);
+    return String::format("%@:%@T%@", TimeZone::defaultTimeZone()->name().get(), localText(day, "%Y%m%d").get(),
+        time ? localText(*time, "%H%M%S").get() : &*"000000"_s);
 }
 
 Ref<String> utcStamp(const Date* moment)
@@ -191,11 +194,11 @@ Ref<Object> Contacts_Event::iCalStopTimeString(OVObject& event)
     return start && (!stop || stop->compare(*start) == ComparisonResult::Ascending) ? start : stop;
 }
 
-Ref<Object> Contacts_Event::iCalStopTimeEntry(OVObject& event)
+Ref<Object> Contacts_Event::iCalStopTimeEntry(OVObject& event) { return iCalStopEntry(iCalStartTimeString(event).get(), iCalStopTimeString(event).get()); }
+
+Ref<String> Contacts_Event::iCalStopEntry(Object* start, Object* stop)
 {
-    auto start = iCalStartTimeString(event);
-    auto stop = iCalStopTimeString(event);
-    return ::isEqual(start, stop) ? String::string() : String::format("DTEND;TZID=%@", stop.get());
+    return ::isEqual(start, stop) ? String::string() : String::format("DTEND;TZID=%@", stop);
 }
 
 Ref<Object> Contacts_Event::iCalCreatedTimeString(OVObject& event) { return utcStamp(eventDate(event, "creation").get()); }

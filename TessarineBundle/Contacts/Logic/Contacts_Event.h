@@ -24,6 +24,11 @@ public:
     // "Europe/Berlin:<day>T<time>" of the day with the entry's start time, or with its end time
     // (else its start) for the stop, which is never before the start; "000000" without a time.
     static Ref<String> iCalStampOfDay(OVObject& event, const Date& day, bool stop);
+    // The DTEND property of the stamps ("DTEND;TZID=" and the stop); empty when they are equal.
+    static Ref<String> iCalStopEntry(Object* start, Object* stop);
+    // The subject as those who may not see a private entry's subject see it: "Contacts_41" for an
+    // entry with a place or a contact, else "Contacts_11"; nil when the current user may see it.
+    static Ref<Object> hiddenSubject(OVObject& event);
 
     // The kinds a period shows (ContactsEventPeriod.cpp).
     struct PeriodKinds {
@@ -79,11 +84,6 @@ public:
     bool shouldChangeProperty(const String& key, OVObject& event) override;
     std::shared_ptr<Exception> validateForSave(OVObject& event) override;
     void didChangeProperty(const String& key, OVObject& event) override;
-
-protected:
-    // The subject as those who may not see a private entry's subject see it: "Contacts_41" for an
-    // entry with a place or a contact, else "Contacts_11"; nil when the current user may see it.
-    static Ref<Object> hiddenSubject(OVObject& event);
 };
 
 // Memos and meetings: the family unchanged (a meeting's guests come with the shared calendars).

@@ -44,6 +44,9 @@ Ref<Object> Contacts_EventShadow::ownValueForKey(const String& key)
         return Contacts_Event::iCalStampOfDay(*event_, *date_, false);
     if (key.isEqualToString(&*"iCalStopTimeString"_s))
         return Contacts_Event::iCalStampOfDay(*event_, *date_, true);
+    if (key.isEqualToString(&*"iCalStopTimeEntry"_s))
+        return Contacts_Event::iCalStopEntry(Contacts_Event::iCalStampOfDay(*event_, *date_, false).get(),
+            Contacts_Event::iCalStampOfDay(*event_, *date_, true).get());
     return event_->valueForKey(key);
 }
 

@@ -9,8 +9,8 @@
 
 namespace {
 
-// The user groups choosing the employees, whose selection is shown, and the to-do list on the
-// left; the navigation, the kinds shown and the kind of a new entry above the calendar view.
+// The user groups choosing the employees, whose selection is shown, the to-do list and the
+// exchange with other calendar programs on the left; the navigation, the kinds shown and the kind of a new entry above the calendar view.
 constexpr const char* calendarForm = R"({
     identifier = CONTACTS-CALENDAR; name = Calendar; title = Calendar; size = "980,660";
     filesOwner = { identifier = -2; className = FBMarkupController; };
@@ -29,7 +29,11 @@ constexpr const char* calendarForm = R"({
         { identifier = 8; kind = Switch; rect = "0,0,200,22"; items = ("All employees"); editable = 1; },
         { identifier = 9; kind = Switch; rect = "0,0,200,22"; items = ("Also completed"); editable = 1; },
         { identifier = 10; kind = Button; rect = "0,0,100,24"; title = "New To-Do"; },
-        { identifier = 11; kind = Box; boxType = 2; elements = (5, 8, 6, 7, 9, 10); },
+        { identifier = 31; kind = Button; rect = "0,0,80,24"; title = Export; },
+        { identifier = 32; kind = Button; rect = "0,0,80,24"; title = Import; },
+        { identifier = 33; kind = Switch; rect = "0,0,160,22"; items = ("Export by mail"); editable = 1; },
+        { identifier = 34; kind = Box; boxType = 1; elements = (31, 32); },
+        { identifier = 11; kind = Box; boxType = 2; elements = (5, 8, 6, 7, 9, 10, 34, 33); },
         { identifier = 12; kind = Button; rect = "0,0,40,24"; title = "<"; },
         { identifier = 13; kind = Button; rect = "0,0,80,24"; title = Month; },
         { identifier = 14; kind = Button; rect = "0,0,80,24"; title = Week; },
@@ -82,7 +86,10 @@ constexpr const char* calendarForm = R"({
         { kind = Outlet; owner = 40; target = 23; aspect = showBirthDaySwitch; },
         { kind = Outlet; owner = 40; target = 24; aspect = multiColorSwitch; },
         { kind = Outlet; owner = 40; target = 25; aspect = detailsSwitch; },
-        { kind = Outlet; owner = 40; target = 26; aspect = printScreenSwitch; }
+        { kind = Outlet; owner = 40; target = 26; aspect = printScreenSwitch; },
+        { kind = Action; owner = 31; target = 40; aspect = action; outlet = "export:"; },
+        { kind = Action; owner = 32; target = 40; aspect = action; outlet = "import:"; },
+        { kind = Outlet; owner = 40; target = 33; aspect = mailSwitch; }
     );
 })";
 
@@ -398,5 +405,14 @@ void addCalendarRows(ContactsMetaRows& rows)
              {"Year:", "Year:", "Jahr:"}, {"Days of illness:", "Days of illness:", "Krankheitstage:"},
              {"Hand on", "Hand on", "Weitergeben"}, {"Complexity", "Complexity", "Aufwand"}, {"Created", "Created", "Angelegt"},
              {"To-Do Item", "To-Do Item", "Aufgabe"}, {"Holiday", "Vacation", "Urlaub"}})
+        rows.addTranslation(key, english, german);
+}
+
+// What the calendar exchanges with other calendar programs: the employees who keep their calendar
+// in another one get the appointments saved for them by mail.
+void addCalendarExchangeRows(ContactsMetaRows& rows)
+{
+    rows.addAttributes(rows.classNamed("Employee"), {{"calendarToWeb", "Integer"}});
+    for (auto [key, english, german] : {std::tuple {"Export", "Export", "Exportieren"}, {"Export by mail", "Export by mail", "Per Mail exportieren"}})
         rows.addTranslation(key, english, german);
 }

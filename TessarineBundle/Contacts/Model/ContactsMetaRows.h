@@ -82,3 +82,5 @@ void addPersonNameIndex(ContactsMetaRows& rows);
 void addFileDepotPageRows(ContactsMetaRows& rows);
 // The vehicle kinds that can reach a contact, as a locality's; after all other rows.
 void addContactVehicleKindRows(ContactsMetaRows& rows);
+// The calendar exchange's texts and switch; after the vehicle kinds.
+void addCalendarExchangeRows(ContactsMetaRows& rows);

@@ -43,6 +43,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addPersonNameIndex(rows);
     addFileDepotPageRows(rows);
     addContactVehicleKindRows(rows);
+    addCalendarExchangeRows(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 

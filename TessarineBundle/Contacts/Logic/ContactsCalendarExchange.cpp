@@ -1,0 +1,158 @@
+#include "TessarineBundle/Contacts/Logic/ContactsCalendarExchange.h"
+
+#include "Baserik/Calendar/SRiCalManager.h"
+#include "Baserik/Dates/SRCalendarDateExtension.h"
+#include "Baserik/Logging/SRLog.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Selector.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Date.h"
+#include "TessarineBundle/Contacts/Logic/ContactsHolidayFile.h"
+#include "TessarineBundle/Contacts/Logic/ContactsValues.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Event.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_EventShadow.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// An entry or occurrence as the calendar file shows it: its subject hidden where the current user
+// may not see it, everything else its own.
+class ContactsCalendarFileItem : public Object {
+    OBJECT_CLASS(ContactsCalendarFileItem)
+public:
+    explicit ContactsCalendarFileItem(Ref<Object> item) : item_(std::move(item)) { }
+
+protected:
+    Ref<Object> ownValueForKey(const String& key) override
+    {
+        if (key.isEqualToString(&*"subject"_s)) {
+            auto* shadow = as<Contacts_EventShadow>(item_.get());
+            auto* entry = shadow ? &shadow->event() : as<OVObject>(item_.get());
+            if (auto hidden = entry ? Contacts_Event::hiddenSubject(*entry) : nullptr)
+                return hidden;
+        }
+        return item_->valueForKey(key);
+    }
+
+private:
+    Ref<Object> item_;
+};
+
+} // namespace
+
+DEFINE_CLASS(ContactsCalendarFileItem, Object);
+
+Ref<String> contactsCalendarFileText(const Array& items)
+{
+    Array::Elements shown;
+    shown.reserve(items.count());
+    for (const Ref<Object>& item : items)
+        shown.push_back(make<ContactsCalendarFileItem>(item));
+    return SRiCalManager::icsStringForEvents(Array::withElements(std::move(shown)));
+}
+
+namespace {
+
+// The moment, or nil at midnight (a day without time).
+Ref<Date> timeOf(const Date* moment)
+{
+    return moment && moment->timeIntervalSinceDate(*dateByNullifyingHoursAndMinutes(*moment)) != 0 ? Ref<Date>(const_cast<Date*>(moment)) : nullptr;
+}
+
+// The employee's entry of the UID; nil when none of the employee's entries has it. Whether another
+// employee's entry has it tells `foreign`.
+Ref<OVObject> employeesEntryWithUID(const String& uid, OVObject& employee, OVEditingContext& context, bool& foreign)
+{
+    auto entries = context.objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(
+        &*"Contacts_Event"_s, OVKeyValueQualifier::qualifierWithKey(*"iCalUniqueID"_s, Selector("isEqualTo:"), Ref<String>(const_cast<String*>(&uid))), nullptr));
+    foreign = false;
+    if (!entries)
+        return nullptr;
+    for (const auto& element : entries->elements()) {
+        auto* entry = as<OVObject>(element.get());
+        if (entry && contactsSameRow(entry->valueForKey(*"employee"_s).get(), &employee))
+            return entry;
+        foreign = foreign || entry;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void importContactsAppointments(const ContactsHolidayFile& file, OVObject& employee, OVEditingContext& context, const Date& now)
+{
+    for (const ContactsHolidayRecord& record : file.holidays) {
+        Ref<Date> start = record.start ? record.start : record.day;
+        if (start->timeIntervalSinceDate(now) <= 0) {
+            SRLog("Ignoring past event %@ %@", record.subject.get(), start.get());
+            continue;
+        }
+        if (record.uid && record.uid->utf8().find('#') != std::string::npos)
+            continue;
+        bool foreign = false;
+        Ref<OVObject> entry = record.uid ? employeesEntryWithUID(*record.uid, employee, context, foreign) : nullptr;
+        if (!entry) {
+            auto entity = context.entityNamed(*"Contacts_Appointment"_s, false);
+            entry = entity ? context.createObjectForEntity(entity.get()) : nullptr;
+            if (!entry || !context.insertObject(*entry))
+                continue;
+            if (record.uid && !foreign)
+                entry->takeValueForKey(record.uid.get(), *"iCalUniqueID"_s);
+        }
+        // An end not after the start is none: an earlier one would move the first day back.
+        Ref<Date> end = record.end && record.end->timeIntervalSinceDate(*start) > 0 ? record.end : nullptr;
+        entry->takeValueForKey(record.subject.get(), *"subject"_s);
+        entry->takeValueForKey(record.day.get(), *"date"_s);
+        entry->takeValueForKey(timeOf(start.get()).get(), *"time"_s);
+        entry->takeValueForKey(end ? dateByNullifyingHoursAndMinutes(*end).get() : nullptr, *"toDate"_s);
+        entry->takeValueForKey(timeOf(end.get()).get(), *"toTime"_s);
+        entry->takeValueForKey(&employee, *"employee"_s);
+        entry->takeValueForKey(Number::numberWithInt(1).get(), *"private"_s);
+    }
+}
+
+int mailContactsCalendarChanges(const Array& savedObjects, const ContactsMailSending& sending)
+{
+    std::vector<std::pair<Ref<OVObject>, Ref<MutableArray>>> byEmployee;
+    for (const auto& element : savedObjects.elements()) {
+        auto* appointment = as<OVObject>(element.get());
+        if (!appointment || !appointment->isKindOfEntityNamed(*"Contacts_Appointment"_s))
+            continue;
+        Ref<OVObject> employee = as<OVObject>(appointment->valueForKey(*"employee"_s));
+        if (!employee || !contactsValueIsSet(employee->valueForKey(*"calendarToWeb"_s).get()))
+            continue;
+        auto group = std::find_if(byEmployee.begin(), byEmployee.end(), [&](const auto& entry) { return contactsSameRow(entry.first.get(), employee.get()); });
+        if (group == byEmployee.end())
+            group = byEmployee.insert(byEmployee.end(), {employee, MutableArray::array()});
+        group->second->addObject(appointment);
+    }
+    int mailed = 0;
+    for (const auto& [employee, appointments] : byEmployee) {
+        Ref<String> address = as<String>(employee->valueForKeyPath(*"person.email"_s));
+        auto text = SRiCalManager::icsStringForEvents(appointments);
+        if (!contactsHasText(address.get()) || !text) {
+            SRLog("No change mail to %@: %@", employee->valueForKeyPath(*"person.documentName"_s).get(), text ? &*"no address"_s : &*"no calendar text"_s);
+            continue;
+        }
+        Ref<String> subject = "Terminerfassung"_s;
+        if (appointments->count() == 1) {
+            auto& only = static_cast<OVObject&>(*appointments->objectAtIndex(0));
+            auto* day = as<Date>(only.valueForKey(*"date"_s).get());
+            subject = String::format("Terminerfassung %@ %@", day ? day->dateWithTimeZone(nullptr)->descriptionWithCalendarFormat(*"%d.%m.%Y"_s).get() : &*""_s,
+                only.valueForKey(*"subject"_s).get());
+        }
+        auto body = String::format("Es wurden %d Termin(e) erfasst oder modifiziert!", static_cast<int>(appointments->count()));
+        auto attachments = Dictionary::withEntries({{"Data.ics"_s, text->dataUsingEncoding(StringEncoding::UTF8)}});
+        auto answer = sending(*address, *address, *subject, *body, *attachments);
+        SRLog("Change mail to %@: %@", address.get(), answer.get());
+        ++mailed;
+    }
+    return mailed;
+}
