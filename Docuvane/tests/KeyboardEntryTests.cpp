@@ -38,6 +38,7 @@ const KeyPress returnKey = key(SDMStroke::CarriageReturn);
 const KeyPress right = key(SDMStroke::RightArrow);
 const KeyPress left = key(SDMStroke::LeftArrow);
 const KeyPress up = key(SDMStroke::UpArrow);
+const KeyPress tab = key(u'\t');
 
 // Typed characters, one key each.
 std::vector<KeyPress> typed(const std::u16string& characters)
@@ -442,6 +443,11 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
     } cases[] = {
         {"an identifier with a less-than sign", keys({ctrl('q')}) + typed(u"a<b") + keys({returnKey}), "<ci>a&lt;b</ci>"},
         {"an identifier holding tags", keys({ctrl('q')}) + typed(u"x</ci><ci>y") + keys({returnKey}), "<ci>x&lt;/ci&gt;&lt;ci&gt;y</ci>"},
+        // What followed a comma in a typed name was neither shown nor saved; a name of a comma alone
+        // was empty, and its subscript refused.
+        {"an identifier holding a comma", keys({ctrl('q')}) + typed(u"a,b") + keys({returnKey}), "<ci>a,b</ci>"},
+        {"a subscript of an identifier named by a comma", keys({ctrl('q')}) + typed(u",") + keys({returnKey, ctrl('l')}) + typed(u"y"),
+            "<ci><msub><mi>,</mi><mi>y</mi></msub></ci>"},
         {"a matrix with empty cells", keys({ctrl('x')}) + typed(u"2,2") + keys({returnKey}) + typed(u"1"),
             "<matrix><matrixrow><cn>1</cn><mrow/></matrixrow><matrixrow><mrow/><mrow/></matrixrow></matrix>"},
         // Applied to x alone, the operator read back as x.
@@ -608,11 +614,11 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
             "<apply><plus/><ci>a</ci><mrow><apply><minus/></apply></mrow></apply>"},
         {"a difference in parentheses before a minus", typed(u"ab-c") + keys({up, ctrl('b'), key(u'(')}) + typed(u"-d"),
             "<apply><plus/><mrow><apply><plus/><apply><times/><ci>a</ci><ci>b</ci></apply><apply><minus/><ci>c</ci></apply></apply></mrow><apply><minus/><ci>d</ci></apply></apply>"},
-        {"a minus typed last after parentheses holding a minus", typed(u"a+") + keys({ctrl('b'), key(u'(')}) + typed(u"-") + keys({key(u'\t')}) + typed(u"-"),
+        {"a minus typed last after parentheses holding a minus", typed(u"a+") + keys({ctrl('b'), key(u'(')}) + typed(u"-") + keys({tab}) + typed(u"-"),
             "<apply><plus/><ci>a</ci><apply><minus/><mrow><apply><minus/></apply></mrow><mrow/></apply></apply>"},
         // A plus alone in parentheses continuing the chain's plus wrote nothing.
         {"a plus alone in parentheses within a chain", typed(u"a++") + keys({up, ctrl('b'), key(u'(')}) + typed(u"-c="),
-            "<apply><eq/><apply><plus/><ci>a</ci><apply><plus*/></apply><apply><minus/><ci>c</ci></apply></apply><mrow/></apply>"},
+            "<apply><eq/><apply><plus/><apply><plus/><ci>a</ci><apply><plus*/></apply></apply><apply><minus/><ci>c</ci></apply></apply><mrow/></apply>"},
         {"a minus typed last in parentheses after a plus", typed(u"a+") + keys({ctrl('b'), key(u'(')}) + typed(u"b--"),
             "<apply><plus/><ci>a</ci><mrow><apply><plus/><ci>b</ci><apply><minus/><mrow/></apply><apply><minus/></apply></apply></mrow></apply>"},
         {"a minus in parentheses before an equal sign", typed(u"ab-") + keys({up, ctrl('b'), key(u'(')}) + typed(u"-c="),
@@ -633,6 +639,27 @@ TEST_F(KeyboardEntry, TypedFormulasSavedAndReopenedAreEqual)
             "<ci><msub><mi>x</mi><mi>ab</mi></msub></ci>"},
         {"an index holding empty parentheses", typed(u"x") + keys({ctrl('l')}) + typed(u"a") + keys({ctrl('g')}) + typed(u"+") + keys({ctrl('b'), key(u'(')}),
             "<ci><msub><mi>x</mi><mi>a+</mi></msub></ci>"},
+        // Parentheses before a minus are the minus's left operand of their own: written bare among
+        // the operands of the minus's plus, a chain they held read back into parentheses holding
+        // the minus too ("(a + b − c) + d"), and the star of a plus typed first was lost.
+        {"a chain in parentheses before a minus and a plus", keys({ctrl('b'), key(u'(')}) + typed(u"a+b") + keys({tab}) + typed(u"-c+d"),
+            "<apply><plus/><apply><plus/><apply><plus/><ci>a</ci><ci>b</ci></apply><apply><minus/><ci>c</ci></apply></apply><ci>d</ci></apply>"},
+        {"two pluses typed first in parentheses before a minus", keys({ctrl('b'), key(u'(')}) + typed(u"++a") + keys({tab}) + typed(u"-c"),
+            "<apply><plus/><apply><plus*/><mrow/><ci>a</ci></apply><apply><minus/><ci>c</ci></apply></apply>"},
+        // Written bare after a plus, the outer parentheses gave their last operand the minus after
+        // them once read back, and that operand was written bare the second time.
+        {"parentheses in parentheses before a minus", typed(u"a+") + keys({ctrl('b'), key(u'(')}) + typed(u"e+") + keys({ctrl('b'), key(u'(')}) + typed(u"e+")
+                + keys({ctrl('b'), key(u'(')}) + typed(u"-f") + keys({tab, tab}) + typed(u"-c"),
+            "<apply><plus/><ci>a</ci><apply><plus/><ci>e</ci><apply><plus/><ci>e</ci><mrow><apply><minus/><ci>f</ci></apply></mrow></apply></apply>"
+            "<apply><minus/><ci>c</ci></apply></apply>"},
+        // A derivative's variable typed with its "d" is written without it, as one whose "d" the
+        // derivative put in front: "du" was written as itself and read back as the variable u.
+        {"a derivative's variable typed with its d", typed(u"x") + keys({ctrl('l')}) + typed(u"c") + keys({ctrl('z')}) + typed(u"dtdu-d/"),
+            "<apply><diff/><bvar><ci>t</ci></bvar><bvar><ci>u</ci></bvar><bvar><ci>-</ci></bvar><bvar><ci>/</ci></bvar><ci><msub><mi>x</mi><mi>c</mi></msub></ci></apply>"},
+        // "dd" written with one "d" left read back as that d's variable, without name: every sign
+        // in front goes.
+        {"a derivative's variable typed as two d's", typed(u"x") + keys({ctrl('l')}) + typed(u"c") + keys({ctrl('z')}) + typed(u"dddx"),
+            "<apply><diff/><bvar><ci></ci></bvar><bvar><ci>x</ci></bvar><ci><msub><mi>x</mi><mi>c</mi></msub></ci></apply>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -706,8 +733,6 @@ TEST_F(KeyboardEntry, ASubscriptWhoseBaseWouldNotReadBackIsRefused)
         {"a plus, caret inside", typed(u"a+") + keys({ctrl('l')}), u"+b-c",
             "<apply><plus/><ci>a</ci><mrow/><ci>b</ci><apply><minus/><ci>c</ci></apply></apply>"},
         {"a plus, caret behind", typed(u"a+") + keys({right, ctrl('l')}), u"b", "<apply><plus/><ci>a</ci><ci>b</ci></apply>"},
-        // A typed identifier whose name is empty (what follows its comma is held apart).
-        {"an identifier without name", keys({ctrl('q')}) + typed(u",") + keys({returnKey, ctrl('l')}), u"y", "<apply><times/><ci></ci><ci>y</ci></apply>"},
     };
     CountedBeeps beeps;
     OVInterfaceSignals* installed = OVInterfaceSignals::installed();

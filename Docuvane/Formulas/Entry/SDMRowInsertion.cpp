@@ -156,6 +156,15 @@ std::u16string parameterText(const SDMStroke& stroke, size_t index)
     return parameter ? parameter->characters() : std::u16string();
 }
 
+// All the parameters as typed, commas included: an identifier's name may hold them.
+std::u16string wholeParameterText(const SDMStroke& stroke)
+{
+    std::u16string text;
+    for (size_t index = 0; index < stroke.numberOfParameters(); ++index)
+        text += (index ? u"," : u"") + parameterText(stroke, index);
+    return text;
+}
+
 // The part of a parameter stroke; none with the answer when the stroke builds nothing.
 Ref<SDMPart> partOfParameterStroke(const SDMStroke& stroke, bool& answer)
 {
@@ -219,7 +228,7 @@ Ref<SDMPart> partOfParameterStroke(const SDMStroke& stroke, bool& answer)
             answer = false;
             return nullptr;
         }
-        return textPartHolding(parameterText(stroke, 0), SDMPart::IdentifierKind, stroke.strokecode() == vectorIdentifierCode);
+        return textPartHolding(wholeParameterText(stroke), SDMPart::IdentifierKind, stroke.strokecode() == vectorIdentifierCode);
     default:
         answer = false;
         return nullptr;

@@ -56,8 +56,8 @@ void moveIntoBase(SDMPart& part, SDMScriptPart& script, const SDMPartList& base)
 }
 
 // A subscript's base reads back as itself: one that writes nothing (an empty pair of parentheses,
-// a text without a name whose typed arguments it held) makes a subscript without base, which
-// the reader refuses with the whole formula, and an operator alone reads back as an identifier.
+// an empty text) makes a subscript without base, which the reader refuses with the whole formula,
+// and an operator alone reads back as an identifier.
 bool readsBackAsSubscriptBase(const SDMPartList& base)
 {
     if (base.size() == 1 && base.front()->kind() == SDMPart::OperatorKind)

@@ -180,10 +180,10 @@ std::vector<SDMBoundVariable> SDMDerivationDenominator::bvarDics()
             auto* exponent = as<SDMTextPart>(power->superPart()->singlePart());
             if (!base || !exponent)
                 continue;
-            variables.push_back(SDMBoundVariable {base->presentationMarkup(), exponent->contents()});
+            variables.push_back(SDMBoundVariable {base->differentialVariableMarkup(), exponent->contents()});
             total += static_cast<uint32_t>(std::max(0, exponent->contents()->intValue()));
         } else if (auto* text = as<SDMTextPart>(part.get())) {
-            variables.push_back(SDMBoundVariable {text->presentationMarkup(), nullptr});
+            variables.push_back(SDMBoundVariable {text->differentialVariableMarkup(), nullptr});
             total += 1;
         }
     }

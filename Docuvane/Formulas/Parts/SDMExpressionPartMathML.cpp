@@ -167,7 +167,9 @@ void writePrefixOperator(const RowText& row, size_t begin, size_t end, size_t lo
     const bool leftOut = negationAlone || (suppressed && (suppressed == compatible || (hasUnicodePlus(suppressed) && hasUnicodePlus(compatible))));
     if (!leftOut)
         out += u"<apply><" + tagOf(compatible) + u"/>";
-    writeOperand(row, begin, loosest, compatible, compatible, out);
+    // The left operand is an operand of its own, as an infix operator's is: parentheses written
+    // bare there would join the plus, and read back holding the minus too.
+    writeOperand(row, begin, loosest, nullptr, compatible, out);
     out += u"<apply><" + tagOf(record) + u"/>";
     if (hasOperand)
         writeParts(row, loosest + 1, operandEnd, nullptr, out);

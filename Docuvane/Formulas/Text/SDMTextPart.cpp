@@ -200,6 +200,20 @@ Ref<String> SDMTextPart::presentationMarkup() const
     std::u16string characters = contents_->characters();
     if (hasLeadingDInserted_ && !characters.empty())
         characters.erase(0, 1);
+    return markupOfName(std::move(characters));
+}
+
+Ref<String> SDMTextPart::differentialVariableMarkup() const
+{
+    // Every sign in front goes: a name written with one reads back as that sign's variable.
+    std::u16string characters = contents_->characters();
+    while (beginsWithDifferential(characters))
+        characters.erase(0, 1);
+    return markupOfName(std::move(characters));
+}
+
+Ref<String> SDMTextPart::markupOfName(std::u16string characters) const
+{
     if (characters.size() < 2) {
         if (calligraph_ && characters.size() == 1)
             characters[0] = static_cast<char16_t>(characters[0] - 0x2011);

@@ -95,6 +95,10 @@ public:
     Ref<String> identifierClassName() override;
     // The presentation name of the MathML writer.
     Ref<String> presentationMarkup() const;
+    // The name of the variable of a differential, without the signs in front whether inserted or
+    // typed ("du" typed into a derivative's denominator): its bound variable, which reads back with
+    // the sign inserted.
+    Ref<String> differentialVariableMarkup() const;
     // A text as the content of a MathML element: "&", "<", ">" and the quotes as entities, which
     // the formula reader decodes.
     static Ref<String> mathmlText(const String& text);
@@ -151,6 +155,8 @@ private:
     bool moveCaretLeft();
     bool moveCaretRight();
     void layOutAccentGlyphs();
+    // A name's MathML text; a name with an index is written as a subscript.
+    Ref<String> markupOfName(std::u16string characters) const;
 
     Ref<MutableString> contents_;
     Ref<MutableArray> vectorArguments_;
