@@ -80,3 +80,9 @@ void addPersonManagerRows(ContactsMetaRows& rows);
 void addPersonNameIndex(ContactsMetaRows& rows);
 // The file depot's web page; after all other rows.
 void addFileDepotPageRows(ContactsMetaRows& rows);
+// The persons' web pages; after all other rows.
+void addPersonPageRows(ContactsMetaRows& rows);
+// The companies' identifiers; after all other rows.
+void addCompanyIdentRows(ContactsMetaRows& rows);
+// The lists of the memberships' roles and person categories; after all other rows.
+void addRoleAndPersonCategoryForms(ContactsMetaRows& rows);

@@ -42,6 +42,9 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addPersonManagerRows(rows);
     addPersonNameIndex(rows);
     addFileDepotPageRows(rows);
+    addPersonPageRows(rows);
+    addCompanyIdentRows(rows);
+    addRoleAndPersonCategoryForms(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 
