@@ -6,6 +6,8 @@
 #include "Tessarine/tests/WebHostTestSupport.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <map>
 
 class ContactsPersonPages : public WebHostTest {
@@ -96,6 +98,13 @@ protected:
         return listed();
     }
     void select(const std::string& last) { show(listAddress + "&select_" + keys.at(last)); }
+    // Searches the text, selects the person of the last name and presses Edit.
+    void edit(const char* text, const std::string& last)
+    {
+        search(text);
+        select(last);
+        postShown({{"id_5", "Edit"}});
+    }
 
     // The stored persons' "last|first", sorted, read with SQLite.
     std::vector<std::string> storedPersons() const
@@ -167,9 +176,7 @@ TEST_F(ContactsPersonPages, APersonIsEditedAndSaved)
     postShown({{"id_5", "Edit"}});
     EXPECT_TRUE(isList(shown)) << "no person is selected: " << browserText(shown);
 
-    search("mü");
-    select("Müller");
-    postShown({{"id_5", "Edit"}});
+    edit("mü", "Müller");
     ASSERT_TRUE(isPerson(shown)) << browserText(shown);
     EXPECT_TRUE(showsField(shown, "id_2", "Müller")) << shown;
     EXPECT_TRUE(showsField(shown, "id_3", "Anna"));
@@ -201,17 +208,13 @@ TEST_F(ContactsPersonPages, NewPersonsAreSavedAndOnlyRecentOnesDeleted)
     EXPECT_TRUE(isList(shown));
     EXPECT_TRUE(stored("Zander|Zoe"));
 
-    search("ne");
-    select("Neu");
-    postShown({{"id_5", "Edit"}});
+    edit("ne", "Neu");
     postShown({{"id_5", "Delete"}});
     EXPECT_TRUE(isList(shown)) << browserText(shown);
     EXPECT_FALSE(stored("Neu|Nora")) << "made 5 minutes ago";
     EXPECT_EQ(listed(), std::vector<std::string> {});
 
-    search("mu");
-    select("Mustermann");
-    postShown({{"id_5", "Edit"}});
+    edit("mu", "Mustermann");
     postShown({{"id_5", "Delete"}});
     EXPECT_NE(browserText(shown).find("more than 20 minutes ago"), std::string::npos) << browserText(shown);
     EXPECT_TRUE(stored("Mustermann|Max")) << "made 2 hours ago";
@@ -244,18 +247,14 @@ TEST_F(ContactsPersonPages, RightsAreTheDatabaseUsersAndShopCustomersAreRefused)
     startHost("userEntityName = Demo_WebUser; designatedPagesForWebsiteUsers = { clara = (PersonsPage); };");
 
     openList("ANNA", "anna's secret");
-    search("gesp");
-    select("Gesperrt");
-    postShown({{"id_5", "Edit"}});
+    edit("gesp", "Gesperrt");
     ASSERT_TRUE(isPerson(shown)) << browserText(shown);
     postShown({{"id_2", "Anders"}, {"id_4", "Save"}});
     EXPECT_TRUE(stored("Gesperrt|Greta")) << "read only for ANNA";
     EXPECT_FALSE(stored("Anders|Greta"));
 
     show(listAddress);
-    search("gesch");
-    select("Geschützt");
-    postShown({{"id_5", "Edit"}});
+    edit("gesch", "Geschützt");
     postShown({{"id_5", "Delete"}});
     EXPECT_NE(browserText(shown).find("cannot be changed with your rights"), std::string::npos) << browserText(shown);
     EXPECT_TRUE(stored("Geschützt|Gero")) << "made just now, but not ANNA's to delete";
@@ -274,4 +273,27 @@ TEST_F(ContactsPersonPages, TheDemosPersonsPageIsNotTheModules)
     show(listAddress.substr(0, listAddress.rfind('/')) + "/DEMO-PERSONS-PAGE");
     EXPECT_NE(browserText(shown).find("Ada"), std::string::npos) << browserText(shown);
     EXPECT_FALSE(isList(shown));
+}
+
+// In a real browser (Chromium headless): the list opened from the menu, "mü" typed and Search
+// pressed; the screenshot shows the rows found in dark text.
+TEST_F(ContactsPersonPages, InABrowserThePersonsListIsSearched)
+{
+    const std::string screenshot = std::string(TEST_BINARY_DIR) + "/web-persons-check.png";
+    const std::string command = std::string("python3 ") + WEB_BROWSER_CHECK + " /usr/bin/chromium http://127.0.0.1:" + std::to_string(host->port()) + prefix
+        + " ROOT " + screenshot + " PersonsPage id_2 mü Search 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::array<char, 4096> buffer;
+    for (size_t read; (read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        output.append(buffer.data(), read);
+    EXPECT_EQ(pclose(pipe), 0) << output;
+    const size_t after = output.find("page text after:");
+    ASSERT_NE(after, std::string::npos) << output;
+    const std::string found = output.substr(after, output.find('\n', after) - after);
+    EXPECT_NE(found.find("Müller"), std::string::npos) << found;
+    EXPECT_EQ(found.find("Mustermann"), std::string::npos) << found;
+    EXPECT_TRUE(std::regex_search(output, std::regex("row 1 dark: yes\nrow 2 dark: yes\n"))) << output;
+    EXPECT_NE(output.find("dialogs: 0"), std::string::npos) << output;
 }

@@ -5,8 +5,6 @@
 #include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
 #include "TessarineBundle/Contacts/Model/ContactsMetaRows.h"
 
-#include <string>
-
 namespace {
 
 constexpr const char* personsPageBody = R"(name = Persons; title = Persons; size = "600,420";
@@ -51,19 +49,13 @@ constexpr const char* personPageBody = R"(name = Person; title = Person; size = 
     );
 })";
 
-void addPage(ContactsMetaRows& rows, const char* name, const char* identifier, const char* body)
-{
-    const std::string description = std::string("{ identifier = \"") + identifier + "\"; " + body;
-    rows.addPage(name, identifier, description.c_str());
-}
-
 } // namespace
 
 void addPersonPageRows(ContactsMetaRows& rows)
 {
     // Named after their classes: the demo's page is "Persons".
-    addPage(rows, "PersonsPage", ContactsFormIdentifiers::personsPage, personsPageBody);
-    addPage(rows, "PersonPage", ContactsFormIdentifiers::personPage, personPageBody);
+    rows.addPage("PersonsPage", ContactsFormIdentifiers::personsPage, personsPageBody);
+    rows.addPage("PersonPage", ContactsFormIdentifiers::personPage, personPageBody);
     rows.addTranslation("PersonsPage", "Persons", "Personen");
     rows.addTranslation("PersonPage", "Person", "Person");
 }
