@@ -147,9 +147,7 @@ protected:
 TEST_F(ContactsPersonPages, TheListFindsPersonsByTheBeginningOfAName)
 {
     openList("ROOT", "");
-    auto all = listed();
-    std::sort(all.begin(), all.end());
-    EXPECT_EQ(all, (std::vector<std::string> {"5% Rabatt", "50 Jahre", "Mustermann", "Müller", "Neu", "O'Neil"})) << "every person before a search";
+    EXPECT_EQ(listed(), std::vector<std::string> {}) << "nothing is fetched before a search";
     const std::vector<std::pair<const char*, std::vector<std::string>>> cases {
         {"mü", {"Müller"}},
         {"MU", {"Mustermann"}},

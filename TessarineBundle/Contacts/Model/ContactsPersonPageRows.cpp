@@ -1,4 +1,4 @@
-// The persons' web pages: the list found by the beginning of a name, with Edit and New, and the
+// The persons' web pages (none fetches all persons): the list found by the beginning of a name, with Edit and New, and the
 // page of one person with Save and Delete. The pages' classes (Contacts_PersonsPage,
 // Contacts_PersonPage) handle the buttons.
 
@@ -8,7 +8,7 @@
 namespace {
 
 constexpr const char* personsPageBody = R"(name = Persons; title = Persons; size = "600,420";
-    displayGroups = ({ identifier = 1; entityName = Contacts_Person; sortKeys = ({ key = name; ascending = 1; }); });
+    displayGroups = ({ identifier = 1; entityName = Contacts_Person; fetchOnLoad = 0; sortKeys = ({ key = name; ascending = 1; }); });
     elements = (
         { identifier = 2; kind = Value; rect = "0,0,300,22"; label = "Search:"; editable = 1; },
         { identifier = 3; kind = Button; rect = "0,0,90,24"; title = Search; type = 1; },
@@ -31,7 +31,7 @@ constexpr const char* personsPageBody = R"(name = Persons; title = Persons; size
 })";
 
 constexpr const char* personPageBody = R"(name = Person; title = Person; size = "420,160";
-    displayGroups = ({ identifier = 1; entityName = Contacts_Person; });
+    displayGroups = ({ identifier = 1; entityName = Contacts_Person; fetchOnLoad = 0; });
     elements = (
         { identifier = 2; kind = Value; rect = "0,0,300,22"; label = "Last name:"; editable = 1; },
         { identifier = 3; kind = Value; rect = "0,0,300,22"; label = "First name:"; editable = 1; },
