@@ -6,8 +6,6 @@
 #include "Tessarine/tests/WebHostTestSupport.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <map>
 
 class ContactsPersonPages : public WebHostTest {
@@ -277,16 +275,9 @@ TEST_F(ContactsPersonPages, TheDemosPersonsPageIsNotTheModules)
 // pressed; the screenshot shows the rows found in dark text.
 TEST_F(ContactsPersonPages, InABrowserThePersonsListIsSearched)
 {
-    const std::string screenshot = std::string(TEST_BINARY_DIR) + "/web-persons-check.png";
-    const std::string command = std::string("python3 ") + WEB_BROWSER_CHECK + " /usr/bin/chromium http://127.0.0.1:" + std::to_string(host->port()) + prefix
-        + " ROOT " + screenshot + " PersonsPage id_2 mü Search 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
-    std::array<char, 4096> buffer;
-    for (size_t read; (read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        output.append(buffer.data(), read);
-    EXPECT_EQ(pclose(pipe), 0) << output;
+    int status = 0;
+    const std::string output = runBrowserCheck(std::string(TEST_BINARY_DIR) + "/web-persons-check.png", "PersonsPage id_2 mü Search", status);
+    EXPECT_EQ(status, 0) << output;
     const size_t after = output.find("page text after:");
     ASSERT_NE(after, std::string::npos) << output;
     const std::string found = output.substr(after, output.find('\n', after) - after);
