@@ -198,3 +198,51 @@ TEST_F(ContactsPersonsForm, TheTitleChosenInThePopUpIsThePersonsTitle)
     newPerson("Ohne", "Otto");
     EXPECT_NE(titles->titleOfSelectedItem()->utf8(), "Prof. Dr.") << "the pop-up follows the selection";
 }
+
+// The templates' "records" are the memberships of the selected persons, stored ones only, by the
+// company's identifier (then its name); those of other persons stay out.
+TEST_F(ContactsPersonsForm, TheRecordsAreTheSelectedPersonsMembershipsByCompanyIdentifier)
+{
+    OVEditingContext& context = *persons->dataSource()->editingContext();
+    newPerson("Adler", "Ada");
+    auto ada = Ref<OVObject>(as<OVObject>(persons->selectedObject()));
+    newPerson("Berg", "Ben");
+    auto ben = Ref<OVObject>(as<OVObject>(persons->selectedObject()));
+    newPerson("Carl", "Cleo");
+    auto cleo = Ref<OVObject>(as<OVObject>(persons->selectedObject()));
+    auto company = [&](const char* name, const char* ident) {
+        return insertObject(context, "Contacts_Company", {{"name", text(name)}, {"companyIdent", ident ? Ref<Object>(text(ident)) : nullptr}});
+    };
+    auto member = [&](OVObject& person, OVObject& company, const char* remark) {
+        auto membership = insertObject(context, "Contacts_CompanyContact", {{"person", Ref<Object>(&person)}, {"remark", text(remark)}});
+        company.addObjectToBothSidesOfRelationshipWithKey(membership.get(), *text("company_contacts"));
+    };
+    auto zeta = company("Zeta AG", "K-001");
+    auto alpha = company("Alpha GmbH", "K-200");
+    auto beta = company("Beta KG", "K-100");
+    auto none = company("Ohne Nummer", nullptr);
+    member(*ada, *alpha, "Ada at Alpha");
+    member(*ada, *zeta, "Ada at Zeta");
+    member(*ben, *beta, "Ben at Beta");
+    member(*ben, *none, "Ben without number");
+    member(*cleo, *zeta, "Cleo at Zeta");
+    click("Save");
+
+    search("");
+    persons->selectObjects(*Array::withObjects({ada, ben}));
+    ASSERT_EQ(persons->selectedObjects()->count(), 2u);
+    auto* controller = seekField->target();
+    Ref<Object> answered = controller->valueForKey(*text("records"));
+    auto* records = as<Array>(answered.get());
+    ASSERT_TRUE(records);
+    std::vector<std::string> remarks;
+    for (const auto& record : *records)
+        remarks.push_back(textOfValue(static_cast<OVObject&>(*record).valueForKey(*text("remark")).get()));
+    EXPECT_EQ(remarks, (std::vector<std::string> {"Ben without number", "Ada at Zeta", "Ben at Beta", "Ada at Alpha"}));
+
+    persons->selectObjects(*Array::array());
+    answered = controller->valueForKey(*text("records"));
+    records = as<Array>(answered.get());
+    ASSERT_TRUE(records);
+    EXPECT_EQ(records->count(), 0u);
+}

@@ -14,12 +14,6 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// Whether python3's HTML reader finds the text field of the name holding the value.
-bool showsField(const std::string& page, const char* name, const char* value)
-{
-    return browserText(page).find(std::string("@name=") + name + "\n\n@value=" + value + "\n") != std::string::npos;
-}
-
 } // namespace
 
 class DemoWebPage : public TessarineDatabaseTest {};

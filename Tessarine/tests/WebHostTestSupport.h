@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <array>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -137,6 +139,24 @@ protected:
                 {"sendingPageNumber", hiddenField(form->body, "sendingPageNumber")}, {"csrfToken", hiddenField(form->body, "csrfToken")}},
             preSession);
         return {cookieOf(answer, "SRWebSession"), answer ? answer->body : "(no answer: " + httplib::to_string(answer.error()) + ")"};
+    }
+
+    // web-browser-check.py in Chromium headless, logging on as ROOT at this host, its screenshot
+    // at the path, with the further arguments; what it printed, and its exit status in status.
+    std::string runBrowserCheck(const std::string& screenshot, const std::string& furtherArguments, int& status)
+    {
+        const std::string command = std::string("python3 ") + WEB_BROWSER_CHECK + " /usr/bin/chromium http://127.0.0.1:" + std::to_string(host->port())
+            + prefix + " ROOT " + screenshot + " " + furtherArguments + " 2>&1";
+        std::string output;
+        status = -1;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            return output;
+        std::array<char, 4096> buffer;
+        for (size_t read; (read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+            output.append(buffer.data(), read);
+        status = pclose(pipe);
+        return output;
     }
 
     // The persons' table in the file and the column of their names.

@@ -127,16 +127,9 @@ TEST_F(WebHostTest, InABrowserAPersonLogsOnTypesANameAndSaves)
         zed->takeValueForKey(text("Zed <img src=x onerror=alert(1)>").get(), text("name").get());
         application->saveChanges();
     }
-    const std::string screenshot = std::string(TEST_BINARY_DIR) + "/web-browser-check.png";
-    const std::string command = std::string("python3 ") + WEB_BROWSER_CHECK + " /usr/bin/chromium http://127.0.0.1:" + std::to_string(host->port()) + prefix
-        + " ROOT " + screenshot + " 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
-    std::array<char, 4096> buffer;
-    for (size_t read; (read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        output.append(buffer.data(), read);
-    EXPECT_EQ(pclose(pipe), 0) << output;
+    int status = 0;
+    const std::string output = runBrowserCheck(std::string(TEST_BINARY_DIR) + "/web-browser-check.png", "", status);
+    EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("after saving: Grace Hopper"), std::string::npos) << output;
     EXPECT_NE(output.find("Zed <img src=x onerror=alert(1)>"), std::string::npos) << "the stored markup shows as text\n" << output;
     EXPECT_NE(output.find("dialogs: 0"), std::string::npos) << output;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A visitor in a real browser: Chromium headless, driven through the DevTools protocol over a
-pipe, logs on with the web host's form, opens "Persons" from the menu, types a name and saves.
-Usage: web-browser-check.py CHROMIUM LOGON_URL USER SCREENSHOT
+pipe, logs on with the web host's form, opens "Persons" from the menu, types a name and saves, or
+opens the page LINK, types TEXT into the field FIELD and presses the button BUTTON.
+Usage: web-browser-check.py CHROMIUM LOGON_URL USER SCREENSHOT [LINK FIELD TEXT BUTTON]
 Prints what it saw; exits 0 when every step worked and no dialog opened."""
 
 import base64
@@ -101,6 +102,7 @@ class Browser:
 
 def main():
     program, logon_url, user, screenshot = sys.argv[1:5]
+    link_text, field, typed, button = sys.argv[5:9] if len(sys.argv) >= 9 else ("Persons", "id_3", "Grace Hopper", "Save")
     with tempfile.TemporaryDirectory() as profile:
         browser = Browser(program, profile)
         try:
@@ -112,26 +114,29 @@ def main():
             browser.load(lambda: browser.send("Page.navigate", {"url": logon_url}))
             browser.evaluate("document.querySelector('[name=id_1]').value = %s" % json.dumps(user))
             browser.load(lambda: browser.evaluate("document.querySelector('[name=id_3]').click()"))
-            link = browser.evaluate("[...document.querySelectorAll('a')].filter(a => a.textContent == 'Persons').map(a => a.href)[0] || ''")
+            links = "[...document.querySelectorAll('a')].filter(a => a.textContent == %s)" % json.dumps(link_text)
+            link = browser.evaluate(links + ".map(a => a.href)[0] || ''")
             print("menu link:", link)
             if not link:
-                print("no Persons in the menu:", browser.evaluate("document.body.innerText"))
+                print("no %s in the menu:" % link_text, browser.evaluate("document.body.innerText"))
                 return 1
-            browser.load(lambda: browser.evaluate("[...document.querySelectorAll('a')].filter(a => a.textContent == 'Persons')[0].click()"))
+            browser.load(lambda: browser.evaluate(links + "[0].click()"))
             print("names shown:", browser.evaluate("[...document.querySelectorAll('input[type=text]')].map(i => i.value).join('|')"))
             print("page text:", browser.evaluate("document.body.innerText").replace("\n", " | "))
             # Typed as a person types: the field focused, its text selected, the new text inserted.
-            browser.evaluate("const f = document.querySelector('[name=id_3]'); f.focus(); f.select();")
-            browser.send("Input.insertText", {"text": "Grace Hopper"})
-            browser.load(lambda: browser.evaluate("[...document.querySelectorAll('input[type=submit]')].filter(b => b.value == 'Save')[0].click()"))
-            print("after saving:", browser.evaluate("document.querySelector('[name=id_3]').value"))
+            field_element = "document.querySelector('[name=%s]')" % field
+            browser.evaluate("const f = %s; f.focus(); f.select();" % field_element)
+            browser.send("Input.insertText", {"text": typed})
+            browser.load(lambda: browser.evaluate("[...document.querySelectorAll('input[type=submit]')].filter(b => b.value == %s)[0].click()" % json.dumps(button)))
+            print("after saving:", browser.evaluate(field_element + ".value"))
+            print("page text after:", browser.evaluate("document.body.innerText").replace("\n", " | "))
             shot = browser.send("Page.captureScreenshot", {"format": "png"})
             with open(screenshot, "wb") as output:
                 output.write(base64.b64decode(shot["data"]))
             # The pixels: the table's rows and the field with the typed name hold dark text.
             rects = json.loads(browser.evaluate(
                 "JSON.stringify([...document.querySelectorAll('table tr')].slice(1).map(r => r.getBoundingClientRect())"
-                ".concat([document.querySelector('[name=id_3]').getBoundingClientRect()]))"))
+                ".concat([%s.getBoundingClientRect()]))" % field_element))
             for index, rect in enumerate(rects):
                 region = "%dx%d+%d+%d" % (max(1, int(rect["width"]) - 8), max(1, int(rect["height"]) - 8), int(rect["x"]) + 4, int(rect["y"]) + 4)
                 darkest = float(subprocess.run(["convert", screenshot, "-crop", region, "-colorspace", "gray", "-format", "%[fx:minima]", "info:"],

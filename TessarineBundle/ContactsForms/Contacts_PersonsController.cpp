@@ -15,6 +15,7 @@
 #include "Platform/Gui/Controls/TextField.h"
 #include "TessarineBundle/Contacts/Logic/ContactsCompanySearch.h"
 #include "TessarineBundle/Contacts/Logic/PersonCSVImport.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Person.h"
 #include "TessarineBundle/ContactsForms/ContactsExportPanel.h"
 #include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
 
@@ -84,6 +85,11 @@ Ref<Object> Contacts_PersonsController::ownValueForKey(const String& key)
     if (key.isEqualToString(&*"contacts"_s)) {
         OVDisplayGroup* persons = personDisplayGroup_.get();
         return persons ? Ref<Object>(persons->selectedObjects()) : nullptr;
+    }
+    if (key.isEqualToString(&*"records"_s)) {
+        OVDisplayGroup* persons = personDisplayGroup_.get();
+        OVEditingContext* context = persons && persons->dataSource() ? persons->dataSource()->editingContext() : nullptr;
+        return context ? Ref<Object>(Contacts_Person::companyContactsOfPersons(*context, *persons->selectedObjects())) : nullptr;
     }
     return NativeSuperController::ownValueForKey(key);
 }

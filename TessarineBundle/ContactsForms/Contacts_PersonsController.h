@@ -34,7 +34,8 @@ public:
     void setRadioMatrix(Matrix* matrix) { radioMatrix_ = matrix; }
 
 protected:
-    // "contacts": the selected persons, which the export templates list.
+    // "contacts": the selected persons, which the export templates list; "records": their
+    // memberships in companies.
     Ref<Object> ownValueForKey(const String& key) override;
 
 private:

@@ -205,8 +205,14 @@ Ref<String> WOPage::pageIdent() const
 
 const Class* WOPage::controllerClassNamed(const String& name, Object* application)
 {
+    auto modules = application ? as<Array>(nilForNull(application->valueForKey(*webText("allModules")))) : nullptr;
+    return controllerClassNamedInModules(name, modules.get());
+}
+
+const Class* WOPage::controllerClassNamedInModules(const String& name, const Array* modules)
+{
     if (!name.hasSuffix(*webText("Page")))
-        if (const Class* found = controllerClassNamed(*String::format("%@Page", &name), application))
+        if (const Class* found = controllerClassNamedInModules(*String::format("%@Page", &name), modules))
             return found;
     if (const Class* found = pageSubclassNamed(name))
         return found;
@@ -217,7 +223,6 @@ const Class* WOPage::controllerClassNamed(const String& name, Object* applicatio
         if (const Class* found = pageSubclassNamed(*lookedUp))
             return found;
     }
-    auto modules = application ? as<Array>(nilForNull(application->valueForKey(*webText("allModules")))) : nullptr;
     for (const auto& module : modules ? modules->elements() : Array::Elements {})
         if (auto moduleName = as<String>(nilForNull(module->valueForKey(*webText("name")))))
             if (const Class* found = pageSubclassNamed(*String::format("%@_%@", moduleName, lookedUp)))

@@ -109,6 +109,8 @@ public:
     // The page class of a name: N+"Page" first, N, "…page" as "…Page", then "<module>_N" for the
     // modules of the application (a TXApplication row or nil). Only subclasses of WOPage answer.
     static const Class* controllerClassNamed(const String& name, Object* application);
+    // The same among the modules given (TXModule rows or nil).
+    static const Class* controllerClassNamedInModules(const String& name, const Array* modules);
 
     // Class-level state of the web thread.
     static void setDefaultFormAction(const String* action);

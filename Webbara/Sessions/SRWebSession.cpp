@@ -5,6 +5,7 @@
 #include "Baserik/Translations/SRInfoCenter.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/FormContexts/OVFormContext.h"
+#include "Entavo/MetaObjects/TXModule.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -23,6 +24,16 @@
 DEFINE_CLASS(SRWebSession, Object, );
 
 namespace {
+
+// A row's page class is looked up among its own module and that module's super modules, so the
+// class of one module's page never shows another module's page of the same name; a row without
+// module looks among the application's modules.
+const Class* pageClassOfRow(OVObject& row, const String& name, Object* application)
+{
+    if (auto module = as<TXModule>(nilForNull(row.valueForKey(*webText("backTo_TXModule_pages")))))
+        return WOPage::controllerClassNamedInModules(name, module->superModulesIncludingSelf().get());
+    return WOPage::controllerClassNamed(name, application);
+}
 
 Ref<String>& defaultTemplateText()
 {
@@ -388,7 +399,7 @@ WOPage* SRWebSession::pageForIdentifier(const String& identifier, const String* 
         return nullptr;
     }
     Ref<String> name = rowText(*row, "name");
-    const Class* pageClass = name ? WOPage::controllerClassNamed(*name, formContext_->loadedApplication().get()) : nullptr;
+    const Class* pageClass = name ? pageClassOfRow(*row, *name, formContext_->loadedApplication().get()) : nullptr;
     Ref<WOPage> page;
     if (pageClass) {
         page = WOPage::pageOfClass(*pageClass, formContext_.get(), pageTemplate, formAction);

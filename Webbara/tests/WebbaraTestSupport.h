@@ -56,6 +56,12 @@ inline std::string htmlFaults(const std::string& html)
 // The text a browser shows of the fragment, attribute values as "@name=value" lines.
 inline std::string browserText(const std::string& html) { return runHTMLChecker("text", html); }
 
+// Whether python3's HTML reader finds the text field of the name holding the value.
+inline bool showsField(const std::string& page, const char* name, const char* value)
+{
+    return browserText(page).find(std::string("@name=") + name + "\n\n@value=" + value + "\n") != std::string::npos;
+}
+
 // The same for several fragments in one run of the checker.
 inline std::vector<std::string> browserTexts(const std::vector<std::string>& fragments)
 {

@@ -18,10 +18,9 @@
 #include "Platform/Core/Values/Number.h"
 #include "TessarineBundle/Contacts/Logic/ContactsFileSearch.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
+#include "TessarineBundle/Contacts/Logic/ContactsWebPages.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_File.h"
 #include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
-#include "Webbara/HTML/SRMarkupCarrier.h"
-#include "Webbara/Sessions/SRWebSession.h"
 
 #include <string>
 
@@ -102,18 +101,6 @@ Ref<String> Contacts_FileDepotPage::downloadNameOfFile(OVObject& file)
     return String::withUTF8(name);
 }
 
-OVDisplayGroup* Contacts_FileDepotPage::displayGroupOfOutlet(const char* outlet) const
-{
-    auto ident = identForOutlet(*String::withUTF8(outlet));
-    return markupCarrier() && ident ? markupCarrier()->displayGroupForIdent(ident.get()) : nullptr;
-}
-
-OVObject* Contacts_FileDepotPage::databaseUser() const
-{
-    auto* webSession = as<SRWebSession>(session());
-    return webSession && webSession->logOnKind() == SRWebSession::LogOnKind::databaseUser ? webSession->databaseUser() : nullptr;
-}
-
 Ref<Dictionary> Contacts_FileDepotPage::message(const char* ident, const String& name, const Dictionary* sessionInfo)
 {
     return pageWithMessage(*contactsMessage(ident, {&name}), sessionInfo, nullptr);
@@ -124,7 +111,7 @@ Ref<Dictionary> Contacts_FileDepotPage::processSessionInfo(const Dictionary* ses
     Ref<Dictionary> response = WOPage::processSessionInfo(sessionInfo, userInfo, populateValuesAndPerformActions);
     if (!fetch_ && !download_ && !upload_)
         return response;
-    if (!databaseUser()) {
+    if (!databaseUserOfPage(*this)) {
         fetch_ = download_ = upload_ = false;
         return pageWithMessage(*contactsMessage("Contacts_FileDepotStaffOnly"), sessionInfo, nullptr);
     }
@@ -140,8 +127,8 @@ Ref<Dictionary> Contacts_FileDepotPage::fetchFiles(const Dictionary* sessionInfo
     fetch_ = false;
     auto seekIdent = identForOutlet(*"seekField"_s);
     auto* text = sessionInfo && seekIdent ? as<String>(sessionInfo->objectForKey(*seekIdent)) : nullptr;
-    OVDisplayGroup* categories = displayGroupOfOutlet("categoryDisplayGroup");
-    OVDisplayGroup* files = displayGroupOfOutlet("fileDisplayGroup");
+    OVDisplayGroup* categories = displayGroupOfOutlet(*this, "categoryDisplayGroup");
+    OVDisplayGroup* files = displayGroupOfOutlet(*this, "fileDisplayGroup");
     auto* category = categories ? as<OVObject>(categories->selectedObject()) : nullptr;
     const bool hasText = text && text->length() > 0;
     if (files && files->dataSource() && (category || hasText)) {
@@ -161,12 +148,12 @@ Ref<Dictionary> Contacts_FileDepotPage::fetchFiles(const Dictionary* sessionInfo
 Ref<Dictionary> Contacts_FileDepotPage::downloadSelectedFile(const Dictionary* sessionInfo)
 {
     download_ = false;
-    OVDisplayGroup* files = displayGroupOfOutlet("fileDisplayGroup");
+    OVDisplayGroup* files = displayGroupOfOutlet(*this, "fileDisplayGroup");
     auto* file = files ? as<OVObject>(files->selectedObject()) : nullptr;
     if (!file)
         return WOPage::processSessionInfo(sessionInfo, nullptr, false);
     Ref<Number> key = as<Number>(nilForNull(file->primaryKey()));
-    auto username = as<String>(nilForNull(databaseUser()->valueForKey(*"username"_s)));
+    auto username = as<String>(nilForNull(databaseUserOfPage(*this)->valueForKey(*"username"_s)));
     Ref<Data> contents;
     try {
         contents = key && username ? Contacts_File::blobManager().getContentsWithFileId(*key, *username) : nullptr;
@@ -182,7 +169,7 @@ Ref<Dictionary> Contacts_FileDepotPage::downloadSelectedFile(const Dictionary* s
 Ref<Dictionary> Contacts_FileDepotPage::uploadFile(const Dictionary* sessionInfo, const Ref<Dictionary>& response)
 {
     upload_ = false;
-    OVDisplayGroup* files = displayGroupOfOutlet("fileDisplayGroup");
+    OVDisplayGroup* files = displayGroupOfOutlet(*this, "fileDisplayGroup");
     OVEditingContext* context = files && files->dataSource() ? files->dataSource()->editingContext() : nullptr;
     auto uploadIdent = identForOutlet(*"uploadFileField"_s);
     auto* posted = sessionInfo && uploadIdent ? as<Dictionary>(sessionInfo->objectForKey(*uploadIdent)) : nullptr;
@@ -191,7 +178,7 @@ Ref<Dictionary> Contacts_FileDepotPage::uploadFile(const Dictionary* sessionInfo
     const Ref<String> name = String::withUTF8(uploaded);
     if (!context || !data || data->length() == 0)
         return message("Contacts_53", *name, sessionInfo);
-    OVObject* user = databaseUser();
+    OVObject* user = databaseUserOfPage(*this);
     SRBlobServiceClient& service = Contacts_File::blobManager();
     auto write = [&](OVObject& file) {
         auto externalName = as<String>(nilForNull(file.valueForKey(*"externalName"_s)));

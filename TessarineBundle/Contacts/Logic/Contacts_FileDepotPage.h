@@ -2,7 +2,6 @@
 
 #include "Webbara/Pages/WOPage.h"
 
-class OVDisplayGroup;
 class OVObject;
 
 // The file depot on the web: the stored files found by a text in their file name and by category,
@@ -27,8 +26,6 @@ public:
     static Ref<String> downloadNameOfFile(OVObject& file);
 
 private:
-    OVDisplayGroup* displayGroupOfOutlet(const char* outlet) const;
-    OVObject* databaseUser() const;
     Ref<Dictionary> fetchFiles(const Dictionary* sessionInfo, Object* userInfo);
     Ref<Dictionary> downloadSelectedFile(const Dictionary* sessionInfo);
     Ref<Dictionary> uploadFile(const Dictionary* sessionInfo, const Ref<Dictionary>& response);

@@ -1,9 +1,11 @@
 #include "TessarineBundle/Contacts/Logic/Contacts_Person.h"
 
+#include "Baserik/Dates/SRSortOrdering.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
@@ -112,4 +114,19 @@ void Contacts_Person::didChangeProperty(const String& key, OVObject& person)
             });
     }
     Contacts_Contact::didChangeProperty(key, person);
+}
+
+Ref<Array> Contacts_Person::companyContactsOfPersons(OVEditingContext& context, const Array& persons)
+{
+    auto keys = MutableArray::array();
+    for (const auto& person : persons)
+        if (auto* stored = as<OVObject>(person.get()); stored && stored->primaryKey())
+            keys->addObject(stored->primaryKey().get());
+    if (keys->isEmpty())
+        return Array::array();
+    auto memberships = context.objectsWithFetchSpecification(
+        *OVFetchSpecification::fetchSpecificationWithEntityName(&*"Contacts_CompanyContact"_s, OVInQualifier::qualifierWithKey(*"personId"_s, keys), nullptr));
+    auto byCompany = Array::withObjects({SRSortOrdering::sortOrderingWithKey(*"backTo_Company_company_contacts.companyIdent"_s, true),
+        SRSortOrdering::sortOrderingWithKey(*"backTo_Company_company_contacts.name"_s, true)});
+    return sortedArrayUsingSortOrderings(memberships ? *memberships : *Array::array(), byCompany.get());
 }

@@ -24,4 +24,7 @@ public:
 
     // "last, first", or the one of them present; nil without either.
     static Ref<String> sortName(OVObject& person);
+    // The memberships in companies of the persons (stored ones, fetched in the context), ordered
+    // by their company's identifier and then its name.
+    static Ref<Array> companyContactsOfPersons(OVEditingContext& context, const Array& persons);
 };

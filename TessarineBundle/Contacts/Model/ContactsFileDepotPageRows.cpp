@@ -5,7 +5,6 @@
 #include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
 #include "TessarineBundle/Contacts/Model/ContactsMetaRows.h"
 
-#include <string>
 #include <tuple>
 
 namespace {
@@ -44,8 +43,7 @@ constexpr const char* fileDepotPageBody = R"(name = FileDepot; title = "File Dep
 
 void addFileDepotPageRows(ContactsMetaRows& rows)
 {
-    const std::string description = std::string("{ identifier = \"") + ContactsFormIdentifiers::fileDepotPage + "\"; " + fileDepotPageBody;
-    rows.addPage("FileDepot", ContactsFormIdentifiers::fileDepotPage, description.c_str());
+    rows.addPage("FileDepot", ContactsFormIdentifiers::fileDepotPage, fileDepotPageBody);
     for (auto [key, english, german] : {std::tuple {"Download", "Download", "Herunterladen"}, {"Upload", "Upload", "Hochladen"}, {"File:", "File:", "Datei:"}})
         rows.addTranslation(key, english, german);
 }

@@ -54,7 +54,8 @@ void ContactsMetaRows::addPage(const char* name, const char* identifier, const c
     setRowValue(*page, "identifier", rowText(identifier));
     setRowValue(*page, "kind", Number::numberWithInt(1));
     module().addObjectToBothSidesOfRelationshipWithKey(page.get(), *rowText("pages"));
-    descriptions_->setObjectForKey(normalizedDescription(description).get(), identifier);
+    const std::string whole = std::string("{ identifier = \"") + identifier + "\"; " + description;
+    descriptions_->setObjectForKey(normalizedDescription(whole.c_str()).get(), identifier);
 }
 
 std::string editableListForm(const char* identifier, const char* name, const char* size, const char* entityName, const char* tableRect,

@@ -22,7 +22,7 @@ public:
     // property-list text.
     void addForm(const char* name, const char* identifier, const char* description, const char* menuGroup = "Contacts");
     // A web page of the module (kind 1, granted to every user at log-on); its form is the
-    // property-list text.
+    // property-list text after its identifier (from "name = ...").
     void addPage(const char* name, const char* identifier, const char* description);
     // The designated viewer of the class.
     void addViewer(TXClass& shown, const char* name, const char* identification, const char* description);
@@ -84,3 +84,9 @@ void addFileDepotPageRows(ContactsMetaRows& rows);
 void addContactVehicleKindRows(ContactsMetaRows& rows);
 // The calendar exchange's texts and switch; after the vehicle kinds.
 void addCalendarExchangeRows(ContactsMetaRows& rows);
+// The persons' web pages; after all other rows.
+void addPersonPageRows(ContactsMetaRows& rows);
+// The companies' identifiers; after all other rows.
+void addCompanyIdentRows(ContactsMetaRows& rows);
+// The lists of the memberships' roles and person categories; after all other rows.
+void addRoleAndPersonCategoryForms(ContactsMetaRows& rows);

@@ -86,3 +86,20 @@ void addPersonManagerRows(ContactsMetaRows& rows)
              {"Correct news", "Correct news", "News korrigieren"}, {"Remove news", "Remove news", "News abbestellen"}})
         rows.addTranslation(key, english, german);
 }
+
+void addCompanyIdentRows(ContactsMetaRows& rows)
+{
+    // A company's own identifier, by which a person's memberships are listed in the exports.
+    rows.addAttributes(rows.classNamed("Company"), {{"companyIdent", "String"}});
+}
+
+void addRoleAndPersonCategoryForms(ContactsMetaRows& rows)
+{
+    constexpr const char* nameColumn = "{ key = name; label = Name; width = 300; editable = 1; }";
+    rows.addForm("Roles", ContactsFormIdentifiers::contactRoles,
+        editableListForm(ContactsFormIdentifiers::contactRoles, "Roles", "340,300", "Contacts_ContactRole", "0,0,320,200", nameColumn).c_str());
+    rows.addForm("Person Categories", ContactsFormIdentifiers::personCategories,
+        editableListForm(ContactsFormIdentifiers::personCategories, "Person Categories", "340,300", "Contacts_PersonCategory", "0,0,320,200", nameColumn)
+            .c_str());
+    rows.addTranslation("Person Categories", "Person Categories", "Personenkategorien");
+}

@@ -44,6 +44,9 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addFileDepotPageRows(rows);
     addContactVehicleKindRows(rows);
     addCalendarExchangeRows(rows);
+    addPersonPageRows(rows);
+    addCompanyIdentRows(rows);
+    addRoleAndPersonCategoryForms(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 
