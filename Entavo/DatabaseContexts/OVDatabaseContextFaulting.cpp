@@ -1,6 +1,7 @@
 // Filling relationships and invalid objects of a database editing context, one select for many
 // objects: a relationship is filled for the objects fetched together with the asking one (up to
-// 100 for to-many, 2000 for to-one relationships), invalid objects are read a hundred at a time.
+// 100 for to-many, 2000 for to-one relationships, more while the read filter checks a fetch),
+// invalid objects are read a hundred at a time.
 
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 
@@ -24,6 +25,7 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -121,7 +123,8 @@ void OVDatabaseEditingContext::validateRelationCarrier(OVRelationCarrier& carrie
         OVEntity* table = object.entity() ? tableOrRootEntity(*object.entity()) : nullptr;
         if (!table)
             SRLog("Ups: object %@ has neither table nor root entity", &object);
-        const size_t limit = faultsToFire ? static_cast<size_t>(faultsToFire->intValue()) : root->isToMany() ? ToManyBatchLimit : ToOneBatchLimit;
+        const size_t limit = faultsToFire ? static_cast<size_t>(faultsToFire->intValue())
+                                          : std::max(root->isToMany() ? ToManyBatchLimit : ToOneBatchLimit, readFilterBatchLimit_);
         if (table)
             masters = mastersToValidate(carrier.fetchIdent(), key, *table, limit);
         if (masters->indexOfObjectIdenticalTo(&object) == NotFound)

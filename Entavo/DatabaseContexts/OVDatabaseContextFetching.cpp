@@ -157,9 +157,10 @@ Ref<Array> OVDatabaseEditingContext::objectsWithFetchSpecificationFetchMode(OVFe
         }
     } else {
         initiateAutoRollback();
-        fetchRowsForEntity(*entity, fetchSpecification, *result);
-        setObjectsForFetchIdent(*result, fetchCounter(), *entity);
+        const uint32_t fetchIdent = fetchCounter();
         advanceFetchCounter();
+        fetchRowsForEntity(*entity, fetchSpecification, *result, fetchIdent);
+        setObjectsForFetchIdent(*result, fetchIdent, *entity);
         for (const Ref<Array> fetched = Array::withElements(result->elements()); const auto& object : *fetched)
             static_cast<OVObject*>(object.get())->awakeFromFetchInEditingContextCall(*this);
         auto* keyValue = dynamic_cast<OVKeyValueQualifier*>(qualifier.get());
@@ -239,6 +240,10 @@ Ref<Array> OVDatabaseEditingContext::filteredByReadRights(Array& objects)
     auto user = readingUser();
     if (!user)
         return Ref<Array>(&objects);
+    // The privilege rows the check reads are filled for the whole list in a few selects, not a
+    // hundred objects a select (the IN list stays well below SQLite's limit of bound values).
+    constexpr size_t mostObjectsPerSelect = 3000;
+    TemporaryChange wideBatches(readFilterBatchLimit_, std::min(objects.count(), mostObjectsPerSelect));
     auto readable = MutableArray::array();
     for (const auto& element : objects) {
         auto* object = as<OVObject>(element.get());

@@ -58,9 +58,9 @@ Object* OVDatabaseEditingContext::application()
     return applicationID_ ? objectForObjectID(*applicationID_).get() : nullptr;
 }
 
-void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpecification& fetchSpecification, MutableArray& result)
+void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpecification& fetchSpecification, MutableArray& result, uint32_t fetchIdent)
 {
-    fetchRowsForEntity(entity, fetchSpecification, result, accessTypeOfEntity(entity));
+    fetchRowsForEntity(entity, fetchSpecification, result, accessTypeOfEntity(entity), fetchIdent);
 }
 
 // A class id of fetched rows with the name and entity it stands for.
@@ -100,14 +100,14 @@ struct OVDatabaseEditingContext::FetchedRows {
 };
 
 void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpecification& fetchSpecification, MutableArray& result,
-    int accessType)
+    int accessType, uint32_t fetchIdent)
 {
     auto* metaClass = entity.txclass();
     const int32_t fetchLimit = metaClass && metaClass->shouldBeSubclassOfTXObject() ? fetchSpecification.fetchLimit() : 0;
     if (!entity.tableEntity() && !entity.name()->isEqualToASCII("TXObject")) {
         for (const auto& subEntity : entity.subEntities()) {
             SRLog("Going for subEntity %@ ...", subEntity->name());
-            fetchRowsForEntity(*subEntity, fetchSpecification, result, accessType);
+            fetchRowsForEntity(*subEntity, fetchSpecification, result, accessType, fetchIdent);
         }
     }
     Ref<Object> app = accessType == 0 || accessType == 2 ? Ref<Object>(application()) : nullptr;
@@ -128,7 +128,7 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
     Ref<OVQualifier> qualifier = fetchSpecification.qualifier();
     FetchedRows rows {accessType, *statementEntity, OVEntityManager::manager().identifierForEntity(statementEntity),
         beginsWithTXObject(statementEntity->name().get()), accessType == 1 ? -1 : classIdColumn(record.attributes), false, *channel,
-        record.attributes, entity.tableEntity() != nullptr, qualifier.get(), fetchCounter(), app.get(), {}, {}};
+        record.attributes, entity.tableEntity() != nullptr, qualifier.get(), fetchIdent, app.get(), {}, {}};
 
     // Rows the channel decodes as it reads them are not imported again; other channels' rows are
     // imported value by value. A row of a plain entity that refreshes a registered object without
@@ -192,7 +192,7 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
         }
     channel->finalizeFetch();
     if (accessType == 2)
-        fetchRowsOfFetchedFaults();
+        fetchRowsOfFetchedFaults(fetchIdent);
 }
 
 Ref<OVSQLExpression> OVDatabaseEditingContext::runFetchSelect(OVEntity& entity, OVFetchSpecification& fetchSpecification,
@@ -242,6 +242,11 @@ OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const
     if (!known)
         known = insertedObject(identity);
     if (known) {
+        // An invalidated object (a refetch dropped its relationships) fills them again together
+        // with the objects of the fetch that reads it again: its first fetch's were filled long
+        // ago, and it would fill them alone.
+        if (!known->isValid())
+            known->setFetchIdent(rows.fetchIdent);
         // Unsaved changes win over the row; the object answers by its values in memory.
         if (updatedObjects_->objectForKey(identity))
             return !rows.qualifier || rows.qualifier->evaluateWithObject(known) ? known : nullptr;
@@ -286,7 +291,7 @@ OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const
     return object.get();
 }
 
-void OVDatabaseEditingContext::fetchRowsOfFetchedFaults()
+void OVDatabaseEditingContext::fetchRowsOfFetchedFaults(uint32_t fetchIdent)
 {
     for (const Ref<Dictionary> faultLists = Dictionary::withEntries(fetchedFaultsDic_->entries()); const auto& [name, faults] : *faultLists) {
         auto* tableName = static_cast<String*>(name.get());
@@ -298,7 +303,7 @@ void OVDatabaseEditingContext::fetchRowsOfFetchedFaults()
         auto second = OVFetchSpecification::fetchSpecificationWithEntityName(tableName,
             OVInQualifier::qualifierWithKey(*"txobjectId"_s, Ref<Array>(as<Array>(keys.get()))), nullptr);
         auto scratch = MutableArray::array();
-        fetchRowsForEntity(*tableEntity, *second, *scratch, 3);
+        fetchRowsForEntity(*tableEntity, *second, *scratch, 3, fetchIdent);
     }
 }
 

@@ -132,10 +132,12 @@ public:
     // Fetching (OVDatabaseContextFetching.cpp, OVDatabaseContextRows.cpp) -------------------------
     Ref<Array> objectsWithFetchSpecificationFetchMode(OVFetchSpecification& fetchSpecification,
         bool includeInsertion, int fetchMode) override;
-    void fetchRowsForEntity(OVEntity& entity, OVFetchSpecification& fetchSpecification, MutableArray& result);
+    // The fetch ident is the fetch's own, taken before its select runs: fetches made while its
+    // rows are read (class names, the application) take later ones.
+    void fetchRowsForEntity(OVEntity& entity, OVFetchSpecification& fetchSpecification, MutableArray& result, uint32_t fetchIdent);
     // Access types: 0 meta-derived rows confined to their class ids, 1 plain rows, 2 rows of the
     // common meta-object table as faults, 3 the second select that fills those faults.
-    void fetchRowsForEntity(OVEntity& entity, OVFetchSpecification& fetchSpecification, MutableArray& result, int accessType);
+    void fetchRowsForEntity(OVEntity& entity, OVFetchSpecification& fetchSpecification, MutableArray& result, int accessType, uint32_t fetchIdent);
     // Raises when the select found more rows than the limit (0: no limit).
     void checkLimitAfterFetchOfEntity(OVEntity& entity, int32_t fetchLimit, const String& statement, size_t rowCount);
     Ref<OVObject> objectForObjectIDFetchMode(const OVObjectID& objectID, int fetchMode) override;
@@ -429,7 +431,7 @@ private:
     const FetchedClass& concreteClassOfRows(FetchedRows& rows, const Number& classId);
     // The second select per table that fills the faults a fetch of the common meta-object table
     // made.
-    void fetchRowsOfFetchedFaults();
+    void fetchRowsOfFetchedFaults(uint32_t fetchIdent);
 
     // Appends the element to the list under the key, made when missing.
     static void addToListUnderKey(MutableDictionary& lists, Object& key, Object* element);
@@ -529,6 +531,9 @@ private:
     OVObject* requestingUser_ = nullptr;
     Ref<OVObject> actingUser_;
     bool lookingUpReadingUser_ = false;
+    // While the read filter checks a list: the relationships it reads are filled for up to this
+    // many objects of their fetch at once (the filter reads them of nearly every object anyway).
+    size_t readFilterBatchLimit_ = 0;
     Ref<MutableDictionary> blobCacheDic_;
     // Owner identity → relationship key → {"add", "remove"} sets of destinations.
     Ref<MutableDictionary> flattenedModifications_;

@@ -476,6 +476,32 @@ TEST_F(DatabaseContextTest, BatchLoadingOfRelationshipsSurvivesASave)
     EXPECT_LE(statements.selectsFrom("TEST_LINE"), 3u);
 }
 
+// A refetch drops every relationship: the fetch that reads the objects again fills them anew in
+// batches, not object by object as the first fetch's filled batches would leave them.
+TEST_F(DatabaseContextTest, ARefetchedListFillsItsRelationshipsInBatchesAgain)
+{
+    storeArticlesWithOneLineEach(250);
+    auto linesOfAll = [&](const Array& articles) {
+        std::vector<long long> keys;
+        for (const auto& object : articles)
+            for (long long key : keysOf(as<Array>(object->valueForKey(*text("lines"))).get()))
+                keys.push_back(key);
+        return keys;
+    };
+    const auto before = linesOfAll(*fetch("Test_Article"));
+    ASSERT_EQ(before.size(), 250u);
+    runSQL(*file, "UPDATE TEST_LINE SET ARTICLEID = 1 WHERE ID = 1250");
+    context->refetch();
+    auto articles = fetch("Test_Article");
+    StatementLog statements;
+    auto after = linesOfAll(*articles);
+    EXPECT_EQ(statements.selectsFrom("TEST_LINE"), 3u);
+    EXPECT_EQ(after.size(), 250u);
+    EXPECT_EQ(keysOf(as<Array>(static_cast<OVObject*>(articles->objectAtIndex(0))->valueForKey(*text("lines"))).get()),
+        (std::vector<long long> {1001, 1250}))
+        << "the lines as stored now";
+}
+
 TEST_F(DatabaseContextTest, ARelationshipFiringOneFaultFetchesForTheAskingObjectAlone)
 {
     runSQL(*file, "INSERT INTO TEST_ARTICLE (ID) VALUES (1), (2), (3); INSERT INTO TEST_LINE (ID, ARTICLEID) VALUES (10, 1), (20, 2), (21, 2);");

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 class ContactsFileAccessCheck : public ContactsLoggedOnTest {};
 
@@ -77,6 +79,39 @@ TEST_F(ContactsFileAccessCheck, ListsEachReadableFileOnceByOwnerGrantAndReadBits
     EXPECT_EQ(namesFor(*ben, onlyLetters.get()), (std::vector<std::string> {"bens", "group-read", "group-read-of-others", "group-update-only",
                                                      "others-read", "own-and-others-read", "unguarded"}))
         << "the owner sees his own files whatever their bits";
+}
+
+// The read filter asks the privilege rows of nearly every guarded file it checks: it reads them
+// for the whole list in one select per kind of row, not a hundred files a select.
+TEST_F(ContactsFileAccessCheck, ReadsThePrivilegeRowsOfManyFilesInFewSelects)
+{
+    auto anna = insertRow(*context, "_User_", {{"username", text("ANNA")}});
+    auto ben = insertRow(*context, "_User_", {{"username", text("BEN")}});
+    constexpr int fileCount = 450;
+    std::vector<std::string> granted;
+    for (int number = 0; number < fileCount; ++number) {
+        const std::string name = "bens-" + std::to_string(number);
+        auto file = insertRow(*context, "Contacts_File", {{"name", text(name.c_str())}, {"owner", ben}, {"privileges", Number::numberWithInt(448)}});
+        if (number % 3 == 0) {
+            auto row = insertRow(*context, "Contacts_FilePrivilege", {{"user", anna}, {"accesslevel", Number::numberWithInt(0)}});
+            file->addObjectToBothSidesOfRelationshipWithKey(row.get(), *text("filePrivileges"));
+            granted.push_back(name);
+        }
+    }
+    context->saveChanges();
+    context->refetch();
+
+    const uint32_t before = context->fetchCounter();
+    const Ref<Array> found = contactsFilesReadableByUser(*context, *anna, nullptr);
+    const uint32_t fetches = context->fetchCounter() - before;
+    std::vector<std::string> names;
+    for (const auto& file : *found)
+        names.push_back(textOfValue(file->valueForKey(*text("name")).get()));
+    std::sort(names.begin(), names.end());
+    std::sort(granted.begin(), granted.end());
+    EXPECT_EQ(names, granted);
+    // Twenty when the file and object privilege rows were read for a hundred files a select.
+    EXPECT_LE(fetches, 12u);
 }
 
 // Forms → Files → Access Check: the chosen user's files of the selected category, exported as
