@@ -70,7 +70,8 @@ public:
     ServiceProcess(const ServiceProcess&) = delete;
     ServiceProcess& operator=(const ServiceProcess&) = delete;
 
-    // The bound port; 0 when the program did not start within ten seconds.
+    // The bound port; 0 when the program did not start within thirty seconds (a loaded machine
+    // starts a sanitized service slowly).
     int port() const { return port_; }
     const std::filesystem::path& folder() const { return folder_; }
     // The running program's process id; 0 when it does not run.
@@ -118,7 +119,7 @@ private:
             port_ = 0;
             return;
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline && task_->isRunning()) {
             int port = 0;
             if (std::ifstream(portFile) >> port) {
@@ -127,7 +128,7 @@ private:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        std::fprintf(stderr, "%s did not report its port within ten seconds\n", program_.c_str());
+        std::fprintf(stderr, "%s did not report its port within thirty seconds\n", program_.c_str());
         port_ = 0;
     }
 

@@ -168,7 +168,7 @@ TEST(ProjectInspectorPanel, TheSearchFolderComesFromTheAnsweredOpenPanel)
         panel->setNameFieldStringValue(*"Frameworks"_s);
         panel->ok(nullptr);
     });
-    auto safety = after(5, ModalPanelRunLoopMode, [] { Application::sharedApplication().stopModalWithCode(0); });
+    auto safety = modalRunGuard(0);
     inspector->addFrameworkSearchFolder();
     safety->invalidate();
     EXPECT_EQ(folderNames(*inspector), std::vector<std::string> {(folder.path / "Frameworks").string()});
@@ -278,7 +278,7 @@ TEST(SaveModifiedFilesPanel, TheButtonsAnswerTheirCodesAndTheCloseBoxZero)
     };
     for (const Case& c : cases) {
         auto answer = after(0.05, ModalPanelRunLoopMode, [&] { c.answer(*panel); });
-        auto safety = after(5, ModalPanelRunLoopMode, [] { Application::sharedApplication().stopModalWithCode(99); });
+        auto safety = modalRunGuard(99);
         EXPECT_EQ(panel->openModal(), c.code) << c.how;
         safety->invalidate();
         EXPECT_FALSE(panel->window()->isVisible()) << c.how;

@@ -58,7 +58,7 @@ TEST(AlertPanel, EachGivenTitleMakesAButtonAnsweredInTheClassicCodes)
                 button->click();
         });
         // Nobody answered within the time: the run ends with a code no button has.
-        auto safety = after(10, ModalPanelRunLoopMode, [&] { application.stopModalWithCode(99); });
+        auto safety = modalRunGuard(99);
         long response = SRRunAlertPanel(&*"Save the changes?"_s, &*"They are lost otherwise."_s, textOrNil(c.defaultButton).get(),
             textOrNil(c.alternateButton).get(), textOrNil(c.otherButton).get());
         safety->invalidate();

@@ -60,7 +60,7 @@ protected:
             else
                 application.stopModalWithCode(99);
         });
-        auto safety = after(10, ModalPanelRunLoopMode, [&] { application.stopModalWithCode(99); });
+        auto safety = modalRunGuard(99);
         bool answered = connection->windowShouldClose(nullptr);
         safety->invalidate();
         return answered;
@@ -100,7 +100,7 @@ TEST_F(ConnectionWindowsTest, EscapeOnTheUnsavedChangesQuestionKeepsTheFormAndSa
             if (Window* question = application.keyWindow(); question && question != edited->mainWin())
                 each.dismiss(*question);
         });
-        auto safety = after(10, ModalPanelRunLoopMode, [&] { application.stopModalWithCode(99); });
+        auto safety = modalRunGuard(99);
         EXPECT_FALSE(edited->windowShouldClose(edited->mainWin())) << each.how;
         safety->invalidate();
         EXPECT_TRUE(edited->mainWin()->isVisible()) << each.how;

@@ -73,7 +73,7 @@ public:
             if (QPushButton* button = visiblePushButtonTitled(title.c_str()))
                 button->click();
         });
-        safety_ = after(5, ModalPanelRunLoopMode, [] { Application::sharedApplication().stopModalWithCode(99); });
+        safety_ = modalRunGuard(99);
     }
     ~AlertAnswer()
     {

@@ -142,7 +142,7 @@ TEST(WindowController, ClosingIsRefusedAtFirstAndAsksBeforeUnsavedEditsGo)
             else
                 application.stopModalWithCode(99);
         });
-        auto safety = after(10, ModalPanelRunLoopMode, [&] { application.stopModalWithCode(99); });
+        auto safety = modalRunGuard(99);
         EXPECT_EQ(controller->windowShouldClose(window.get()), c.closes);
         safety->invalidate();
         SRErrorManager::setOutputStep(nullptr);

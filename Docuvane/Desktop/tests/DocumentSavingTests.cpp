@@ -114,7 +114,7 @@ protected:
             panel->setNameFieldStringValue(*path->lastPathComponent());
             panel->ok(nullptr);
         });
-        auto safety = after(5, ModalPanelRunLoopMode, [] { Application::sharedApplication().stopModalWithCode(0); });
+        auto safety = modalRunGuard(0);
         command();
         safety->invalidate();
     }

@@ -156,6 +156,11 @@ Ref<Timer> after(double seconds, const Key& mode, std::function<void()> block)
     return timer;
 }
 
+Ref<Timer> modalRunGuard(long code)
+{
+    return after(60, ModalPanelRunLoopMode, [code] { Application::sharedApplication().stopModalWithCode(code); });
+}
+
 std::optional<QPointF> menuBarTitlePosition(Window& window, const QString& title)
 {
     QMenuBar* bar = menuBarOfWindow(window);

@@ -23,6 +23,10 @@ class Window;
 
 // Schedules a block in the mode; the timer is kept until the test ends.
 Ref<Timer> after(double seconds, const Key& mode, std::function<void()> block);
+// Ends the current modal run with the code should the test's own input never end it; long enough
+// for a loaded machine, where opening a panel alone can take seconds. Invalidate it once the run
+// returns.
+Ref<Timer> modalRunGuard(long code);
 
 // Runs passes of the main run loop until the condition holds or the seconds ran out; answers the
 // condition.

@@ -157,7 +157,7 @@ TEST(AlertPanels, DismissingAnAlertAnswersItsCancelButtonAndButtonsAnswerTheirOw
             c.answer(*alert);
         });
         // Nobody answers within the time: the test ends the run with a code no button has.
-        auto safety = after(5, ModalPanelRunLoopMode, [&] { application.stopModalWithCode(99); });
+        auto safety = modalRunGuard(99);
         long answer = runAlertPanel(&*"Warning"_s, &*"Delete the rows?"_s, &*"Cancel"_s, &*"Delete"_s, &*"Keep"_s, c.cancelButton);
         safety->invalidate();
         EXPECT_EQ(answer, c.expected);

@@ -59,7 +59,7 @@ TEST(SavePanels, AnsweredFromATimerTheyAppendTheRequiredTypeOrAnswerCancel)
             else
                 panel->cancel(nullptr);
         });
-        auto safety = after(5, ModalPanelRunLoopMode, [] { Application::sharedApplication().stopModalWithCode(99); });
+        auto safety = modalRunGuard(99);
         EXPECT_EQ(panel->runModalForDirectoryFile(folder.text().get(), nullptr), c.expectedAnswer) << c.typed;
         safety->invalidate();
         if (c.expectedName)
@@ -86,7 +86,7 @@ TEST(SavePanels, AnExistingFileIsReplacedOnlyWhenThePersonAgrees)
         happenings.push_back(Application::sharedApplication().modalWindow() == panel.get() ? "still open" : "closed");
         panel->cancel(nullptr);
     });
-    auto safety = after(5, ModalPanelRunLoopMode, [] { Application::sharedApplication().stopModalWithCode(99); });
+    auto safety = modalRunGuard(99);
     EXPECT_EQ(panel->runModalForDirectoryFile(folder.text().get(), nullptr), 0);
     safety->invalidate();
     EXPECT_EQ(happenings, (std::vector<std::string> {"asked", "still open"}));
@@ -112,7 +112,7 @@ TEST(SavePanels, TheNameTypedAsThePanelOpensIsTheOneSaved)
             postKey(*panel, Qt::Key_Return, Qt::NoModifier, "\r");
             postKey(*panel, Qt::Key_Return, Qt::NoModifier, "\r", true);
         });
-        auto safety = after(5, ModalPanelRunLoopMode, [] { Application::sharedApplication().stopModalWithCode(99); });
+        auto safety = modalRunGuard(99);
         EXPECT_EQ(panel->runModalForDirectoryFile(folder.text().get(), nullptr), 1) << c.expectedName;
         safety->invalidate();
         EXPECT_EQ(panel->filename()->utf8(), (folder.path / c.expectedName).string());
