@@ -183,7 +183,10 @@ Ref<Array> OVDatabaseEditingContext::updateStatementsForChanges(const Dictionary
         auto* key = as<String>(element.get());
         if (!key)
             continue;
-        if (auto attribute = entity->findAttributeNamed(*key)) {
+        if (auto found = entity->findAttributeNamed(*key)) {
+            // A class declaring an attribute of an ancestor again without a column of its own (the
+            // privileges of every object) keeps it in the ancestor's column, as the INSERT does.
+            OVAttribute* attribute = found->hasOwnColumn() ? found.get() : found->rootAttribute();
             Ref<Object> written = channel->writeValue(values.objectForKey(*key), *attribute);
             if (!written) {
                 SRLog("key %@ --> writeValue %@ value %@", key, written.get(), values.objectForKey(*key));

@@ -266,6 +266,11 @@ OVAttribute* OVAttribute::rootAttribute()
     return root;
 }
 
+bool OVAttribute::hasOwnColumn()
+{
+    return isPrimaryKey() || isForeignKey() || (rootAttribute() == this && (!isDerived() || isCached()));
+}
+
 Ref<Dictionary> OVAttribute::propertyList()
 {
     auto list = MutableDictionary::dictionary();

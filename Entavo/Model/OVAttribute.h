@@ -87,6 +87,9 @@ public:
     // The attribute of the same name in the highest ancestor entity that declares one; the
     // attribute itself when none does.
     OVAttribute* rootAttribute();
+    // Whether the attribute has a column in its entity's table: keys, and what the entity declares
+    // first and stores (not derived, or derived and cached). Another's column holds the rest.
+    bool hasOwnColumn();
 
     // The entry of an entity property list.
     Ref<Dictionary> propertyList();

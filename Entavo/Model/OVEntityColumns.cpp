@@ -23,14 +23,11 @@ OVAttributeList OVEntity::concreteAttributes() const
 {
     OVAttributeList concrete;
     for (const auto& attribute : attributes()) {
-        OVAttribute* root = attribute->rootAttribute();
-        bool isOwnRoot = root == attribute.get();
-        if (attribute->isPrimaryKey() || attribute->isForeignKey()
-            || (isOwnRoot && (!attribute->isDerived() || attribute->isCached()))) {
+        if (attribute->hasOwnColumn()) {
             concrete.push_back(attribute);
         } else if (attribute->name()->isEqualToString("groupId"_s.get())) {
             SRLog("attribute %@::%@ not considered concrete %d %d root %@", name_, attribute->name(),
-                attribute->isDerived(), attribute->isCached(), root);
+                attribute->isDerived(), attribute->isCached(), attribute->rootAttribute());
         }
     }
     return concrete;

@@ -208,3 +208,18 @@ TEST_F(ContactsContactOperations, WithoutEmployeeTheSettingsChooseBusinessAndPro
             lastNord = valueText(static_cast<OVObject*>(shown.get()), "name");
     EXPECT_EQ(valueText(as<OVObject>(profitCenters->selectedObject()), "name"), lastNord) << "the last displayed match";
 }
+
+// Contacts and events declare every object's "privileges" again: changed after the first save, the
+// value goes where the first save put it, the object table every object has.
+TEST_F(ContactsContactOperations, PrivilegesChangedAfterTheFirstSaveAreStored)
+{
+    for (const auto& [entity, key, value] : {std::tuple {"Contacts_Person", "lastname", "Probe"}, {"Contacts_Event", "subject", "Termin"}}) {
+        auto object = insertRow(*context, entity, {{key, text(value)}});
+        context->saveChanges();
+        object->takeValueForKey(Number::numberWithInt(449).get(), text("privileges").get());
+        ASSERT_NO_THROW(context->saveChanges()) << entity;
+        const std::string objectKey = textOfValue(object->primaryKey().get());
+        EXPECT_EQ(rowsInFile(*file, ("SELECT PRIVILEGES FROM TXOBJECT WHERE TXOBJECTID = " + objectKey).c_str()),
+            (std::vector<std::vector<std::string>> {{"449"}})) << entity;
+    }
+}
