@@ -169,14 +169,17 @@ void VIZRoutePath::calculatePenaltyWithDistanceBetweenOriginAndTarget(float dist
 
 float VIZRoutePath::lowestPenaltyOfContinuations(float distance) const noexcept
 {
-    // Components over approaching steps is at least 1; the sum is formed in the penalty's order.
-    return penaltyWith(2.2, distance);
+    // Components over approaching steps is at least 1, and a road to the target is no shorter than
+    // the straight line: of that, nine tenths are counted, which leaves room for road lengths
+    // kept in hundredths of a km and for distances measured at the target's latitude. The sum is
+    // formed in the penalty's order.
+    return penaltyWith(2.2, distance, 0.9f * distanceToTarget_);
 }
 
-float VIZRoutePath::penaltyWith(double distanceTerms, float distance) const noexcept
+float VIZRoutePath::penaltyWith(double distanceTerms, float distance, float kmStillToDrive) const noexcept
 {
     const float time = optimization_ * drivingTime_ / (distance / 50);
-    const float length = (1 - optimization_) * km_ / distance;
+    const float length = (1 - optimization_) * (km_ + kmStillToDrive) / distance;
     return static_cast<float>(distanceTerms + time + length);
 }
 

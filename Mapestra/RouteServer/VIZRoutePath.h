@@ -113,8 +113,8 @@ public:
     void calculatePenaltyWithDistanceBetweenOriginAndTarget(float distance);
     float penalty() const noexcept { return penalty_; }
     // The lowest penalty any route continuing this one can get at the target: the distance term
-    // gone, every further edge coming closer, nothing more driven. Totals only grow, so no
-    // continuation goes below it.
+    // gone, every further edge coming closer, no more time driven and no more km than (nine
+    // tenths of) the straight distance left. Totals only grow, so no continuation goes below it.
     float lowestPenaltyOfContinuations(float distance) const noexcept;
     float distanceToTarget() const noexcept { return distanceToTarget_; }
     float optimization() const noexcept { return optimization_; }
@@ -148,8 +148,8 @@ private:
     }
     [[noreturn, gnu::cold]] static void raiseCostsNotCalculated();
     // The penalty from its terms of the distance to the target and of detours, adding those of
-    // time and length.
-    float penaltyWith(double distanceTerms, float distance) const noexcept;
+    // time and length (with the km given still to drive).
+    float penaltyWith(double distanceTerms, float distance, float kmStillToDrive = 0) const noexcept;
 
     VIZRoutePath* parentPath_ = nullptr;
     // The edge and the node the path ends at, as handles in parts: graph, index or position.
