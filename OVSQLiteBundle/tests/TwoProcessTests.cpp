@@ -86,6 +86,7 @@ TEST_F(TwoProcessTest, InsertingIntoOneTableAtOnceEverySaveSucceedsOrMeetsAConfl
     std::set<std::string> keys;
     // The shared row's count each save left, and which client saved it.
     std::map<long long, size_t> counters;
+    size_t saves = 0;
     for (size_t client = 0; client < printed.size(); ++client) {
         size_t saved = 0;
         for (const auto& line : printed[client]) {
@@ -101,8 +102,9 @@ TEST_F(TwoProcessTest, InsertingIntoOneTableAtOnceEverySaveSucceedsOrMeetsAConfl
             }
         }
         EXPECT_GT(saved, 0u) << "each client saved";
+        saves += saved;
     }
-    const auto count = std::to_string(keys.size());
+    const auto count = std::to_string(saves);
     EXPECT_EQ(rowsInFile(*file, "SELECT count(*) FROM TXSTATE WHERE KEY LIKE 'a-%' OR KEY LIKE 'b-%'"),
         (std::vector<std::vector<std::string>> {{count}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT NUMVALUE FROM TXSTATE WHERE KEY = 'shared'"), (std::vector<std::vector<std::string>> {{count}}))
