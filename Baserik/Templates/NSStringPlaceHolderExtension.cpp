@@ -146,20 +146,37 @@ private:
     bool stopped_ = false;
 };
 
+// Where the next marker "<tagName:" starts, from `from` on; found without building the marker, as
+// most texts of a filling (the pieces of enumerators) hold none.
+size_t openingMarkerPosition(std::u16string_view text, std::u16string_view tagName, size_t from)
+{
+    for (size_t name = text.find(tagName, from + 1); name != std::u16string_view::npos; name = text.find(tagName, name + 1)) {
+        const size_t after = name + tagName.size();
+        if (text[name - 1] == u'<' && after < text.size() && text[after] == u':')
+            return name - 1;
+    }
+    return std::u16string_view::npos;
+}
+
+size_t openingMarkerLength(std::u16string_view tagName) { return tagName.size() + 2; }
+
 // The value placeholders of one name filled from the object. The search goes on after each
 // inserted value. Within a filling the values go in as tokens; without one as text.
 void fillPlaceholders(std::u16string& text, std::u16string_view tagName, Object* object, int documentFormat, Filling* filling)
 {
-    const std::u16string opening = openingMarker(tagName);
+    size_t start = openingMarkerPosition(text, tagName, 0);
+    if (start == std::u16string::npos)
+        return;
     std::u16string result;
     size_t copied = 0;
-    for (size_t start; (start = text.find(opening, copied)) != std::u16string::npos;) {
+    for (; start != std::u16string::npos; start = openingMarkerPosition(text, tagName, copied)) {
         if (filling && !filling->step())
             break;
         result.append(text, copied, start - copied);
         size_t end = text.find(u'>', start);
         if (end == std::u16string::npos) {
             // No ">" follows, so every further marker lacks one too.
+            const std::u16string opening = openingMarker(tagName);
             std::u16string rest = text.substr(start);
             for (size_t marker; (marker = rest.find(opening)) != std::u16string::npos;)
                 rest.erase(marker, opening.size());
@@ -167,7 +184,7 @@ void fillPlaceholders(std::u16string& text, std::u16string_view tagName, Object*
             copied = text.size();
             break;
         }
-        size_t keyStart = start + opening.size();
+        size_t keyStart = start + openingMarkerLength(tagName);
         Ref<String> value = placeholderText(valueOf(object, std::u16string_view(text).substr(keyStart, end - keyStart)).get(), documentFormat);
         result += filling ? filling->tokenFor(value) : value->characters();
         copied = end + 1;
@@ -178,26 +195,28 @@ void fillPlaceholders(std::u16string& text, std::u16string_view tagName, Object*
 
 void decideConditionalBlocks(std::u16string& text, std::u16string_view tagName, Object* object, bool invert)
 {
-    const std::u16string opening = openingMarker(tagName);
-    const std::u16string closing = closingMarker(tagName);
+    const size_t openingLength = openingMarkerLength(tagName);
+    std::u16string closing;
     size_t searchFrom = 0;
-    for (size_t first; (first = text.find(opening, searchFrom)) != std::u16string::npos;) {
+    for (size_t first; (first = openingMarkerPosition(text, tagName, searchFrom)) != std::u16string::npos;) {
+        if (closing.empty())
+            closing = closingMarker(tagName);
         // The innermost block that the first closing marker ends.
         size_t blockStart = first;
         size_t closingStart;
         for (;;) {
-            size_t afterOpening = blockStart + opening.size();
+            size_t afterOpening = blockStart + openingLength;
             closingStart = text.find(closing, afterOpening);
             if (closingStart == std::u16string::npos) {
                 SRLog("Something went ultimatively wrong B! %@", "replaceTags:withObject:invert:"_s);
                 return;
             }
-            size_t nextOpening = text.find(opening, afterOpening);
+            size_t nextOpening = openingMarkerPosition(text, tagName, afterOpening);
             if (nextOpening == std::u16string::npos || nextOpening > closingStart)
                 break;
             blockStart = nextOpening;
         }
-        size_t keyStart = blockStart + opening.size();
+        size_t keyStart = blockStart + openingLength;
         size_t keyEnd = text.find(u'>', keyStart);
         if (keyEnd == std::u16string::npos || keyEnd > closingStart) {
             SRLog("Something went ultimatively wrong A!");
@@ -207,7 +226,7 @@ void decideConditionalBlocks(std::u16string& text, std::u16string_view tagName, 
         std::u16string body = holds ? text.substr(keyEnd + 1, closingStart - keyEnd - 1) : std::u16string();
         text.replace(blockStart, closingStart + closing.size() - blockStart, body);
         // Nothing before the first block holds a marker, unless the replacement completed one.
-        searchFrom = first >= opening.size() ? first - opening.size() + 1 : 0;
+        searchFrom = first >= openingLength ? first - openingLength + 1 : 0;
     }
 }
 
@@ -259,39 +278,43 @@ size_t endOfLineWithTerminator(const std::u16string& text, size_t position)
 
 void fillTemplate(std::u16string& text, Object* object, int documentFormat, Filling& filling);
 
-std::vector<std::u16string> piecesOfNestedBody(
-    const std::u16string& body, const std::vector<Ref<Object>>& elements, int documentFormat, Filling& filling)
+// The pieces of an enumerator block: its body filled once per element (per pair of elements),
+// appended to `joined`; answers their number.
+size_t piecesOfNestedBody(std::u16string& joined, const std::u16string& body, const std::vector<Ref<Object>>& elements, int documentFormat,
+    Filling& filling)
 {
-    std::vector<std::u16string> pieces;
+    size_t pieces = 0;
     for (const Ref<Object>& element : elements) {
         if (!filling.step())
             break;
         std::u16string piece = body;
         fillTemplate(piece, element.get(), documentFormat, filling);
-        pieces.push_back(std::move(piece));
+        joined += piece;
+        ++pieces;
     }
     return pieces;
 }
 
-std::vector<std::u16string> piecesOfPairs(
-    const std::u16string& body, const std::vector<Ref<Object>>& elements, int documentFormat, Filling& filling)
+size_t piecesOfPairs(std::u16string& joined, const std::u16string& body, const std::vector<Ref<Object>>& elements, int documentFormat,
+    Filling& filling)
 {
-    std::vector<std::u16string> pieces;
+    size_t pieces = 0;
     for (size_t left = 0; left + 1 < elements.size(); left += 2) {
         if (!filling.step())
             break;
         std::u16string piece = body;
         fillPlaceholders(piece, u"LITEM", elements[left].get(), documentFormat, &filling);
         fillPlaceholders(piece, u"RITEM", elements[left + 1].get(), documentFormat, &filling);
-        pieces.push_back(std::move(piece));
+        joined += piece;
+        ++pieces;
     }
     return pieces;
 }
 
-std::vector<std::u16string> piecesOfItems(
-    const std::u16string& body, const std::vector<Ref<Object>>& elements, int documentFormat, Filling& filling)
+size_t piecesOfItems(std::u16string& joined, const std::u16string& body, const std::vector<Ref<Object>>& elements, int documentFormat,
+    Filling& filling)
 {
-    std::vector<std::u16string> pieces;
+    size_t pieces = 0;
     for (const Ref<Object>& element : elements) {
         if (!filling.step())
             break;
@@ -304,7 +327,8 @@ std::vector<std::u16string> piecesOfItems(
             fillPlaceholders(piece, u"CITEM", element.get(), documentFormat, &filling);
             fillPlaceholders(piece, u"ITEM", element.get(), PlainTextDocumentFormat, &filling);
         }
-        pieces.push_back(std::move(piece));
+        joined += piece;
+        ++pieces;
     }
     return pieces;
 }
@@ -332,20 +356,18 @@ void fillEnumerators(std::u16string& text, Object* object, int documentFormat, F
 
         Ref<Object> collection = valueOf(object, std::u16string_view(text).substr(keyStart, keyEnd - keyStart));
         std::vector<Ref<Object>> elements = enumeratedElements(collection.get());
-        std::vector<std::u16string> pieces;
+        std::u16string joined;
+        size_t pieces;
         if (match->nested)
-            pieces = piecesOfNestedBody(body, elements, documentFormat, filling);
+            pieces = piecesOfNestedBody(joined, body, elements, documentFormat, filling);
         else if (body.find(u"<LITEM:") != std::u16string::npos && body.find(u"<RITEM:") != std::u16string::npos)
-            pieces = piecesOfPairs(body, elements, documentFormat, filling);
+            pieces = piecesOfPairs(joined, body, elements, documentFormat, filling);
         else
-            pieces = piecesOfItems(body, elements, documentFormat, filling);
+            pieces = piecesOfItems(joined, body, elements, documentFormat, filling);
         if (filling.stopped())
             return;
 
-        if (!pieces.empty()) {
-            std::u16string joined;
-            for (const std::u16string& piece : pieces)
-                joined += piece;
+        if (pieces > 0) {
             text.replace(start, blockEnd - start, joined);
             continue;
         }
@@ -412,7 +434,7 @@ void replaceTags(MutableString& self, const String& tagName, Object* object, boo
 
 Ref<String> stringAfterReplacingTags(const String& self, const String& tagName, Object* object)
 {
-    if (self.characters().find(openingMarker(tagName.characters())) == std::u16string::npos)
+    if (openingMarkerPosition(self.characters(), tagName.characters(), 0) == std::u16string::npos)
         return as<String>(self.copy());
     Ref<MutableString> copy = MutableString::withString(self);
     replaceTags(*copy, tagName, object, false);

@@ -17,8 +17,8 @@
 
 namespace {
 
-// How long both clients insert at once.
-constexpr int ContentionSeconds = 30;
+// How long both clients insert at once, from the moment both are logged on.
+constexpr int ContentionSeconds = 4;
 
 // A database file with the object store's tables and the "TXState" row "shared" (numValue 0).
 class TwoProcessTest : public ::testing::Test {
@@ -82,15 +82,21 @@ protected:
 TEST_F(TwoProcessTest, InsertingIntoOneTableAtOnceEverySaveSucceedsOrMeetsAConflictAndNoKeyCollides)
 {
     const auto seconds = std::to_string(ContentionSeconds);
-    auto printed = runClients({{"inserts", seconds, "a"}, {"inserts", seconds, "b"}});
+    auto printed = runClients({{"inserts", seconds, "a", "b"}, {"inserts", seconds, "b", "a"}});
     std::set<std::string> keys;
+    // The shared row's count each save left, and which client saved it.
+    std::map<long long, size_t> counters;
     size_t saves = 0;
-    for (const auto& lines : printed) {
+    for (size_t client = 0; client < printed.size(); ++client) {
         size_t saved = 0;
-        for (const auto& line : lines) {
-            if (line.starts_with("saved ")) {
+        for (const auto& line : printed[client]) {
+            std::istringstream words(line);
+            std::string word, key;
+            long long count = 0;
+            if (words >> word >> key >> count && word == "saved") {
                 ++saved;
-                EXPECT_TRUE(keys.insert(line.substr(6)).second) << "the key " << line.substr(6) << " was saved twice";
+                EXPECT_TRUE(keys.insert(key).second) << "the key " << key << " was saved twice";
+                EXPECT_TRUE(counters.emplace(count, client).second) << "two saves left the shared row at " << count;
             } else {
                 EXPECT_EQ(line, "conflict") << "a save failed otherwise";
             }
@@ -103,6 +109,13 @@ TEST_F(TwoProcessTest, InsertingIntoOneTableAtOnceEverySaveSucceedsOrMeetsAConfl
         (std::vector<std::vector<std::string>> {{count}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT NUMVALUE FROM TXSTATE WHERE KEY = 'shared'"), (std::vector<std::vector<std::string>> {{count}}))
         << "every save counted once on the shared row: no change was lost";
+    ASSERT_FALSE(counters.empty());
+    EXPECT_EQ(counters.begin()->first, 1);
+    EXPECT_EQ(counters.rbegin()->first, static_cast<long long>(counters.size())) << "the counts saved run from 1 without gaps";
+    size_t turns = 0;
+    for (auto at = counters.begin(); std::next(at) != counters.end(); ++at)
+        turns += at->second != std::next(at)->second;
+    EXPECT_GE(turns, 2u) << "the clients' saves alternated: both saved while the other did";
 }
 
 TEST_F(TwoProcessTest, DocumentsSavedByTwoProcessesAreNumberedOneToNWithoutGapOrRepetition)

@@ -11,10 +11,13 @@
 //                                           is saved in the file
 //     SQLiteClient file retarget key module "retargeted": the "TXLocalizedString" row of the key
 //                                           now belongs to the "TXModule" of the other key
-//     SQLiteClient file inserts seconds tag "saved <key>": a new "TXState" row "<tag>-<n>" and one
-//                                           more on the "shared" row's numValue; "conflict": the
-//                                           save met another client's change and discarded the
-//                                           work; "failed <reason>": any other failure
+//     SQLiteClient file inserts seconds tag other-tag
+//                                           "saved <key> <count>": a new "TXState" row "<tag>-<n>"
+//                                           and one more on the "shared" row's numValue, which is
+//                                           now count; "conflict": the save met another client's
+//                                           change and discarded the work; "failed <reason>": any
+//                                           other failure. The seconds count from the moment the
+//                                           client of the other tag is logged on too.
 
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
@@ -31,7 +34,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -121,6 +127,20 @@ int retarget(OVDatabaseEditingContext& context, int stringKey, int moduleKey)
     return save(context, [] { return std::string("retargeted"); }) ? 0 : 1;
 }
 
+// Tells that the client of the tag is logged on (a file beside the database) and waits until the
+// client of the other tag is; false when it is not within a minute.
+bool meetOtherClient(const char* file, const std::string& tag, const std::string& otherTag)
+{
+    std::ofstream(std::string(file) + "." + tag + ".ready").flush();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!std::filesystem::exists(std::string(file) + "." + otherTag + ".ready")) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 int insertForSeconds(OVDatabaseEditingContext& context, double seconds, const std::string& tag)
 {
     auto rows = context.model()->entityNamed(*utf8("TXState"));
@@ -129,11 +149,13 @@ int insertForSeconds(OVDatabaseEditingContext& context, double seconds, const st
         auto row = context.createObjectForEntity(rows.get());
         context.insertObject(*row);
         row->takeValueForKey(utf8(tag + "-" + std::to_string(round)).get(), &"key"_key);
+        long long count = 1;
         if (auto shared = context.objectForEntityName(*utf8("TXState"), "key"_key, utf8("shared").get())) {
             auto counted = as<Number>(shared->valueForKey("numValue"_key));
-            shared->takeValueForKey(Number::numberWithLongLong(counted ? counted->longLongValue() + 1 : 1).get(), &"numValue"_key);
+            count = counted ? counted->longLongValue() + 1 : 1;
+            shared->takeValueForKey(Number::numberWithLongLong(count).get(), &"numValue"_key);
         }
-        save(context, [&] { return "saved " + descriptionOf(row->primaryKey().get())->utf8(); });
+        save(context, [&] { return "saved " + descriptionOf(row->primaryKey().get())->utf8() + " " + std::to_string(count); });
         endOfEvent();
     }
     return 0;
@@ -145,7 +167,7 @@ int main(int argc, char** argv)
 {
     ProcessInfo::setArguments(argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s file numbers count | %s file two other count | %s file inserts seconds tag\n", argv[0], argv[0], argv[0]);
+        std::fprintf(stderr, "usage: %s file numbers count | %s file two other count | %s file inserts seconds tag other-tag\n", argv[0], argv[0], argv[0]);
         return 2;
     }
     auto connection = logOn(argv[1]);
@@ -161,8 +183,13 @@ int main(int argc, char** argv)
         return retarget(context, std::atoi(argv[3]), std::atoi(argv[4]));
     if (command == "two" && argc == 5)
         return saveInTwoDatabases(context, argv[3], std::atoi(argv[4]));
-    if (command == "inserts" && argc == 5)
+    if (command == "inserts" && argc == 6) {
+        if (!meetOtherClient(argv[1], argv[4], argv[5])) {
+            std::fprintf(stderr, "the client %s did not log on\n", argv[5]);
+            return 1;
+        }
         return insertForSeconds(context, std::atof(argv[3]), argv[4]);
+    }
     std::fprintf(stderr, "unknown command %s\n", argv[2]);
     return 2;
 }
