@@ -1,6 +1,7 @@
 #include "TessarineBundle/Contacts/Logic/ContactsHolidayFile.h"
 
 #include "Baserik/Calendar/ICalendarReader.h"
+#include "Platform/Core/Values/CivilCalendar.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/String.h"
@@ -13,7 +14,8 @@
 
 namespace {
 
-// A start or end: "20241003", "20241003T090000", "20241003T090000Z"; nil for anything else.
+// A start or end: "20241003", "20241003T090000", "20241003T090000Z"; nil for anything else, and
+// for a day its month does not have ("20250230" is no 2 March).
 Ref<Date> momentOf(const ICalendarProperty& start)
 {
     const std::string& value = start.value;
@@ -27,7 +29,7 @@ Ref<Date> momentOf(const ICalendarProperty& start)
         return number;
     };
     int year = digits(0, 4), month = digits(4, 2), day = digits(6, 2);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31)
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
         return nullptr;
     if (value.size() == 8)
         return Date::dateWithYear(year, month, day, 0, 0, 0, nullptr);
