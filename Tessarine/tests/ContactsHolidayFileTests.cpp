@@ -193,6 +193,33 @@ TEST(ContactsHolidayFile, DaysTheirMonthsDoNotHaveAreUnreadable)
     EXPECT_EQ(next, file.holidays.size()) << "no event on a day that does not exist";
 }
 
+// A holiday is yearly by an INTERVAL only when the number is 1, as python3's icalendar reads the
+// rule: "1x" and 4294967297 (which wrapped to 1) are not.
+TEST(ContactsHolidayFile, AYearlyRuleRepeatsEveryYearOnlyWithAnIntervalOfOne)
+{
+    const std::vector<std::string> rules = {"FREQ=YEARLY;INTERVAL=1", "freq=yearly;interval=001", "FREQ=YEARLY;INTERVAL=4294967297",
+        "FREQ=YEARLY;INTERVAL=1x", "FREQ=YEARLY;INTERVAL=", "FREQ=YEARLY;INTERVAL=2"};
+    auto yearly = runPython("from icalendar.prop import vRecur\n"
+                            "import sys\n"
+                            "for rule in sys.argv[1:]:\n"
+                            "    try:\n"
+                            "        parts = vRecur.from_ical(rule)\n"
+                            "    except ValueError:\n"
+                            "        parts = {}\n"
+                            "    print(1 if parts.get('FREQ') == ['YEARLY'] and parts.get('INTERVAL', [1]) == [1] else 0)\n",
+        rules);
+    ASSERT_TRUE(yearly);
+    std::string calendar = "BEGIN:VCALENDAR\r\n";
+    for (const std::string& rule : rules)
+        calendar += "BEGIN:VEVENT\r\nSUMMARY:" + rule + "\r\nDTSTART;VALUE=DATE:20250101\r\nRRULE:" + rule + "\r\nEND:VEVENT\r\n";
+    auto file = ContactsHolidayFile::fromText(calendar + "END:VCALENDAR\r\n");
+    ASSERT_EQ(file.holidays.size(), rules.size());
+    std::string read;
+    for (const ContactsHolidayRecord& holiday : file.holidays)
+        read += holiday.yearly ? "1\n" : "0\n";
+    EXPECT_EQ(read, *yearly) << "yearly rules among " << testing::PrintToString(rules);
+}
+
 // Sundays never work, Saturdays only when they count; a holiday falls on its own date, or with
 // the iteration 4 on that day of every year.
 TEST(ContactsWorkingDays, WeekendsAndGeneralHolidaysAreNoWorkingDays)

@@ -8,7 +8,6 @@
 #include "Platform/Core/Values/TimeZone.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -46,6 +45,13 @@ Ref<Date> momentOf(const ICalendarProperty& start)
     return Date::dateWithYear(year, month, day, hour, minute, second, zone.get())->dateWithTimeZone(nullptr);
 }
 
+// An INTERVAL's digits that name 1 ("1", "001"; not "1x", nor 4294967297 wrapped to 1).
+bool namesOne(std::string_view digits)
+{
+    const size_t first = digits.find_first_not_of('0');
+    return first != std::string_view::npos && digits.substr(first) == "1";
+}
+
 bool recursYearly(const ICalendarProperty* rule)
 {
     if (!rule)
@@ -58,7 +64,7 @@ bool recursYearly(const ICalendarProperty* rule)
             character = static_cast<char>(std::toupper(static_cast<unsigned char>(character)));
         if (part == "FREQ=YEARLY")
             yearly = true;
-        else if (part.rfind("FREQ=", 0) == 0 || (part.rfind("INTERVAL=", 0) == 0 && std::atoi(part.c_str() + 9) != 1)
+        else if (part.rfind("FREQ=", 0) == 0 || (part.rfind("INTERVAL=", 0) == 0 && !namesOne(std::string_view(part).substr(9)))
                  || part.rfind("COUNT=", 0) == 0 || part.rfind("UNTIL=", 0) == 0 || part.rfind("BY", 0) == 0)
             return false;
         if (end == std::string::npos)

@@ -9,6 +9,8 @@
 #include "TessarineBundle/Contacts/Logic/ContactsHolidayFile.h"
 #include "Platform/Core/Values/TimeZone.h"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,6 +106,41 @@ long long localMidnight(const Date& instant)
     return (wall >= 0 ? wall / SecondsPerDay : (wall - SecondsPerDay + 1) / SecondsPerDay) * SecondsPerDay;
 }
 
+// Whether the rule repeats the event on its day every year: FREQ=YEARLY, an INTERVAL whose number
+// is 1 if any, and nothing that moves the day or ends the series (BY… parts, COUNT, UNTIL).
+bool repeatsEveryYear(const ICalendarProperty* rule)
+{
+    if (!rule)
+        return false;
+    bool yearly = false;
+    std::string parts = rule->value + ";";
+    for (char& character : parts)
+        character = static_cast<char>(std::toupper(static_cast<unsigned char>(character)));
+    for (size_t from = 0, end; (end = parts.find(';', from)) != std::string::npos; from = end + 1) {
+        const std::string part = parts.substr(from, end - from);
+        const std::string name = part.substr(0, part.find('=')), value = part.substr(std::min(part.size(), name.size() + 1));
+        if (name == "FREQ" && part.size() > name.size()) {
+            if (value != "YEARLY")
+                return false;
+            yearly = true;
+        } else if (name == "INTERVAL" && part.size() > name.size()) {
+            unsigned long long number = 0;
+            for (char digit : value) {
+                if (digit < '0' || digit > '9')
+                    return false;
+                number = std::min<unsigned long long>(number * 10 + static_cast<unsigned>(digit - '0'), 1000);
+            }
+            if (number != 1)
+                return false;
+        } else if ((name == "COUNT" || name == "UNTIL") && part.size() > name.size()) {
+            return false;
+        } else if (name.rfind("BY", 0) == 0) {
+            return false;
+        }
+    }
+    return yearly;
+}
+
 void collectEvents(const ICalendarComponent& component, std::vector<const ICalendarComponent*>& events)
 {
     for (const ICalendarComponent& inner : component.components) {
@@ -132,6 +169,8 @@ void checkRecord(const ContactsHolidayRecord& record, const ICalendarComponent& 
         fuzzFault(end ? "a readable end left out" : "an end read from \"" + endText->value + "\"");
     if (end)
         requireAt(*record.end, end->wallSeconds, end->zone.get(), "the end");
+    if (record.yearly != repeatsEveryYear(event.property("RRULE")))
+        fuzzFault(record.yearly ? "a yearly holiday of a rule that is not" : "a yearly rule not read as one");
 }
 
 } // namespace
