@@ -5,6 +5,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/TimeZone.h"
 #include "TessarineBundle/Contacts/Logic/ContactsHolidayFile.h"
 #include "TessarineBundle/Contacts/Logic/ContactsWorkingDays.h"
 #include "Tessarine/tests/ContactsFormTestSupport.h"
@@ -131,6 +132,92 @@ TEST(ContactsHolidayFile, AFileAbove4MiBOrNotICalendarIsRefused)
     auto broken = ContactsHolidayFile::fromText("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:Ostern\r\nDTSTART:20240331\r\n");
     ASSERT_TRUE(broken.refusal);
     EXPECT_TRUE(broken.holidays.empty()) << "nothing of an unfinished file";
+}
+
+// A start or end naming a day its month does not have is unreadable, as for python3's calendar:
+// the event is left out, or kept without its end, never moved into the next month.
+TEST(ContactsHolidayFile, DaysTheirMonthsDoNotHaveAreUnreadable)
+{
+    struct Case {
+        const char* start;
+        const char* end;
+    };
+    const Case cases[] = {
+        {"20240229", "20240301"},
+        {"20230229", nullptr},
+        {"21000229", nullptr},
+        {"20000229T120000", "20000230T130000"},
+        {"20250431T090000", nullptr},
+        {"20250230T120000Z", nullptr},
+        {"20251231T230000Z", "20251232T010000Z"},
+        {"20251130", "20251131"},
+    };
+    std::string calendar = "BEGIN:VCALENDAR\r\n";
+    std::vector<std::string> days;
+    for (const Case& row : cases) {
+        calendar += std::string("BEGIN:VEVENT\r\nSUMMARY:") + row.start + "\r\nDTSTART:" + row.start + "\r\n";
+        if (row.end)
+            calendar += std::string("DTEND:") + row.end + "\r\n";
+        calendar += "END:VEVENT\r\n";
+        days.push_back(std::string(row.start).substr(0, 8));
+        if (row.end)
+            days.push_back(std::string(row.end).substr(0, 8));
+    }
+    calendar += "END:VCALENDAR\r\n";
+    auto realDays = runPython("import datetime, sys\n"
+                              "for day in sys.argv[1:]:\n"
+                              "    try:\n"
+                              "        datetime.datetime.strptime(day, '%Y%m%d'); print(day)\n"
+                              "    except ValueError:\n"
+                              "        pass\n",
+        days);
+    ASSERT_TRUE(realDays);
+    auto isReal = [&](const std::string& text) { return realDays->find(text.substr(0, 8) + "\n") != std::string::npos; };
+
+    auto file = ContactsHolidayFile::fromText(calendar);
+    ASSERT_FALSE(file.refusal);
+    size_t next = 0;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.start);
+        if (!isReal(row.start))
+            continue;
+        ASSERT_LT(next, file.holidays.size());
+        const ContactsHolidayRecord& holiday = file.holidays[next++];
+        EXPECT_EQ(holiday.subject->utf8(), row.start);
+        const std::string written = row.start;
+        const Date& start = holiday.start ? *holiday.start : *holiday.day;
+        Ref<TimeZone> zone = written.back() == 'Z' ? TimeZone::timeZoneForSecondsFromGMT(0) : nullptr;
+        EXPECT_EQ(start.dateWithTimeZone(zone.get())->dayOfMonth(), std::stoi(written.substr(6, 2)));
+        EXPECT_EQ(holiday.end != nullptr, row.end && isReal(row.end)) << (row.end ? row.end : "no end");
+    }
+    EXPECT_EQ(next, file.holidays.size()) << "no event on a day that does not exist";
+}
+
+// A holiday is yearly by an INTERVAL only when the number is 1, as python3's icalendar reads the
+// rule: "1x" and 4294967297 (which wrapped to 1) are not.
+TEST(ContactsHolidayFile, AYearlyRuleRepeatsEveryYearOnlyWithAnIntervalOfOne)
+{
+    const std::vector<std::string> rules = {"FREQ=YEARLY;INTERVAL=1", "freq=yearly;interval=001", "FREQ=YEARLY;INTERVAL=4294967297",
+        "FREQ=YEARLY;INTERVAL=1x", "FREQ=YEARLY;INTERVAL=", "FREQ=YEARLY;INTERVAL=2"};
+    auto yearly = runPython("from icalendar.prop import vRecur\n"
+                            "import sys\n"
+                            "for rule in sys.argv[1:]:\n"
+                            "    try:\n"
+                            "        parts = vRecur.from_ical(rule)\n"
+                            "    except ValueError:\n"
+                            "        parts = {}\n"
+                            "    print(1 if parts.get('FREQ') == ['YEARLY'] and parts.get('INTERVAL', [1]) == [1] else 0)\n",
+        rules);
+    ASSERT_TRUE(yearly);
+    std::string calendar = "BEGIN:VCALENDAR\r\n";
+    for (const std::string& rule : rules)
+        calendar += "BEGIN:VEVENT\r\nSUMMARY:" + rule + "\r\nDTSTART;VALUE=DATE:20250101\r\nRRULE:" + rule + "\r\nEND:VEVENT\r\n";
+    auto file = ContactsHolidayFile::fromText(calendar + "END:VCALENDAR\r\n");
+    ASSERT_EQ(file.holidays.size(), rules.size());
+    std::string read;
+    for (const ContactsHolidayRecord& holiday : file.holidays)
+        read += holiday.yearly ? "1\n" : "0\n";
+    EXPECT_EQ(read, *yearly) << "yearly rules among " << testing::PrintToString(rules);
 }
 
 // Sundays never work, Saturdays only when they count; a holiday falls on its own date, or with

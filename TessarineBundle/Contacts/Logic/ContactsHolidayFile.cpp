@@ -1,19 +1,20 @@
 #include "TessarineBundle/Contacts/Logic/ContactsHolidayFile.h"
 
 #include "Baserik/Calendar/ICalendarReader.h"
+#include "Platform/Core/Values/CivilCalendar.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Core/Values/TimeZone.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 namespace {
 
-// A start or end: "20241003", "20241003T090000", "20241003T090000Z"; nil for anything else.
+// A start or end: "20241003", "20241003T090000", "20241003T090000Z"; nil for anything else, and
+// for a day its month does not have ("20250230" is no 2 March).
 Ref<Date> momentOf(const ICalendarProperty& start)
 {
     const std::string& value = start.value;
@@ -27,7 +28,7 @@ Ref<Date> momentOf(const ICalendarProperty& start)
         return number;
     };
     int year = digits(0, 4), month = digits(4, 2), day = digits(6, 2);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31)
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
         return nullptr;
     if (value.size() == 8)
         return Date::dateWithYear(year, month, day, 0, 0, 0, nullptr);
@@ -44,6 +45,13 @@ Ref<Date> momentOf(const ICalendarProperty& start)
     return Date::dateWithYear(year, month, day, hour, minute, second, zone.get())->dateWithTimeZone(nullptr);
 }
 
+// An INTERVAL's digits that name 1 ("1", "001"; not "1x", nor 4294967297 wrapped to 1).
+bool namesOne(std::string_view digits)
+{
+    const size_t first = digits.find_first_not_of('0');
+    return first != std::string_view::npos && digits.substr(first) == "1";
+}
+
 bool recursYearly(const ICalendarProperty* rule)
 {
     if (!rule)
@@ -56,7 +64,7 @@ bool recursYearly(const ICalendarProperty* rule)
             character = static_cast<char>(std::toupper(static_cast<unsigned char>(character)));
         if (part == "FREQ=YEARLY")
             yearly = true;
-        else if (part.rfind("FREQ=", 0) == 0 || (part.rfind("INTERVAL=", 0) == 0 && std::atoi(part.c_str() + 9) != 1)
+        else if (part.rfind("FREQ=", 0) == 0 || (part.rfind("INTERVAL=", 0) == 0 && !namesOne(std::string_view(part).substr(9)))
                  || part.rfind("COUNT=", 0) == 0 || part.rfind("UNTIL=", 0) == 0 || part.rfind("BY", 0) == 0)
             return false;
         if (end == std::string::npos)
