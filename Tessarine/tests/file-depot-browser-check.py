@@ -11,7 +11,6 @@ import base64
 import importlib.util
 import json
 import os
-import subprocess
 import sys
 import tempfile
 import time
@@ -20,6 +19,7 @@ _spec = importlib.util.spec_from_file_location("web_browser_check", os.path.join
 _check = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(_check)
 Browser = _check.Browser
+darkest = _check.darkest
 
 
 def page_sources(browser, fetched):
@@ -70,12 +70,6 @@ def button(value):
     return "[...document.querySelectorAll('input[type=submit]')].filter(b => b.value == %s)[0]" % json.dumps(value)
 
 
-def darkest(screenshot, rect):
-    region = "%dx%d+%d+%d" % (max(1, int(rect["width"]) - 8), max(1, int(rect["height"]) - 8), int(rect["x"]) + 4, int(rect["y"]) + 4)
-    return float(subprocess.run(["convert", screenshot, "-crop", region, "-colorspace", "gray", "-format", "%[fx:minima]", "info:"],
-                                capture_output=True, text=True, check=True).stdout)
-
-
 def main():
     program, logon_url, user, screenshot, category, file_name, downloads, pages_path = sys.argv[1:9]
     pages = []
@@ -83,11 +77,7 @@ def main():
     with tempfile.TemporaryDirectory() as profile:
         browser = Browser(program, profile)
         try:
-            targets = browser.send("Target.getTargets", session=False)["targetInfos"]
-            page = next(target for target in targets if target["type"] == "page")
-            browser.session = browser.send("Target.attachToTarget", {"targetId": page["targetId"], "flatten": True}, session=False)["sessionId"]
-            browser.send("Page.enable")
-            browser.send("Runtime.enable")
+            browser.attach_to_page()
             browser.send("Network.enable")
             browser.send("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads, "eventsEnabled": True}, session=False)
             load(browser, lambda: browser.send("Page.navigate", {"url": logon_url}), pages, fetched)
