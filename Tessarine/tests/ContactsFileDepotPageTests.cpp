@@ -353,6 +353,8 @@ TEST_F(ContactsFileDepotPage, LargeFilesAreRefusedOverTheLimitAndKeptWholeBelowI
 // delivers every file's contents as they were.
 TEST_F(ContactsFileDepotPage, TheBlobServiceStoppedLosesNothingAndThePageSaysSo)
 {
+    // The interrupted download answers only once the service is killed.
+    client->set_read_timeout(std::chrono::minutes(2));
     openPage("ROOT", "");
     const std::string unreadable = "The contents of offer.pdf could not be read from the file service.";
     auto answerText = [](const httplib::Result& answer) { return answer ? browserText(answer->body) : std::string("(no answer)"); };
