@@ -7,7 +7,17 @@
 #include "Platform/Core/Values/Data.h"
 #include "Tessarine/tests/WebHostTestSupport.h"
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <thread>
 
 class ContactsFileDepotPage : public WebHostTest {
 protected:
@@ -44,10 +54,11 @@ protected:
     }
 
     std::vector<LogOnResourcePaths> resourcePaths() const override { return programResourcePaths(); }
-    std::string hostSettings() const override
+    std::string hostSettings() const override { return blobServiceSettings() + " maximumUploadSize = 8388608;"; }
+    std::string blobServiceSettings() const
     {
         return "userDefaults = { BlobService_IPADDRESS = \"127.0.0.1\"; BlobService_PORT = " + std::to_string(blobService.port())
-            + "; BlobService_ROOT = \"\"; }; maximumUploadSize = 8388608;";
+            + "; BlobService_ROOT = \"\"; };";
     }
 
     // Logs on as the user and shows the page; its address.
@@ -91,6 +102,15 @@ protected:
         return contents ? std::string(contents->view()) : "(none)";
     }
 
+    // The download of the file the page lists under the key, selected by the page's address.
+    httplib::Result download(const std::string& key)
+    {
+        show(address + "&select_" + key);
+        return postPage({{"id_7", "Download"}});
+    }
+    // How many stored files there are.
+    size_t fileCount() { return std::stoul(rowsInFile(*file, ("SELECT COUNT(*) FROM " + fileTable()).c_str())[0][0]); }
+
     // The stored files' table.
     std::string fileTable() { return "C" + rowsInFile(*file, "SELECT TXCLASSID FROM TXCLASS WHERE NAME = 'File'")[0][0]; }
 
@@ -124,18 +144,16 @@ TEST_F(ContactsFileDepotPage, StaffSearchAndDownloadTheStoredFiles)
     };
     EXPECT_EQ(search("FER.P"), (std::vector<std::string> {"offer.pdf"})) << "anywhere in the file name, in any letter case";
     EXPECT_EQ(search(""), (std::vector<std::string> {"offer.pdf"})) << "an empty search without category leaves the list as it was";
-    show(address + "&select_" + keys["offer"]);
-    auto download = postPage({{"id_7", "Download"}});
-    ASSERT_TRUE(download);
-    EXPECT_EQ(download->body, "%PDF-1.4 offer");
-    EXPECT_EQ(download->get_header_value("Content-Type"), "application/pdf");
-    EXPECT_NE(download->get_header_value("Content-Disposition").find("filename=\"F_" + keys["offer"] + ".pdf\""), std::string::npos)
-        << "named by its external name, not offer.pdf: " << download->get_header_value("Content-Disposition");
+    auto offer = download(keys["offer"]);
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer->body, "%PDF-1.4 offer");
+    EXPECT_EQ(offer->get_header_value("Content-Type"), "application/pdf");
+    EXPECT_NE(offer->get_header_value("Content-Disposition").find("filename=\"F_" + keys["offer"] + ".pdf\""), std::string::npos)
+        << "named by its external name, not offer.pdf: " << offer->get_header_value("Content-Disposition");
 
     EXPECT_EQ(search("t"), (std::vector<std::string> {"bill.txt", "twin.txt", "note.txt"}));
 
-    show(address + "&select_" + keys["bill"]);
-    auto missing = postPage({{"id_7", "Download"}});
+    auto missing = download(keys["bill"]);
     ASSERT_TRUE(missing);
     EXPECT_NE(browserText(missing->body).find("The contents of bill.txt could not be read from the file service."), std::string::npos)
         << missing->body;
@@ -216,9 +234,157 @@ TEST_F(ContactsFileDepotPage, RightsAreTheDatabaseUsersAndShopCustomersAreRefuse
         << "the new file is hers";
 
     openPage("clara", "open sesame");
-    show(address + "&select_" + keys["offer"]);
-    auto refused = postPage({{"id_7", "Download"}});
+    auto refused = download(keys["offer"]);
     ASSERT_TRUE(refused);
     EXPECT_NE(browserText(refused->body).find("The file depot is open to users of the database only."), std::string::npos) << refused->body;
     EXPECT_EQ(refused->body.find("%PDF"), std::string::npos);
+}
+
+namespace {
+
+// The process's peak resident memory in bytes, 0 when it cannot be read.
+size_t peakMemoryOf(int processIdentifier)
+{
+    std::ifstream status("/proc/" + std::to_string(processIdentifier) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:"))
+            return std::stoul(line.substr(6)) * 1024;
+    return 0;
+}
+
+// Whether a connection to the port holds bytes its listener has not read yet (/proc/net/tcp).
+bool unreadRequestAtPort(int port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        const int localPort = std::stoi(local.substr(local.find(':') + 1), nullptr, 16);
+        const unsigned long receiveQueue = std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
+        if (localPort == port && state == "01" && receiveQueue > 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// In Chromium headless: the file depot opened from the menu after logging on, the category
+// "Letters" listed, offer.pdf selected and downloaded; the screenshot shows the listed rows in dark
+// text, every page the browser loaded passes the HTML checker.
+TEST_F(ContactsFileDepotPage, InABrowserACategorysFilesAreListedAndOneDownloaded)
+{
+    const std::filesystem::path downloads = folder.path->utf8() + "/downloads";
+    std::filesystem::create_directories(downloads);
+    const std::string pages = folder.path->utf8() + "/pages.html";
+    int status = 0;
+    const std::string output = runBrowserScript(std::filesystem::path(WEB_BROWSER_CHECK).parent_path() / "file-depot-browser-check.py",
+        std::string(TEST_BINARY_DIR) + "/web-file-depot-check.png", "Letters offer.pdf " + downloads.string() + " " + pages, status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("listed: offer.pdf|twin.txt\n"), std::string::npos) << "the category's files alone\n" << output;
+    EXPECT_NE(output.find("selected: Letters\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("file selected: offer.pdf\n"), std::string::npos) << output;
+    EXPECT_TRUE(std::regex_search(output, std::regex("row 0 dark: yes\nrow 1 dark: yes\ndownload"))) << output;
+    const std::string name = "F_" + keys["offer"] + ".pdf";
+    EXPECT_NE(output.find("download completed: " + name + "\n"), std::string::npos) << output;
+    std::ifstream downloaded(downloads / name, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(downloaded), {}), "%PDF-1.4 offer");
+    EXPECT_NE(output.find("dialogs: 0"), std::string::npos) << output;
+    std::ifstream loaded(pages, std::ios::binary);
+    const std::string sources(std::istreambuf_iterator<char>(loaded), {});
+    EXPECT_GE(std::count(sources.begin(), sources.end(), '\x1e'), 3) << "the welcome page, the depot, the list and the selection";
+    size_t start = 0;
+    for (size_t end; (end = sources.find('\x1e', start)) != std::string::npos; start = end + 1)
+        bodies.push_back(sources.substr(start, end - start));
+    bodies.push_back(sources.substr(start));
+}
+
+// On the host's own limit (64 MiB): 70 MiB are refused by their announced length, read past and
+// never held; 32 MiB of bytes nobody chose travel to the blob service and back unchanged.
+TEST_F(ContactsFileDepotPage, LargeFilesAreRefusedOverTheLimitAndKeptWholeBelowIt)
+{
+    startHost(blobServiceSettings());
+    // Tens of MiB through a loaded machine take longer than a click.
+    client->set_read_timeout(std::chrono::minutes(2));
+    client->set_write_timeout(std::chrono::minutes(2));
+    openPage("ROOT", "");
+    const size_t files = fileCount();
+    const size_t before = peakMemoryOf(host->processIdentifier());
+    ASSERT_GT(before, 0u);
+    auto refused = postPage({{"id_9", "Upload"}}, "huge.bin", std::string(70 * 1024 * 1024, 'x'));
+    ASSERT_TRUE(refused) << httplib::to_string(refused.error());
+    EXPECT_EQ(refused->status, 413);
+    EXPECT_LT(peakMemoryOf(host->processIdentifier()) - before, 8u * 1024 * 1024) << "the refused upload was not kept";
+    EXPECT_EQ(fileCount(), files);
+
+    std::string contents(32 * 1024 * 1024, '\0');
+    std::mt19937_64 random(std::random_device {}());
+    for (size_t at = 0; at < contents.size(); at += 8) {
+        const uint64_t word = random();
+        std::memcpy(contents.data() + at, &word, 8);
+    }
+    show(address);
+    const size_t beforeUpload = peakMemoryOf(host->processIdentifier());
+    EXPECT_NE(upload("large.bin", contents).find("large.bin was stored as a new file."), std::string::npos);
+    ASSERT_EQ(fileCount(), files + 1);
+    const std::string key
+        = rowsInFile(*file, ("SELECT MAX(TXOBJECTID) FROM " + fileTable() + " WHERE TXOBJECTID NOT IN (" + madeKeys + ")").c_str())[0][0];
+    EXPECT_TRUE(storedContents(key) == contents) << "the blob service holds other bytes";
+    show(address);
+    postPage({{"id_4", "large"}, {"id_5", "Search"}});
+    auto downloaded = download(key);
+    ASSERT_TRUE(downloaded);
+    EXPECT_EQ(downloaded->get_header_value("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(downloaded->body.size(), contents.size());
+    EXPECT_TRUE(downloaded->body == contents) << "the download differs from the upload";
+    const size_t afterDownload = peakMemoryOf(host->processIdentifier());
+    std::printf("peak memory of the host: %zu MiB before the upload, %zu MiB after the download\n", beforeUpload >> 20, afterDownload >> 20);
+#if !defined(__SANITIZE_ADDRESS__) // its quarantine keeps what was freed
+    EXPECT_LT(afterDownload - beforeUpload, 8 * contents.size()) << "a few copies of the file at a time, no more";
+#endif
+}
+
+// The blob service stopped: a download asked while it is gone, and one it was killed in the middle
+// of, answer the page's message; uploads change nothing; started again over the same folder, it
+// delivers every file's contents as they were.
+TEST_F(ContactsFileDepotPage, TheBlobServiceStoppedLosesNothingAndThePageSaysSo)
+{
+    // The interrupted download answers only once the service is killed.
+    client->set_read_timeout(std::chrono::minutes(2));
+    openPage("ROOT", "");
+    const std::string unreadable = "The contents of offer.pdf could not be read from the file service.";
+    auto answerText = [](const httplib::Result& answer) { return answer ? browserText(answer->body) : std::string("(no answer)"); };
+    const size_t files = fileCount();
+
+    // Killed while the request waits in its connection, unread.
+    ASSERT_EQ(::kill(blobService.processIdentifier(), SIGSTOP), 0);
+    std::optional<httplib::Result> interrupted;
+    std::thread downloading([&] { interrupted.emplace(download(keys["offer"])); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!unreadRequestAtPort(blobService.port()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(unreadRequestAtPort(blobService.port())) << "the download never reached the blob service";
+    blobService.kill();
+    downloading.join();
+    ASSERT_TRUE(interrupted && *interrupted);
+    EXPECT_EQ((*interrupted)->status, 200);
+    EXPECT_NE(answerText(*interrupted).find(unreadable), std::string::npos) << (*interrupted)->body;
+
+    // Gone altogether.
+    blobService.stop();
+    EXPECT_NE(answerText(download(keys["offer"])).find(unreadable), std::string::npos);
+    const std::string offer = "F_" + keys["offer"] + ".pdf";
+    EXPECT_NE(upload(offer, "lost?").find("The contents of " + offer + " could not be written."), std::string::npos);
+    EXPECT_NE(upload("new.txt", "lost?").find("The file new.txt could not be written."), std::string::npos);
+    EXPECT_EQ(fileCount(), files) << "no file without contents";
+
+    blobService.restart();
+    ASSERT_NE(blobService.port(), 0);
+    auto again = download(keys["offer"]);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->body, "%PDF-1.4 offer");
 }

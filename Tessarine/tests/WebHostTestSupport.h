@@ -145,8 +145,13 @@ protected:
     // at the path, with the further arguments; what it printed, and its exit status in status.
     std::string runBrowserCheck(const std::string& screenshot, const std::string& furtherArguments, int& status)
     {
-        const std::string command = std::string("python3 ") + WEB_BROWSER_CHECK + " /usr/bin/chromium http://127.0.0.1:" + std::to_string(host->port())
-            + prefix + " ROOT " + screenshot + " " + furtherArguments + " 2>&1";
+        return runBrowserScript(WEB_BROWSER_CHECK, screenshot, furtherArguments, status);
+    }
+    // The same for another script of the same arguments, next to web-browser-check.py.
+    std::string runBrowserScript(const std::string& script, const std::string& screenshot, const std::string& furtherArguments, int& status)
+    {
+        const std::string command = "python3 " + script + " /usr/bin/chromium http://127.0.0.1:" + std::to_string(host->port()) + prefix + " ROOT "
+            + screenshot + " " + furtherArguments + " 2>&1";
         std::string output;
         status = -1;
         FILE* pipe = popen(command.c_str(), "r");

@@ -40,6 +40,14 @@ class Browser:
         self.events = []
         self.session = None
 
+    def attach_to_page(self):
+        """Attaches to the browser's page; its page and runtime events are reported."""
+        targets = self.send("Target.getTargets", session=False)["targetInfos"]
+        page = next(target for target in targets if target["type"] == "page")
+        self.session = self.send("Target.attachToTarget", {"targetId": page["targetId"], "flatten": True}, session=False)["sessionId"]
+        self.send("Page.enable")
+        self.send("Runtime.enable")
+
     def send(self, method, params=None, session=True):
         self.next_id += 1
         message = {"id": self.next_id, "method": method, "params": params or {}}
@@ -100,17 +108,20 @@ class Browser:
             self.process.kill()
 
 
+def darkest(screenshot, rect):
+    """The darkest grey (0 black, 1 white) of the screenshot inside the rectangle, 4 pixels in."""
+    region = "%dx%d+%d+%d" % (max(1, int(rect["width"]) - 8), max(1, int(rect["height"]) - 8), int(rect["x"]) + 4, int(rect["y"]) + 4)
+    return float(subprocess.run(["convert", screenshot, "-crop", region, "-colorspace", "gray", "-format", "%[fx:minima]", "info:"],
+                                capture_output=True, text=True, check=True).stdout)
+
+
 def main():
     program, logon_url, user, screenshot = sys.argv[1:5]
     link_text, field, typed, button = sys.argv[5:9] if len(sys.argv) >= 9 else ("Persons", "id_3", "Grace Hopper", "Save")
     with tempfile.TemporaryDirectory() as profile:
         browser = Browser(program, profile)
         try:
-            targets = browser.send("Target.getTargets", session=False)["targetInfos"]
-            page = next(target for target in targets if target["type"] == "page")
-            browser.session = browser.send("Target.attachToTarget", {"targetId": page["targetId"], "flatten": True}, session=False)["sessionId"]
-            browser.send("Page.enable")
-            browser.send("Runtime.enable")
+            browser.attach_to_page()
             browser.load(lambda: browser.send("Page.navigate", {"url": logon_url}))
             browser.evaluate("document.querySelector('[name=id_1]').value = %s" % json.dumps(user))
             browser.load(lambda: browser.evaluate("document.querySelector('[name=id_3]').click()"))
@@ -138,10 +149,7 @@ def main():
                 "JSON.stringify([...document.querySelectorAll('table tr')].slice(1).map(r => r.getBoundingClientRect())"
                 ".concat([%s.getBoundingClientRect()]))" % field_element))
             for index, rect in enumerate(rects):
-                region = "%dx%d+%d+%d" % (max(1, int(rect["width"]) - 8), max(1, int(rect["height"]) - 8), int(rect["x"]) + 4, int(rect["y"]) + 4)
-                darkest = float(subprocess.run(["convert", screenshot, "-crop", region, "-colorspace", "gray", "-format", "%[fx:minima]", "info:"],
-                                               capture_output=True, text=True, check=True).stdout)
-                print("%s %d dark: %s" % ("row" if index < len(rects) - 1 else "field", index, "yes" if darkest < 0.4 else "no"))
+                print("%s %d dark: %s" % ("row" if index < len(rects) - 1 else "field", index, "yes" if darkest(screenshot, rect) < 0.4 else "no"))
             while True:
                 try:
                     browser.events.append(browser.read(0.2))
