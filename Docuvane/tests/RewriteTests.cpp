@@ -106,16 +106,18 @@ TEST_F(Rewriting, CorrectedRulesGiveTheRightResults)
 }
 
 // Functions the rule table had no rule for stayed unfinished: tangents, logarithms of quotients
-// and products (taken apart, which keeps their derivatives small), roots and powers with a
-// fractional exponent, ln x and functions of a multiple of the variable under an integral.
+// and products (taken apart, which keeps their derivatives small), sin A / cos A written as tan A,
+// roots and powers with a fractional exponent, ln x and functions of a multiple of the variable
+// under an integral.
 TEST_F(Rewriting, TableRulesFinishTangentsLogarithmsAndMoreIntegrals)
 {
     const Case cases[] = {
         {"diff(bvar(ci:x), tan(ci:x))", "divide(cn:1, power(cos(ci:x), cn:2))"},
         {"diff(bvar(ci:x), tan(times(cn:3, ci:x)))", "divide(cn:3, power(cos(times(cn:3, ci:x)), cn:2))"},
         {"diff(bvar(ci:x), ln(divide(sin(ci:x), ci:x)))", "plus(divide(cos(ci:x), sin(ci:x)), divide(minus(cn:1), ci:x))"},
-        {"diff(bvar(ci:x), ln(times(ci:x, cos(ci:x), power(ci:e, ci:x))))", "plus(divide(cn:1, ci:x), minus(divide(sin(ci:x), cos(ci:x))), cn:1)"},
+        {"diff(bvar(ci:x), ln(times(ci:x, cos(ci:x), power(ci:e, ci:x))))", "plus(divide(cn:1, ci:x), minus(tan(ci:x)), cn:1)"},
         {"diff(bvar(ci:x), ln(divide(cn:3, ci:x)))", "divide(minus(cn:1), ci:x)"},
+        {"diff(bvar(ci:x), ln(cos(power(ci:x, cn:2))))", "minus(times(cn:2, ci:x, tan(power(ci:x, cn:2))))"},
         {"eq(ci:y, int(bvar(ci:x), root(ci:x)))", "eq(ci:y, times(divide(cn:2, cn:3), power(ci:x, divide(cn:3, cn:2))))"},
         {"eq(ci:y, int(bvar(ci:x), power(ci:x, divide(cn:2, cn:3))))", "eq(ci:y, times(divide(cn:3, cn:5), power(ci:x, divide(cn:5, cn:3))))"},
         {"eq(ci:y, int(bvar(ci:x), ln(ci:x)))", "eq(ci:y, plus(times(ci:x, ln(ci:x)), minus(ci:x)))"},
