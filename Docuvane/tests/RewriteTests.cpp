@@ -124,7 +124,7 @@ TEST_F(Rewriting, TableRulesFinishTangentsLogarithmsAndMoreIntegrals)
         {"eq(ci:y, int(bvar(ci:x), sin(times(cn:2, ci:x))))", "eq(ci:y, minus(divide(cos(times(cn:2, ci:x)), cn:2)))"},
         {"eq(ci:y, int(bvar(ci:x), cos(times(ci:a, ci:x))))", "eq(ci:y, divide(sin(times(ci:a, ci:x)), ci:a))"},
         {"eq(ci:y, int(bvar(ci:x), power(ci:e, times(cn:3, ci:x))))", "eq(ci:y, divide(power(ci:e, times(cn:3, ci:x)), cn:3))"},
-        {"int(bvar(ci:x), lowlimit(cn:1), uplimit(cn:4), root(ci:x))", "plus(times(divide(cn:2, cn:3), power(cn:4, divide(cn:3, cn:2))), minus(divide(cn:2, cn:3)))"},
+        {"int(bvar(ci:x), lowlimit(cn:1), uplimit(cn:4), root(ci:x))", "plus(minus(divide(cn:2, cn:3)), divide(cn:16, cn:3))"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RewriteTestSupport::displayedSimplification(compactMathML(c.input)), compactMathML(c.expected)) << c.input;
@@ -152,6 +152,11 @@ TEST_F(Rewriting, NumberFoldingPasses)
         {Simplification::mathmlAfterPowerCNSimplification, {"power(cn:-3, cn:3)", "cn:-27"}},
         {Simplification::mathmlAfterPowerCNSimplification, {"power(cn:10, cn:400)", "power(cn:10, cn:400)"}},
         {Simplification::mathmlAfterPowerCNSimplification, {"power(cn:0, cn:-1)", "power(cn:0, cn:-1)"}},
+        {Simplification::mathmlAfterPowerCNSimplification, {"power(cn:4, divide(cn:3, cn:2))", "cn:8"}},
+        {Simplification::mathmlAfterPowerCNSimplification, {"power(cn:32, divide(cn:2, cn:5))", "cn:4"}},
+        {Simplification::mathmlAfterPowerCNSimplification, {"power(cn:2, divide(cn:1, cn:2))", "power(cn:2, divide(cn:1, cn:2))"}},
+        {Simplification::mathmlAfterPowerCNSimplification, {"power(cn:1, divide(cn:99999999, cn:2))", "cn:1"}},
+        {Simplification::mathmlAfterPowerCNSimplification, {"power(cn:99999999, divide(cn:99999998, cn:99999999))", "power(cn:99999999, divide(cn:99999998, cn:99999999))"}},
         {Simplification::mathmlAfterTimesCNSimplification, {"times(cn:2, ci:x, cn:3)", "times(cn:6, ci:x)"}},
         {Simplification::mathmlAfterTimesCNSimplification, {"times(cn:2, ci:x, cn:0.5)", "ci:x"}},
         {Simplification::mathmlAfterTimesCNSimplification, {"times(cn:2, divide(cn:1, cn:3))", "divide(cn:2, cn:3)"}},
