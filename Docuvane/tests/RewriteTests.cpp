@@ -107,8 +107,8 @@ TEST_F(Rewriting, CorrectedRulesGiveTheRightResults)
 
 // Functions the rule table had no rule for stayed unfinished: tangents, logarithms of quotients
 // and products (taken apart, which keeps their derivatives small), sin A / cos A written as tan A,
-// roots and powers with a fractional exponent, ln x and functions of a multiple of the variable
-// under an integral.
+// roots and powers with a fractional exponent, ln x, x·e^x and functions of a
+// multiple of the variable under an integral.
 TEST_F(Rewriting, TableRulesFinishTangentsLogarithmsAndMoreIntegrals)
 {
     const Case cases[] = {
@@ -123,6 +123,7 @@ TEST_F(Rewriting, TableRulesFinishTangentsLogarithmsAndMoreIntegrals)
         {"eq(ci:y, int(bvar(ci:x), ln(ci:x)))", "eq(ci:y, plus(times(ci:x, ln(ci:x)), minus(ci:x)))"},
         {"eq(ci:y, int(bvar(ci:x), sin(times(cn:2, ci:x))))", "eq(ci:y, minus(divide(cos(times(cn:2, ci:x)), cn:2)))"},
         {"eq(ci:y, int(bvar(ci:x), cos(times(ci:a, ci:x))))", "eq(ci:y, divide(sin(times(ci:a, ci:x)), ci:a))"},
+        {"eq(ci:y, int(bvar(ci:x), times(cn:2, ci:x, power(ci:e, ci:x))))", "eq(ci:y, times(cn:2, plus(ci:x, minus(cn:1)), power(ci:e, ci:x)))"},
         {"eq(ci:y, int(bvar(ci:x), power(ci:e, times(cn:3, ci:x))))", "eq(ci:y, divide(power(ci:e, times(cn:3, ci:x)), cn:3))"},
         {"int(bvar(ci:x), lowlimit(cn:1), uplimit(cn:4), root(ci:x))", "plus(minus(divide(cn:2, cn:3)), divide(cn:16, cn:3))"},
     };
