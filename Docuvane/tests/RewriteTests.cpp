@@ -125,7 +125,7 @@ TEST_F(Rewriting, TableRulesFinishTangentsLogarithmsAndMoreIntegrals)
         {"eq(ci:y, int(bvar(ci:x), cos(times(ci:a, ci:x))))", "eq(ci:y, divide(sin(times(ci:a, ci:x)), ci:a))"},
         {"eq(ci:y, int(bvar(ci:x), times(cn:2, ci:x, power(ci:e, ci:x))))", "eq(ci:y, times(cn:2, plus(ci:x, minus(cn:1)), power(ci:e, ci:x)))"},
         {"eq(ci:y, int(bvar(ci:x), power(ci:e, times(cn:3, ci:x))))", "eq(ci:y, divide(power(ci:e, times(cn:3, ci:x)), cn:3))"},
-        {"int(bvar(ci:x), lowlimit(cn:1), uplimit(cn:4), root(ci:x))", "plus(minus(divide(cn:2, cn:3)), divide(cn:16, cn:3))"},
+        {"int(bvar(ci:x), lowlimit(cn:1), uplimit(cn:4), root(ci:x))", "divide(cn:14, cn:3)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RewriteTestSupport::displayedSimplification(compactMathML(c.input)), compactMathML(c.expected)) << c.input;
