@@ -175,8 +175,9 @@ std::optional<std::pair<double, double>> numberPair(const Application& applicati
     return std::pair {*first, *second};
 }
 
-// A whole power b^(p/q) of a whole base b ≥ 0 and a reduced exponent p/q with p > 0 (a root that
-// comes out whole, 4^(3/2) = 8): the whole number, checked exactly (r^q = b^p); none otherwise.
+// A whole power b^(p/q) of a whole base b ≥ 0 and an exponent of whole numbers p > 0, q > 1 (a
+// root that comes out whole, 4^(3/2) = 8): the whole number r, checked exactly (r^q = b^p); none
+// otherwise.
 std::optional<double> wholeRootPower(const Application& application)
 {
     if (application.tag != u"power" || application.operands.size() != 2)
