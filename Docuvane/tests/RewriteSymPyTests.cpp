@@ -22,23 +22,25 @@ namespace {
 constexpr const char* TableIntegrands[] = {"cn:3", "ci:a", "power(ci:x, cn:2)", "power(ci:x, cn:5)", "power(ci:x, cn:-2)", "power(ci:x, cn:0.5)",
     "ci:x", "plus(ci:x, cos(ci:x))", "plus(sin(ci:x), cos(ci:x), ci:x)", "divide(cn:3, ci:x)", "divide(ci:a, ci:x)", "sin(ci:x)", "cos(ci:x)",
     "power(ci:e, ci:x)", "power(cn:2, ci:x)", "times(cn:3, sin(ci:x))", "times(cos(ci:x), cn:2)", "times(ci:a, power(ci:x, cn:2))",
-    "times(cn:2, ci:a, cos(ci:x))", "power(ci:x, minus(cn:1))"};
+    "times(cn:2, ci:a, cos(ci:x))", "power(ci:x, minus(cn:1))", "root(ci:x)", "power(ci:x, divide(cn:2, cn:3))", "ln(ci:x)",
+    "sin(times(cn:2, ci:x))", "cos(times(ci:a, ci:x))", "power(ci:e, times(cn:3, ci:x))"};
 
 constexpr const char* DefiniteIntegrals[] = {"int(bvar(ci:x), lowlimit(cn:0), uplimit(cn:2), ci:x)",
     "int(bvar(ci:x), lowlimit(cn:1), uplimit(cn:3), power(ci:x, cn:2))", "int(bvar(ci:x), lowlimit(cn:0), uplimit(ci:\u03c0), sin(ci:x))",
     "int(bvar(ci:x), lowlimit(cn:0), uplimit(cn:1), plus(ci:x, cos(ci:x)))", "int(bvar(ci:x), lowlimit(cn:0), uplimit(cn:2), times(cn:3, ci:x))",
-    "int(bvar(ci:x), lowlimit(cn:1), uplimit(cn:2), divide(cn:1, ci:x))"};
+    "int(bvar(ci:x), lowlimit(cn:1), uplimit(cn:2), divide(cn:1, ci:x))", "int(bvar(ci:x), lowlimit(cn:1), uplimit(cn:4), root(ci:x))"};
 
 // Derivatives (D) and simplifications (S) that went wrong once: a constant over a function, the
 // last term of a sum, roots with a degree, products of three factors, quotients of polynomials,
-// nested functions; a zero term among several, folds without a finite value, folds that must keep
-// their digits.
+// nested functions, tangents, logarithms of quotients and products, a function without a value;
+// a zero term among several, folds without a finite value, folds that must keep their digits.
 constexpr std::pair<const char*, const char*> HandList[] = {{"D", "divide(cn:3, ci:x)"}, {"D", "divide(ci:a, sin(ci:x))"},
     {"D", "divide(cn:2, plus(power(ci:x, cn:2), cn:1))"}, {"D", "plus(power(ci:x, cn:3), sin(ci:x), ci:x)"},
     {"D", "plus(ci:x, ci:a, cn:1, cos(ci:x))"}, {"D", "root(degree(cn:3), ci:x)"}, {"D", "root(degree(cn:3), plus(power(ci:x, cn:2), cn:1))"},
     {"D", "root(degree(cn:5), sin(ci:x))"}, {"D", "root(degree(ci:n), ci:x)"}, {"D", "root(plus(ci:x, cn:1))"},
     {"D", "times(ci:x, sin(ci:x), power(ci:e, ci:x))"}, {"D", "times(ci:a, ci:x, ln(ci:x))"},
     {"D", "divide(plus(power(ci:x, cn:2), cn:1), minus(ci:x, cn:2))"}, {"D", "sin(cos(ln(ci:x)))"}, {"D", "power(sin(ci:x), minus(cn:2))"},
+    {"D", "tan(power(ci:x, cn:2))"}, {"D", "ln(divide(sin(ci:x), ci:x))"}, {"D", "ln(times(ci:x, cos(ci:x), power(ci:e, ci:x)))"}, {"D", "times(ci:x, power(minus(ci:x, ci:x), minus(cn:1)))"},
     {"S", "plus(ci:a, ci:b, cn:0)"}, {"S", "plus(ci:a, cn:0, ci:b)"}, {"S", "times(ci:a, ci:b, cn:1)"}, {"S", "power(cn:0, minus(cn:1))"},
     {"S", "divide(cn:0, cn:0)"}, {"S", "divide(cn:1, cn:0)"}, {"S", "divide(cn:0, ci:a)"}, {"S", "power(cn:0, cn:2)"},
     {"S", "plus(cn:0.123456789012, cn:1)"}, {"S", "times(cn:1.5, divide(cn:1, cn:3))"}, {"S", "divide(cn:1, cn:3.5)"}};

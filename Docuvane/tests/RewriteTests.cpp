@@ -105,6 +105,32 @@ TEST_F(Rewriting, CorrectedRulesGiveTheRightResults)
     EXPECT_EQ(text(Simplification::mathmlAfterPairSimplification(*mathml("plus(ci:a, ci:b, cn:0)"))), compactMathML("plus(ci:a, ci:b)"));
 }
 
+// Functions the rule table had no rule for stayed unfinished: tangents, logarithms of quotients
+// and products (taken apart, which keeps their derivatives small), sin A / cos A written as tan A,
+// roots and powers with a fractional exponent, ln x, x·e^x and functions of a
+// multiple of the variable under an integral.
+TEST_F(Rewriting, TableRulesFinishTangentsLogarithmsAndMoreIntegrals)
+{
+    const Case cases[] = {
+        {"diff(bvar(ci:x), tan(ci:x))", "divide(cn:1, power(cos(ci:x), cn:2))"},
+        {"diff(bvar(ci:x), tan(times(cn:3, ci:x)))", "divide(cn:3, power(cos(times(cn:3, ci:x)), cn:2))"},
+        {"diff(bvar(ci:x), ln(divide(sin(ci:x), ci:x)))", "plus(divide(cos(ci:x), sin(ci:x)), divide(minus(cn:1), ci:x))"},
+        {"diff(bvar(ci:x), ln(times(ci:x, cos(ci:x), power(ci:e, ci:x))))", "plus(divide(cn:1, ci:x), minus(tan(ci:x)), cn:1)"},
+        {"diff(bvar(ci:x), ln(divide(cn:3, ci:x)))", "divide(minus(cn:1), ci:x)"},
+        {"diff(bvar(ci:x), ln(cos(power(ci:x, cn:2))))", "minus(times(cn:2, ci:x, tan(power(ci:x, cn:2))))"},
+        {"eq(ci:y, int(bvar(ci:x), root(ci:x)))", "eq(ci:y, times(divide(cn:2, cn:3), power(ci:x, divide(cn:3, cn:2))))"},
+        {"eq(ci:y, int(bvar(ci:x), power(ci:x, divide(cn:2, cn:3))))", "eq(ci:y, times(divide(cn:3, cn:5), power(ci:x, divide(cn:5, cn:3))))"},
+        {"eq(ci:y, int(bvar(ci:x), ln(ci:x)))", "eq(ci:y, plus(times(ci:x, ln(ci:x)), minus(ci:x)))"},
+        {"eq(ci:y, int(bvar(ci:x), sin(times(cn:2, ci:x))))", "eq(ci:y, minus(divide(cos(times(cn:2, ci:x)), cn:2)))"},
+        {"eq(ci:y, int(bvar(ci:x), cos(times(ci:a, ci:x))))", "eq(ci:y, divide(sin(times(ci:a, ci:x)), ci:a))"},
+        {"eq(ci:y, int(bvar(ci:x), times(cn:2, ci:x, power(ci:e, ci:x))))", "eq(ci:y, times(cn:2, plus(ci:x, minus(cn:1)), power(ci:e, ci:x)))"},
+        {"eq(ci:y, int(bvar(ci:x), power(ci:e, times(cn:3, ci:x))))", "eq(ci:y, divide(power(ci:e, times(cn:3, ci:x)), cn:3))"},
+        {"int(bvar(ci:x), lowlimit(cn:1), uplimit(cn:4), root(ci:x))", "divide(cn:14, cn:3)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RewriteTestSupport::displayedSimplification(compactMathML(c.input)), compactMathML(c.expected)) << c.input;
+}
+
 TEST_F(Rewriting, NumberFoldingPasses)
 {
     struct Pass {
@@ -127,6 +153,11 @@ TEST_F(Rewriting, NumberFoldingPasses)
         {Simplification::mathmlAfterPowerCNSimplification, {"power(cn:-3, cn:3)", "cn:-27"}},
         {Simplification::mathmlAfterPowerCNSimplification, {"power(cn:10, cn:400)", "power(cn:10, cn:400)"}},
         {Simplification::mathmlAfterPowerCNSimplification, {"power(cn:0, cn:-1)", "power(cn:0, cn:-1)"}},
+        {Simplification::mathmlAfterPowerCNSimplification, {"power(cn:4, divide(cn:3, cn:2))", "cn:8"}},
+        {Simplification::mathmlAfterPowerCNSimplification, {"power(cn:32, divide(cn:2, cn:5))", "cn:4"}},
+        {Simplification::mathmlAfterPowerCNSimplification, {"power(cn:2, divide(cn:1, cn:2))", "power(cn:2, divide(cn:1, cn:2))"}},
+        {Simplification::mathmlAfterPowerCNSimplification, {"power(cn:1, divide(cn:99999999, cn:2))", "cn:1"}},
+        {Simplification::mathmlAfterPowerCNSimplification, {"power(cn:99999999, divide(cn:99999998, cn:99999999))", "power(cn:99999999, divide(cn:99999998, cn:99999999))"}},
         {Simplification::mathmlAfterTimesCNSimplification, {"times(cn:2, ci:x, cn:3)", "times(cn:6, ci:x)"}},
         {Simplification::mathmlAfterTimesCNSimplification, {"times(cn:2, ci:x, cn:0.5)", "ci:x"}},
         {Simplification::mathmlAfterTimesCNSimplification, {"times(cn:2, divide(cn:1, cn:3))", "divide(cn:2, cn:3)"}},

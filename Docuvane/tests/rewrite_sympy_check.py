@@ -15,7 +15,8 @@ GROUP names the part of the corpus the line comes from; the report counts per ki
 
 Every result must be well formed: one element, made only of the elements the rewriter writes,
 each with the operands its operator takes, and no text where an element belongs. Values are
-compared at random points (fixed seed, relative tolerance 1e-9: numbers keep all their digits). A
+compared at random points (fixed seed, relative tolerance 1e-9: numbers keep all their digits);
+where SymPy's result has no finite value at any of them, the result must have none either. A
 result that still holds a derivative or an integral counts as unfinished: it is checked all the
 same (SymPy works the rest out) and listed, but its number is not judged. The sizes of the
 results against SymPy's simplify are the benchmark's business (bench/rewrite_sympy_bench.py): here
@@ -158,6 +159,8 @@ def value(expression, point):
 def equal_at_random_points(ours, expected, generator, points):
     symbols = sorted(ours.free_symbols | expected.free_symbols, key=str)
     compared = 0
+    both_without_value = 0
+    ours_has_values = False
     for _ in range(8 * points):
         point = {symbol: sympy.Float(generator.uniform(0.3, 1.7), 30) for symbol in symbols}
         try:
@@ -165,12 +168,17 @@ def equal_at_random_points(ours, expected, generator, points):
         except (TypeError, ValueError, ZeroDivisionError):
             continue
         if right is None:
+            ours_has_values = ours_has_values or left is not None
+            both_without_value += left is None
             continue
         if left is None or abs(left - right) > 1e-9 * (1 + abs(right)):
             return False, 'at %s: ours %r, SymPy %r' % (point, left, right)
         compared += 1
         if compared == points:
             return True, ''
+    # An input without a value anywhere ((x - x)^-1): the result must have none either.
+    if compared == 0 and both_without_value and not ours_has_values:
+        return True, ''
     return False, 'no point where SymPy has a finite value'
 
 

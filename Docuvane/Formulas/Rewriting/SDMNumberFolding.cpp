@@ -175,6 +175,41 @@ std::optional<std::pair<double, double>> numberPair(const Application& applicati
     return std::pair {*first, *second};
 }
 
+// A whole power b^(p/q) of a whole base b ≥ 0 and an exponent of whole numbers p > 0, q > 1 (a
+// root that comes out whole, 4^(3/2) = 8): the whole number r, checked exactly (r^q = b^p); none
+// otherwise.
+std::optional<double> wholeRootPower(const Application& application)
+{
+    if (application.tag != u"power" || application.operands.size() != 2)
+        return std::nullopt;
+    const std::optional<double> base = numberOperand(application.operands[0]);
+    std::optional<Application> exponent = applicationAt(application.operands[1]);
+    const std::optional<std::pair<double, double>> fraction = exponent && exponent->rest.empty() ? numberPair(*exponent, u"divide") : std::nullopt;
+    if (!base || !fraction || *base < 0 || shouldHandleValueAsFloat(*base) || shouldHandleValueAsFloat(fraction->first)
+        || shouldHandleValueAsFloat(fraction->second) || fraction->first <= 0 || fraction->second <= 1)
+        return std::nullopt;
+    const double power = std::round(std::pow(*base, fraction->first / fraction->second));
+    if (power > LargestWholeNumber)
+        return std::nullopt;
+    // Both sides in whole numbers; any product above the bound is no match.
+    const auto wholePower = [](double value, double exponent) -> std::optional<uint64_t> {
+        if (value <= 1)
+            return static_cast<uint64_t>(value);
+        uint64_t product = 1;
+        for (double step = 0; step < exponent; ++step) {
+            if (product > static_cast<uint64_t>(LargestWholeNumber * LargestWholeNumber) / static_cast<uint64_t>(value))
+                return std::nullopt;
+            product *= static_cast<uint64_t>(value);
+        }
+        return product;
+    };
+    const std::optional<uint64_t> left = wholePower(power, fraction->second);
+    const std::optional<uint64_t> right = wholePower(*base, fraction->first);
+    if (!left || !right || *left != *right)
+        return std::nullopt;
+    return power;
+}
+
 } // namespace
 
 bool shouldHandleValueAsFloat(double value) { return value > LargestWholeNumber || value < -LargestWholeNumber || value != std::floor(value); }
@@ -332,8 +367,10 @@ std::u16string powerCNSimplification(std::u16string_view text)
 {
     return foldEveryApplication(text, [](const Application& application) -> std::optional<std::u16string> {
         const std::optional<std::pair<double, double>> parts = numberPair(application, u"power");
-        if (!parts)
-            return std::nullopt;
+        if (!parts) {
+            const std::optional<double> root = wholeRootPower(application);
+            return root ? std::optional(numberElement(*root)) : std::nullopt;
+        }
         const double power = std::pow(parts->first, parts->second);
         if (!std::isfinite(power))
             return application.text();
