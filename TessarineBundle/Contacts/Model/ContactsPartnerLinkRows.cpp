@@ -5,6 +5,8 @@
 #include "Entavo/MetaObjects/TXClass.h"
 #include "TessarineBundle/Contacts/Model/ContactsMetaRows.h"
 
+#include <tuple>
+
 void addPartnerLinkRows(ContactsMetaRows& rows)
 {
     TXClass& contact = rows.classNamed("Contact");
@@ -22,4 +24,7 @@ void addPartnerLinkRows(ContactsMetaRows& rows)
     rows.addRelationship(contact, "contact_emails", TXCategory::AttributesWithBack, "Contacts_ContactEmail");
 
     rows.addRole(contact, "NAKMember");
+    // The company viewer's page of the people working for the company.
+    for (auto [key, english, german] : {std::tuple {"All", "All", "Alle"}, {"Categories", "Categories", "Kategorien"}})
+        rows.addTranslation(key, english, german);
 }
