@@ -116,18 +116,20 @@ TEST_F(ContactsCompanyContactsPage, NewMakesAPersonWorkingForTheCompany)
 }
 
 // A person dropped twice works there twice; a dropped relation (of another company) gives a new
-// one of its person; a company dropped makes none.
+// one of its person; a company, or a relation without person, dropped makes none.
 TEST_F(ContactsCompanyContactsPage, DroppedPersonsAndRelationsBecomeRelationsOfTheirPersons)
 {
     auto other = insertObject(*context, "Contacts_Company", {{"name", text("Sägewerk")}});
     auto stranger = insertObject(*context, "Contacts_Person", {{"name", text("Fremd, Fritz")}});
     auto elsewhere = insertObject(*context, "Contacts_CompanyContact", {{"person", stranger}});
     other->addObjectToBothSidesOfRelationshipWithKey(elsewhere.get(), *text("company_contacts"));
+    auto nobody = insertObject(*context, "Contacts_CompanyContact", {});
+    other->addObjectToBothSidesOfRelationshipWithKey(nobody.get(), *text("company_contacts"));
     context->saveChanges();
 
     dropObjects(*relations, {persons[0].get()});
     dropObjects(*relations, {persons[0].get()});
-    dropObjects(*relations, {elsewhere.get(), other.get()});
+    dropObjects(*relations, {elsewhere.get(), other.get(), nobody.get()});
     EXPECT_EQ(listedPersons(), (std::vector<std::string> {"Berg, Anna", "Berg, Anna", "Berg, Anna", "Fremd, Fritz", "Kurz, Karl"}));
     click("Save");
     EXPECT_EQ(storedPersons(), (std::vector<std::string> {"Alt, Otto", "Berg, Anna", "Berg, Anna", "Berg, Anna", "Fremd, Fritz", "Kurz, Karl"}));

@@ -26,6 +26,7 @@
 #include "Quarivo/FormViews/FormTableView.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_File.h"
+#include "Tessarine/tests/ContactsBlobServiceSupport.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
 
 #include <filesystem>
@@ -276,27 +277,21 @@ protected:
         ContactsFormTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_GT(service.port(), 0);
-        client = SRBlobServiceClient::initWithHost(*text("127.0.0.1"), service.port());
-        Contacts_File::setBlobManager(client.get());
+        ASSERT_TRUE(blobs.start());
+        client = blobs.client;
     }
 
     void TearDown() override
     {
-        Contacts_File::setBlobManager(nullptr);
+        blobs.stop();
         ContactsFormTest::TearDown();
     }
 
     // What the service holds for the stored file, "(none)" when nothing.
-    std::string storedContents(OVObject& file)
-    {
-        Ref<Number> key = as<Number>(file.primaryKey());
-        Ref<Data> contents = key ? client->getContentsWithFileId(*key, *text("ROOT")) : nullptr;
-        return contents ? std::string(contents->view()) : "(none)";
-    }
+    std::string storedContents(OVObject& file) { return blobs.contentsOf(file.primaryKey().get()); }
 
-    ServiceProcess service {BLOB_SERVICE_PROGRAM};
-    ScopedUserDefault root {"BlobService_ROOT", ""_s};
+    ContactsBlobService blobs;
+    ServiceProcess& service = blobs.service;
     Ref<SRBlobServiceClient> client;
 };
 

@@ -3,14 +3,11 @@
 // classes following their profit centre's business, e-mail links taking the mail with the last
 // one, and the role "NAKMember".
 
-#include "Baserik/tests/ScopedUserDefault.h"
-#include "Baserik/tests/ServiceProcess.h"
-#include "Entavo/ChangePropagation/SRBlobServiceClient.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Objekto/Objects/OVObjectExtension.h"
 #include "Platform/Core/Values/Data.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
-#include "TessarineBundle/Contacts/Logic/Contacts_File.h"
+#include "Tessarine/tests/ContactsBlobServiceSupport.h"
 #include "Tessarine/tests/ContactsModuleTestSupport.h"
 
 #include <vector>
@@ -121,15 +118,7 @@ protected:
         ContactsPartnerLinks::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_GT(service.port(), 0);
-        client = SRBlobServiceClient::initWithHost(*text("127.0.0.1"), service.port());
-        Contacts_File::setBlobManager(client.get());
-    }
-
-    void TearDown() override
-    {
-        Contacts_File::setBlobManager(nullptr);
-        ContactsPartnerLinks::TearDown();
+        ASSERT_TRUE(blobs.start());
     }
 
     // A stored mail with its contents in the service.
@@ -138,7 +127,7 @@ protected:
         auto mail = insertRow(*context, "Contacts_EMail", {{"name", text(name)}, {"extension", text("eml")}});
         context->saveChanges();
         auto externalName = as<String>(mail->valueForKey(*text("externalName")));
-        EXPECT_TRUE(externalName && client->writeContents(*Data::withString(std::string("Subject: ") + name), *externalName));
+        EXPECT_TRUE(externalName && blobs.client->writeContents(*Data::withString(std::string("Subject: ") + name), *externalName));
         return mail;
     }
 
@@ -149,16 +138,7 @@ protected:
         return link;
     }
 
-    std::string contentsOf(Object* key)
-    {
-        auto* number = as<Number>(key);
-        Ref<Data> contents = number ? client->getContentsWithFileId(*number, *text("ROOT")) : nullptr;
-        return contents ? std::string(contents->view()) : "(none)";
-    }
-
-    ServiceProcess service {BLOB_SERVICE_PROGRAM};
-    ScopedUserDefault root {"BlobService_ROOT", ""_s};
-    Ref<SRBlobServiceClient> client;
+    ContactsBlobService blobs;
 };
 
 // The mail goes with its last link, however the links go: one by one, together, with their
@@ -220,7 +200,7 @@ TEST_F(ContactsEMailLinks, TheLastLinkOfAMailTakesTheMailWithIt)
         }
         context->saveChanges();
         EXPECT_EQ(storedObject("Contacts_EMail", key.get()) != nullptr, test.mailStays);
-        EXPECT_EQ(contentsOf(key.get()), test.mailStays ? std::string("Subject: ") + test.name : "(none)");
+        EXPECT_EQ(blobs.contentsOf(key.get()), test.mailStays ? std::string("Subject: ") + test.name : "(none)");
     }
 }
 

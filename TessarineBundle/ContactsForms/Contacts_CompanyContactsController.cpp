@@ -98,9 +98,12 @@ void Contacts_CompanyContactsController::tableViewConcludeDragWithPasteboardForP
     if (!context || !pasteboard || !type || !type->isEqualToASCII(contactsObjectsPboardType))
         return;
     for (const Ref<OVObject>& dropped : droppedObjects(*pasteboard, *type, *context)) {
+        Ref<OVObject> person;
         if (dropped->isKindOfEntityNamed(*"Contacts_CompanyContact"_s))
-            insertCompanyContactOfPerson(as<OVObject>(nilForNull(dropped->valueForKey(*"person"_s))).get());
+            person = as<OVObject>(nilForNull(dropped->valueForKey(*"person"_s)));
         else if (dropped->isKindOfEntityNamed(*"Contacts_Person"_s))
-            insertCompanyContactOfPerson(dropped.get());
+            person = dropped;
+        if (person)
+            insertCompanyContactOfPerson(person.get());
     }
 }
