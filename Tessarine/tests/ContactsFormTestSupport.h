@@ -10,6 +10,7 @@
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Processes/Task.h"
@@ -17,12 +18,15 @@
 #include "Platform/Gui/Controls/Matrix.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Application/Workspace.h"
+#include "Platform/Gui/Containers/TabView.h"
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Panels/SavePanel.h"
+#include "Platform/Gui/Pasteboard/Dragging.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Quarivo/FormViews/FormTableView.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_File.h"
+#include "Tessarine/tests/ContactsBlobServiceSupport.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
 
 #include <filesystem>
@@ -214,6 +218,45 @@ protected:
         std::string headers = identifier ? std::string("Message-ID: <") + identifier + ">\r\n" : std::string();
         return headers + "From: Anna Berger <anna@example.org>\r\nTo: office@example.org\r\nSubject: " + subject + "\r\n\r\nHello\r\n";
     }
+    // Shows the viewer's page of that label.
+    void showPage(const char* label)
+    {
+        for (TabView* tabs : viewsIn<TabView>(*window))
+            for (long index = 0; index < tabs->numberOfTabViewItems(); ++index)
+                if (tabs->tabViewItemAtIndex(index)->label()->utf8() == label) {
+                    tabs->selectTabViewItemAtIndex(index);
+                    endOfEvent();
+                    return;
+                }
+        ADD_FAILURE() << "no page " << label;
+    }
+
+    // The viewer's table listing the entity; the page must be shown.
+    FormTableView* tableOf(const char* entityName)
+    {
+        for (FormTableView* table : viewsIn<FormTableView>(*window))
+            if (OVDisplayGroup* group = table->displayGroup(); group && group->dataSource() && group->dataSource()->entity()
+                && group->dataSource()->entity()->name()->utf8() == entityName)
+                return table;
+        ADD_FAILURE() << "no table of " << entityName;
+        return nullptr;
+    }
+
+    // A drop of this process's objects on the table, through its own drop path.
+    void dropObjects(FormTableView& table, std::initializer_list<OVObject*> objects)
+    {
+        auto identities = MutableArray::array();
+        for (OVObject* object : objects)
+            identities->addObject(object->objectID()->stringRepresentation().get());
+        auto pasteboard = make<Pasteboard>(std::string("ContactsObjectsDrop"));
+        pasteboard->declareTypes(*Array::withObjects({text("OVObjectsPboardType")}), nullptr);
+        pasteboard->setPropertyList(identities.get(), *text("OVObjectsPboardType"));
+        auto info = make<DraggingInfo>(*pasteboard, static_cast<Object*>(&table), 15u, table.window());
+        ASSERT_TRUE(table.performDragOperation(info.get()));
+        table.concludeDragOperation(info.get());
+        endOfEvent();
+    }
+
     static std::vector<Window*> visibleWindowsNow()
     {
         std::vector<Window*> windows;
@@ -234,27 +277,21 @@ protected:
         ContactsFormTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_GT(service.port(), 0);
-        client = SRBlobServiceClient::initWithHost(*text("127.0.0.1"), service.port());
-        Contacts_File::setBlobManager(client.get());
+        ASSERT_TRUE(blobs.start());
+        client = blobs.client;
     }
 
     void TearDown() override
     {
-        Contacts_File::setBlobManager(nullptr);
+        blobs.stop();
         ContactsFormTest::TearDown();
     }
 
     // What the service holds for the stored file, "(none)" when nothing.
-    std::string storedContents(OVObject& file)
-    {
-        Ref<Number> key = as<Number>(file.primaryKey());
-        Ref<Data> contents = key ? client->getContentsWithFileId(*key, *text("ROOT")) : nullptr;
-        return contents ? std::string(contents->view()) : "(none)";
-    }
+    std::string storedContents(OVObject& file) { return blobs.contentsOf(file.primaryKey().get()); }
 
-    ServiceProcess service {BLOB_SERVICE_PROGRAM};
-    ScopedUserDefault root {"BlobService_ROOT", ""_s};
+    ContactsBlobService blobs;
+    ServiceProcess& service = blobs.service;
     Ref<SRBlobServiceClient> client;
 };
 

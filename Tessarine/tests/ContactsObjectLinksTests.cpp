@@ -42,45 +42,6 @@ protected:
         window = viewer->mainWin();
     }
 
-    // Shows the viewer's page of that label.
-    void showPage(const char* label)
-    {
-        for (TabView* tabs : viewsIn<TabView>(*window))
-            for (long index = 0; index < tabs->numberOfTabViewItems(); ++index)
-                if (tabs->tabViewItemAtIndex(index)->label()->utf8() == label) {
-                    tabs->selectTabViewItemAtIndex(index);
-                    endOfEvent();
-                    return;
-                }
-        ADD_FAILURE() << "no page " << label;
-    }
-
-    // The viewer's table listing the entity; the page must be shown.
-    FormTableView* tableOf(const char* entityName)
-    {
-        for (FormTableView* table : viewsIn<FormTableView>(*window))
-            if (OVDisplayGroup* group = table->displayGroup(); group && group->dataSource() && group->dataSource()->entity()
-                && group->dataSource()->entity()->name()->utf8() == entityName)
-                return table;
-        ADD_FAILURE() << "no table of " << entityName;
-        return nullptr;
-    }
-
-    // A drop of this process's objects on the table, through its own drop path.
-    void dropObjects(FormTableView& table, std::initializer_list<OVObject*> objects)
-    {
-        auto identities = MutableArray::array();
-        for (OVObject* object : objects)
-            identities->addObject(object->objectID()->stringRepresentation().get());
-        auto pasteboard = make<Pasteboard>(std::string("ContactsObjectLinksDrop"));
-        pasteboard->declareTypes(*Array::withObjects({text("OVObjectsPboardType")}), nullptr);
-        pasteboard->setPropertyList(identities.get(), *text("OVObjectsPboardType"));
-        auto info = make<DraggingInfo>(*pasteboard, static_cast<Object*>(&table), 15u, table.window());
-        ASSERT_TRUE(table.performDragOperation(info.get()));
-        table.concludeDragOperation(info.get());
-        endOfEvent();
-    }
-
     // Files dropped from the desktop on the middle of the table, each stored under the name the
     // name question offers.
     void dropFiles(FormTableView& table, const std::vector<std::string>& paths)

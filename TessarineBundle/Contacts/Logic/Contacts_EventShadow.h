@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Runtime/Object.h"
 
 class Date;

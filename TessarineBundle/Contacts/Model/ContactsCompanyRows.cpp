@@ -80,9 +80,10 @@ constexpr const char* companiesForm = R"({
 constexpr const char* companyViewer = R"({
     identifier = companyViewer; name = CompanyViewer; title = Company; size = "600,420"; formPrefix = company;
     controllers = ({ identifier = 30; className = ObjectLinksController; }, { identifier = 31; className = ObjectWithLocationInfoController; },
-        { identifier = 32; className = ContainerController; });
+        { identifier = 32; className = ContainerController; }, { identifier = 33; className = CompanyContactsController; });
     anchorDisplayGroup = { identifier = 1; entityName = Contacts_Company; };
-    displayGroups = ({ identifier = 40; }, { identifier = 41; }, { identifier = 42; }, { identifier = 6; entityName = TXRelation; autoSelect = 0; });
+    displayGroups = ({ identifier = 40; }, { identifier = 41; }, { identifier = 42; }, { identifier = 6; entityName = TXRelation; autoSelect = 0; },
+        { identifier = 43; });
     elements = (
         { identifier = 2; kind = Value; rect = "0,0,400,22"; label = "Name:"; },
         { identifier = 3; kind = Value; rect = "0,0,400,22"; label = "Street:"; },
@@ -130,6 +131,26 @@ constexpr const char* companyViewer = R"({
                     { kind = ContainerView; owner = 1; target = company_6; aspect = displayGroup; },
                     { kind = Action; owner = 1; target = company_32; aspect = action; outlet = "objectDoubleClicked:"; },
                     { kind = DragHandler; owner = 1; target = company_32; aspect = handler; }
+                ); }; },
+            { label = Contacts; uiform = { identifier = companyViewer-Contacts; formPrefix = people;
+                elements = (
+                    { identifier = 1; kind = TableView; rect = "0,0,560,170"; allowsEmptySelection = 1;
+                        columns = ({ key = fullname; label = Person; width = 200; }, { key = role.name; label = Role; width = 120; },
+                        { key = categoriesString; label = Categories; width = 130; }, { key = to; label = Until; width = 90; type = 2; format = "%d.%m.%Y"; }); },
+                    { identifier = 2; kind = Value; rect = "0,0,220,22"; label = "Find:"; },
+                    { identifier = 3; kind = Switch; rect = "0,0,60,22"; items = (All); editable = 1; },
+                    { identifier = 4; kind = Button; rect = "0,0,80,24"; title = New; },
+                    { identifier = 5; kind = Button; rect = "0,0,80,24"; title = Person; },
+                    { identifier = 6; kind = Box; boxType = 1; elements = (2, 3, 4, 5); },
+                    { identifier = 7; kind = Box; boxType = 2; elements = (1, 6); }
+                );
+                connections = (
+                    { kind = TableView; owner = 1; target = company_43; aspect = displayGroup; },
+                    { kind = DragHandler; owner = 1; target = company_33; aspect = handler; },
+                    { kind = Action; owner = 1; target = company_33; aspect = action; outlet = "showPerson:"; },
+                    { kind = Action; owner = 3; target = company_33; aspect = action; outlet = "allClicked:"; },
+                    { kind = Action; owner = 4; target = company_33; aspect = action; outlet = "createContact:"; },
+                    { kind = Action; owner = 5; target = company_33; aspect = action; outlet = "showPerson:"; }
                 ); }; }
         ); },
         { identifier = 11; kind = Button; rect = "0,0,80,24"; title = Save; },
@@ -143,6 +164,11 @@ constexpr const char* companyViewer = R"({
         { kind = MasterDetail; owner = 40; target = 1; aspect = parent; outlet = sources; },
         { kind = MasterDetail; owner = 41; target = 1; aspect = parent; outlet = emailLinks; },
         { kind = MasterDetail; owner = 42; target = 1; aspect = parent; outlet = localities; },
+        { kind = MasterDetail; owner = 43; target = 1; aspect = parent; outlet = company_contacts; },
+        { kind = Outlet; owner = 33; target = 43; aspect = intermediateDisplayGroup; },
+        { kind = Outlet; owner = 33; target = people_1; aspect = tableView; },
+        { kind = Outlet; owner = 33; target = people_2; aspect = nameField; },
+        { kind = Outlet; owner = 33; target = people_3; aspect = allSwitch; },
         { kind = Action; owner = 11; target = -2; aspect = action; outlet = "save:"; },
         { kind = Outlet; owner = 30; target = 1; aspect = ownerDisplayGroup; },
         { kind = Outlet; owner = 30; target = 40; aspect = relationDisplayGroup; },

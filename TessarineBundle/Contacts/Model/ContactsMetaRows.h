@@ -90,3 +90,6 @@ void addPersonPageRows(ContactsMetaRows& rows);
 void addCompanyIdentRows(ContactsMetaRows& rows);
 // The lists of the memberships' roles and person categories; after all other rows.
 void addRoleAndPersonCategoryForms(ContactsMetaRows& rows);
+// Company contacts' names, associates, the contact classes' profit centres and businesses, the
+// contacts' e-mail links and the role "NAKMember"; after all other rows.
+void addPartnerLinkRows(ContactsMetaRows& rows);

@@ -47,6 +47,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addPersonPageRows(rows);
     addCompanyIdentRows(rows);
     addRoleAndPersonCategoryForms(rows);
+    addPartnerLinkRows(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 
