@@ -41,12 +41,6 @@ Ref<Date> exchangeDay(int day) { return Date::dateWithYear(2027, 5, 31, 0, 0, 0,
 Ref<Date> exchangeTime(int day, int hour, int minute) { return exchangeDay(day)->dateByAddingYears(0, 0, 0, hour, minute, 0); }
 Ref<Date> exchangeClock(int hour, int minute) { return Date::dateWithYear(2027, 1, 1, hour, minute, 0, nullptr); }
 
-double exchangeLoadAverage()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
 // The file with the employees and their month, the events python3 writes for the anchor and the
 // file of 10,000 events to import; made once for the whole run.
 class ExchangeFile {
@@ -189,7 +183,7 @@ void BM_CalendarExchangeExportMonth(benchmark::State& state)
     if (context->hasChanges())
         state.SkipWithError("an entry was given a new UID");
     state.counters["bytes"] = static_cast<double>(bytes);
-    state.counters["load"] = exchangeLoadAverage();
+    state.counters["load"] = contactsBenchLoadAverage();
 }
 BENCHMARK(BM_CalendarExchangeExportMonth)->Unit(benchmark::kMillisecond);
 
@@ -225,7 +219,7 @@ void BM_CalendarExchangeExportAnchor(benchmark::State& state)
                          "print(time.perf_counter() - began)\n";
     for (auto _ : state)
         state.SetIterationTime(pythonSeconds(state, script, {events, file.path("anchor.ics"), TimeZone::defaultTimeZone()->name()->utf8()}));
-    state.counters["load"] = exchangeLoadAverage();
+    state.counters["load"] = contactsBenchLoadAverage();
 }
 BENCHMARK(BM_CalendarExchangeExportAnchor)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -265,7 +259,7 @@ void BM_CalendarExchangeImportFile(benchmark::State& state)
     }
     state.counters["events"] = static_cast<double>(read);
     state.counters["readMs"] = reading.count() / static_cast<double>(state.iterations());
-    state.counters["load"] = exchangeLoadAverage();
+    state.counters["load"] = contactsBenchLoadAverage();
 }
 BENCHMARK(BM_CalendarExchangeImportFile)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -286,7 +280,7 @@ void BM_CalendarExchangeImportAnchor(benchmark::State& state)
                          "print(elapsed, len(events))\n";
     for (auto _ : state)
         state.SetIterationTime(pythonSeconds(state, script, {file.path("import.ics")}));
-    state.counters["load"] = exchangeLoadAverage();
+    state.counters["load"] = contactsBenchLoadAverage();
 }
 BENCHMARK(BM_CalendarExchangeImportAnchor)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
