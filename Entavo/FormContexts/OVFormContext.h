@@ -117,7 +117,9 @@ public:
     // Saving and resetting (OVFormContextSaving.cpp). A refused validation raises with every
     // pending change kept; a locking conflict drops the pending changes and raises SQLException;
     // a failed save of the application context is reported, restores the real objects and keeps
-    // the pending changes.
+    // the pending changes. A save posts this form's own did-save notice with the identities of
+    // the stand-ins it inserted and updated (the deleted ones are not listed), after the
+    // application context's notice, which names the objects of the save too.
     void saveChanges() override;
     void refetch() override { refetch(true); }
     // With YES the application context refetches as a whole; with NO only this form's pending

@@ -38,6 +38,15 @@ Ref<Array> realObjectsIn(Object* proxies)
     return reals;
 }
 
+Ref<Array> identitiesOf(const Array& objects)
+{
+    auto identities = MutableArray::array();
+    for (const auto& element : objects)
+        if (OVObjectID* objectID = static_cast<OVObject*>(element.get())->objectID())
+            identities->addObject(objectID);
+    return identities;
+}
+
 } // namespace
 
 Ref<Array> OVFormContext::updatedProxiesFetched()
@@ -125,6 +134,7 @@ void OVFormContext::saveChanges()
 {
     assertMainThread();
     const Ref<OVFormContext> keepAlive(this);
+    const bool anythingToSave = hasChanges();
     const Ref<Array> candidates = saveCandidates();
     postFormNotification(*this, OVEditingContextWillSaveChangesNotification);
     tellEditors(&OVEditingContextEditor::editingContextWillSave);
@@ -159,8 +169,11 @@ void OVFormContext::saveChanges()
     applicationContext_->releaseObjectLocksOfIdentity(objectLockingIdentity());
     forgetUnsavedBookkeeping();
     isEditing_ = false;
-    notifyObserversAboutSave();
+    // Cleared snapshots end the stand-ins' inserted state: observers read them as saved objects.
     clearAllSnapshots();
+    // The form's own notice names what this form saved, like the application context's does for
+    // all of them: observers of one form follow that form's saves only.
+    notifyObserversAboutSaveChanges(anythingToSave ? identitiesOf(*candidates).get() : nullptr);
 }
 
 void OVFormContext::clearAllSnapshots()

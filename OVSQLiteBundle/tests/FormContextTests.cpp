@@ -9,7 +9,9 @@
 #include "Entavo/FormContexts/OVFormContext.h"
 #include "Entavo/FormContexts/OVObjectProxy.h"
 #include "Entavo/Identities/OVGlobalID.h"
+#include "Entavo/Identities/OVObjectID.h"
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+#include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +212,65 @@ TEST_F(FormContextTest, AnInsertedObjectIsSavedAndRegistered)
         (std::vector<std::vector<std::string>> {{"New one"}}));
     EXPECT_EQ(articleIn(*form1, key->intValue()).get(), created.get());
     EXPECT_EQ(nameIn(*articleIn(*form2, key->intValue())), "New one");
+}
+
+// Each form's own save notice names the objects that form inserted and updated (not the deleted
+// ones); another form's save posts nothing on it, and a save without changes posts no objects.
+TEST_F(FormContextTest, AFormsSaveNoticeNamesWhatThatFormSaved)
+{
+    std::vector<std::vector<Ref<Dictionary>>> notices(2);
+    // What the saved line reads of its article while its form's notice is posted.
+    Ref<OVObject> savedLine;
+    std::vector<Ref<Object>> articlesOfTheLine;
+    std::vector<ObserverToken> tokens;
+    for (size_t index : {0u, 1u})
+        tokens.push_back(NotificationCenter::defaultCenter().observe(&OVEditingContextDidSaveChangesNotification, index ? form2.get() : form1.get(),
+            [&, index](Notification& notification) {
+                notices[index].push_back(notification.userInfo());
+                if (index == 0 && savedLine)
+                    articlesOfTheLine.push_back(savedLine->valueForKey("article"_key));
+            }));
+    auto identitiesIn = [](const Dictionary* userInfo) {
+        std::vector<std::string> names;
+        auto* objectIDs = userInfo ? as<Array>(userInfo->objectForKey("objectIDs")) : nullptr;
+        for (const auto& element : objectIDs ? objectIDs->elements() : Array::Elements {})
+            names.push_back(textOfValue(static_cast<OVObjectID*>(element.get())->stringRepresentation().get()));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    auto created = form1->createObjectForEntity(article.get());
+    ASSERT_TRUE(form1->insertObject(*created));
+    ASSERT_TRUE(created->takeValueForKey(text("New one").get(), nameKey().get()));
+    auto renamed = articleIn(*form1, 2);
+    ASSERT_TRUE(renamed->takeValueForKey(text("Renamed").get(), nameKey().get()));
+    auto deleted = articleIn(*form1, 3);
+    ASSERT_TRUE(form1->deleteObject(*deleted));
+    savedLine = form1->createObjectForEntity(line.get());
+    ASSERT_TRUE(form1->insertObject(*savedLine));
+    ASSERT_TRUE(savedLine->takeValueForKey(renamed.get(), &"article"_key));
+    form1->saveChanges();
+
+    ASSERT_EQ(notices[0].size(), 1u);
+    auto expected = std::vector<std::string> {textOfValue(created->objectID()->stringRepresentation().get()),
+        textOfValue(renamed->objectID()->stringRepresentation().get()), textOfValue(savedLine->objectID()->stringRepresentation().get())};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(identitiesIn(notices[0][0].get()), expected);
+    EXPECT_TRUE(notices[1].empty()) << "the other form saved nothing";
+    ASSERT_EQ(articlesOfTheLine.size(), 1u);
+    EXPECT_EQ(articlesOfTheLine[0].get(), renamed.get()) << "the saved stand-ins read their saved relationships";
+    savedLine = nullptr;
+
+    ASSERT_TRUE(articleIn(*form2, 1)->takeValueForKey(text("Elsewhere").get(), nameKey().get()));
+    form2->saveChanges();
+    EXPECT_EQ(notices[0].size(), 1u) << "another form's save is not this form's";
+    ASSERT_EQ(notices[1].size(), 1u);
+    EXPECT_EQ(identitiesIn(notices[1][0].get()), (std::vector<std::string> {textOfValue(articleIn(*form2, 1)->objectID()->stringRepresentation().get())}));
+
+    form1->saveChanges();
+    ASSERT_EQ(notices[0].size(), 2u);
+    EXPECT_FALSE(notices[0][1]) << "nothing saved, no objects named";
+    EXPECT_EQ(namesInFile(), (std::vector<std::vector<std::string>> {{"1", "Elsewhere"}, {"2", "Renamed"},
+        {std::to_string(as<Number>(created->primaryKey())->intValue()), "New one"}}));
 }
 
 // A save that the file refuses after the form's edits went into the shared objects.

@@ -18,9 +18,16 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 Ref<String> contactsBenchText(const std::string& text) { return String::withUTF8(text); }
+
+double contactsBenchLoadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
 
 Ref<OVObject> contactsBenchInsertedObject(OVEditingContext& context, const char* entity)
 {

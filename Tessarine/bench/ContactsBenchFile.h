@@ -12,6 +12,8 @@ class OVObject;
 struct sqlite3;
 
 Ref<String> contactsBenchText(const std::string& text);
+// The load average of the last minute, reported beside the figures; -1 when unknown.
+double contactsBenchLoadAverage();
 // A new object of the entity, inserted into the context.
 Ref<OVObject> contactsBenchInsertedObject(OVEditingContext& context, const char* entity);
 

@@ -70,12 +70,6 @@ double childCpuSeconds(int processIdentifier)
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-double loadAverage()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
 // The file with 500 persons holding mail addresses, the sink and the mail service relaying to it,
 // the client's settings pointing at the service.
 class MailCampaignBench {
@@ -183,7 +177,7 @@ void BM_MailCampaignSend(benchmark::State& state)
     state.counters["serviceCpu"] = serviceCpu * perRecipient;
     state.counters["wallBeyondWait"] = beyondWait * perRecipient;
     state.counters["recipients"] = recipients;
-    state.counters["load"] = loadAverage();
+    state.counters["load"] = contactsBenchLoadAverage();
 }
 BENCHMARK(BM_MailCampaignSend)->Arg(10)->Arg(mostRecipients)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -234,7 +228,7 @@ void BM_MailCampaignSendAnchor(benchmark::State& state)
     state.counters["wall"] = wall * perMail;
     state.counters["cpu"] = cpu * perMail;
     state.counters["recipients"] = recipients;
-    state.counters["load"] = loadAverage();
+    state.counters["load"] = contactsBenchLoadAverage();
 }
 BENCHMARK(BM_MailCampaignSendAnchor)->Arg(10)->Arg(mostRecipients)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

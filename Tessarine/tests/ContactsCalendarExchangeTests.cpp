@@ -259,6 +259,44 @@ TEST_F(ContactsCalendarExchangeByMail, SavedAppointmentsAreMailedToEmployeesWhoK
         "anna@example.org|anna@example.org|Terminerfassung 20.03.2025 Review neu\nEs wurden 1 Termin(e) erfasst oder modifiziert!\nData.ics|Review neu\n");
 }
 
+// Each calendar form mails its own saves only: with a second calendar form open a save mails
+// once, and an appointment saved through the Appointments form mails nothing from either.
+TEST_F(ContactsCalendarExchangeByMail, EachCalendarMailsOnlyItsOwnFormsSaves)
+{
+    giveAddress(*anna, "anna@example.org");
+    anna->takeValueForKey(Number::numberWithInt(1).get(), *text("calendarToWeb"));
+    context->saveChanges();
+    Ref<FBWindowController> second = controller->createWindowControllerForIdentifierUserInfo(text("CONTACTS-CALENDAR").get(), nullptr);
+    ASSERT_TRUE(second && second->mainWin());
+    second->showMainWin();
+    endOfEvent();
+    ASSERT_NE(as<FBMarkupController>(second.get())->editingContext(), context) << "a form context of its own";
+
+    FBMarkupController* appointments = openMenuForm("Calendar", "Appointments", "CONTACTS-APPOINTMENTS");
+    ASSERT_TRUE(appointments);
+    OVEditingContext& elsewhere = *appointments->editingContext();
+    insertObject(elsewhere, "Contacts_Appointment",
+        {{"subject", text("Anderswo")}, {"date", calendarDay(2025, 3, 24)}, {"employee", Ref<Object>(elsewhere.objectForObjectID(*anna->objectID()))}});
+    elsewhere.saveChanges();
+    ASSERT_EQ(storedEntries("Anderswo"), 1);
+
+    timed("Review", *anna, 20, 10, 0, 11, 30);
+    context->saveChanges();
+    // The service hands the mails on in order: a mail of the other forms' would come first, a
+    // second calendar's copy of "Review" before "Planung".
+    timed("Planung", *anna, 21, 9, 0, 10, 0);
+    context->saveChanges();
+    auto mails = sink.waitForMails(2);
+    ASSERT_GE(mails.size(), 2u);
+    EXPECT_EQ(mailRead(mails[0]),
+        "anna@example.org|anna@example.org|Terminerfassung 20.03.2025 Review\nEs wurden 1 Termin(e) erfasst oder modifiziert!\nData.ics|Review\n");
+    EXPECT_EQ(mailRead(mails[1]),
+        "anna@example.org|anna@example.org|Terminerfassung 21.03.2025 Planung\nEs wurden 1 Termin(e) erfasst oder modifiziert!\nData.ics|Planung\n");
+    EXPECT_EQ(sink.mails().size(), 2u);
+    second->mainWin()->close();
+    endOfEvent();
+}
+
 namespace {
 
 // An iCalendar file as python3's icalendar writes it (CR LF, long lines folded, TEXT escaped), of

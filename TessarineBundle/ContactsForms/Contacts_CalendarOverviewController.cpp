@@ -5,8 +5,6 @@
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
-#include "Entavo/ChangePropagation/OVApplicationContext.h"
-#include "Entavo/FormContexts/OVFormContext.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Collections/Array.h"
@@ -20,6 +18,7 @@
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/FormViews/SRCalendarView.h"
 #include "TessarineBundle/Contacts/Logic/ContactsCalendarCells.h"
+#include "TessarineBundle/Contacts/Logic/ContactsCalendarExchange.h"
 #include "TessarineBundle/Contacts/Logic/ContactsClock.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Company.h"
@@ -150,13 +149,8 @@ void Contacts_CalendarOverviewController::awakeFromSleep()
         cellDics_ = MutableDictionary::dictionary();
         triggerValidateCellDics();
     }));
-    // The form's saves reach the store through the application context under it, which names the
-    // saved objects.
-    auto* formContext = dynamic_cast<OVFormContext*>(context);
-    OVEditingContext* saving = context;
-    if (formContext && formContext->applicationContext())
-        saving = formContext->applicationContext();
-    observations_.push_back(center.observe(&OVEditingContextDidSaveChangesNotification, saving, handle(&Contacts_CalendarOverviewController::didSaveChanges)));
+    // Only this form's own saves: another calendar form or any other form saving mails nothing here.
+    observations_.push_back(center.observe(&OVEditingContextDidSaveChangesNotification, context, handle(&Contacts_CalendarOverviewController::didSaveChanges)));
     observations_.push_back(center.observe(&OVEditingContextDidRefetchNotification, context, [this](Notification&) {
         selectCurrentEmployee();
         validateCellDics();
@@ -353,15 +347,11 @@ Ref<Object> Contacts_CalendarOverviewController::ownValueForKey(const String& ke
         OVEditingContext* context = editingContext();
         if (!view || !context)
             return Array::array();
-        auto kinds = shownKinds(false);
-        kinds.suppressGeneralHolidays = true;
-        auto found = Contacts_Event::eventsFrom(view->dateToStartWith().get(), view->dateToEndWith().get(), kinds, *selectedEmployees(), *context);
-        if (!found)
+        Ref<Date> first = view->dateToStartWith();
+        Ref<Date> last = view->dateToEndWith();
+        if (!first || !last)
             return Array::array();
-        auto sorted = sortedArrayUsingSortOrderings(*found,
-            Array::withObjects({SRSortOrdering::sortOrderingWithKey(*"date"_s, true), SRSortOrdering::sortOrderingWithKey(*"time"_s, true)}).get());
-        Contacts_Event::ensureExistenceOfiCalUniqueIDForEvents(*sorted);
-        return sorted;
+        return contactsCalendarPeriodItems(*first, *last, shownKinds(false), *selectedEmployees(), *context);
     }
     return nullptr;
 }

@@ -70,7 +70,7 @@ public:
     void calendarViewDayClicked(Notification& notification);
     void calendarViewEventDragged(Notification& notification);
     void calendarViewEventDuplicated(Notification& notification);
-    // The saves of the form's application context: the change mails of the saved appointments.
+    // The saves of the form's own context: the change mails of the saved appointments.
     void didSaveChanges(Notification& notification);
 
     void setEmployeeDisplayGroup(OVDisplayGroup* group) { employeeDisplayGroup_ = group; }

@@ -2,13 +2,13 @@
 
 #include "Baserik/Calendar/SRiCalManager.h"
 #include "Baserik/Dates/SRCalendarDateExtension.h"
+#include "Baserik/Dates/SRSortOrdering.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
-#include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
@@ -18,6 +18,8 @@
 #include "TessarineBundle/Contacts/Logic/Contacts_EventShadow.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -49,6 +51,19 @@ private:
 
 DEFINE_CLASS(ContactsCalendarFileItem, Object);
 
+Ref<Array> contactsCalendarPeriodItems(const Date& from, const Date& to, Contacts_Event::PeriodKinds kinds, const Array& employees,
+    OVEditingContext& context)
+{
+    kinds.suppressGeneralHolidays = true;
+    auto found = Contacts_Event::eventsFrom(&from, &to, kinds, employees, context);
+    if (!found)
+        return Array::array();
+    auto sorted = sortedArrayUsingSortOrderings(*found,
+        Array::withObjects({SRSortOrdering::sortOrderingWithKey(*"date"_s, true), SRSortOrdering::sortOrderingWithKey(*"time"_s, true)}).get());
+    Contacts_Event::ensureExistenceOfiCalUniqueIDForEvents(*sorted);
+    return sorted;
+}
+
 Ref<String> contactsCalendarFileText(const Array& items)
 {
     Array::Elements shown;
@@ -66,50 +81,90 @@ Ref<Date> timeOf(const Date* moment)
     return moment && moment->timeIntervalSinceDate(*dateByNullifyingHoursAndMinutes(*moment)) != 0 ? Ref<Date>(const_cast<Date*>(moment)) : nullptr;
 }
 
-// The employee's entry of the UID; nil when none of the employee's entries has it. Whether another
-// employee's entry has it tells `foreign`.
-Ref<OVObject> employeesEntryWithUID(const String& uid, OVObject& employee, OVEditingContext& context, bool& foreign)
-{
-    auto entries = context.objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(
-        &*"Contacts_Event"_s, OVKeyValueQualifier::qualifierWithKey(*"iCalUniqueID"_s, Selector("isEqualTo:"), Ref<String>(const_cast<String*>(&uid))), nullptr));
-    foreign = false;
-    if (!entries)
-        return nullptr;
-    for (const auto& element : entries->elements()) {
-        auto* entry = as<OVObject>(element.get());
-        if (entry && contactsSameRow(entry->valueForKey(*"employee"_s).get(), &employee))
-            return entry;
-        foreign = foreign || entry;
+// The entries holding the UIDs, by UID, read in a few fetches rather than one per event.
+class EntriesByUID {
+public:
+    EntriesByUID(const std::vector<Ref<String>>& uids, OVEditingContext& context)
+    {
+        constexpr size_t uidsPerFetch = 500;
+        for (size_t first = 0; first < uids.size(); first += uidsPerFetch) {
+            auto some = MutableArray::array();
+            for (size_t index = first; index < std::min(first + uidsPerFetch, uids.size()); ++index)
+                some->addObject(uids[index].get());
+            auto entries = context.objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(
+                &*"Contacts_Event"_s, OVInQualifier::qualifierWithKey(*"iCalUniqueID"_s, some), nullptr));
+            for (const auto& element : entries ? entries->elements() : Array::Elements {})
+                if (auto* entry = as<OVObject>(element.get()))
+                    add(*entry);
+        }
     }
-    return nullptr;
+
+    void add(OVObject& entry)
+    {
+        if (auto* uid = as<String>(entry.valueForKey(*"iCalUniqueID"_s).get()))
+            byUID_[uid->utf8()].emplace_back(&entry);
+    }
+
+    // The employee's entry of the UID; nil when none of the employee's entries has it. Whether
+    // another employee's entry has it tells `foreign`.
+    Ref<OVObject> employeesEntry(const String& uid, OVObject& employee, bool& foreign) const
+    {
+        foreign = false;
+        auto found = byUID_.find(uid.utf8());
+        for (const Ref<OVObject>& entry : found == byUID_.end() ? std::vector<Ref<OVObject>> {} : found->second) {
+            if (contactsSameRow(entry->valueForKey(*"employee"_s).get(), &employee))
+                return entry;
+            foreign = true;
+        }
+        return nullptr;
+    }
+
+private:
+    std::unordered_map<std::string, std::vector<Ref<OVObject>>> byUID_;
+};
+
+bool isImported(const ContactsHolidayRecord& record, const Date& now)
+{
+    Ref<Date> start = record.start ? record.start : record.day;
+    if (start->timeIntervalSinceDate(now) <= 0) {
+        SRLog("Ignoring past event %@ %@", record.subject.get(), start.get());
+        return false;
+    }
+    return !record.uid || record.uid->utf8().find('#') == std::string::npos;
 }
 
 } // namespace
 
 void importContactsAppointments(const ContactsHolidayFile& file, OVObject& employee, OVEditingContext& context, const Date& now)
 {
-    for (const ContactsHolidayRecord& record : file.holidays) {
-        Ref<Date> start = record.start ? record.start : record.day;
-        if (start->timeIntervalSinceDate(now) <= 0) {
-            SRLog("Ignoring past event %@ %@", record.subject.get(), start.get());
-            continue;
+    std::vector<const ContactsHolidayRecord*> imported;
+    std::vector<Ref<String>> uids;
+    std::unordered_set<std::string> listed;
+    for (const ContactsHolidayRecord& record : file.holidays)
+        if (isImported(record, now)) {
+            imported.push_back(&record);
+            if (record.uid && listed.insert(record.uid->utf8()).second)
+                uids.push_back(record.uid);
         }
-        if (record.uid && record.uid->utf8().find('#') != std::string::npos)
-            continue;
+    EntriesByUID entries(uids, context);
+    auto entity = context.entityNamed(*"Contacts_Appointment"_s, false);
+    for (const ContactsHolidayRecord* record : imported) {
         bool foreign = false;
-        Ref<OVObject> entry = record.uid ? employeesEntryWithUID(*record.uid, employee, context, foreign) : nullptr;
+        Ref<OVObject> entry = record->uid ? entries.employeesEntry(*record->uid, employee, foreign) : nullptr;
         if (!entry) {
-            auto entity = context.entityNamed(*"Contacts_Appointment"_s, false);
             entry = entity ? context.createObjectForEntity(entity.get()) : nullptr;
             if (!entry || !context.insertObject(*entry))
                 continue;
-            if (record.uid && !foreign)
-                entry->takeValueForKey(record.uid.get(), *"iCalUniqueID"_s);
+            if (record->uid && !foreign) {
+                entry->takeValueForKey(record->uid.get(), *"iCalUniqueID"_s);
+                entries.add(*entry);
+            }
         }
+        Ref<Date> start = record->start ? record->start : record->day;
         // An end not after the start is none: an earlier one would move the first day back.
-        Ref<Date> end = record.end && record.end->timeIntervalSinceDate(*start) > 0 ? record.end : nullptr;
-        entry->takeValueForKey(record.subject.get(), *"subject"_s);
-        entry->takeValueForKey(record.day.get(), *"date"_s);
+        Ref<Date> end = record->end && record->end->timeIntervalSinceDate(*start) > 0 ? record->end : nullptr;
+        entry->takeValueForKey(record->subject.get(), *"subject"_s);
+        entry->takeValueForKey(record->day.get(), *"date"_s);
         entry->takeValueForKey(timeOf(start.get()).get(), *"time"_s);
         entry->takeValueForKey(end ? dateByNullifyingHoursAndMinutes(*end).get() : nullptr, *"toDate"_s);
         entry->takeValueForKey(timeOf(end.get()).get(), *"toTime"_s);

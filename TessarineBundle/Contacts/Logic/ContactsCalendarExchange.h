@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Runtime/Ref.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMailCampaign.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Event.h"
 
 class Array;
 class Date;
@@ -11,6 +12,12 @@ class String;
 struct ContactsHolidayFile;
 
 // The calendar's exchange with other calendar programs through iCalendar files.
+
+// The entries and occurrences of the employees in the period, of the kinds, without public
+// holidays, sorted by day and time, each entry given a UID when it had none (unsaved): what the
+// calendar form prints and exports.
+Ref<Array> contactsCalendarPeriodItems(const Date& from, const Date& to, Contacts_Event::PeriodKinds kinds, const Array& employees,
+    OVEditingContext& context);
 
 // The iCalendar text of the calendar's entries and occurrences, from the template "iCal": a
 // private entry the current user may not see carries its neutral text, never its subject. nil
