@@ -206,6 +206,22 @@ TEST_F(ContactsContainer, DroppedObjectsAreLinkedAndADroppedLinkLinksItsDestinat
     EXPECT_FALSE(viewerContext->hasChanges());
 }
 
+// An object the company is linked with already, say on its Links page and not saved yet, dropped
+// on the container is not linked a second time (the link table takes each pair once).
+TEST_F(ContactsContainer, AnObjectLinkedOnAnotherPageIsNotLinkedAgain)
+{
+    auto* companyInViewer = as<OVObject>(viewerContext->objectForObjectID(*company->objectID()).get());
+    auto* personInViewer = as<OVObject>(viewerContext->objectForObjectID(*person->objectID()).get());
+    ASSERT_TRUE(companyInViewer && personInViewer);
+    ASSERT_TRUE(companyInViewer->linkObject(*personInViewer, nullptr));
+
+    dropObjects({person.get()});
+    window = viewerWindow;
+    click("Save");
+    EXPECT_FALSE(viewerContext->hasChanges()) << "the save went through";
+    EXPECT_EQ(as<Array>(companyInViewer->relations().get())->count(), 1u);
+}
+
 // A business module's container (the tests' plug-in, loaded after the contacts plug-in) gives the
 // files dropped on it the rights of its hook and leaves their folder alone, as its base does.
 TEST_F(ContactsContainer, FilesDroppedOnAModulesContainerGetTheRightsOfItsHook)

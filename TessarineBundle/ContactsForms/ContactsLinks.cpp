@@ -21,9 +21,12 @@ Ref<OVObject> contactsLinkObject(OVDisplayGroup& links, OVObject& owner, OVObjec
         destination = contactsLinkDestination(object);
     if (!destination)
         return nullptr;
+    // Linked already: shown in this list, or made elsewhere (another page of the form) and not shown here.
     for (const Ref<Object>& each : links.allObjects())
         if (auto* link = as<OVObject>(each.get()); link && contactsLinkDestination(*link) == destination)
             return destination;
+    if (owner.linkedObjectsForProperty(nullptr)->containsObject(destination.get()))
+        return destination;
     if (!links.insert())
         return nullptr;
     auto* link = as<OVObject>(links.selectedObject());
