@@ -122,8 +122,19 @@ Ref<Date> SRCalendarView::dateToEndWith() const
     Ref<Date> start = dateToStartWith();
     if (!start)
         return nullptr;
-    const int days = mode_ == MonthMode ? 34 : 6;
+    const int days = mode_ == MonthMode ? 7 * monthRows() - 1 : 6;
     return start->dateByAddingYears(0, 0, days, 0, 0, 0);
+}
+
+int SRCalendarView::monthRows() const
+{
+    Ref<Date> current = currentDate();
+    if (!current)
+        return 5;
+    // Five weeks, and a sixth when the month's last days would fall after them.
+    Ref<Date> first = dateForFirstDayInMonth(*current);
+    const int daysInMonth = first->dateByAddingYears(0, 1, -1, 0, 0, 0)->dayOfMonth();
+    return first->dayOfWeek() + daysInMonth > 35 ? 6 : 5;
 }
 
 SRCalendarView::Grid SRCalendarView::grid() const
@@ -134,7 +145,7 @@ SRCalendarView::Grid SRCalendarView::grid() const
     grid.height = area.size.height;
     grid.top = grid.height - 45;
     grid.columnWidth = grid.width / 7;
-    grid.rows = mode_ == MonthMode ? 5 : 1;
+    grid.rows = mode_ == MonthMode ? monthRows() : 1;
     grid.rowHeight = grid.top / grid.rows;
     return grid;
 }

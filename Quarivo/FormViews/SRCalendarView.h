@@ -79,6 +79,8 @@ public:
     // month (month mode); nil in other modes.
     Ref<Date> dateToStartWith() const;
     Ref<Date> dateToEndWith() const;
+    // Weeks shown in month mode: five, six for a month that reaches past them.
+    int monthRows() const;
 
     void drawRect(const Rect& dirtyRect) override;
 

@@ -270,7 +270,7 @@ void SRCalendarView::drawMonth(const Grid& grid)
     Ref<Font> plainFont = Font::systemFontOfSize(10);
     Ref<Font> boldFont = Font::boldSystemFontOfSize(10);
     const double columnWidth = grid.columnWidth;
-    for (int row = 0; row < 5; ++row) {
+    for (int row = 0; row < grid.rows; ++row) {
         const double rowTop = grid.top - row * grid.rowHeight;
         for (int column = 0; column < 7; ++column) {
             Ref<Date> day = start->dateByAddingYears(0, 0, 7 * row + column, 0, 0, 0);

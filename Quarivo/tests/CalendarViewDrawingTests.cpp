@@ -171,11 +171,14 @@ TEST_F(CalendarDrawing, AMonthStartsOnTheSundayOnOrBeforeItsFirstAndGreysTheDays
         Ref<Date> firstCell;
         Ref<Date> lastCell;
         int greyDays;
+        size_t cells;
     };
     const std::vector<Case> cases {
-        // April 2007 starts on a Sunday, September 2007 on a Saturday.
-        {localDate(2007, 4, 20, 15, 30), localDate(2007, 4, 1), localDate(2007, 5, 5), 0},
-        {localDate(2007, 9, 15), localDate(2007, 8, 26), localDate(2007, 9, 29), 6},
+        // April 2007 starts on a Sunday and fills five weeks; September 2007 starts on a Saturday
+        // and January 2027 on a Friday, and their last days need a sixth week.
+        {localDate(2007, 4, 20, 15, 30), localDate(2007, 4, 1), localDate(2007, 5, 5), 0, 35},
+        {localDate(2007, 9, 15), localDate(2007, 8, 26), localDate(2007, 10, 6), 6, 42},
+        {localDate(2027, 1, 31), localDate(2026, 12, 27), localDate(2027, 2, 6), 5, 42},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(dayKey(*c.current));
@@ -186,7 +189,7 @@ TEST_F(CalendarDrawing, AMonthStartsOnTheSundayOnOrBeforeItsFirstAndGreysTheDays
         CalendarPicture picture(*view);
 
         const auto& cells = view->cellBezierPaths();
-        ASSERT_EQ(cells.size(), 35u);
+        ASSERT_EQ(cells.size(), c.cells);
         EXPECT_EQ(dayKey(*cells.front().date), dayKey(*c.firstCell));
         EXPECT_EQ(dayKey(*cells.back().date), dayKey(*c.lastCell));
         EXPECT_EQ(cells.front().date->hourOfDay(), 0);
@@ -282,17 +285,17 @@ TEST_F(CalendarDrawing, ANarrowCalendarAbbreviatesEveryWeekdayName)
 
 TEST_F(CalendarDrawing, MonthLinesThatDoNotFitTheirCellAreNeitherDrawnNorClickable)
 {
-    source->current = localDate(2007, 9, 15);
+    source->current = localDate(2003, 2, 15);
     std::vector<Ref<Dictionary>> lines;
     const std::string longText = "Quarterly planning meeting";
     lines.push_back(calendarLine(longText, nullptr, nullptr, calendarEntryID(100)));
     for (uint32_t k = 1; k <= 30; ++k)
         lines.push_back(calendarLine("Call " + std::to_string(k), nullptr, nullptr, calendarEntryID(k), nullptr, k == 1));
-    source->setLines("2007-09-12", lines);
+    source->setLines("2003-02-12", lines);
     Ref<SRCalendarView> view = calendar(700, 545, SRCalendarView::MonthMode);
     CalendarPicture picture(*view);
 
-    // 12 September is in row 2, column 3: its cell runs from y 201, 98 points high, in a row of
+    // 12 February is in row 2, column 3: its cell runs from y 201, 98 points high, in a row of
     // 100; lines start 13 points below the row's top and wrap at 94 points.
     const double lineHeight = a10Height("\u2022 Call 1");
     const double longWidth = sizeWithAttributes(*String::withUTF8("\u2022 " + longText), a10().get()).width;
@@ -323,11 +326,11 @@ TEST_F(CalendarDrawing, EveryDrawingAsksOnceForEachMonthDayAndTwiceForEachWeekDa
         const char* last;
     };
     const std::vector<Case> cases {
-        {SRCalendarView::MonthMode, 35, "2007-08-26 00:00", "2007-09-29 00:00"},
-        {SRCalendarView::WeekMode, 14, "2007-09-09 00:00", "2007-09-15 00:00"},
+        {SRCalendarView::MonthMode, 35, "2003-01-26 00:00", "2003-03-01 00:00"},
+        {SRCalendarView::WeekMode, 14, "2003-02-09 00:00", "2003-02-15 00:00"},
         {2, 0, nullptr, nullptr},
     };
-    source->current = localDate(2007, 9, 12, 18, 45);
+    source->current = localDate(2003, 2, 12, 18, 45);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         source->askedDays.clear();
@@ -350,7 +353,7 @@ TEST_F(CalendarDrawing, EveryDrawingAsksOnceForEachMonthDayAndTwiceForEachWeekDa
 
 TEST_F(CalendarDrawing, ADayWithABackgroundIsFilledWholeOrByTheHalfItNames)
 {
-    source->current = localDate(2007, 9, 15);
+    source->current = localDate(2003, 2, 15);
     auto red = Color::redColor();
     auto day = [&](const char* key, const char* half) {
         source->setLines(key, {}, red.get());
@@ -360,10 +363,10 @@ TEST_F(CalendarDrawing, ADayWithABackgroundIsFilledWholeOrByTheHalfItNames)
             source->days[key] = dic;
         }
     };
-    // Row 2 (cells from y 201 to 299): 11, 12 and 13 September.
-    day("2007-09-11", nullptr);
-    day("2007-09-12", "leftHalf");
-    day("2007-09-13", "rightHalf");
+    // Row 2 (cells from y 201 to 299): 11, 12 and 13 February.
+    day("2003-02-11", nullptr);
+    day("2003-02-12", "leftHalf");
+    day("2003-02-13", "rightHalf");
     Ref<SRCalendarView> view = calendar(700, 545, SRCalendarView::MonthMode);
     CalendarPicture picture(*view);
     const Rgb redPixel {255, 0, 0};
@@ -391,7 +394,7 @@ TEST_F(CalendarDrawing, AFormMakesTheCalendarFromAnImageViewTagThatNamesIt)
     ASSERT_NE(view, nullptr);
     view->setFrameSize(Size {700, 545});
     view->setDataSource(source.get());
-    source->current = localDate(2007, 9, 15);
+    source->current = localDate(2003, 2, 15);
     CalendarPicture picture(*view);
     EXPECT_EQ(view->cellBezierPaths().size(), 35u);
     carrier->shutdown();

@@ -156,8 +156,8 @@ protected:
 
 TEST_F(CalendarWindow, ADoubleClickOnAnEntryPostsItsObjectWithTheThreeModifierStates)
 {
-    source->current = localDate(2007, 9, 15);
-    source->setLines("2007-09-12", {calendarLine("Call", nullptr, nullptr, calendarEntryID(7))});
+    source->current = localDate(2003, 2, 15);
+    source->setLines("2003-02-12", {calendarLine("Call", nullptr, nullptr, calendarEntryID(7))});
     show(SRCalendarView::MonthMode);
     PostedNotes posted(*calendar);
     struct Case {
@@ -186,7 +186,7 @@ TEST_F(CalendarWindow, ADoubleClickOnAnEntryPostsItsObjectWithTheThreeModifierSt
 TEST_F(CalendarWindow, ADoubleClickOnAnEmptyDayPostsTheDayAndInAWeekTheQuarterHour)
 {
     CalendarHourRange range("7-21");
-    source->current = localDate(2007, 9, 15);
+    source->current = localDate(2003, 2, 15);
     PostedNotes posted(*calendar);
     struct Case {
         int mode;
@@ -196,11 +196,11 @@ TEST_F(CalendarWindow, ADoubleClickOnAnEmptyDayPostsTheDayAndInAWeekTheQuarterHo
     };
     // Week hours: 21 - 14 * (y - 1) / 473 to the nearest quarter hour.
     const std::vector<Case> cases {
-        {SRCalendarView::MonthMode, 350, 250, "2007-09-12 00:00"},
-        {SRCalendarView::MonthMode, 50, 450, "2007-08-26 00:00"},
-        {SRCalendarView::WeekMode, 350, 373, "2007-09-12 10:00"},
-        {SRCalendarView::WeekMode, 650, 100, "2007-09-15 18:00"},
-        {SRCalendarView::WeekMode, 50, 236, "2007-09-09 14:00"},
+        {SRCalendarView::MonthMode, 350, 250, "2003-02-12 00:00"},
+        {SRCalendarView::MonthMode, 50, 450, "2003-01-26 00:00"},
+        {SRCalendarView::WeekMode, 350, 373, "2003-02-12 10:00"},
+        {SRCalendarView::WeekMode, 650, 100, "2003-02-15 18:00"},
+        {SRCalendarView::WeekMode, 50, 236, "2003-02-09 14:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.date);
@@ -219,11 +219,11 @@ TEST_F(CalendarWindow, ADoubleClickOnAnEmptyDayPostsTheDayAndInAWeekTheQuarterHo
 
 TEST_F(CalendarWindow, AControlDragMovesAnEntryTheDataSourceAllowsAndBeepsForOneItRefuses)
 {
-    source->current = localDate(2007, 9, 15);
-    source->setLines("2007-09-12", {calendarLine("Call", nullptr, nullptr, calendarEntryID(7))});
+    source->current = localDate(2003, 2, 15);
+    source->setLines("2003-02-12", {calendarLine("Call", nullptr, nullptr, calendarEntryID(7))});
     show(SRCalendarView::MonthMode);
     PostedNotes posted(*calendar);
-    // 20 September: row 3, column 4.
+    // 20 February: row 3, column 4.
     DropAtPoint drop(*window, 450, 545 - 150);
     const auto entry = middleOfEntry(0);
 
@@ -236,7 +236,7 @@ TEST_F(CalendarWindow, AControlDragMovesAnEntryTheDataSourceAllowsAndBeepsForOne
     ASSERT_EQ(posted.notes.size(), 1u);
     EXPECT_EQ(posted.notes[0].name, "SRCalendarViewEventDraggedNotification");
     EXPECT_EQ(posted.notes[0].representedObject, "1_7");
-    EXPECT_EQ(posted.notes[0].date, "2007-09-20 00:00");
+    EXPECT_EQ(posted.notes[0].date, "2003-02-20 00:00");
 
     posted.notes.clear();
     source->allowsDrag = false;
@@ -251,9 +251,9 @@ TEST_F(CalendarWindow, AControlDragMovesAnEntryTheDataSourceAllowsAndBeepsForOne
 TEST_F(CalendarWindow, AShiftDragDuplicatesAnEntryWithoutAskingTheDataSource)
 {
     CalendarHourRange range("7-21");
-    source->current = localDate(2007, 9, 12);
+    source->current = localDate(2003, 2, 12);
     source->allowsDrag = false;
-    source->setLines("2007-09-11", {calendarLine("Visit", localDate(2007, 9, 11, 9, 0), nullptr, calendarEntryID(8))});
+    source->setLines("2003-02-11", {calendarLine("Visit", localDate(2003, 2, 11, 9, 0), nullptr, calendarEntryID(8))});
     show(SRCalendarView::WeekMode);
     PostedNotes posted(*calendar);
     DropAtPoint drop(*window, 550, 545 - 373);
@@ -265,12 +265,12 @@ TEST_F(CalendarWindow, AShiftDragDuplicatesAnEntryWithoutAskingTheDataSource)
     ASSERT_EQ(posted.notes.size(), 1u);
     EXPECT_EQ(posted.notes[0].name, "SRCalendarViewEventDuplicatedNotification");
     EXPECT_EQ(posted.notes[0].representedObject, "1_8");
-    EXPECT_EQ(posted.notes[0].date, "2007-09-14 10:00");
+    EXPECT_EQ(posted.notes[0].date, "2003-02-14 10:00");
 }
 
 TEST_F(CalendarWindow, ADropPostsOneNotificationPerEntryOnADayAndNoneOutsideTheDaysOrFromElsewhere)
 {
-    source->current = localDate(2007, 9, 15);
+    source->current = localDate(2003, 2, 15);
     show(SRCalendarView::MonthMode);
     PostedNotes posted(*calendar);
     Ref<Pasteboard> pasteboard = Pasteboard::pasteboardWithName(*"CalendarDropTest"_s);
@@ -285,8 +285,8 @@ TEST_F(CalendarWindow, ADropPostsOneNotificationPerEntryOnADayAndNoneOutsideTheD
     };
     const std::vector<Case> cases {
         {calendar.get(), makePoint(150, 350),
-            {"SRCalendarViewEventDraggedNotification 1_5 2007-09-03 00:00", "SRCalendarViewEventDraggedNotification 1_6 2007-09-03 00:00",
-                "SRCalendarViewEventDuplicatedNotification 2_9 2007-09-03 00:00"}},
+            {"SRCalendarViewEventDraggedNotification 1_5 2003-02-03 00:00", "SRCalendarViewEventDraggedNotification 1_6 2003-02-03 00:00",
+                "SRCalendarViewEventDuplicatedNotification 2_9 2003-02-03 00:00"}},
         {calendar.get(), makePoint(150, 520), {}},
         {nullptr, makePoint(150, 350), {}},
     };
