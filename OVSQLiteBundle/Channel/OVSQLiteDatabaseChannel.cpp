@@ -197,8 +197,16 @@ bool OVSQLiteDatabaseChannel::initWithConnectionDictionary(const Dictionary& con
     if (!OVDatabaseChannel::initWithConnectionDictionary(connectionDictionary, createSchema, mode) && !path)
         return false;
     Ref<String> file = path && path->length() ? path : nullptr;
-    if (!file && database())
-        file = OVSQLiteHostChannel::pathForDatabaseName(database().get());
+    if (!file && database()) {
+        // A database folder that is missing or cannot be made ends the connection attempt as an
+        // unreadable file does: told once, with the folder and the reason.
+        Ref<String> folderFailure;
+        file = OVSQLiteHostChannel::pathForDatabaseName(database().get(), &folderFailure);
+        if (folderFailure) {
+            SRLog("%@", folderFailure.get());
+            throw SQLException(folderFailure, OVDatabaseFailureKind::Connection);
+        }
+    }
     if (!file) {
         SRLog("Can't open database: no file for the database %@", database());
         return false;

@@ -65,7 +65,7 @@ Ref<String> OVSQLiteHostChannel::defaultDatabaseDir()
     return failure.empty() ? folder : nullptr;
 }
 
-Ref<String> OVSQLiteHostChannel::pathForDatabaseName(const String* name)
+Ref<String> OVSQLiteHostChannel::pathForDatabaseName(const String* name, Ref<String>* folderFailure)
 {
     if (!name)
         return nullptr;
@@ -80,7 +80,11 @@ Ref<String> OVSQLiteHostChannel::pathForDatabaseName(const String* name)
         return folder->stringByAppendingPathComponent(*name);
     // The folder the settings name, with the file system's reason when it could not be made.
     auto message = SRErrorManager::messageForErrorCode(failure.empty() ? 15 : 16, *"OVSQLiteBundle"_s);
-    SRErrorManager::outputMessage(*String::format(message->utf8(), folder, String::withUTF8(failure)));
+    auto told = String::format(message->utf8(), folder, String::withUTF8(failure));
+    if (folderFailure)
+        *folderFailure = told;
+    else
+        SRErrorManager::outputMessage(*told);
     return nullptr;
 }
 

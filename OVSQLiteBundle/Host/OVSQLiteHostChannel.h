@@ -13,9 +13,10 @@ public:
     // the same folders in the home folder, created when missing (nil when that fails).
     static Ref<String> defaultDatabaseDir();
     // The file of the database name in the database folder. nil for no name, for a name that
-    // leaves the folder ("/" or ".." in it), and when the folder is missing (message 15 of
-    // "OVSQLiteBundle" is output).
-    static Ref<String> pathForDatabaseName(const String* name);
+    // leaves the folder ("/" or ".." in it), and when the folder is missing or cannot be made:
+    // then `folderFailure`, when given, gets the message naming the folder and the reason
+    // (message 15 or 16 of "OVSQLiteBundle"); without it the message is output.
+    static Ref<String> pathForDatabaseName(const String* name, Ref<String>* folderFailure = nullptr);
 
     bool initWithDatabasePath(const String& path) override;
     // The file of the channel's path when it has one, else that of the name.

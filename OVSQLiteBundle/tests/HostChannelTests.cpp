@@ -52,13 +52,29 @@ Ref<OVDatabaseChannel> channelForName(const char* name)
     return OVDatabaseChannel::createChannelWithConnectionDic(*connectionDictionary({{"databaseName", text(name).get()}}), true);
 }
 
+// Why a channel on the database of the name was refused: the connection failure's reason.
+std::string refusalOfChannelForName(const char* name)
+{
+    try {
+        channelForName(name);
+    } catch (const SQLException& exception) {
+        EXPECT_EQ(exception.kind(), OVDatabaseFailureKind::Connection);
+        return exception.reason().utf8();
+    }
+    return "no refusal";
+}
+
 } // namespace
 
+// A log-on that meets a missing database folder ends with that one reason, told once by whoever
+// tells the person; nothing is output on the way.
 TEST_F(HostChannelTest, WithoutTheDatabaseFolderNoDatabaseOpens)
 {
-    EXPECT_FALSE(channelForName("Shop"));
-    ASSERT_EQ(output.size(), 1u);
-    EXPECT_EQ(output[0], "The folder for SQLite databases " + databases->utf8() + " does not exist.");
+    EXPECT_EQ(refusalOfChannelForName("Shop"), "The folder for SQLite databases " + databases->utf8() + " does not exist.");
+    EXPECT_TRUE(output.empty());
+    // Making the database from the host channel (the databases window) tells the person.
+    EXPECT_FALSE(hostChannel()->createDatabaseNamed(*"Shop"_s));
+    EXPECT_EQ(output, std::vector<std::string> {"The folder for SQLite databases " + databases->utf8() + " does not exist."});
 }
 
 TEST_F(HostChannelTest, ADatabaseNameNamesAFileOfTheFolder)
@@ -136,7 +152,7 @@ TEST_F(HostChannelTest, AHomeFolderWithoutRoomForTheDatabaseFolderIsNamedWithThe
     ASSERT_TRUE(Data::withString("in the way")->writeToFile(*(home / "Library"), true));
     ScopedHome homeMoved(*home.path);
     ScopedUserDefault homeBased("SQLiteHomeBased", Number::numberWithBool(true).get());
-    EXPECT_FALSE(channelForName("Private"));
-    ASSERT_EQ(output.size(), 1u);
-    EXPECT_EQ(output[0], "The folder for SQLite databases " + (home / "Library/SQLite/Databases")->utf8() + " cannot be made: Not a directory.");
+    EXPECT_EQ(refusalOfChannelForName("Private"),
+        "The folder for SQLite databases " + (home / "Library/SQLite/Databases")->utf8() + " cannot be made: Not a directory.");
+    EXPECT_TRUE(output.empty());
 }
