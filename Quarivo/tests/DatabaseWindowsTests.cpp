@@ -6,6 +6,7 @@
 #include "Quarivo/tests/FormWindowsTestSupport.h"
 #include "Quarivo/tests/PanelsTestSupport.h"
 
+#include "Appterra/Connections/FBConnectionController.h"
 #include "Appterra/Databases/DatabaseWaiting.h"
 #include "Appterra/Databases/FBDatabasesManager.h"
 #include "Appterra/Databases/SRDatabasesManager.h"
@@ -23,6 +24,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Controls/ComboBox.h"
@@ -89,6 +91,17 @@ public:
     bool raises = false;
 };
 
+// The connection window Connect opens when the program names this class: it counts its showings.
+class OverviewTestConnection : public FBConnectionController {
+    OBJECT_CLASS(OverviewTestConnection)
+public:
+    bool shouldCreateMetaController() override { return false; }
+    void setShowForms(bool showForms) override { formsShown = showForms; }
+    void showMainWin() override { ++shown; }
+    bool formsShown = false;
+    int shown = 0;
+};
+
 // The exec service on its own loopback address with the databases "Sales" and "Stock"; the shared
 // databases manager watches no host and aims at no database before and after each test.
 class DatabaseWindowsTest : public ::testing::Test {
@@ -137,6 +150,7 @@ protected:
 
 DEFINE_CLASS(ScriptedStatusHost, SRHostManager, );
 DEFINE_CLASS(ScriptedStatusDatabase, SRDatabaseController, );
+DEFINE_CLASS(OverviewTestConnection, FBConnectionController, );
 DEFINE_CLASS(ConnectTarget, Object, c.method("connectTo:", &ConnectTarget::connectTo););
 
 TEST_F(DatabaseWindowsTest, TheBrowserOffersTheServedDatabasesAndAimsAtTheChosenOne)
@@ -349,15 +363,31 @@ TEST_F(DatabaseWindowsTest, TheOverviewListsTheAimedDatabasesAndConnectsTheSelec
         EXPECT_NE(alerts.texts[0].find("the connection was refused"), std::string::npos) << alerts.texts[0];
     }
 
-    // Without a target the row opens a connection window of the class the program names; this
-    // program names none, which the kit tells.
+    // Without a target the row opens a connection window with forms, of the class the program
+    // names; while it names none, the kit tells so and opens nothing.
     overview.setConnectTarget(nullptr, Selector("connectTo:"));
+    SRDatabaseController* selected = overview.selectedDatabaseController();
+    ASSERT_TRUE(selected);
+    auto forgetClass = ScopeGuard([] { FBDatabaseController::setConnectionControllerClassName(nullptr); });
+    FBDatabaseController::setConnectionControllerClassName("OverviewTestConnection"_s.get());
+    selected->setShowForms(false);
+    buttonTitled(*overview.mainWin()->contentView(), "Connect")->performClick(nullptr);
+    ASSERT_EQ(selected->connectionControllers().size(), 1u);
+    auto* opened = as<OverviewTestConnection>(selected->connectionControllers().front().get());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->shown, 1);
+    EXPECT_TRUE(opened->formsShown);
+    EXPECT_EQ(target->connected.size(), 1u) << "the target no longer";
+    selected->removeAllConnectionControllers();
+
+    FBDatabaseController::setConnectionControllerClassName(nullptr);
     std::vector<std::string> told;
     SRErrorManager::setOutputStep([&](const String& message) { told.push_back(message.utf8()); });
     overview.connectDatabase();
     SRErrorManager::setOutputStep(nullptr);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("ConnectionControllerClass has not been set"), std::string::npos) << told[0];
+    EXPECT_TRUE(selected->connectionControllers().empty());
 
     for (int removed = 0; removed < 2; ++removed) {
         overview.displayGroup().selectObject(overview.displayGroup().displayedObjects().objectAtIndex(0));
