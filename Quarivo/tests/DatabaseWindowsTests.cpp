@@ -6,12 +6,12 @@
 #include "Quarivo/tests/FormWindowsTestSupport.h"
 #include "Quarivo/tests/PanelsTestSupport.h"
 
-#include "Appterra/Connections/FBConnectionController.h"
 #include "Appterra/Databases/DatabaseWaiting.h"
 #include "Appterra/Databases/FBDatabasesManager.h"
 #include "Appterra/Databases/SRDatabasesManager.h"
 #include "Appterra/Databases/SRHostManager.h"
 #include "Appterra/Desktop/DatabaseWindows/FBDatabasesTableViewController.h"
+#include "Appterra/tests/WindowTestConnection.h"
 #include "Baserik/Defaults/SRUserDefaults.h"
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/tests/ScopedUserDefault.h"
@@ -91,17 +91,6 @@ public:
     bool raises = false;
 };
 
-// The connection window Connect opens when the program names this class: it counts its showings.
-class OverviewTestConnection : public FBConnectionController {
-    OBJECT_CLASS(OverviewTestConnection)
-public:
-    bool shouldCreateMetaController() override { return false; }
-    void setShowForms(bool showForms) override { formsShown = showForms; }
-    void showMainWin() override { ++shown; }
-    bool formsShown = false;
-    int shown = 0;
-};
-
 // The exec service on its own loopback address with the databases "Sales" and "Stock"; the shared
 // databases manager watches no host and aims at no database before and after each test.
 class DatabaseWindowsTest : public ::testing::Test {
@@ -150,7 +139,6 @@ protected:
 
 DEFINE_CLASS(ScriptedStatusHost, SRHostManager, );
 DEFINE_CLASS(ScriptedStatusDatabase, SRDatabaseController, );
-DEFINE_CLASS(OverviewTestConnection, FBConnectionController, );
 DEFINE_CLASS(ConnectTarget, Object, c.method("connectTo:", &ConnectTarget::connectTo););
 
 TEST_F(DatabaseWindowsTest, TheBrowserOffersTheServedDatabasesAndAimsAtTheChosenOne)
@@ -369,11 +357,11 @@ TEST_F(DatabaseWindowsTest, TheOverviewListsTheAimedDatabasesAndConnectsTheSelec
     SRDatabaseController* selected = overview.selectedDatabaseController();
     ASSERT_TRUE(selected);
     auto forgetClass = ScopeGuard([] { FBDatabaseController::setConnectionControllerClassName(nullptr); });
-    FBDatabaseController::setConnectionControllerClassName("OverviewTestConnection"_s.get());
+    FBDatabaseController::setConnectionControllerClassName("WindowTestConnection"_s.get());
     selected->setShowForms(false);
     buttonTitled(*overview.mainWin()->contentView(), "Connect")->performClick(nullptr);
     ASSERT_EQ(selected->connectionControllers().size(), 1u);
-    auto* opened = as<OverviewTestConnection>(selected->connectionControllers().front().get());
+    auto* opened = as<WindowTestConnection>(selected->connectionControllers().front().get());
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->shown, 1);
     EXPECT_TRUE(opened->formsShown);
