@@ -154,6 +154,7 @@ TEST_F(DatabaseWindowsTest, TheBrowserOffersTheServedDatabasesAndAimsAtTheChosen
             titles.push_back(cells->cellAtRowColumn(row, 0)->title()->utf8());
         return titles;
     };
+    std::string redrawnTitle;
     bool enabledBeforeChoice = true;
     bool enabledAfterChoice = false;
     {
@@ -165,6 +166,12 @@ TEST_F(DatabaseWindowsTest, TheBrowserOffersTheServedDatabasesAndAimsAtTheChosen
             pressKey(panel, Qt::Key_Return);
             hosts = columnTitles(0);
             offered = columnTitles(1);
+            // A database that comes after the column was filled does not shift its cells.
+            std::ofstream(databasesFolder() / "Archive") << "";
+            auto redrawn = make<BrowserCell>();
+            browser.browserWillDisplayCellAtRowColumn(browser.browser(), redrawn.get(), 0, 1);
+            redrawnTitle = redrawn->title()->utf8();
+            std::filesystem::remove(databasesFolder() / "Archive");
             browser.browser()->selectRowInColumn(0, 0);
             browser.browserHit(browser.browser());
             enabledBeforeChoice = browser.selectButton()->isEnabled();
@@ -179,6 +186,7 @@ TEST_F(DatabaseWindowsTest, TheBrowserOffersTheServedDatabasesAndAimsAtTheChosen
     }
     EXPECT_EQ(hosts, std::vector<std::string> {servedHost});
     EXPECT_EQ(offered, (std::vector<std::string> {"[SQLite]::Sales", "[SQLite]::Stock"}));
+    EXPECT_EQ(redrawnTitle, "[SQLite]::Sales");
     EXPECT_FALSE(enabledBeforeChoice) << "a click in the host column";
     EXPECT_TRUE(enabledAfterChoice);
     EXPECT_EQ(databaseTextsOf(SRDatabasesManager::sharedManager().fullyQualifiedAimedDatabaseNames().get()),
