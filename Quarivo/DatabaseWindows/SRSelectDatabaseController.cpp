@@ -142,20 +142,15 @@ long SRSelectDatabaseController::browserNumberOfRowsInColumn(Browser*, long colu
     if (column == 0)
         return long(aimedDatabases().monitoredHosts()->count());
     auto host = selectedHost();
-    auto names = host ? aimedDatabases().availableQualifiedDatabaseNamesOnHost(*host) : nullptr;
-    long count = names ? long(names->count()) : 0;
+    offeredDatabases_ = host ? aimedDatabases().availableQualifiedDatabaseNamesOnHost(*host) : nullptr;
+    long count = offeredDatabases_ ? long(offeredDatabases_->count()) : 0;
     selectButton_->setEnabled(count != 0);
     return count;
 }
 
 void SRSelectDatabaseController::browserWillDisplayCellAtRowColumn(Browser*, Cell* cell, long row, long column)
 {
-    Ref<Array> texts;
-    if (column == 0) {
-        texts = aimedDatabases().monitoredHosts();
-    } else if (auto host = selectedHost()) {
-        texts = aimedDatabases().availableQualifiedDatabaseNamesOnHost(*host);
-    }
+    Ref<Array> texts = column == 0 ? aimedDatabases().monitoredHosts() : offeredDatabases_;
     if (String* title = textAt(texts.get(), row))
         cell->setTitle(*title);
     if (auto* browserCell = as<BrowserCell>(cell))

@@ -5,6 +5,7 @@
 #include "Platform/Gui/Controls/ControlTextEditingDelegate.h"
 #include "Platform/Gui/Lists/Browser.h"
 
+class Array;
 class Button;
 class GSMarkupCarrier;
 class GSPanel;
@@ -54,4 +55,7 @@ private:
     WeakRef<TextField> hostNameField_;
     WeakRef<Browser> browser_;
     WeakRef<Button> selectButton_;
+    // The databases of the chosen host as the second column was last filled: a fill asks the host
+    // once, and its cells show the listing that was counted.
+    Ref<Array> offeredDatabases_;
 };

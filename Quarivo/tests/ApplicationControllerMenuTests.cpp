@@ -11,6 +11,7 @@
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Gui/Lists/TableColumn.h"
 #include "Platform/Gui/Lists/TableView.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Quarivo/Application/SRDatabaseSelectController.h"
@@ -177,9 +178,7 @@ TEST_F(ApplicationControllerTest, AListedDatabaseIsLoggedOnToFromItsWindow)
     placeFileInDatabaseFolder();
     buildTestApplication(false);
     ScopedUserDefault adaptor("adaptorName", "SQLite"_s);
-    auto entries = Array::withObjects({Dictionary::withEntries({{"host"_s, "db.example"_s}, {"database"_s, "Elsewhere"_s}}),
-        Dictionary::withEntries({{"host"_s, "127.0.0.1"_s}, {"database"_s, "Test"_s}})});
-    ScopedUserDefault listed("databasesEntries", entries);
+    ScopedUserDefault listed("databasesEntries", nullptr);
     auto item = make<MenuItem>(*"Log On to Listed Database…"_s, Selector("multiLogOn:"), *""_s);
     EXPECT_TRUE(controller->validateMenuItem(item.get()));
 
@@ -191,6 +190,18 @@ TEST_F(ApplicationControllerTest, AListedDatabaseIsLoggedOnToFromItsWindow)
     SRDatabaseSelectController* window = SRDatabaseSelectController::controller();
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->mainWin()->isVisible());
+    auto shown = [&](long row, const char* column) {
+        return textOfValue(window->tableViewObjectValueForTableColumnRow(window->tableView(),
+            window->tableView()->tableColumnWithIdentifier(*String::withUTF8(column)), row));
+    };
+    ASSERT_EQ(window->numberOfRowsInTableView(window->tableView()), 1) << "no entries: the default one";
+    EXPECT_EQ(shown(0, "database"), "Tessarine");
+    EXPECT_EQ(shown(0, "host"), "127.0.0.1");
+
+    auto entries = Array::withObjects({Dictionary::withEntries({{"host"_s, "db.example"_s}, {"database"_s, "Elsewhere"_s}}),
+        Dictionary::withEntries({{"host"_s, "127.0.0.1"_s}, {"database"_s, "Test"_s}})});
+    UserDefaults::standardUserDefaults().setObjectForKey(entries.get(), *"databasesEntries"_s);
+    window->windowDidBecomeKey(nullptr);
     ASSERT_EQ(window->numberOfRowsInTableView(window->tableView()), 2);
     window->connect();
     EXPECT_FALSE(controller->databaseConnection()) << "no row selected: nothing";
@@ -201,5 +212,10 @@ TEST_F(ApplicationControllerTest, AListedDatabaseIsLoggedOnToFromItsWindow)
     window->connect();
     EXPECT_FALSE(window->mainWin()->isVisible());
     ASSERT_TRUE(controller->databaseConnection()) << "logged on to Test";
+    // The log-on reads the entry under its own keys, with the application of the settings.
+    ASSERT_TRUE(controller->lastConnectionDictionary);
+    const std::pair<const char*, const char*> passed[] = {{"hostName", "127.0.0.1"}, {"databaseName", "Test"}, {"application", "Test"}, {"adaptorName", "SQLite"}};
+    for (const auto& [key, value] : passed)
+        EXPECT_EQ(textOfValue(controller->lastConnectionDictionary->objectForKey(key)), value) << key;
     EXPECT_FALSE(controller->validateMenuItem(item.get()));
 }

@@ -7,6 +7,7 @@
 
 #include "Appterra/Connections/FBLogOnPanel.h"
 #include "Baserik/tests/ScopedUserDefault.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Entavo/tests/ChannelTestSupport.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Quarivo/Application/SRApplicationController.h"
@@ -56,6 +57,7 @@ public:
     {
         if (raisesOnConnect)
             throw Exception("OVConnectionException", "The server went away");
+        lastConnectionDictionary = MutableDictionary::withDictionary(connectionDictionary);
         bool answer = SRApplicationController::createDatabaseConnectionWithConnectionDic(connectionDictionary);
         return keepsBaseAnswer ? answer : databaseConnection() != nullptr;
     }
@@ -65,6 +67,7 @@ public:
         return failedAttempts < attemptsAllowed;
     }
     std::vector<unsigned> askedCounts;
+    Ref<Dictionary> lastConnectionDictionary;
     unsigned attemptsAllowed = 1000;
     bool keepsBaseAnswer = false;
     bool raisesOnConnect = false;

@@ -11,6 +11,7 @@
 #include "Appterra/Databases/SRDatabasesManager.h"
 #include "Appterra/Databases/SRHostManager.h"
 #include "Appterra/Desktop/DatabaseWindows/FBDatabasesTableViewController.h"
+#include "Appterra/tests/WindowTestConnection.h"
 #include "Baserik/Defaults/SRUserDefaults.h"
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/tests/ScopedUserDefault.h"
@@ -23,6 +24,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Controls/ComboBox.h"
@@ -152,6 +154,7 @@ TEST_F(DatabaseWindowsTest, TheBrowserOffersTheServedDatabasesAndAimsAtTheChosen
             titles.push_back(cells->cellAtRowColumn(row, 0)->title()->utf8());
         return titles;
     };
+    std::string redrawnTitle;
     bool enabledBeforeChoice = true;
     bool enabledAfterChoice = false;
     {
@@ -163,6 +166,12 @@ TEST_F(DatabaseWindowsTest, TheBrowserOffersTheServedDatabasesAndAimsAtTheChosen
             pressKey(panel, Qt::Key_Return);
             hosts = columnTitles(0);
             offered = columnTitles(1);
+            // A database that comes after the column was filled does not shift its cells.
+            std::ofstream(databasesFolder() / "Archive") << "";
+            auto redrawn = make<BrowserCell>();
+            browser.browserWillDisplayCellAtRowColumn(browser.browser(), redrawn.get(), 0, 1);
+            redrawnTitle = redrawn->title()->utf8();
+            std::filesystem::remove(databasesFolder() / "Archive");
             browser.browser()->selectRowInColumn(0, 0);
             browser.browserHit(browser.browser());
             enabledBeforeChoice = browser.selectButton()->isEnabled();
@@ -177,6 +186,7 @@ TEST_F(DatabaseWindowsTest, TheBrowserOffersTheServedDatabasesAndAimsAtTheChosen
     }
     EXPECT_EQ(hosts, std::vector<std::string> {servedHost});
     EXPECT_EQ(offered, (std::vector<std::string> {"[SQLite]::Sales", "[SQLite]::Stock"}));
+    EXPECT_EQ(redrawnTitle, "[SQLite]::Sales");
     EXPECT_FALSE(enabledBeforeChoice) << "a click in the host column";
     EXPECT_TRUE(enabledAfterChoice);
     EXPECT_EQ(databaseTextsOf(SRDatabasesManager::sharedManager().fullyQualifiedAimedDatabaseNames().get()),
@@ -349,15 +359,31 @@ TEST_F(DatabaseWindowsTest, TheOverviewListsTheAimedDatabasesAndConnectsTheSelec
         EXPECT_NE(alerts.texts[0].find("the connection was refused"), std::string::npos) << alerts.texts[0];
     }
 
-    // Without a target the row opens a connection window of the class the program names; this
-    // program names none, which the kit tells.
+    // Without a target the row opens a connection window with forms, of the class the program
+    // names; while it names none, the kit tells so and opens nothing.
     overview.setConnectTarget(nullptr, Selector("connectTo:"));
+    SRDatabaseController* selected = overview.selectedDatabaseController();
+    ASSERT_TRUE(selected);
+    auto forgetClass = ScopeGuard([] { FBDatabaseController::setConnectionControllerClassName(nullptr); });
+    FBDatabaseController::setConnectionControllerClassName("WindowTestConnection"_s.get());
+    selected->setShowForms(false);
+    buttonTitled(*overview.mainWin()->contentView(), "Connect")->performClick(nullptr);
+    ASSERT_EQ(selected->connectionControllers().size(), 1u);
+    auto* opened = as<WindowTestConnection>(selected->connectionControllers().front().get());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->shown, 1);
+    EXPECT_TRUE(opened->formsShown);
+    EXPECT_EQ(target->connected.size(), 1u) << "the target no longer";
+    selected->removeAllConnectionControllers();
+
+    FBDatabaseController::setConnectionControllerClassName(nullptr);
     std::vector<std::string> told;
     SRErrorManager::setOutputStep([&](const String& message) { told.push_back(message.utf8()); });
     overview.connectDatabase();
     SRErrorManager::setOutputStep(nullptr);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("ConnectionControllerClass has not been set"), std::string::npos) << told[0];
+    EXPECT_TRUE(selected->connectionControllers().empty());
 
     for (int removed = 0; removed < 2; ++removed) {
         overview.displayGroup().selectObject(overview.displayGroup().displayedObjects().objectAtIndex(0));

@@ -9,6 +9,7 @@
 #include "Appterra/Databases/FBDatabasesManager.h"
 #include "Appterra/Databases/SRHostManager.h"
 #include "Appterra/Desktop/Administration/DatabaseManager.h"
+#include "Appterra/tests/WindowTestConnection.h"
 #include "Appterra/Desktop/Containers/FBContainerView.h"
 #include "Appterra/Desktop/DatabaseWindows/FBCreateDatabaseController.h"
 #include "Appterra/Desktop/DatabaseWindows/FBDatabasesContainerViewController.h"
@@ -54,17 +55,6 @@
 #include <vector>
 
 namespace {
-
-// A connection that needs no meta controller; it keeps whether forms were to be shown.
-class WindowTestConnection : public FBConnectionController {
-    OBJECT_CLASS(WindowTestConnection)
-public:
-    bool shouldCreateMetaController() override { return false; }
-    void setShowForms(bool showForms) override { formsShown = showForms; }
-    void showMainWin() override { ++shown; }
-    bool formsShown = false;
-    int shown = 0;
-};
 
 // A connection whose log-on raises, as a broken model bundle would.
 class RaisingTestConnection : public FBConnectionController {
@@ -190,7 +180,6 @@ protected:
 
 } // namespace
 
-DEFINE_CLASS(WindowTestConnection, FBConnectionController, );
 DEFINE_CLASS(RaisingTestConnection, FBConnectionController, );
 
 TEST_F(DatabasesWindowTest, RowsAreSortedByHostAndDatabaseWithTheirStatusLights)
