@@ -135,6 +135,9 @@ TEST_F(Rewriting, TableRulesFinishTangentsLogarithmsAndMoreIntegrals)
             "eq(ci:y, times(divide(plus(times(cn:2, ci:x), minus(cn:1)), cn:4), power(ci:e, times(cn:2, ci:x))))"},
         {"eq(ci:y, int(bvar(ci:x), times(ci:x, sin(ci:x))))", "eq(ci:y, plus(sin(ci:x), minus(times(ci:x, cos(ci:x)))))"},
         {"eq(ci:y, int(bvar(ci:x), times(cos(ci:x), ci:x)))", "eq(ci:y, plus(cos(ci:x), times(ci:x, sin(ci:x))))"},
+        // x·cos x + 2x is factored to (cos x + 2)·x before it is integrated.
+        {"eq(ci:y, int(bvar(ci:x), plus(times(cos(ci:x), ci:x), times(cn:2, ci:x))))",
+            "eq(ci:y, plus(cos(ci:x), times(ci:x, sin(ci:x)), times(cn:2, divide(power(ci:x, cn:2), cn:2))))"},
         {"eq(ci:y, int(bvar(ci:x), power(ci:e, times(cn:3, ci:x))))", "eq(ci:y, divide(power(ci:e, times(cn:3, ci:x)), cn:3))"},
         {"int(bvar(ci:x), lowlimit(cn:1), uplimit(cn:4), root(ci:x))", "divide(cn:14, cn:3)"},
         {"int(bvar(ci:x), lowlimit(cn:0), uplimit(cn:1), times(plus(ci:x, cn:1), power(ci:e, ci:x)))", "ci:e"},
