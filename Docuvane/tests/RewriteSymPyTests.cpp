@@ -23,12 +23,18 @@ constexpr const char* TableIntegrands[] = {"cn:3", "ci:a", "power(ci:x, cn:2)", 
     "ci:x", "plus(ci:x, cos(ci:x))", "plus(sin(ci:x), cos(ci:x), ci:x)", "divide(cn:3, ci:x)", "divide(ci:a, ci:x)", "sin(ci:x)", "cos(ci:x)",
     "power(ci:e, ci:x)", "power(cn:2, ci:x)", "times(cn:3, sin(ci:x))", "times(cos(ci:x), cn:2)", "times(ci:a, power(ci:x, cn:2))",
     "times(cn:2, ci:a, cos(ci:x))", "power(ci:x, minus(cn:1))", "root(ci:x)", "power(ci:x, divide(cn:2, cn:3))", "ln(ci:x)",
-    "sin(times(cn:2, ci:x))", "cos(times(ci:a, ci:x))", "power(ci:e, times(cn:3, ci:x))"};
+    "sin(times(cn:2, ci:x))", "cos(times(ci:a, ci:x))", "power(ci:e, times(cn:3, ci:x))", "times(plus(ci:x, cn:1), power(ci:e, ci:x))",
+    "times(power(ci:e, ci:x), plus(ci:a, ci:x))", "times(minus(ci:x, cn:2), power(ci:e, ci:x))", "times(minus(cn:1, ci:x), power(ci:e, ci:x))",
+    "times(plus(times(cn:2, ci:x), cn:3), power(ci:e, ci:x))", "times(cn:3, plus(ci:x, cn:1), power(ci:e, ci:x))",
+    "times(power(ci:x, cn:2), power(ci:e, ci:x))", "times(ci:x, power(ci:e, times(cn:2, ci:x)))", "times(power(ci:e, times(ci:a, ci:x)), ci:x)",
+    "times(ci:x, sin(ci:x))", "times(cos(ci:x), ci:x)", "times(ci:x, ln(ci:x))"};
 
 constexpr const char* DefiniteIntegrals[] = {"int(bvar(ci:x), lowlimit(cn:0), uplimit(cn:2), ci:x)",
     "int(bvar(ci:x), lowlimit(cn:1), uplimit(cn:3), power(ci:x, cn:2))", "int(bvar(ci:x), lowlimit(cn:0), uplimit(ci:\u03c0), sin(ci:x))",
     "int(bvar(ci:x), lowlimit(cn:0), uplimit(cn:1), plus(ci:x, cos(ci:x)))", "int(bvar(ci:x), lowlimit(cn:0), uplimit(cn:2), times(cn:3, ci:x))",
-    "int(bvar(ci:x), lowlimit(cn:1), uplimit(cn:2), divide(cn:1, ci:x))", "int(bvar(ci:x), lowlimit(cn:1), uplimit(cn:4), root(ci:x))"};
+    "int(bvar(ci:x), lowlimit(cn:1), uplimit(cn:2), divide(cn:1, ci:x))", "int(bvar(ci:x), lowlimit(cn:1), uplimit(cn:4), root(ci:x))",
+    "int(bvar(ci:x), lowlimit(cn:0), uplimit(cn:1), times(plus(ci:x, cn:1), power(ci:e, ci:x)))",
+    "int(bvar(ci:x), lowlimit(cn:0), uplimit(ci:\u03c0), times(ci:x, sin(ci:x)))"};
 
 // Derivatives (D) and simplifications (S) that went wrong once: a constant over a function, the
 // last term of a sum, roots with a degree, products of three factors, quotients of polynomials,

@@ -187,21 +187,24 @@ inline std::string grammarFunction(std::mt19937& generator, int depth)
 
 // An integrand of x: one to three terms, each a table function (a number, a, x, x^k for k from
 // −3 to 5, c/x, sin x, cos x, e^x, 2^x), sometimes times a constant, or now and then a function
-// beyond the table (sin 2x, ln x, √x, x·e^x).
+// beyond the table (sin 2x, ln x, √x) or one integrated by parts (x·e^x, (x + a)·e^x,
+// e^x·(2 − x), x·sin x, cos x·x, x·ln x).
 inline std::string grammarIntegrand(std::mt19937& generator)
 {
     static const char* const terms[] = {"ci:a", "ci:x", "sin(ci:x)", "cos(ci:x)", "power(ci:e, ci:x)", "power(cn:2, ci:x)", "sin(times(cn:2, ci:x))",
-        "ln(ci:x)", "root(ci:x)", "times(ci:x, power(ci:e, ci:x))"};
+        "ln(ci:x)", "root(ci:x)", "times(ci:x, power(ci:e, ci:x))", "times(plus(ci:x, ci:a), power(ci:e, ci:x))",
+        "times(power(ci:e, ci:x), minus(cn:2, ci:x))", "times(ci:x, sin(ci:x))", "times(cos(ci:x), ci:x)", "times(ci:x, ln(ci:x))"};
+    constexpr uint32_t termCount = std::size(terms);
     const uint32_t count = 1 + generator() % 3;
     std::string sum;
     for (uint32_t index = 0; index < count; ++index) {
         std::string term;
-        const uint32_t kind = generator() % 13;
-        if (kind < 10)
+        const uint32_t kind = generator() % (termCount + 3);
+        if (kind < termCount)
             term = terms[kind];
-        else if (kind == 10)
+        else if (kind == termCount)
             term = drawnNumber(generator, 9);
-        else if (kind == 11)
+        else if (kind == termCount + 1)
             term = "power(ci:x, " + std::string(generator() % 2 ? "minus(" + drawnNumber(generator, 3) + ")" : drawnNumber(generator, 5)) + ")";
         else
             term = "divide(" + drawnNumber(generator, 9) + ", ci:x)";

@@ -107,8 +107,8 @@ TEST_F(Rewriting, CorrectedRulesGiveTheRightResults)
 
 // Functions the rule table had no rule for stayed unfinished: tangents, logarithms of quotients
 // and products (taken apart, which keeps their derivatives small), sin A / cos A written as tan A,
-// roots and powers with a fractional exponent, ln x, x·e^x and functions of a
-// multiple of the variable under an integral.
+// roots and powers with a fractional exponent, ln x, x·e^x, (k·x + c)·e^x, x²·e^x, x·e^(k·x),
+// x·sin x, x·cos x, x·ln x and functions of a multiple of the variable under an integral.
 TEST_F(Rewriting, TableRulesFinishTangentsLogarithmsAndMoreIntegrals)
 {
     const Case cases[] = {
@@ -124,8 +124,23 @@ TEST_F(Rewriting, TableRulesFinishTangentsLogarithmsAndMoreIntegrals)
         {"eq(ci:y, int(bvar(ci:x), sin(times(cn:2, ci:x))))", "eq(ci:y, minus(divide(cos(times(cn:2, ci:x)), cn:2)))"},
         {"eq(ci:y, int(bvar(ci:x), cos(times(ci:a, ci:x))))", "eq(ci:y, divide(sin(times(ci:a, ci:x)), ci:a))"},
         {"eq(ci:y, int(bvar(ci:x), times(cn:2, ci:x, power(ci:e, ci:x))))", "eq(ci:y, times(cn:2, plus(ci:x, minus(cn:1)), power(ci:e, ci:x)))"},
+        {"eq(ci:y, int(bvar(ci:x), times(plus(ci:x, cn:3), power(ci:e, ci:x))))", "eq(ci:y, times(plus(ci:x, cn:2), power(ci:e, ci:x)))"},
+        {"eq(ci:y, int(bvar(ci:x), times(power(ci:e, ci:x), plus(ci:a, ci:x))))", "eq(ci:y, times(plus(ci:x, ci:a, minus(cn:1)), power(ci:e, ci:x)))"},
+        {"eq(ci:y, int(bvar(ci:x), times(minus(cn:1, ci:x), power(ci:e, ci:x))))", "eq(ci:y, times(plus(minus(ci:x), cn:2), power(ci:e, ci:x)))"},
+        {"eq(ci:y, int(bvar(ci:x), times(plus(cn:3, times(cn:2, ci:x)), power(ci:e, ci:x))))",
+            "eq(ci:y, times(plus(times(cn:2, ci:x), cn:1), power(ci:e, ci:x)))"},
+        {"eq(ci:y, int(bvar(ci:x), times(power(ci:x, cn:2), power(ci:e, ci:x))))",
+            "eq(ci:y, times(plus(power(ci:x, cn:2), minus(times(cn:2, ci:x)), cn:2), power(ci:e, ci:x)))"},
+        {"eq(ci:y, int(bvar(ci:x), times(ci:x, power(ci:e, times(cn:2, ci:x)))))",
+            "eq(ci:y, times(divide(plus(times(cn:2, ci:x), minus(cn:1)), cn:4), power(ci:e, times(cn:2, ci:x))))"},
+        {"eq(ci:y, int(bvar(ci:x), times(ci:x, sin(ci:x))))", "eq(ci:y, plus(sin(ci:x), minus(times(ci:x, cos(ci:x)))))"},
+        {"eq(ci:y, int(bvar(ci:x), times(cos(ci:x), ci:x)))", "eq(ci:y, plus(cos(ci:x), times(ci:x, sin(ci:x))))"},
+        // x·cos x + 2x is factored to (cos x + 2)·x before it is integrated.
+        {"eq(ci:y, int(bvar(ci:x), plus(times(cos(ci:x), ci:x), times(cn:2, ci:x))))",
+            "eq(ci:y, plus(cos(ci:x), times(ci:x, sin(ci:x)), times(cn:2, divide(power(ci:x, cn:2), cn:2))))"},
         {"eq(ci:y, int(bvar(ci:x), power(ci:e, times(cn:3, ci:x))))", "eq(ci:y, divide(power(ci:e, times(cn:3, ci:x)), cn:3))"},
         {"int(bvar(ci:x), lowlimit(cn:1), uplimit(cn:4), root(ci:x))", "divide(cn:14, cn:3)"},
+        {"int(bvar(ci:x), lowlimit(cn:0), uplimit(cn:1), times(plus(ci:x, cn:1), power(ci:e, ci:x)))", "ci:e"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RewriteTestSupport::displayedSimplification(compactMathML(c.input)), compactMathML(c.expected)) << c.input;

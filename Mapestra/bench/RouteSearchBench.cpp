@@ -353,6 +353,14 @@ void setLabel(benchmark::State& state, const BenchNetwork& bench)
     state.SetLabel(bench.name + ", " + std::to_string(bench.junctions) + " nodes, " + std::to_string(static_cast<int>(queryKm[state.range(1)])) + " km");
 }
 
+// Every iteration runs the whole list of queries, so that a search and the Dijkstra are timed on
+// the same queries however few iterations the slower one gets; the time per query is a counter.
+void countQueries(benchmark::State& state, size_t queries)
+{
+    state.counters["ms per query"] = benchmark::Counter(static_cast<double>(queries) / 1000,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // Searches with every tile the queries need already cached; the found routes' cost against the
 // exact routes' (median and worst) as counters.
 void RouteSearchWarm(benchmark::State& state)
@@ -370,10 +378,11 @@ void RouteSearchWarm(benchmark::State& state)
     }
     std::sort(ratios.begin(), ratios.end());
     std::sort(tilesHeld.begin(), tilesHeld.end());
-    size_t index = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(search(*controller, bench, queries[index++ % queries.size()]).resultPath);
+        for (const Query& query : queries)
+            benchmark::DoNotOptimize(search(*controller, bench, query).resultPath);
     }
+    countQueries(state, queries.size());
     state.counters["cost ratio median"] = ratios[ratios.size() / 2];
     state.counters["cost ratio worst"] = ratios.back();
     // With more route tiles per search than the cache keeps (2350), a server would read tiles
@@ -388,16 +397,18 @@ void RouteSearchCold(benchmark::State& state)
 {
     const BenchNetwork& bench = network(state.range(0));
     const std::vector<Query>& queries = bench.queries[static_cast<size_t>(state.range(1))];
-    size_t index = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto controller = bench.controller();
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(search(*controller, bench, queries[index++ % queries.size()]).resultPath);
-        state.PauseTiming();
-        controller = nullptr;
-        state.ResumeTiming();
+        for (const Query& query : queries) {
+            state.PauseTiming();
+            auto controller = bench.controller();
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(search(*controller, bench, query).resultPath);
+            state.PauseTiming();
+            controller = nullptr;
+            state.ResumeTiming();
+        }
     }
+    countQueries(state, queries.size());
     setLabel(state, bench);
 }
 
@@ -406,13 +417,14 @@ void BidirectionalDijkstra(benchmark::State& state)
 {
     const BenchNetwork& bench = network(state.range(0));
     const std::vector<Query>& queries = bench.queries[static_cast<size_t>(state.range(1))];
-    size_t index = 0;
     for (auto _ : state) {
-        const Query& query = queries[index++ % queries.size()];
-        const uint32_t from = bench.reference->indexOfNodeId.at(bench.nodeIds.at(query.from));
-        const uint32_t to = bench.reference->indexOfNodeId.at(bench.nodeIds.at(query.to));
-        benchmark::DoNotOptimize(bidirectionalCost(*bench.reference, *bench.reverse, from, to, benchOptimization / 100.0));
+        for (const Query& query : queries) {
+            const uint32_t from = bench.reference->indexOfNodeId.at(bench.nodeIds.at(query.from));
+            const uint32_t to = bench.reference->indexOfNodeId.at(bench.nodeIds.at(query.to));
+            benchmark::DoNotOptimize(bidirectionalCost(*bench.reference, *bench.reverse, from, to, benchOptimization / 100.0));
+        }
     }
+    countQueries(state, queries.size());
     setLabel(state, bench);
 }
 
