@@ -272,8 +272,16 @@ TEST_F(ContactsFileDepot, DeletingAFileRemovesItsContentsOrIsRefused)
     EXPECT_EQ(contentsOf(*gone), "(none)");
     EXPECT_EQ(contentsOf(*kept), "kept contents");
 
+    auto unsaved = insertFile("unsaved", "txt");
+    ASSERT_TRUE(manager().writeContents(*Data::withBytes("draft", 5), *as<String>(unsaved->valueForKey(*text("externalName")))));
+    const Ref<Number> unsavedKey = keyOf(*unsaved);
+    EXPECT_TRUE(context->deleteObject(*unsaved));
+    EXPECT_EQ(contentsOfKey(*unsavedKey), "(none)") << "a file never saved takes its contents along at once";
+
     service.stop();
     EXPECT_FALSE(context->deleteObject(*kept)) << "refused while the service cannot be reached";
+    EXPECT_TRUE(context->deleteObject(*insertFile("upload", "pdf"))) << "a file never saved is no obstacle";
+    EXPECT_EQ(depotSaveRefusal(*context), "");
     context->rollback();
     service.restart();
     connectManager();

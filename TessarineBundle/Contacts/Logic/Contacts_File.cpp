@@ -203,6 +203,12 @@ std::shared_ptr<Exception> Contacts_File::validateForDelete(OVObject& file)
     // A form context's stand-in: the deletion of the real object removes the contents.
     if (file.isObjectProxy() || !key)
         return nullptr;
+    // A file never saved leaves no row behind: contents written for it go at once, as far as the
+    // service can be reached.
+    if (file.isInsertedObject() || (context && context->isInsertedObject(file))) {
+        blobManager().removeFileWithFileId(*key, *userNameOf(file));
+        return nullptr;
+    }
     // The contents go once the deletion committed; without the service they could not.
     if (!blobManager().isReachable()) {
         auto name = as<String>(filename(file));
