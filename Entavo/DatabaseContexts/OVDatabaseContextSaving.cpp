@@ -72,45 +72,56 @@ void OVDatabaseEditingContext::saveChanges()
     letNextTransactionOnlyRead();
     postSavingNotification(*this, OVEditingContextWillSaveChangesNotification);
     tellEditors(&OVEditingContextEditor::editingContextWillSave);
-    validateObjectsForSave(*objectsToSave());
-    // Validation may have changed objects (editing mode): the check and the writes share one
-    // writing transaction.
-    setAccessMode(3);
-    selectChannel();
-
     Ref<Array> saved;
-    // A transaction that loses a serialization conflict to another client is gone: the save runs
-    // it again, reading the rows and checking them for conflicts anew, so another client's
-    // committed change is never written over; after the last attempt it gives up as a conflict.
-    for (int attempt = 1;; ++attempt) {
-        if (!suppressObjectRefetchInWillChange())
-            checkForConflicts();
-        try {
-            TemporaryChange writing(writingSave_, true);
-            // The modification records are written with the changes they stamp.
-            stampModificationRecords();
-            saved = objectsToSave();
-            innerSaveChanges();
-            break;
-        } catch (const Exception& exception) {
-            SRLog("Ups (%d): %@", static_cast<int>(saved ? saved->count() : 0), &exception.reason());
-            rollback();
-            setAccessMode(0);
-            const String& reason = exception.reason();
-            if (isSerializationConflict(exception)) {
-                if (attempt < SaveAttemptsOnSerializationConflict) {
-                    SRLog("Repeating the save the %d. time after a serialization conflict", attempt + 1);
-                    setAccessMode(3);
-                    selectChannel();
-                    continue;
+    // Taken before the writes: the deleted objects leave the context with the commit.
+    Ref<MutableArray> deletedObjectIDs;
+    try {
+        validateObjectsForSave(*objectsToSave());
+        // Validation may have changed objects (editing mode): the check and the writes share one
+        // writing transaction.
+        setAccessMode(3);
+        selectChannel();
+        // A transaction that loses a serialization conflict to another client is gone: the save runs
+        // it again, reading the rows and checking them for conflicts anew, so another client's
+        // committed change is never written over; after the last attempt it gives up as a conflict.
+        for (int attempt = 1;; ++attempt) {
+            if (!suppressObjectRefetchInWillChange())
+                checkForConflicts();
+            try {
+                TemporaryChange writing(writingSave_, true);
+                // The modification records are written with the changes they stamp.
+                stampModificationRecords();
+                saved = objectsToSave();
+                deletedObjectIDs = MutableArray::array();
+                for (const auto& element : *deletedObjects_)
+                    if (auto* objectID = static_cast<OVObject*>(element.get())->objectID())
+                        deletedObjectIDs->addObject(objectID);
+                innerSaveChanges();
+                break;
+            } catch (const Exception& exception) {
+                SRLog("Ups (%d): %@", static_cast<int>(saved ? saved->count() : 0), &exception.reason());
+                rollback();
+                setAccessMode(0);
+                const String& reason = exception.reason();
+                if (isSerializationConflict(exception)) {
+                    if (attempt < SaveAttemptsOnSerializationConflict) {
+                        SRLog("Repeating the save the %d. time after a serialization conflict", attempt + 1);
+                        setAccessMode(3);
+                        selectChannel();
+                        continue;
+                    }
+                    raiseConflict(*String::format("Session: %@ the save lost %d serialization conflicts with other clients: %@", sessionIdent().get(),
+                        attempt, &reason));
                 }
-                raiseConflict(*String::format("Session: %@ the save lost %d serialization conflicts with other clients: %@", sessionIdent().get(),
-                    attempt, &reason));
+                if (!suppressSaveChangesExceptions())
+                    throw;
+                postSavingNotification(*this, OVEditingContextDidFailToSaveChangesNotification);
+                return;
             }
-            if (!suppressSaveChangesExceptions())
-                throw;
-            return;
         }
+    } catch (...) {
+        postSavingNotification(*this, OVEditingContextDidFailToSaveChangesNotification);
+        throw;
     }
     auto objectIDs = MutableArray::array();
     for (const auto& element : *saved)
@@ -118,6 +129,7 @@ void OVDatabaseEditingContext::saveChanges()
             objectIDs->addObject(objectID);
     auto userInfo = MutableDictionary::dictionary();
     userInfo->setObjectForKey(objectIDs.get(), *"objectIDs"_s);
+    userInfo->setObjectForKey(deletedObjectIDs.get(), *"deletedObjectIDs"_s);
     postSavingNotification(*this, OVEditingContextDidSaveChangesNotification, userInfo.get());
     tellEditors(&OVEditingContextEditor::editingContextDidSave);
     for (const auto& element : *saved)

@@ -16,6 +16,7 @@
 
 DEFINE_NOTIFICATION_NAME(OVStartingRepClientSleepNotification);
 DEFINE_NOTIFICATION_NAME(OVStoppingRepClientSleepNotification);
+DEFINE_NOTIFICATION_NAME(OVEditingContextDidFailToSaveChangesNotification);
 
 DEFINE_CLASS(OVDatabaseEditingContext, OVEditingContext,
     c.method("transactionDidEnd:", &OVDatabaseEditingContext::transactionDidEnd);

@@ -612,3 +612,9 @@ private:
 // ("waitSeconds") and after.
 DECLARE_NOTIFICATION_NAME(OVStartingRepClientSleepNotification);
 DECLARE_NOTIFICATION_NAME(OVStoppingRepClientSleepNotification);
+// Posted by a database context whose save ended without its commit (refused by validation, a
+// failed statement, a conflict), after the rollback; the unsaved changes stay, unless a conflict
+// refetched. Its did-save notice lists the deleted objects' identities under "deletedObjectIDs"
+// beside the saved ones under "objectIDs": what moves with the database alone (stored contents)
+// follows these two.
+DECLARE_NOTIFICATION_NAME(OVEditingContextDidFailToSaveChangesNotification);

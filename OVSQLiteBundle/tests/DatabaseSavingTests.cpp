@@ -58,9 +58,9 @@ private:
     ObserverToken token_;
 };
 
-bool containsIdentity(const Dictionary* userInfo, OVObject& object)
+bool containsIdentity(const Dictionary* userInfo, OVObject& object, const char* list = "objectIDs")
 {
-    auto* objectIDs = userInfo ? as<Array>(userInfo->objectForKey("objectIDs")) : nullptr;
+    auto* objectIDs = userInfo ? as<Array>(userInfo->objectForKey(*text(list))) : nullptr;
     return objectIDs && objectIDs->containsObject(object.objectID());
 }
 
@@ -116,6 +116,8 @@ TEST_F(DatabaseSavingTest, DeletesRunBeforeInsertsAndInsertsBeforeUpdatesThenThe
     EXPECT_TRUE(containsIdentity(didSave.userInfos[0].get(), *inserted));
     EXPECT_TRUE(containsIdentity(didSave.userInfos[0].get(), *updated));
     EXPECT_FALSE(containsIdentity(didSave.userInfos[0].get(), *deleted)) << "deleted objects are not listed";
+    EXPECT_TRUE(containsIdentity(didSave.userInfos[0].get(), *deleted, "deletedObjectIDs"));
+    EXPECT_FALSE(containsIdentity(didSave.userInfos[0].get(), *updated, "deletedObjectIDs"));
     EXPECT_FALSE(context->hasChanges());
     EXPECT_EQ(deleted->editingContext(), nullptr);
     EXPECT_EQ(articleIn(*context, static_cast<int>(newKey)), inserted) << "the inserted object is registered";
@@ -347,8 +349,12 @@ TEST_F(DatabaseSavingTest, ASaveFailingMidwayChangesNothingAndCanBeRetried)
 
     StatementLog statements;
     TransactionEndsInLog ends(statements, *context->masterChannel());
+    PostedNotifications didSave("OVEditingContextDidSaveChangesNotification", *context);
+    PostedNotifications didFail("OVEditingContextDidFailToSaveChangesNotification", *context);
     EXPECT_THROW(context->saveChanges(), SQLException);
     EXPECT_EQ(writeStatements(statements), (std::vector<std::string> {"DELETE", "INSERT", "UPDATE", "ROLLBACK"}));
+    EXPECT_EQ(didFail.userInfos.size(), 1u);
+    EXPECT_TRUE(didSave.userInfos.empty());
     EXPECT_EQ(articleRows(), before);
     EXPECT_TRUE(context->isInsertedObject(*inserted));
     EXPECT_TRUE(context->isUpdatedObject(*updated));
@@ -357,6 +363,9 @@ TEST_F(DatabaseSavingTest, ASaveFailingMidwayChangesNothingAndCanBeRetried)
     endOfEvent();
     runSQL(*file, "DROP TRIGGER REFUSE;");
     context->saveChanges();
+    EXPECT_EQ(didFail.userInfos.size(), 1u);
+    ASSERT_EQ(didSave.userInfos.size(), 1u);
+    EXPECT_TRUE(containsIdentity(didSave.userInfos[0].get(), *deleted, "deletedObjectIDs")) << "the retried deletion committed";
     const long long newKey = as<Number>(inserted->primaryKey())->longLongValue();
     EXPECT_EQ(articleRows(), (std::vector<std::vector<std::string>> {{"1", "Article 1", "1"}, {"2", "Renamed", "2"}, {std::to_string(newKey), "New", "NULL"}}));
     EXPECT_FALSE(context->hasChanges());

@@ -2,9 +2,14 @@
 // dates, the stored contents renamed with the extension and removed with the file, folders and
 // privilege rows, and the file search.
 
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "Baserik/tests/ServiceProcess.h"
+#include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/ChangePropagation/SRBlobServiceClient.h"
+#include "Entavo/FormContexts/OVFormContext.h"
+#include "Entavo/Model/OVAttribute.h"
+#include "Entavo/Model/OVEntity.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 #include "TessarineBundle/Contacts/Logic/ContactsClock.h"
@@ -16,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -99,9 +105,36 @@ protected:
         return file;
     }
 
+    // The file database refuses to write a file under this name: a statement after the deletions
+    // and renames of a save fails.
+    void refuseFileNamed(const char* name)
+    {
+        auto entity = context->entityNamed(*text("Contacts_File"), false);
+        ASSERT_TRUE(entity && entity->tableEntity());
+        auto column = entity->attributeNamed(*text("name"));
+        ASSERT_TRUE(column && column->columnName());
+        runSQL(*file, "CREATE TRIGGER REFUSE_FILE_NAME BEFORE UPDATE ON \"" + entity->tableEntity()->externalName()->utf8() + "\" WHEN NEW.\""
+                + column->columnName()->utf8() + "\" = '" + name + "' BEGIN SELECT RAISE(ABORT, 'the database refuses this file'); END");
+    }
+
+    // The names of the rows the database holds, sorted, read through a log-on of its own.
+    std::vector<std::string> storedNames(const char* entityName, const char* nameKey)
+    {
+        auto check = logOnWithApplication();
+        auto rows = check->editingContext()->objectsWithFetchSpecification(
+            *OVFetchSpecification::fetchSpecificationWithEntityName(text(entityName).get(), nullptr, nullptr));
+        std::vector<std::string> names;
+        for (const auto& stored : rows->elements())
+            names.push_back(valueText(as<OVObject>(stored.get()), nameKey));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<std::string> storedFileNames() { return storedNames("Contacts_File", "filename"); }
+
     SRBlobServiceClient& manager() { return *client; }
     Ref<Number> keyOf(OVObject& file) { return as<Number>(file.primaryKey()); }
-    std::string contentsOf(OVObject& file) { return depotText(manager().getContentsWithFileId(*keyOf(file), *text("ROOT"))); }
+    std::string contentsOf(OVObject& file) { return contentsOfKey(*keyOf(file)); }
+    std::string contentsOfKey(const Number& key) { return depotText(manager().getContentsWithFileId(key, *text("ROOT"))); }
     bool serviceHasPath(const std::string& name) { return std::filesystem::exists(service.folder() / "service" / "Files" / name); }
 
     ServiceProcess service {BLOB_SERVICE_PROGRAM};
@@ -200,7 +233,6 @@ TEST_F(ContactsFileDepot, TheContentsTakeTheNewExtensionAtTheSave)
 
     auto draft = insertFile("draft", "txt");
     draft->takeValueForKey(text("md").get(), *text("extension"));
-    EXPECT_FALSE(draft->iVarObjectForKey(*text("populateExtensionWhileSaving"))) << "a new file remembers no rename";
 
     notes->takeValueForKey(text("md").get(), *text("extension"));
     EXPECT_TRUE(serviceHasPath(key + ".txt")) << "nothing renamed before the save";
@@ -208,7 +240,6 @@ TEST_F(ContactsFileDepot, TheContentsTakeTheNewExtensionAtTheSave)
     EXPECT_TRUE(serviceHasPath(key + ".md"));
     EXPECT_FALSE(serviceHasPath(key + ".txt"));
     EXPECT_EQ(contentsOf(*notes), "first lines");
-    EXPECT_FALSE(notes->iVarObjectForKey(*text("populateExtensionWhileSaving")));
 
     auto empty = insertFile("empty", "txt");
     context->saveChanges();
@@ -224,9 +255,9 @@ TEST_F(ContactsFileDepot, TheContentsTakeTheNewExtensionAtTheSave)
     EXPECT_TRUE(serviceHasPath(key + ".markdown"));
 }
 
-// Deleting a file removes its stored contents; with the service away the deletion is refused and
-// file and contents stay. A file whose contents lie in its row takes its check-out records along
-// and needs no service.
+// Deleting a file removes its stored contents once the deletion committed; with the service away
+// the deletion is refused and file and contents stay. A file whose contents lie in its row takes
+// its check-out records along and needs no service.
 TEST_F(ContactsFileDepot, DeletingAFileRemovesItsContentsOrIsRefused)
 {
     auto kept = storedFile("kept", "pdf", "kept contents");
@@ -235,24 +266,27 @@ TEST_F(ContactsFileDepot, DeletingAFileRemovesItsContentsOrIsRefused)
     context->saveChanges();
 
     EXPECT_TRUE(context->deleteObject(*gone));
+    EXPECT_EQ(contentsOf(*gone), "gone contents") << "nothing removed before the save";
     EXPECT_TRUE(context->deleteObject(*never)) << "contents that never reached the service are no obstacle";
     EXPECT_EQ(depotSaveRefusal(*context), "");
     EXPECT_EQ(contentsOf(*gone), "(none)");
     EXPECT_EQ(contentsOf(*kept), "kept contents");
 
+    auto unsaved = insertFile("unsaved", "txt");
+    ASSERT_TRUE(manager().writeContents(*Data::withBytes("draft", 5), *as<String>(unsaved->valueForKey(*text("externalName")))));
+    const Ref<Number> unsavedKey = keyOf(*unsaved);
+    EXPECT_TRUE(context->deleteObject(*unsaved));
+    EXPECT_EQ(contentsOfKey(*unsavedKey), "(none)") << "a file never saved takes its contents along at once";
+
     service.stop();
-    const bool marked = context->deleteObject(*kept);
-    const auto refusal = marked ? depotSaveRefusal(*context) : "refused when marked";
-    EXPECT_NE(refusal, "");
+    EXPECT_FALSE(context->deleteObject(*kept)) << "refused while the service cannot be reached";
+    EXPECT_TRUE(context->deleteObject(*insertFile("upload", "pdf"))) << "a file never saved is no obstacle";
+    EXPECT_EQ(depotSaveRefusal(*context), "");
     context->rollback();
     service.restart();
     connectManager();
     EXPECT_EQ(contentsOf(*kept), "kept contents");
-    auto check = logOnWithApplication();
-    auto files = check->editingContext()->objectsWithFetchSpecification(
-        *OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_File").get(), nullptr, nullptr));
-    ASSERT_EQ(files->count(), 1u);
-    EXPECT_EQ(valueText(as<OVObject>(files->firstObject()), "filename"), "kept.pdf");
+    EXPECT_EQ(storedFileNames(), (std::vector<std::string> {"kept.pdf"}));
 
     service.stop();
     auto inRow = insertRow(*context, "Contacts_File", {{"name", text("inline")}, {"data", Data::withBytes("x", 1)}});
@@ -266,6 +300,102 @@ TEST_F(ContactsFileDepot, DeletingAFileRemovesItsContentsOrIsRefused)
         *OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_FileAccess").get(), nullptr, nullptr));
     ASSERT_EQ(accesses->count(), 1u) << "only the other file's record stays";
     EXPECT_EQ(valueText(as<OVObject>(accesses->firstObject()), "fileId"), "999999");
+}
+
+// Stored contents move only with the database: a deleting save that fails after its DELETE (a
+// later statement refused) keeps row and contents, saved again it removes them; a deletion
+// discarded after a failed save keeps them through later saves; a removal failing after the commit
+// is reported and keeps the contents.
+TEST_F(ContactsFileDepot, TheContentsOfADeletedFileGoOnlyWithTheCommittedDeletion)
+{
+    auto gone = storedFile("gone", "pdf", "gone contents");
+    auto kept = storedFile("kept", "pdf", "kept contents");
+    auto other = storedFile("other", "txt", "other contents");
+    auto late = storedFile("late", "txt", "late contents");
+    refuseFileNamed("refused");
+
+    ASSERT_TRUE(context->deleteObject(*gone));
+    other->takeValueForKey(text("refused").get(), *text("name"));
+    EXPECT_NE(depotSaveRefusal(*context).find("the database refuses this file"), std::string::npos);
+    EXPECT_EQ(contentsOf(*gone), "gone contents");
+    EXPECT_EQ(storedFileNames(), (std::vector<std::string> {"gone.pdf", "kept.pdf", "late.txt", "other.txt"}));
+    other->takeValueForKey(text("accepted").get(), *text("name"));
+    EXPECT_EQ(depotSaveRefusal(*context), "") << "the same deletion saved again";
+    EXPECT_EQ(contentsOf(*gone), "(none)");
+    EXPECT_EQ(storedFileNames(), (std::vector<std::string> {"accepted.txt", "kept.pdf", "late.txt"}));
+
+    ASSERT_TRUE(context->deleteObject(*kept));
+    other->takeValueForKey(text("refused").get(), *text("name"));
+    EXPECT_NE(depotSaveRefusal(*context), "");
+    context->refetch();
+    insertFile("new", "txt");
+    EXPECT_EQ(depotSaveRefusal(*context), "");
+    EXPECT_EQ(contentsOf(*kept), "kept contents") << "the discarded deletion removes nothing";
+
+    const Ref<Number> lateKey = keyOf(*late);
+    const auto lateName = valueText(late.get(), "externalName");
+    ASSERT_TRUE(context->deleteObject(*late));
+    service.stop();
+    Ref<String> reported = SRErrorManager::messagesReportedDuring([&] { EXPECT_EQ(depotSaveRefusal(*context), ""); });
+    EXPECT_EQ(reported ? reported->utf8() : "(none)", contactsMessage("Contacts_18", {text(lateName.c_str()).get()})->utf8());
+    service.restart();
+    connectManager();
+    EXPECT_EQ(contentsOfKey(*lateKey), "late contents") << "kept where the removal failed";
+    EXPECT_EQ(storedFileNames(), (std::vector<std::string> {"accepted.txt", "kept.pdf", "new.txt"}));
+}
+
+// A save that fails after the save check renamed the contents gives them their former name back;
+// the file remembers the new extension, so the next save renames again; reverted after the failure
+// the file keeps its former extension through later saves.
+TEST_F(ContactsFileDepot, AFailedSaveRenamesTheContentsBack)
+{
+    auto notes = storedFile("notes", "txt", "first lines");
+    auto other = storedFile("other", "txt", "other lines");
+    const auto key = std::to_string(keyOf(*notes)->longLongValue());
+    auto debitor = insertRow(*context, "Contacts_Debitor", {});
+    context->saveChanges();
+    refuseFileNamed("refused");
+    ScopedUserDefault qualified {"ContactQualificationRequired", Number::numberWithBool(true)};
+
+    struct Case {
+        const char* what;
+        std::function<void()> failLater;
+        std::function<void()> mend;
+        std::string refusal;
+    };
+    const auto unqualified = contactsMessage("Contacts_58", {as<String>(nilForNull(debitor->valueForKey(*text("name")))).get()})->utf8();
+    const Case cases[] = {
+        {"a later statement", [&] { other->takeValueForKey(text("refused").get(), *text("name")); },
+            [&] { other->takeValueForKey(text("other").get(), *text("name")); }, "the database refuses this file"},
+        {"a second object's validation", [&] { debitor->takeValueForKey(Number::numberWithInt(1).get(), *text("newsletter")); },
+            [&] { context->deleteObject(*debitor); }, unqualified},
+    };
+    const char* extensions[] = {"md", "csv"};
+    std::string previous = "txt";
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        const Case& each = cases[index];
+        SCOPED_TRACE(each.what);
+        notes->takeValueForKey(text(extensions[index]).get(), *text("extension"));
+        each.failLater();
+        EXPECT_NE(depotSaveRefusal(*context).find(each.refusal), std::string::npos);
+        EXPECT_TRUE(serviceHasPath(key + "." + previous)) << "back under the former name";
+        EXPECT_FALSE(serviceHasPath(key + "." + extensions[index]));
+        each.mend();
+        EXPECT_EQ(depotSaveRefusal(*context), "");
+        EXPECT_TRUE(serviceHasPath(key + "." + extensions[index])) << "renamed by the next save";
+        EXPECT_FALSE(serviceHasPath(key + "." + previous));
+        EXPECT_EQ(contentsOf(*notes), "first lines");
+        previous = extensions[index];
+    }
+
+    notes->takeValueForKey(text("pdf").get(), *text("extension"));
+    other->takeValueForKey(text("refused").get(), *text("name"));
+    EXPECT_NE(depotSaveRefusal(*context), "");
+    context->refetch();
+    notes->takeValueForKey(text("renamed").get(), *text("name"));
+    EXPECT_EQ(depotSaveRefusal(*context), "");
+    EXPECT_TRUE(serviceHasPath(key + "." + previous)) << "the discarded extension renames nothing";
+    EXPECT_EQ(storedFileNames(), (std::vector<std::string> {"other.txt", "renamed." + previous}));
 }
 
 TEST_F(ContactsFileDepot, AFolderHoldingFilesIsNotDeleted)
@@ -282,14 +412,7 @@ TEST_F(ContactsFileDepot, AFolderHoldingFilesIsNotDeleted)
     context->rollback();
     EXPECT_TRUE(context->deleteObject(*parent));
     EXPECT_EQ(depotSaveRefusal(*context), "");
-    auto check = logOnWithApplication();
-    auto folders = check->editingContext()->objectsWithFetchSpecification(
-        *OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_FileFolder").get(), nullptr, nullptr));
-    std::vector<std::string> names;
-    for (const auto& folder : folders->elements())
-        names.push_back(valueText(as<OVObject>(folder.get()), "name"));
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string> {"Child", "Full"})) << "the sub-folder stays as a top folder";
+    EXPECT_EQ(storedNames("Contacts_FileFolder", "name"), (std::vector<std::string> {"Child", "Full"})) << "the sub-folder stays as a top folder";
 }
 
 // The search finds a text anywhere in the name with its extension, though only name and extension
@@ -341,4 +464,33 @@ TEST_F(ContactsFileDepot, TheSearchFindsTheTextInTheWholeFileName)
     auto someoneElse = Number::numberWithInt(987654);
     ofOwner.ownerKey = someoneElse.get();
     EXPECT_EQ(found(ofOwner), (std::vector<std::string> {}));
+}
+
+// A form saves through its application context: its failed save renames back and removes nothing,
+// its saved one renames and removes.
+TEST_F(ContactsFileDepot, AFormsSaveMovesTheContentsOnlyWithTheDatabase)
+{
+    auto notes = storedFile("notes", "txt", "first lines");
+    auto gone = storedFile("gone", "pdf", "gone contents");
+    auto other = storedFile("other", "txt", "other lines");
+    const auto key = std::to_string(keyOf(*notes)->longLongValue());
+    refuseFileNamed("refused");
+    auto form = OVFormContext::formContextWithApplicationContext(*static_cast<OVApplicationContext*>(context));
+    auto inForm = [&](OVObject& object) { return form->objectForObjectIDFetchMode(*object.objectID(), 1); };
+
+    inForm(*notes)->takeValueForKey(text("md").get(), *text("extension"));
+    ASSERT_TRUE(form->deleteObject(*inForm(*gone)));
+    inForm(*other)->takeValueForKey(text("refused").get(), *text("name"));
+    EXPECT_NE(depotSaveRefusal(*form).find("the database refuses this file"), std::string::npos);
+    EXPECT_TRUE(serviceHasPath(key + ".txt"));
+    EXPECT_EQ(contentsOf(*gone), "gone contents");
+
+    inForm(*other)->takeValueForKey(text("other").get(), *text("name"));
+    EXPECT_EQ(depotSaveRefusal(*form), "");
+    EXPECT_TRUE(serviceHasPath(key + ".md"));
+    EXPECT_FALSE(serviceHasPath(key + ".txt"));
+    EXPECT_EQ(contentsOf(*notes), "first lines");
+    EXPECT_EQ(contentsOf(*gone), "(none)");
+    EXPECT_EQ(storedFileNames(), (std::vector<std::string> {"notes.md", "other.txt"}));
+    form->shutdown();
 }

@@ -13,6 +13,7 @@
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Date.h"
 #include "TessarineBundle/Contacts/Logic/ContactsClock.h"
+#include "TessarineBundle/Contacts/Logic/ContactsFileContentsAfterSave.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 
@@ -30,7 +31,6 @@ SRBlobServiceClient* givenBlobManager = nullptr;
 constexpr int32_t groupReadAndUpdate = 24;
 // Files linked to something but without category are kept this long.
 constexpr int linkedFileYears = 10;
-const auto rememberedExtensionKey = "populateExtensionWhileSaving"_s;
 
 Ref<String> fileText(OVObject& file, const char* key)
 {
@@ -133,25 +133,53 @@ Ref<Array> Contacts_File::deleteObjectRules() { return Array::array(); }
 
 void Contacts_File::didChangeProperty(const String& key, OVObject& file)
 {
-    if (key.isEqualToString(&*"extension"_s) && !file.isInsertedObject()) {
-        Ref<Object> extension = fileText(file, "extension");
-        file.setIVarObject(extension ? extension.get() : String::string().get(), *rememberedExtensionKey);
-    } else if (key.isEqualToString(&*"category"_s)) {
+    if (key.isEqualToString(&*"category"_s))
         autoSetDateOfExpiryForFile(file);
-    }
 }
+
+namespace {
+
+// The extension in the file's row, "" for none; nil when the row cannot be read.
+Ref<String> storedExtension(OVObject& file)
+{
+    OVEditingContext* context = file.editingContext();
+    auto row = context ? context->valueDicForKeys(*Array::withObjects({"extension"_s}), file) : nullptr;
+    if (!row)
+        return nullptr;
+    auto extension = as<String>(nilForNull(row->objectForKey("extension")));
+    return extension ? extension : String::string();
+}
+
+// The contents take the extension; a save that fails afterwards gives them the one of the row
+// back. NO when they could not be renamed.
+bool renameContents(OVObject& file, const String& extension)
+{
+    auto key = fileKey(file);
+    auto former = storedExtension(file);
+    if (!key || !former)
+        return false;
+    if (former->isEqualToString(&extension))
+        return true;
+    auto& manager = Contacts_File::blobManager();
+    auto user = userNameOf(file);
+    if (manager.changePathExtensionOfFileWithFileId(*key, extension, *user)) {
+        ContactsFileContentsAfterSave::renameBackWhenSaveFails(file, *former, *user);
+        return true;
+    }
+    // Contents that never reached the service have no name to change.
+    return manager.isReachable() && !manager.modificationTimestampForFileWithFileId(*key);
+}
+
+} // namespace
 
 std::shared_ptr<Exception> Contacts_File::validateForSave(OVObject& file)
 {
-    if (auto extension = as<String>(file.iVarObjectForKey(*rememberedExtensionKey))) {
-        auto key = fileKey(file);
-        auto& manager = blobManager();
-        auto renamed = key ? manager.changePathExtensionOfFileWithFileId(*key, *extension, *userNameOf(file)) : nullptr;
-        // Contents that never reached the service have no name to change.
-        const bool nothingStored = !renamed && key && manager.isReachable() && !manager.modificationTimestampForFileWithFileId(*key);
-        if (!renamed && !nothingStored)
+    // A saved file whose save writes a new extension; a form's stand-in leaves it to the save of
+    // its real object.
+    if (!file.isObjectProxy() && !file.isInsertedObject() && file.propertyHasBeenModifiedSinceLastSave(*"extension"_s)) {
+        auto extension = fileText(file, "extension");
+        if (!renameContents(file, extension ? *extension : *String::string()))
             return std::make_shared<InternalInconsistencyException>(contactsMessage("Contacts_19", {extension.get()})->utf8());
-        file.removeIVarObjectForKey(*rememberedExtensionKey);
     }
     if (!contactsValueIsSet(file.valueForKey(*"dateOfExpiry"_s).get()))
         autoSetDateOfExpiryForFile(file);
@@ -175,14 +203,17 @@ std::shared_ptr<Exception> Contacts_File::validateForDelete(OVObject& file)
     // A form context's stand-in: the deletion of the real object removes the contents.
     if (file.isObjectProxy() || !key)
         return nullptr;
-    auto& manager = blobManager();
-    // A file whose contents never reached the service has nothing to remove there.
-    if (!manager.removeFileWithFileId(*key, *userNameOf(file)) && !manager.isReachable()) {
+    // A file never saved leaves no row behind: contents written for it go at once, as far as the
+    // service can be reached.
+    if (file.isInsertedObject() || (context && context->isInsertedObject(file))) {
+        blobManager().removeFileWithFileId(*key, *userNameOf(file));
+        return nullptr;
+    }
+    // The contents go once the deletion committed; without the service they could not.
+    if (!blobManager().isReachable()) {
         auto name = as<String>(filename(file));
         return std::make_shared<InternalInconsistencyException>(contactsMessage("Contacts_18", {name.get()})->utf8());
     }
-    if (SRBlobServiceClient::cachedCopiesInBlobsDir())
-        if (SRBlobServiceClient* local = SRBlobServiceClient::localManager())
-            local->removeFileWithFileId(*key, *userNameOf(file));
+    ContactsFileContentsAfterSave::removeOnceDeletionCommitted(file, *userNameOf(file));
     return nullptr;
 }

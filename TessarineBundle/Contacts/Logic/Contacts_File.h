@@ -21,8 +21,8 @@ public:
 
 // Stored files of the depot (and e-mails, which behave as files): their derived names, owner,
 // filing date and group rights on insertion, the expiry date their category or links give, and
-// their contents in the blob service, renamed with the extension at the save and removed with the
-// file.
+// their contents in the blob service, renamed with the extension at the save (back when the save
+// fails) and removed once the file's deletion committed (ContactsFileContentsAfterSave).
 class Contacts_File : public OVCustomClassProtocol {
     OBJECT_CLASS(Contacts_File)
 public:
