@@ -104,6 +104,10 @@ const bool functionGraphCarrierRegistered = [] {
 
 } // namespace
 
+SDMFunctionGraph2DCell::SDMFunctionGraph2DCell() { setCellSize(Size {300, 300}); }
+
+SDMFunctionGraph2DCell::~SDMFunctionGraph2DCell() = default;
+
 void SDMFunctionGraph2DCell::setPDFData(const Data* pdf)
 {
     const std::optional<Size> size = pdf ? SDMPDFPicture::pageSizeOfData(*pdf) : std::nullopt;

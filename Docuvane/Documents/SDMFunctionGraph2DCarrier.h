@@ -22,7 +22,8 @@ public:
 class SDMFunctionGraph2DCell : public SDMPlugInCell {
     OBJECT_CLASS(SDMFunctionGraph2DCell)
 public:
-    SDMFunctionGraph2DCell() { setCellSize(Size {300, 300}); }
+    SDMFunctionGraph2DCell();
+    ~SDMFunctionGraph2DCell() override;
 
     // nil, or data that is no PDF with a page size, leaves the picture as it is (logged).
     void setPDFData(const Data* pdf);
