@@ -11,6 +11,8 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Graphics/Drawing/GraphicsContext.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
+#include "Platform/Core/Geometry/GeometryText.h"
+#include "Platform/Gui/Events/Event.h"
 
 #include <gtest/gtest.h>
 
@@ -238,4 +240,17 @@ TEST_F(FunctionGraphViewTest, PiScaleSamplesMultiplesOfPi)
     Array* samples = view->samplesOfCarrier(*line);
     ASSERT_NE(samples, nullptr);
     EXPECT_NEAR(as<Number>(samples->lastObject())->doubleValue(), 2 * 3.1415926, 1e-3);
+}
+
+// A double click with Control held announces where it was; other clicks go to the image view.
+TEST_F(FunctionGraphViewTest, AControlDoubleClickAnnouncesItsPlace)
+{
+    std::vector<std::string> places;
+    Ref<Object> token = NotificationCenter::defaultCenter().addObserverForName(&SDMFunctionGraph2DMapViewDoubleClickedNotificationName, view.get(),
+        [&](Notification& notification) { places.push_back(as<String>(notification.userInfo()->objectForKey("mouseDownLoc"))->utf8()); });
+    for (auto [flags, clicks] : {std::pair {uint64_t {ControlKeyMask}, 2}, std::pair {uint64_t {0}, 2}, std::pair {uint64_t {ControlKeyMask}, 1}})
+        view->mouseDown(Event::mouseEvent(EventType::LeftMouseDown, Point {120, 80}, flags, 0, nullptr, clicks).get());
+    NotificationCenter::defaultCenter().removeObserver(token.get());
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_EQ(pointFromText(*String::withUTF8(places[0])), (Point {120, 80}));
 }
