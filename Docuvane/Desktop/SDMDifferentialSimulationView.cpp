@@ -47,8 +47,8 @@ void SDMDifferentialSimulationView::setAbsizzeIdent(String* abscissa, String* or
 void SDMDifferentialSimulationView::setFromX(float fromX, float toX, int exponent)
 {
     exponent_ = exponent;
-    fromX_ = String::format("%fE%d", static_cast<double>(fromX), exponent)->floatValue();
-    toX_ = String::format("%fE%d", static_cast<double>(toX), exponent)->floatValue();
+    fromX_ = SDMPlotDrawing::valueTimesPowerOfTen(fromX, exponent);
+    toX_ = SDMPlotDrawing::valueTimesPowerOfTen(toX, exponent);
 }
 
 void SDMDifferentialSimulationView::setXScale(bool xScale, bool yScale)

@@ -143,8 +143,8 @@ void SDMFunctionGraph2DView::setAbsizzeIdent(String* abscissa, String* ordinate)
 void SDMFunctionGraph2DView::setFromX(float fromX, float toX, int exponent)
 {
     exponent_ = exponent;
-    fromX_ = String::format("%fE%d", static_cast<double>(fromX), exponent)->floatValue();
-    toX_ = String::format("%fE%d", static_cast<double>(toX), exponent)->floatValue();
+    fromX_ = SDMPlotDrawing::valueTimesPowerOfTen(fromX, exponent);
+    toX_ = SDMPlotDrawing::valueTimesPowerOfTen(toX, exponent);
 }
 
 double SDMFunctionGraph2DView::factorOf(Object* factor) const

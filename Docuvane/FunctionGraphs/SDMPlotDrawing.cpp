@@ -21,6 +21,11 @@ Ref<String> SDMPlotDrawing::formattedStringForDouble(double value, bool useScien
     return String::format("%0.1f%@", rounded, scientific->substringFromIndex(exponent.location).get());
 }
 
+float SDMPlotDrawing::valueTimesPowerOfTen(float value, int exponent)
+{
+    return String::format("%fE%d", static_cast<double>(value), exponent)->floatValue();
+}
+
 Ref<Font> SDMPlotDrawing::fontForPlottting()
 {
     if (Ref<Font> font = Font::fontWithName(*"Kai"_s, 10))

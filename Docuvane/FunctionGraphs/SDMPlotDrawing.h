@@ -18,6 +18,9 @@ public:
     // written with one ("1.2E+03" for 1234; "10.0E+02" for 999.5, whose mantissa is held a little
     // below 9.995).
     static Ref<String> formattedStringForDouble(double value, bool useScientificFormat);
+    // The value times ten to the exponent, read back from the decimal text "%fE%d" in single
+    // precision, as the range ends of both plots are set.
+    static float valueTimesPowerOfTen(float value, int exponent);
     // The first that exists of "Kai", the label font, "Courier", "Monaco", "Courier New", "Optima",
     // "Tahoma", "Verdana", all of size 10.
     static Ref<Font> fontForPlottting();

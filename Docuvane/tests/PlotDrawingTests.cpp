@@ -54,3 +54,11 @@ TEST(PlotDrawing, ArrowsEndInTwoStrokesBackFromTheirTip)
     SDMPlotDrawing::addArrow(*upwards, Point {60, 25}, Point {60, 290});
     EXPECT_EQ(upwards->bounds(), (Rect {{55, 25}, {10, 265}}));
 }
+
+TEST(PlotDrawing, RangeEndsAreScaledThroughTheirDecimalText)
+{
+    EXPECT_EQ(SDMPlotDrawing::valueTimesPowerOfTen(1.5f, 3), 1500.0f);
+    EXPECT_EQ(SDMPlotDrawing::valueTimesPowerOfTen(-2, -2), -0.02f);
+    EXPECT_EQ(SDMPlotDrawing::valueTimesPowerOfTen(0.1f, 0), 0.1f) << "six decimals: 0.100000";
+    EXPECT_EQ(SDMPlotDrawing::valueTimesPowerOfTen(1e-7f, 0), 0.0f) << "below the six decimals of its text";
+}
