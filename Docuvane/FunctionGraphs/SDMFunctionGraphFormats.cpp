@@ -207,10 +207,13 @@ Ref<MutableArray> numberArrayFromData(const Data* data)
             SRLog("A stored number array of %d bytes does not read", static_cast<int>(data->length()));
         return numbers;
     }
+    static const Ref<Number> zero = Number::numberWithInt(0);
     for (const Ref<Object>& each : *read) {
         auto* number = as<Number>(each.get());
         const bool finite = number && std::isfinite(number->doubleValue());
-        numbers->addObject(finite ? static_cast<Object*>(number) : Null::null());
+        // −0 is 0: it would be written "-0" and read back as the integer 0.
+        Object* element = finite ? (number->doubleValue() == 0 ? zero.get() : static_cast<Object*>(number)) : Null::null();
+        numbers->addObject(element);
     }
     return numbers;
 }
