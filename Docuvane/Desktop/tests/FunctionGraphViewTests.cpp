@@ -254,3 +254,26 @@ TEST_F(FunctionGraphViewTest, AControlDoubleClickAnnouncesItsPlace)
     ASSERT_EQ(places.size(), 1u);
     EXPECT_EQ(pointFromText(*String::withUTF8(places[0])), (Point {120, 80}));
 }
+
+// A curve defined through a later one is sampled after it, at the same samples; two curves defined
+// through each other end the drawing with failure.
+TEST_F(FunctionGraphViewTest, CurvesDefinedThroughOtherCurves)
+{
+    const char* twiceF = "<apply><times/><cn>2</cn><apply><ci>f</ci><ci>x</ci></apply></apply>";
+    auto doubled = curve(mapping("g", twiceF));
+    auto base = curve(mapping("f", "<apply><plus/><ci>x</ci><cn>1</cn></apply>"));
+    show({doubled, base});
+    view->setFromX(-1, 1, 0);
+    draw();
+    ASSERT_FALSE(view->failure());
+    Array* samples = view->samplesOfCarrier(*doubled);
+    ASSERT_NE(samples, nullptr);
+    ASSERT_EQ(samples->count(), 41u);
+    for (size_t k : {0, 10, 40})
+        EXPECT_NEAR(as<Number>(samples->objectAtIndex(k))->doubleValue(), 2 * (-1 + 0.05 * k + 1), 1e-5) << k;
+
+    auto other = curve(mapping("f", "<apply><times/><cn>3</cn><apply><ci>g</ci><ci>x</ci></apply></apply>"));
+    show({doubled, other});
+    draw();
+    EXPECT_TRUE(view->failure());
+}
