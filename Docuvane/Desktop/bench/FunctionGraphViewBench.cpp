@@ -2,6 +2,8 @@
 // sampling (a sample every point, 1,001 per curve), drawn into a bitmap:
 // - five curves (goal: at most 30 ms a frame);
 // - one curve, as a frame of an animation draws it beside the others (for the figure per curve);
+// - two curves, the first defined through the second's samples, so sampled after it (goal: at most
+//   50 ms, under the animation's period of 0.1 s);
 // against the anchors of evaluating the same five part trees at the same 5,005 arguments alone,
 // and a bare QPainter polyline of the same 5,005 points into an image of the same size. The size
 // of the PDF of one frame is reported as a counter.
@@ -59,6 +61,10 @@ public:
             carriers->addObject(carrier.get());
         }
         all = carriers;
+        auto doubled = SDMFormulaCarrier::formulaCarrierForMathML(
+            *String::withUTF8(graphMapping("p", "<apply><times/><cn>2</cn><apply><ci>f</ci><ci>x</ci></apply></apply>")), identifierDic.get());
+        doubled->setDrawEnabled(true);
+        throughOther = Array::withObjects({Ref<Object>(doubled), Ref<Object>(carriers->objectAtIndex(0))});
         coefficients = Dictionary::withEntries({{"a"_s, Number::numberWithDouble(0.5)}, {"b"_s, Number::numberWithDouble(-1)}});
         view = make<SDMFunctionGraph2DView>(makeRect(0, 0, graphViewWidth, graphViewHeight));
         view->setXScale(true, true, false);
@@ -78,6 +84,7 @@ public:
 
     std::unique_ptr<SeededFormulaTables> tables;
     Ref<Array> all;
+    Ref<Array> throughOther;
     Ref<Dictionary> coefficients;
     Ref<SDMFunctionGraph2DView> view;
     Ref<BitmapImageRep> bitmap;
@@ -110,6 +117,17 @@ void BM_GraphFrameOneCurveFine(benchmark::State& state)
         graphs.drawFrame(*one);
 }
 BENCHMARK(BM_GraphFrameOneCurveFine)->Unit(benchmark::kMillisecond);
+
+void BM_GraphFrameCurveThroughALaterCurveFine(benchmark::State& state)
+{
+    GraphBench& graphs = graphBench();
+    graphs.drawFrame(*graphs.throughOther);
+    if (graphs.view->failure())
+        state.SkipWithError("the frame failed");
+    for (auto _ : state)
+        graphs.drawFrame(*graphs.throughOther);
+}
+BENCHMARK(BM_GraphFrameCurveThroughALaterCurveFine)->Unit(benchmark::kMillisecond);
 
 // Anchor: the same part trees evaluated at the same arguments, nothing drawn.
 void BM_AnchorEvaluatingTheCurvesAlone(benchmark::State& state)
