@@ -53,8 +53,8 @@ Object* transientOf(const SDMFormulaCarrier& carrier, const char* key)
 // thousands) without letters; none otherwise.
 std::optional<double> limitOfCurve(OVObject* row, const char* key, const Dictionary* coefficients)
 {
-    Object* limit = row ? nilForNull(row->valueForKey(*String::withUTF8(key)).get()) : nullptr;
-    auto* text = as<String>(limit);
+    Ref<Object> limit = row ? nilForNull(row->valueForKey(*String::withUTF8(key))) : nullptr;
+    auto* text = as<String>(limit.get());
     if (!text)
         return std::nullopt;
     if (auto* value = coefficients ? as<Number>(coefficients->objectForKey(*text)) : nullptr)

@@ -46,10 +46,11 @@ Ref<OVObject> insertRecordOfEntity(OVEditingContext& context, OVEntity* entity)
     return record && context.insertObject(*record) ? record : nullptr;
 }
 
-Array* graphRowsOf(OVObject& record, const char* key)
+Ref<Array> graphRowsOf(OVObject& record, const char* key)
 {
     Ref<String> name = String::withUTF8(key);
-    return entityHasKey(*record.entity(), *name) ? as<Array>(nilForNull(record.valueForKey(*name)).get()) : nullptr;
+    Ref<Object> rows = entityHasKey(*record.entity(), *name) ? record.valueForKey(*name) : nullptr;
+    return Ref<Array>(as<Array>(nilForNull(rows.get())));
 }
 
 // Each row of the source's relationship gets a new row of the copy, made by the maker, holding the
@@ -57,11 +58,10 @@ Array* graphRowsOf(OVObject& record, const char* key)
 template <size_t Count, class EntityOfRow>
 void copyRows(OVObject& source, OVObject& copy, const char* relationship, const char* const (&keys)[Count], EntityOfRow entityOfRow)
 {
-    Array* rows = graphRowsOf(source, relationship);
+    Ref<Array> rows = graphRowsOf(source, relationship);
     if (!rows)
         return;
-    Ref<Array> held(rows);
-    for (const Ref<Object>& each : *held) {
+    for (const Ref<Object>& each : *rows) {
         auto* row = as<OVObject>(each.get());
         auto copied = row ? insertRecordOfEntity(*copy.editingContext(), entityOfRow(*row)) : nullptr;
         if (!copied)
@@ -87,9 +87,10 @@ Ref<OVObject> copyOfGraph(OVObject& section, OVObject* source)
     return graph;
 }
 
-Data* imageDataOf(OVObject* graph)
+Ref<Data> imageDataOf(OVObject* graph)
 {
-    return graph && entityHasKey(*graph->entity(), *"imageData"_s) ? as<Data>(nilForNull(graph->valueForKey(*"imageData"_s)).get()) : nullptr;
+    Ref<Object> data = graph && entityHasKey(*graph->entity(), *"imageData"_s) ? graph->valueForKey(*"imageData"_s) : nullptr;
+    return Ref<Data>(as<Data>(nilForNull(data.get())));
 }
 
 const bool functionGraphCarrierRegistered = [] {
@@ -152,8 +153,8 @@ Ref<SDMFunctionGraph2DCarrier> SDMFunctionGraph2DCarrier::carrierWithSection(OVO
     if (entityHasKey(*figure->entity(), *"figureOptions"_s) && !carrier->figureOptions())
         carrier->setFigureOptions(&*"width=12cm"_s);
     NotificationCenter::defaultCenter().addObserver(carrier.get(), Selector("handleFunctionGraphPDFModified:"), &SDMFunctionGraphPDFModifiedNotification, figure);
-    if (Data* pdf = imageDataOf(figure))
-        carrier->cell_->setPDFData(pdf);
+    if (Ref<Data> pdf = imageDataOf(figure))
+        carrier->cell_->setPDFData(pdf.get());
     else
         SRLog("set cell size ...");
     return carrier;
@@ -163,8 +164,8 @@ Ref<Image> SDMFunctionGraph2DCarrier::image() const { return cell_->picture(); }
 
 void SDMFunctionGraph2DCarrier::handleFunctionGraphPDFModified(Notification*)
 {
-    if (Data* pdf = imageDataOf(functionGraph()))
-        cell_->setPDFData(pdf);
+    if (Ref<Data> pdf = imageDataOf(functionGraph()))
+        cell_->setPDFData(pdf.get());
     if (auto* observer = dynamic_cast<SDMFunctionGraphRelayoutProtocol*>(this->observer()))
         observer->relayoutFunctionGraph(*this);
 }
