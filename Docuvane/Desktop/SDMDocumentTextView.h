@@ -2,6 +2,7 @@
 
 #include "Docuvane/Desktop/SDMInspectorPanel.h"
 #include "Docuvane/Documents/SDMFormulaCarrier.h"
+#include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
 #include "Docuvane/Documents/SDMPlugInCarrier.h"
 #include "Platform/Gui/Text/TextView.h"
 
@@ -48,6 +49,7 @@ public:
 class SDMDocumentTextView : public TextView,
                             public SDMFormulaRelayoutProtocol,
                             public SDMPlugInRelayoutProtocol,
+                            public SDMFunctionGraphRelayoutProtocol,
                             public SDMAttachmentChangeApproval {
     OBJECT_CLASS(SDMDocumentTextView)
 public:
@@ -90,7 +92,7 @@ public:
     void relayoutFormula(SDMFormulaCarrier& formula, bool edited) override;
     void relayoutRange(Range range, bool edited) override;
     void relayoutTextAttachment(SDMTextAttachment& attachment) override;
-    void relayoutFunctionGraph(SDMTextAttachment& attachment) { relayoutTextAttachment(attachment); }
+    void relayoutFunctionGraph(SDMTextAttachment& attachment) override { relayoutTextAttachment(attachment); }
     void relayoutDifferentialSimulation(SDMTextAttachment& attachment) { relayoutFunctionGraph(attachment); }
     // Derived formulas are not made in this view yet: logged.
     void derivateFormulaCarrier(SDMFormulaCarrier& carrier, const String& variable, Dictionary* identifierDic) override;

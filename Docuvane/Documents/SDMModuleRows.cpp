@@ -55,11 +55,12 @@ void addGraphRows(OVModuleRows& rows)
 {
     auto graphFormula = rows.addClass("FunctionGraph2DFormula", nullptr, {{"draw", "Integer"}, {"label", "String"}});
     rows.addRelationship(*graphFormula, "formula", Reference, "SDM_Formula");
-    auto trace = rows.addClass("FunctionGraph2DPointTrace", nullptr, {{"name", "String"}, {"draw", "Integer"}});
-    rows.addClass("FunctionGraph2DKeyValuePair", nullptr, {{"x", "Double"}, {"y", "Double"}, {"taken", "DateTime"}});
-    rows.addRelationship(rows.classNamed("FunctionGraph2D"), "formulas", AttributesWithBack, "SDM_FunctionGraph2DFormula");
+    rows.addClass("FunctionGraph2DPointTrace", nullptr, {{"name", "String"}, {"draw", "Integer"}});
+    // A point placed by hand in the graph window's plot.
+    rows.addClass("FunctionGraph2DKeyValuePair", nullptr, {{"key", "Double"}, {"value", "Double"}, {"manual", "Integer"}});
+    rows.addRelationship(rows.classNamed("FunctionGraph2D"), "functiongraph2d_formulas", AttributesWithBack, "SDM_FunctionGraph2DFormula");
     rows.addRelationship(rows.classNamed("FunctionGraph2D"), "pointTraces", AttributesWithBack, "SDM_FunctionGraph2DPointTrace");
-    rows.addRelationship(*trace, "keyValuePairs", AttributesWithBack, "SDM_FunctionGraph2DKeyValuePair");
+    rows.addRelationship(rows.classNamed("FunctionGraph2D"), "keyValuePairs", AttributesWithBack, "SDM_FunctionGraph2DKeyValuePair");
 
     auto set = rows.addClass("DifferentialSimulationSet", nullptr, {{"name", "String"}});
     auto simulationFormula = rows.addClass("DifferentialSimulationFormula", nullptr, {{"factor", "Double"}, {"label", "String"}});
@@ -67,6 +68,23 @@ void addGraphRows(OVModuleRows& rows)
     rows.addRelationship(*simulationFormula, "differentialsimulationset", Reference, "SDM_DifferentialSimulationSet");
     rows.addRelationship(rows.classNamed("DifferentialSimulation"), "sets", AttributesWithBack, "SDM_DifferentialSimulationSet");
     rows.addRelationship(*set, "formulas", AttributesWithBack, "SDM_DifferentialSimulationFormula");
+}
+
+// What the graph window keeps in a graph (ranges, switches, coefficients, measured abscissas), its
+// curve rows (display factor, colour, limits, a constant's value) and traces (measured ordinates),
+// and the experiments graphs belong to. Added after the other rows, so that theirs keep their
+// identities.
+void addGraphWindowRows(OVModuleRows& rows)
+{
+    TXClass& graph = rows.classNamed("FunctionGraph2D");
+    rows.addAttributes(graph, {{"abzisseLabel", "String"}, {"ordinateLabel", "String"}, {"intervalString", "String"}, {"propString", "Text"},
+                                  {"coefficientList", "Text"}, {"abscissaKey", "String"}, {"absciassaValues", "Data"}, {"ordinateKey", "String"}});
+    rows.addAttributes(rows.classNamed("FunctionGraph2DFormula"),
+        {{"factor", "Double"}, {"colorString", "String"}, {"drawFrom", "String"}, {"drawTo", "String"}, {"value", "Double"}});
+    rows.addAttributes(rows.classNamed("FunctionGraph2DPointTrace"),
+        {{"ordinateKey", "String"}, {"ordinateValues", "Data"}, {"label", "String"}, {"colorString", "String"}, {"factor", "Double"}});
+    auto experiment = rows.addClass("Experiment", nullptr, {{"name", "String"}});
+    rows.addRelationship(*experiment, "functionGraphs", AttributesWithBack, "SDM_FunctionGraph2D");
 }
 
 // What a formula's meaning depends on: identifiers with their classes and contexts, operators,
@@ -125,6 +143,7 @@ Ref<TXModule> insertSDMModuleRows(OVDatabaseEditingContext& context, OVObject& a
     addGraphRows(rows);
     addRealmRows(rows);
     addLibraryRows(rows);
+    addGraphWindowRows(rows);
     rows.forgetTimesOfChange();
     return module;
 }

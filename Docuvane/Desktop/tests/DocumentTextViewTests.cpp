@@ -5,6 +5,8 @@
 #include "Docuvane/Desktop/tests/DocumentTextViewTestSupport.h"
 
 #include "Docuvane/Desktop/SDMFormulaInspectorController.h"
+#include "Docuvane/Documents/SDMDocumentAttributes.h"
+#include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
 #include "Docuvane/Documents/SDMPlugInCarrier.h"
 #include "Entavo/MetaModel/TXClassDescription.h"
 #include "Entavo/Model/OVEntity.h"
@@ -263,15 +265,23 @@ TEST_F(DocumentTextViewTest, CreateFormulaTakesTheSelectionAsItsSourceAndEntersI
     EXPECT_NE(formula->mathml()->utf8().find("<minus/>"), std::string::npos) << formula->mathml()->utf8();
     EXPECT_EQ(formula->formula(), nullptr) << "no record is made for it";
 
-    // Graphs, simulations and schematics while their parts are absent: one beep each, nothing
-    // changed.
+    // Simulations and schematics while their parts are absent: one beep each, nothing changed.
     textView.leaveAttachment();
     const std::string before = shown();
-    textView.createFunctionGraph2D(nullptr);
     textView.createDifferentialSimulation(nullptr);
     textView.createSchematic(nullptr);
-    EXPECT_EQ(beeps(), 3u);
+    EXPECT_EQ(beeps(), 2u);
     EXPECT_EQ(shown(), before);
+
+    // A graph: a new record of the section and its attachment at the caret.
+    const size_t caret = textView.selectedRange().location;
+    textView.createFunctionGraph2D(nullptr);
+    EXPECT_EQ(beeps(), 2u);
+    auto* graph = as<SDMFunctionGraph2DCarrier>(storage->attributeAtIndex(SDMFunctionGraph2DAttributeName(), caret, nullptr));
+    ASSERT_NE(graph, nullptr);
+    ASSERT_NE(graph->functionGraph(), nullptr);
+    EXPECT_EQ(graph->observer(), &textView);
+    EXPECT_EQ(graph->cell().cellSize(), (Size {300, 300}));
 }
 
 // Forwarded commands reach the window when it answers them; others do nothing.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Docuvane/Formulas/Parts/SDMExpressionPart.h"
 #include "Docuvane/Formulas/Parts/SDMSchemePart.h"
 
 class SDMFencer;
