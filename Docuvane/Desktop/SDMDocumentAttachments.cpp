@@ -25,13 +25,7 @@
 
 namespace {
 
-Ref<Array> typeList(std::initializer_list<const char*> names)
-{
-    Array::Elements types;
-    for (const char* name : names)
-        types.push_back(String::withUTF8(name));
-    return Array::withElements(std::move(types));
-}
+Ref<Object> typeName(const char* name) { return String::withUTF8(name); }
 
 // "tiff" or "png" for the platform's picture types; nil for the others.
 Ref<String> pictureExtensionOfType(const String& type)
@@ -75,16 +69,16 @@ bool isEntityNamed(const OVObject& record, const char* name)
 Ref<Array> SDMDocumentController::textViewWritablePasteboardTypesForCellAtIndex(SDMDocumentTextView&, SDMTextAttachment& attachment, size_t)
 {
     if (as<SDMImageCarrier>(&attachment))
-        return typeList({SDMImagePboardType, PasteboardType::PNG});
+        return Array::withObjects({typeName(SDMImagePboardType), typeName(PasteboardType::PNG)});
     if (auto* formula = as<SDMFormulaCarrier>(&attachment)) {
         // Writing a formula without its record makes one: not in a document the user may not change.
         section();
         if (!formula->formula() && !documentEditable_)
-            return typeList({PasteboardType::PNG});
-        return typeList({SDMFormulaPboardType, PasteboardType::PNG});
+            return Array::withObjects({typeName(PasteboardType::PNG)});
+        return Array::withObjects({typeName(SDMFormulaPboardType), typeName(PasteboardType::PNG)});
     }
     if (as<SDMFigureCarrier>(&attachment))
-        return typeList({PasteboardType::PNG});
+        return Array::withObjects({typeName(PasteboardType::PNG)});
     return nullptr;
 }
 
@@ -124,9 +118,10 @@ bool SDMDocumentController::textViewWriteCellAtIndexToPasteboardType(
         return true;
     Ref<String> kind = imageType(*data);
     if (kind && !kind->isEqualToString(wanted.get())) {
-        if (Ref<String> converted = convertedPictureFile(*data, *kind, *wanted)) {
-            data = Data::withContentsOfFile(*converted);
-            pasteboard.addTypes(*typeList({PasteboardType::Filenames}), nullptr);
+        Ref<String> converted = convertedPictureFile(*data, *kind, *wanted);
+        if (Ref<Data> convertedData = converted ? Data::withContentsOfFile(*converted) : nullptr) {
+            data = convertedData;
+            pasteboard.addTypes(*Array::withObjects({typeName(PasteboardType::Filenames)}), nullptr);
             pasteboard.setPropertyList(Array::withObjects({converted}).get(), *String::withUTF8(PasteboardType::Filenames));
             SRLog("Successfully converted to %@ data now %d bytes", wanted.get(), static_cast<int>(data->length()));
         } else {
