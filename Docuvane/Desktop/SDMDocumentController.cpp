@@ -195,6 +195,8 @@ void SDMDocumentController::shutdown()
     textStorage_->setDelegate(nullptr);
     if (abstractTextStorage_)
         abstractTextStorage_->setDelegate(nullptr);
+    if (outlineView_)
+        outlineView_->setDataSource(nullptr);
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
