@@ -22,6 +22,7 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -131,6 +132,8 @@ SDMDocumentController::~SDMDocumentController()
     releaseContextBindings();
     if (SDMDocumentTextView* view = textView())
         SDMSection::unsetMarkedTextView(view);
+    if (conversionFolder_)
+        FileManager::defaultManager().removeItemAtPath(*conversionFolder_);
 }
 
 void SDMDocumentController::setDocumentDisplayGroup(OVDisplayGroup* group)
@@ -192,6 +195,8 @@ void SDMDocumentController::shutdown()
     textStorage_->setDelegate(nullptr);
     if (abstractTextStorage_)
         abstractTextStorage_->setDelegate(nullptr);
+    if (outlineView_)
+        outlineView_->setDataSource(nullptr);
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 

@@ -24,10 +24,15 @@ DECLARE_NOTIFICATION_NAME(SDMIdentifierClassChangedNotificationName);
 // the caret at the section's start.
 DECLARE_NOTIFICATION_NAME(SDMJumpToSectionNotificationName);
 
+class Data;
 class Drawer;
 class Menu;
 class OVDisplayGroup;
 class OutlineView;
+
+// Pasteboard types of a document's picture and formula: the record's identity text.
+inline constexpr const char* SDMImagePboardType = "SDMImagePboardType";
+inline constexpr const char* SDMFormulaPboardType = "SDMFormulaPboardType";
 
 // A drawer's content is never narrower; its height when made.
 inline constexpr double SDMLeastDrawerWidth = 180;
@@ -206,6 +211,16 @@ public:
 
     // Text view delegate (SDMDocumentControllerEditing.cpp).
     bool textShouldBeginEditing(TextView* textView) override;
+    // Attachments (SDMDocumentAttachments.cpp): a picture is written as its record and PNG, a
+    // formula as its record (made when missing, not in a document the user may not change) and
+    // PNG, another figure as PNG; a picture type the data is not in is converted in a private
+    // folder, whose file is named too. A double click opens a record reference's record, an
+    // image's file record, a graph's or simulation's viewer; a stored file through the blob
+    // manager, else in its viewer.
+    Ref<Array> textViewWritablePasteboardTypesForCellAtIndex(SDMDocumentTextView& textView, SDMTextAttachment& attachment, size_t index) override;
+    bool textViewWriteCellAtIndexToPasteboardType(
+        SDMDocumentTextView& textView, SDMTextAttachment& attachment, size_t index, Pasteboard& pasteboard, const String& type) override;
+    void textViewDoubleClickedOnCellAtIndex(SDMDocumentTextView& textView, SDMTextAttachment& attachment, size_t index) override;
     // Storage delegate (SDMDocumentControllerEditing.cpp).
     void textStorageWillReplaceCharacters(Notification& notification) override;
     void textStorageDidProcessEditing(TextStorage& storage) override;
@@ -248,6 +263,9 @@ private:
     // identity texts or as a form table's archive of identities, each once.
     std::vector<OVObject*> droppedRecords(DraggingInfo& info, const char* entityName);
     void addCategoryToDocument(OVObject& root, OVObject& category);
+    // The picture data as a file of the other type in the controller's private folder; nil when
+    // it cannot be converted.
+    Ref<String> convertedPictureFile(const Data& data, const String& fromExtension, const String& toExtension);
     // The whole text made again from the section records, quietly.
     void rebuildTextFromRecords();
     struct ExportForm {
@@ -290,6 +308,8 @@ private:
     std::map<const Object*, std::vector<Ref<OVObject>>> outlineChildren_;
     Ref<MutableDictionary> presentationInfo_;
     bool initialFrameMoveDone_ = false;
+    // Made at the first picture conversion, removed with the controller.
+    Ref<String> conversionFolder_;
     ExportForm latexForm_;
     ExportForm htmlForm_;
 };

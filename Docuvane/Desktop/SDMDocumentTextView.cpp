@@ -1,5 +1,5 @@
 // The document text view: its context, editability, formulas entered and left, the relayout
-// protocols, keys and typing attributes.
+// protocols, keys and typing attributes, attachments double-clicked and copied.
 #include "Docuvane/Desktop/SDMDocumentTextView.h"
 
 #include "Baserik/Logging/SRLog.h"
@@ -13,6 +13,7 @@
 #include "Docuvane/Formulas/Parts/SDMPart.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -21,7 +22,10 @@
 #include "Platform/Graphics/Text/ParagraphStyle.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Events/Event.h"
+#include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Platform/Gui/Text/LayoutManager.h"
+#include "Platform/Gui/Windows/Window.h"
+#include "Quarivo/FormWindows/FBMarkupController.h"
 
 #include <algorithm>
 #include <string_view>
@@ -413,4 +417,88 @@ Ref<Dictionary> SDMDocumentTextView::typingAttributes() const
     if (end >= text.length() || !text.attributeAtIndex(SDMPropertyAttributeName(), end, nullptr))
         attributes->removeObjectForKey(SDMPropertyAttributeName());
     return attributes;
+}
+
+// Attachments under the mouse and on the pasteboard -----------------------------------------------
+
+SDMTextAttachment* SDMDocumentTextView::attachmentAtPoint(Point point, size_t& index) const
+{
+    TextStorage& storage = textStorage();
+    const std::u16string& characters = storage.string()->characters();
+    const Ref<String> key = String::withUTF8(AttachmentAttributeName);
+    // A click on an attachment's left half is nearest the insertion point before it, on its right
+    // half the one after it; half its width further towards its other side lands behind (or
+    // before) it only when the point lies inside it.
+    const size_t nearest = characterIndexForInsertionAtPoint(point);
+    for (const bool leftHalf : {true, false}) {
+        if (!leftHalf && nearest == 0)
+            continue;
+        const size_t candidate = leftHalf ? nearest : nearest - 1;
+        if (candidate >= characters.size() || characters[candidate] != AttachmentCharacter)
+            continue;
+        auto* attachment = as<SDMTextAttachment>(storage.attributeAtIndex(*key, candidate, nullptr));
+        if (!attachment)
+            continue;
+        const double half = shownAttachmentSize(*attachment, candidate).width / 2;
+        const Point probe {leftHalf ? point.x + half : point.x - half, point.y};
+        if (characterIndexForInsertionAtPoint(probe) == (leftHalf ? candidate + 1 : candidate)) {
+            index = candidate;
+            return attachment;
+        }
+    }
+    return nullptr;
+}
+
+void SDMDocumentTextView::performTextCommand(TextCommand command)
+{
+    const Range selection = selectedRange();
+    const std::u16string& characters = textStorage().string()->characters();
+    if (command == TextCommand::Copy && selection.length == 1 && selection.location < characters.size()
+        && characters[selection.location] == AttachmentCharacter && documentDelegate()) {
+        writeAttachmentAtIndexToPasteboard(selection.location, Pasteboard::generalPasteboard());
+        return;
+    }
+    TextView::performTextCommand(command);
+}
+
+void SDMDocumentTextView::writeAttachmentAtIndexToPasteboard(size_t index, Pasteboard& pasteboard)
+{
+    SDMDocumentTextViewDelegate* delegate = documentDelegate();
+    auto* attachment = index < textStorage().length()
+        ? as<SDMTextAttachment>(textStorage().attributeAtIndex(*String::withUTF8(AttachmentAttributeName), index, nullptr))
+        : nullptr;
+    Ref<Array> types = delegate && attachment ? delegate->textViewWritablePasteboardTypesForCellAtIndex(*this, *attachment, index) : nullptr;
+    if (!types || types->count() == 0) {
+        TextView::performTextCommand(TextCommand::Copy);
+        return;
+    }
+    Ref<SDMTextAttachment> keep(attachment);
+    pasteboard.declareTypes(*types, nullptr);
+    for (const Ref<Object>& type : *types)
+        if (auto* name = as<String>(type.get()))
+            delegate->textViewWriteCellAtIndexToPasteboardType(*this, *attachment, index, pasteboard, *name);
+}
+
+void SDMDocumentTextView::mouseDown(Event* event)
+{
+    SDMDocumentTextViewDelegate* delegate = documentDelegate();
+    size_t index = 0;
+    SDMTextAttachment* attachment = event && event->clickCount() == 2 && delegate
+        ? attachmentAtPoint(convertPointFromView(event->locationInWindow(), nullptr), index)
+        : nullptr;
+    if (!attachment) {
+        TextView::mouseDown(event);
+        return;
+    }
+    Ref<SDMTextAttachment> keep(attachment);
+    delegate->textViewDoubleClickedOnCellAtIndex(*this, *attachment, index);
+}
+
+void SDMDocumentTextView::openViewerForRecord(OVObject& record)
+{
+    auto* markupController = window() ? as<FBMarkupController>(window()->delegate()) : nullptr;
+    FBWindowController* viewer = markupController ? markupController->openViewerForObject(&record, nullptr, false) : nullptr;
+    SDMTextStorage* document = documentStorage();
+    if (viewer && document && viewer->respondsToSelector(Selector("setIdentifierClassesWithIdentifierDic:")))
+        viewer->perform(Selector("setIdentifierClassesWithIdentifierDic:"), {Ref<Object>(document->identifierDic())});
 }

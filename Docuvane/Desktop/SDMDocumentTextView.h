@@ -9,13 +9,16 @@
 #include <string>
 #include <vector>
 
+class Array;
 class OVEditingContext;
+class Pasteboard;
 
 // Posted when a formula is left; object the formula carrier.
 DECLARE_NOTIFICATION_NAME(SDMLeftFormulaNotification);
 // Posted when a schematic's text plug-in was made; user information "plugIn" and
 // "schematicComponent".
 DECLARE_NOTIFICATION_NAME(SDMTextPluginWasCreatedNotification);
+class SDMDocumentTextView;
 class SDMStrokeManager;
 class SDMTextStorage;
 
@@ -29,6 +32,19 @@ public:
     virtual Ref<Dictionary> attributesForFirstCharacter() { return nullptr; }
     // The scroll view's scale changed.
     virtual void setScaleFactorOnSubWindows(float factor) {}
+    // The pasteboard types the attachment at the character index can be written as; nil for none.
+    virtual Ref<Array> textViewWritablePasteboardTypesForCellAtIndex(SDMDocumentTextView& textView, SDMTextAttachment& attachment, size_t index)
+    {
+        return nullptr;
+    }
+    // Writes the attachment as one of those types; YES when written.
+    virtual bool textViewWriteCellAtIndexToPasteboardType(
+        SDMDocumentTextView& textView, SDMTextAttachment& attachment, size_t index, Pasteboard& pasteboard, const String& type)
+    {
+        return false;
+    }
+    // A double click on the attachment at the character index.
+    virtual void textViewDoubleClickedOnCellAtIndex(SDMDocumentTextView& textView, SDMTextAttachment& attachment, size_t index) {}
 };
 
 // The one text view of a scientific document: it shows the document text of a section tree and
@@ -99,6 +115,17 @@ public:
     bool shouldChangeTextOfAttachment(SDMTextAttachment& attachment) override;
     // Halves the shown size of the attachment at the selection's start.
     void invalidateSelectedRange();
+    // The attachment whose picture lies under the point (view coordinates), its character index in
+    // `index`; nil when the point is over text.
+    SDMTextAttachment* attachmentAtPoint(Point point, size_t& index) const;
+    // Copying a selection of one attachment adds what the delegate writes it as to the text.
+    void performTextCommand(TextCommand command) override;
+    // The delegate's types of the attachment at the index, added to the pasteboard and written.
+    void writeAttachmentAtIndexToPasteboard(size_t index, Pasteboard& pasteboard);
+    // A double click on an attachment goes to the delegate; every other click to the text.
+    void mouseDown(Event* event) override;
+    // Opens the record in its viewer form, whose owner learns the document's identifier classes.
+    void openViewerForRecord(OVObject& record);
 
     // Keys -------------------------------------------------------------------------------------------
     void keyDown(Event* event) override;

@@ -14,9 +14,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/Selector.h"
-#include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Platform/Gui/Application/Application.h"
-#include "Platform/Gui/Windows/Window.h"
 
 #include <set>
 #include <string>
@@ -116,11 +114,7 @@ void SDMDocumentTextView::createFigure(const char* entityName, const char* carri
     if (auto* figure = as<SDMFigureCarrier>(carrier.get()))
         figure->setObserver(this);
     placeAttachment(*carrier, selection);
-    auto* markupController = window() ? as<FBMarkupController>(window()->delegate()) : nullptr;
-    FBWindowController* viewer = markupController ? markupController->openViewerForObject(record.get(), nullptr, false) : nullptr;
-    SDMTextStorage* document = documentStorage();
-    if (viewer && document && viewer->respondsToSelector(Selector("setIdentifierClassesWithIdentifierDic:")))
-        viewer->perform(Selector("setIdentifierClassesWithIdentifierDic:"), {Ref<Object>(document->identifierDic())});
+    openViewerForRecord(*record);
 }
 
 void SDMDocumentTextView::createFunctionGraph2D(Object*) { createFigure("SDM_FunctionGraph2D", "SDMFunctionGraph2DCarrier", "functionGraph2D"); }

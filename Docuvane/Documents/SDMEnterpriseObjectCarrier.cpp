@@ -134,6 +134,7 @@ Ref<SDMEnterpriseObjectCarrier> SDMEnterpriseObjectCarrier::carrierWithSection(O
         carrier->record_ = copy;
     }
     carrier->cell_ = make<SDMEnterpriseObjectCell>(*carrier);
+    carrier->setAttachmentCell(carrier->cell_.get());
     return carrier;
 }
 

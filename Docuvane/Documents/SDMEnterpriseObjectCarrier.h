@@ -16,8 +16,9 @@ public:
     virtual Ref<Image> imageRepresentationOfRecord(OVObject& record) { return nullptr; }
 };
 
-// The 32 × 32 picture of a record reference: a white box, its frame and the record's icon.
-class SDMEnterpriseObjectCell : public Object {
+// The 32 × 32 picture of a record reference: a white box, its frame and the record's icon. It is
+// the carrier's attachment cell, so text views lay it out and draw it.
+class SDMEnterpriseObjectCell : public Object, public TextAttachmentCell {
     OBJECT_CLASS(SDMEnterpriseObjectCell)
 public:
     SDMEnterpriseObjectCell() = default;
@@ -27,12 +28,13 @@ public:
     // is refused with a log line. nil removes it.
     static void setPictureProvider(Object* provider);
 
-    Size cellSize() const;
+    Size cellSize() const override;
     // The icon: the provider's icon of a stored file's type, else the record's picture, else the
     // default picture "EnterpriseObject.tiff"; nil when there is none.
     Ref<Image> icon() const;
     // Into the current graphics context.
     void drawWithFrame(Rect frame) const;
+    void drawWithFrame(Rect frame, Object* controlView) override { drawWithFrame(frame); }
 
 private:
     // The carrier owns the cell.

@@ -135,6 +135,59 @@ TEST_F(ControllerFilesTest, ADocumentFileOpensOnceInAWindowWhoseSaveRewritesTheF
     Application::sharedApplication().setMainMenu(nullptr);
 }
 
+// The close question's "Save" writes the file as the menu's Save does; a file that can no longer be
+// written keeps its window's mark, and the person is told.
+TEST_F(ControllerFilesTest, TheCloseQuestionsSaveWritesTheFileAndAFileThatCannotBeWrittenKeepsTheMark)
+{
+    auto mainMenu = loadGSMarkupFromString(*String::withContentsOfFile(*applicationResource("MainMenu-OSX.gsmarkup"), StringEncoding::UTF8), controller.get());
+    ASSERT_TRUE(mainMenu);
+    const auto openTyped = [&](const Ref<String>& path, const char* title) -> Window* {
+        std::ofstream(path->utf8()) << "<section txobjectId=1>\n<title>Notes</title>\n<body>word\n</body>\n</section>\n";
+        controller->openFile(path.get());
+        Window* window = visibleWindowTitled(title);
+        SDMDocumentController* document = window ? documentOf(*window) : nullptr;
+        if (!document || !document->textView())
+            return nullptr;
+        document->textView()->setSelectedRange(Range {document->textStorage().string()->utf8().find("word"), 0});
+        postText(*window, "kept ");
+        deliverPostedInput();
+        return window;
+    };
+    const auto fileText = [](const Ref<String>& path) {
+        std::stringstream written;
+        written << std::ifstream(path->utf8()).rdbuf();
+        return written.str();
+    };
+
+    const Ref<String> path = folder / "Y.tsrd";
+    Window* window = openTyped(path, "Y.tsrd");
+    ASSERT_TRUE(window);
+    auto* fileWindow = as<FileDocumentController>(window->delegate());
+    ASSERT_TRUE(fileWindow && fileWindow->isDocumentEdited());
+    alertButtons.push_back("Save");
+    window->performClose(nullptr);
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(fileWindow->gotCloseWindow());
+    EXPECT_NE(fileText(path).find("<body>kept word\n"), std::string::npos) << fileText(path);
+
+    // The folder of the file is gone: nothing is written, the mark stays, and the person is told.
+    const Ref<String> gone = folder / "gone";
+    std::filesystem::create_directory(gone->utf8());
+    const Ref<String> lost = gone->stringByAppendingPathComponent(*"Z.tsrd"_s);
+    Window* other = openTyped(lost, "Z.tsrd");
+    ASSERT_TRUE(other);
+    std::filesystem::remove_all(gone->utf8());
+    messages.clear();
+    pressCommandKey(*other, 's');
+    deliverPostedInput();
+    EXPECT_FALSE(std::filesystem::exists(lost->utf8()));
+    EXPECT_TRUE(as<FileDocumentController>(other->delegate())->isDocumentEdited());
+    EXPECT_EQ(messages, (std::vector<std::string> {"The file Z.tsrd could not be written."}));
+    alertButtons.push_back("Don't Save");
+    other->performClose(nullptr);
+    Application::sharedApplication().setMainMenu(nullptr);
+}
+
 TEST_F(ControllerFilesTest, StrokesTypedIntoAFormulaOfADocumentFileAreSavedWithEverySection)
 {
     auto mainMenu = loadGSMarkupFromString(*String::withContentsOfFile(*applicationResource("MainMenu-OSX.gsmarkup"), StringEncoding::UTF8), controller.get());

@@ -8,6 +8,7 @@
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
 #include "Docuvane/Formulas/Contexts/SDMReadOnlyContext.h"
 #include "Docuvane/Formulas/Tables/SDMRealmManager.h"
+#include "Docuvane/Formulas/Text/SDMTextPart.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
@@ -563,4 +564,40 @@ TEST_F(DocumentControllerTest, TheContextListsTheIdentifiersWithTheirClassesAndA
     EXPECT_EQ(membersOf(*fileRoot, "identifiers")->count(), identifiersBefore);
     EXPECT_EQ(membersOf(*fileRoot, "categories")->count(), 0u);
     SDMRealmManager::sharedManager().initializeWithEditingContext(nullptr);
+}
+
+// The document's identifiers tell its formulas their classes: "a-c" of a vector class makes a, b
+// and c vectors and leaves d alone; a changed class, once announced, reaches the formulas.
+TEST_F(DocumentControllerTest, AnIdentifierRangeOfAVectorClassMakesEachOfItsLettersAVectorInTheFormulas)
+{
+    root = newDocument();
+    std::map<std::string, Ref<OVObject>> identifierClasses;
+    for (const char* name : {"StandardScalar", "Standard3Vector"}) {
+        identifierClasses[name] = insertRecord("SDM_IdentifierClass");
+        identifierClasses[name]->takeValueForKey(text(name).get(), text("name").get());
+    }
+    Ref<OVObject> range = insertRecord("SDM_Identifier");
+    range->takeValueForKey(text("a-c").get(), text("name").get());
+    range->takeValueForKey(identifierClasses["Standard3Vector"].get(), text("identifierClass").get());
+    root->addObjectToBothSidesOfRelationshipWithKey(range.get(), *text("identifiers"));
+    root->takeValueForKey(String::withUTF8("Sum\n" + formulaElement("<apply><plus/><ci>a</ci><ci>b</ci><ci>c</ci><ci>d</ci></apply>") + "\n").get(),
+        text("body").get());
+    context->saveChanges();
+    showThroughController({root.get()});
+    auto* formula = as<SDMFormulaCarrier>(storage->attributeAtIndex(SDMFormulaAttributeName(), attachmentIndex(0), nullptr));
+    ASSERT_TRUE(formula) << shown();
+    // Each identifier of the formula's row with the name of its class.
+    const auto classesOfIdentifiers = [&] {
+        std::string named;
+        for (const Ref<SDMPart>& part : formula->part().parts())
+            if (auto* identifier = as<SDMTextPart>(part.get()); identifier && identifier->identifierClass())
+                named += textOf(identifier->contents().get()) + "=" + textOf(identifier->identifierClass()->valueForKey(*text("name")).get()) + " ";
+        return named;
+    };
+    EXPECT_EQ(classesOfIdentifiers(), "a=Standard3Vector b=Standard3Vector c=Standard3Vector d=StandardScalar ");
+
+    range->takeValueForKey(identifierClasses["StandardScalar"].get(), text("identifierClass").get());
+    EXPECT_EQ(classesOfIdentifiers(), "a=Standard3Vector b=Standard3Vector c=Standard3Vector d=StandardScalar ") << "until announced";
+    NotificationCenter::defaultCenter().postNotificationName(SDMIdentifierClassChangedNotificationName, range.get(), nullptr);
+    EXPECT_EQ(classesOfIdentifiers(), "a=StandardScalar b=StandardScalar c=StandardScalar d=StandardScalar ");
 }
