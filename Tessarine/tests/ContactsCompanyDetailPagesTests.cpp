@@ -255,14 +255,17 @@ TEST_F(ContactsCompanyDetailPages, TheRolesPageFollowsTheCompanyOnlyWhileShown)
     EXPECT_EQ(shownDebitorContact(), "Sägewerk") << "refreshed when shown";
 }
 
-// New on the Subsidiaries page makes a branch office of the company, named in the list; Save
-// stores it, and Open shows it in its viewer (a new object has no identity to open by before).
+// New on the Subsidiaries page makes a branch office of the company, named in the list (no viewer
+// opens on the unsaved one: its edits would not reach this form); Save stores it, and Open shows
+// it in its viewer.
 TEST_F(ContactsCompanyDetailPages, NewMakesASubsidiaryNamedInTheList)
 {
     openViewer("Subsidiaries");
     FormTableView* subsidiaries = tableOf("Contacts_BranchOffice");
     ASSERT_TRUE(subsidiaries);
+    const size_t windowsBefore = visibleWindowsNow().size();
     press("New");
+    EXPECT_EQ(visibleWindowsNow().size(), windowsBefore);
     auto* made = as<OVObject>(subsidiaries->displayGroup()->selectedObject());
     ASSERT_TRUE(made);
     EXPECT_TRUE(made->isKindOfEntityNamed(*text("Contacts_BranchOffice")));

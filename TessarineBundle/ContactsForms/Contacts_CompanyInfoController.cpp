@@ -1,8 +1,6 @@
 #include "TessarineBundle/ContactsForms/Contacts_CompanyInfoController.h"
 
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
-#include "Entavo/Objects/OVObject.h"
-#include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Gui/Application/Application.h"
 #include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
@@ -20,10 +18,8 @@ void Contacts_CompanyInfoController::createSubsidiary(Object*)
         Application::beep();
         return;
     }
-    // A viewer opens by the object's identity, which a new object gets when it is saved.
-    auto* made = as<OVObject>(subsidiaries->selectedObject());
-    if (FBMarkupController* form = formController(); form && made && made->objectID())
-        form->openViewerForObject(made);
+    // Its viewer is not opened yet: it would edit a copy of the unsaved subsidiary in a context of
+    // its own, whose changes never reach this form. It is named in the list and opened after Save.
 }
 
 void Contacts_CompanyInfoController::showSubsidiary(Object*) { openSelectedObjectsViewer(*this, subsidiaryDisplayGroup_.get()); }

@@ -3,8 +3,8 @@
 #include "TessarineBundle/ContactsForms/Contacts_ObjectWithLocationInfoController.h"
 
 // The company viewer's places and subsidiaries: the map page of the company; New on its
-// Subsidiaries page makes a subsidiary (a branch office) in the list, opened in its viewer once it
-// has an identity (after Save), Open shows the selected one. Its outlets are connected by the
+// Subsidiaries page makes a subsidiary (a branch office) in the list, named there; Open (after
+// Save) shows the selected one in its viewer. Its outlets are connected by the
 // form's markup.
 class Contacts_CompanyInfoController : public Contacts_ObjectWithLocationInfoController {
     OBJECT_CLASS(Contacts_CompanyInfoController)

@@ -40,9 +40,10 @@ constexpr const char* roleAssignmentForm = R"({
     );
 })";
 
-// The designated viewer of a branch office (a company's subsidiary): its name and address.
+// The designated viewer of a branch office (a company's subsidiary): its name and address, saved.
 constexpr const char* branchOfficeViewer = R"({
-    identifier = contactsBranchOfficeViewer; name = ContactsBranchOfficeViewer; title = Subsidiary; size = "420,150";
+    identifier = contactsBranchOfficeViewer; name = ContactsBranchOfficeViewer; title = Subsidiary; size = "420,180";
+    filesOwner = { identifier = -2; className = FBMarkupController; };
     anchorDisplayGroup = { identifier = 1; entityName = Contacts_BranchOffice; };
     elements = (
         { identifier = 2; kind = Value; rect = "0,0,400,22"; label = "Name:"; },
@@ -50,9 +51,11 @@ constexpr const char* branchOfficeViewer = R"({
         { identifier = 4; kind = Value; rect = "0,0,120,22"; label = "ZIP:"; },
         { identifier = 5; kind = Value; rect = "0,0,270,22"; label = "City:"; },
         { identifier = 8; kind = Box; boxType = 1; elements = (4, 5); },
-        { identifier = 9; kind = Box; boxType = 2; elements = (2, 3, 8); }
+        { identifier = 6; kind = Button; rect = "0,0,80,24"; title = Save; },
+        { identifier = 9; kind = Box; boxType = 2; elements = (2, 3, 8, 6); }
     );
     connections = (
+        { kind = Action; owner = 6; target = -2; aspect = action; outlet = "save:"; },
         { kind = Value; owner = 2; target = 1; aspect = value; outlet = name; },
         { kind = Value; owner = 3; target = 1; aspect = value; outlet = location.street; },
         { kind = Value; owner = 4; target = 1; aspect = value; outlet = location.zip; },
