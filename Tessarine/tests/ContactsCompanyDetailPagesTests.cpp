@@ -161,18 +161,7 @@ protected:
     }
 
     // The names of the company's branch offices as the file holds them, sorted.
-    std::vector<std::string> storedBranchOffices()
-    {
-        auto later = logOnToFile(*databaseFile(), "ROOT", false, "");
-        if (later)
-            later->editingContext()->loadApplication(text("Tessarine").get());
-        auto stored = later ? later->editingContext()->objectWithPrimaryKey(company->primaryKey().get(), *text("Contacts_Company")) : nullptr;
-        std::vector<std::string> names;
-        for (const auto& office : stored ? as<Array>(stored->valueForKey(*text("branchOffices")))->elements() : Array::Elements {})
-            names.push_back(valueText(static_cast<OVObject*>(office.get()), "name"));
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> storedBranchOffices() { return storedTextsOfRelated(*company, "branchOffices", "name"); }
 
     FBMarkupController* list = nullptr;
     FBMarkupController* viewer = nullptr;
@@ -227,9 +216,8 @@ TEST_F(ContactsCompanyDetailPages, TheRolesPageShowsAndGivesTheAccountsRoles)
     press("Open", 0);
     EXPECT_EQ(Application::beepCount(), beepsBefore + 1) << "a role without a form opens nothing";
     EXPECT_EQ(messages.size(), 2u);
-    auto later = logOnToFile(*databaseFile(), "ROOT", false, "");
+    auto later = readingLogOn();
     ASSERT_TRUE(later);
-    later->editingContext()->loadApplication(text("Tessarine").get());
     auto stored = later->editingContext()->objectWithPrimaryKey(debitor->primaryKey().get(), *text("Contacts_Debitor"));
     ASSERT_TRUE(stored);
     EXPECT_TRUE(hasRole(*stored, *text("BulkItemCustomer"))) << "the role is stored";
@@ -344,10 +332,9 @@ protected:
     // "person: role" of each stored relation, read in a log-on of its own, sorted.
     std::vector<std::string> storedRoles()
     {
-        auto later = logOnToFile(*databaseFile(), "ROOT", false, "");
+        auto later = readingLogOn();
         if (!later)
             return {};
-        later->editingContext()->loadApplication(text("Tessarine").get());
         auto fetch = OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_CompanyContact").get(), nullptr, nullptr);
         std::vector<std::string> stored;
         Ref<Array> relations = later->editingContext()->objectsWithFetchSpecification(*fetch);
