@@ -69,18 +69,7 @@ protected:
     }
 
     // The persons' names of the company's relations as the file holds them, sorted.
-    std::vector<std::string> storedPersons()
-    {
-        auto later = logOnToFile(*databaseFile(), "ROOT", false, "");
-        if (later)
-            later->editingContext()->loadApplication(text("Tessarine").get());
-        auto stored = later ? later->editingContext()->objectWithPrimaryKey(company->primaryKey().get(), *text("Contacts_Company")) : nullptr;
-        std::vector<std::string> names;
-        for (const auto& relation : stored ? as<Array>(stored->valueForKey(*text("company_contacts")))->elements() : Array::Elements {})
-            names.push_back(valueText(static_cast<OVObject*>(relation.get()), "person.name"));
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> storedPersons() { return storedTextsOfRelated(*company, "company_contacts", "person.name"); }
 
     FBMarkupController* list = nullptr;
     FBMarkupController* viewer = nullptr;

@@ -27,8 +27,10 @@
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_File.h"
 #include "Tessarine/tests/ContactsBlobServiceSupport.h"
+#include "Tessarine/tests/ContactsModuleTestSupport.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -255,6 +257,28 @@ protected:
         ASSERT_TRUE(table.performDragOperation(info.get()));
         table.concludeDragOperation(info.get());
         endOfEvent();
+    }
+
+    // A log-on of its own to the database file, the application loaded, to read what is stored.
+    Ref<OVDatabaseConnection> readingLogOn() const
+    {
+        auto later = logOnToFile(*databaseFile(), "ROOT", false, "");
+        if (later)
+            later->editingContext()->loadApplication(text("Tessarine").get());
+        return later;
+    }
+
+    // The texts at the key path of the objects the stored object's to-many relationship holds,
+    // read in a log-on of its own, sorted.
+    std::vector<std::string> storedTextsOfRelated(OVObject& object, const char* relationship, const char* keyPath) const
+    {
+        auto later = readingLogOn();
+        auto stored = later ? later->editingContext()->objectWithPrimaryKey(object.primaryKey().get(), *object.entity()->name()) : nullptr;
+        std::vector<std::string> texts;
+        for (const auto& related : stored ? as<Array>(stored->valueForKey(*text(relationship)))->elements() : Array::Elements {})
+            texts.push_back(valueText(static_cast<OVObject*>(related.get()), keyPath));
+        std::sort(texts.begin(), texts.end());
+        return texts;
     }
 
     static std::vector<Window*> visibleWindowsNow()

@@ -66,7 +66,7 @@ TEST_F(ContactsModule, TheFirstStartImportsDemoAndModuleAndTheSecondNothing)
             {"Folders", "Files"}, {"File Depot", "Files"}, {"Check-outs", "Files"}, {"Access Check", "Files"}, {"E-Mails", "Contacts"}, {"E-Mail Campaigns", "Contacts"}, {"Mail Settings", "Contacts"},
             {"Calendar", "Calendar"}, {"Appointments", "Calendar"}, {"Birthdays", "Calendar"}, {"To-Do Items", "Calendar"}, {"Telecommunication Kinds", "Contacts"},
             {"Proceedings", "Contacts"}, {"Proceeding Entries", "Contacts"}, {"Zip Regions", "Contacts"}, {"Person Manager", "Contacts"},
-            {"Roles", "Contacts"}, {"Person Categories", "Contacts"}}));
+            {"Roles", "Contacts"}, {"Person Categories", "Contacts"}, {"Role Assignment", "Contacts"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'Companies'"), (FileRows {{"Firmen"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}})) << "the demo's translations stay";
 
@@ -92,7 +92,7 @@ TEST_F(ContactsModule, ADemoOnlyDatabaseDiffersAndGetsTheModuleBesideTheDemo)
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXFORM ORDER BY NAME"),
         (FileRows {{"Access Check"}, {"Appointments"}, {"Birthdays"}, {"Calendar"}, {"Check-outs"}, {"Companies"}, {"Company Exports"}, {"Company Search"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"E-Mail Campaigns"},
             {"E-Mails"}, {"Employees"}, {"File Categories"}, {"File Depot"}, {"Files"}, {"Folders"}, {"Illnesses"}, {"Localities"}, {"Locality Lookup"}, {"Mail Settings"},
-            {"Person Categories"}, {"Person Manager"}, {"Persons"}, {"Persons"}, {"Proceeding Entries"}, {"Proceedings"}, {"Public Holidays"}, {"Roles"}, {"Shapes"}, {"Tax Kinds"}, {"Telecommunication Kinds"}, {"To-Do Items"}, {"Vacations"}, {"Vacations and Illnesses"}, {"Zip Regions"}}));
+            {"Person Categories"}, {"Person Manager"}, {"Persons"}, {"Persons"}, {"Proceeding Entries"}, {"Proceedings"}, {"Public Holidays"}, {"Role Assignment"}, {"Roles"}, {"Shapes"}, {"Tax Kinds"}, {"Telecommunication Kinds"}, {"To-Do Items"}, {"Vacations"}, {"Vacations and Illnesses"}, {"Zip Regions"}}));
 }
 
 // The quick search: "*" is the only wildcard (at the start it searches anywhere, as '*ber' finds

@@ -73,7 +73,7 @@ protected:
     std::vector<std::string> linkedMailIDs()
     {
         std::vector<std::string> identifiers;
-        for (const auto& link : tableOf("Contacts_EMailLink")->displayGroup()->displayedObjects().elements())
+        for (const auto& link : tableOf("Contacts_ContactEmail")->displayGroup()->displayedObjects().elements())
             identifiers.push_back(valueText(static_cast<OVObject*>(link.get()), "email.messageID"));
         std::sort(identifiers.begin(), identifiers.end());
         return identifiers;
@@ -132,7 +132,7 @@ TEST_F(ContactsObjectLinks, DroppedObjectsAreLinkedOnceAndALinkStandsForItsDesti
 TEST_F(ContactsObjectLinks, MailFilesBecomeLinkedMailsOnlyWhenAllAreMailFiles)
 {
     showPage("Links");
-    FormTableView* mails = tableOf("Contacts_EMailLink");
+    FormTableView* mails = tableOf("Contacts_ContactEmail");
     ASSERT_TRUE(mails);
     const std::string offer = mailFile("offer.eml", "4711@example.org");
     const std::string upper = mailFile("ORDER.EML", "4712@example.org");
@@ -171,7 +171,7 @@ TEST_F(ContactsObjectLinks, AMailFileAboveTheSettingsSizeIsNotRead)
 {
     ScopedUserDefault limit {"MaximumLinkedMailSize", Number::numberWithInt(64)};
     showPage("Links");
-    FormTableView* mails = tableOf("Contacts_EMailLink");
+    FormTableView* mails = tableOf("Contacts_ContactEmail");
     ASSERT_TRUE(mails);
     dropFiles(*mails, {mailFile("large.eml", "4714@example.org")});
     EXPECT_TRUE(linkedMailIDs().empty());

@@ -76,14 +76,15 @@ constexpr const char* companiesForm = R"({
 // to it beside the mails linked to it (dropped on them), its own places (contacts and localities
 // dropped there become new ones at their address) with the map, and its position window where it
 // is placed, and show its links as a container (objects dragged from other forms, files from the
-// desktop, mails from a mail program become links there).
+// desktop, mails from a mail program become links there); the people working there, the roles of
+// its debitor and creditor accounts, and its subsidiaries (branch offices).
 constexpr const char* companyViewer = R"({
     identifier = companyViewer; name = CompanyViewer; title = Company; size = "600,420"; formPrefix = company;
-    controllers = ({ identifier = 30; className = ObjectLinksController; }, { identifier = 31; className = ObjectWithLocationInfoController; },
+    controllers = ({ identifier = 30; className = ObjectLinksController; }, { identifier = 31; className = CompanyInfoController; },
         { identifier = 32; className = ContainerController; }, { identifier = 33; className = CompanyContactsController; });
     anchorDisplayGroup = { identifier = 1; entityName = Contacts_Company; };
     displayGroups = ({ identifier = 40; }, { identifier = 41; }, { identifier = 42; }, { identifier = 6; entityName = TXRelation; autoSelect = 0; },
-        { identifier = 43; });
+        { identifier = 43; }, { identifier = 44; });
     elements = (
         { identifier = 2; kind = Value; rect = "0,0,400,22"; label = "Name:"; },
         { identifier = 3; kind = Value; rect = "0,0,400,22"; label = "Street:"; },
@@ -151,6 +152,55 @@ constexpr const char* companyViewer = R"({
                     { kind = Action; owner = 3; target = company_33; aspect = action; outlet = "allClicked:"; },
                     { kind = Action; owner = 4; target = company_33; aspect = action; outlet = "createContact:"; },
                     { kind = Action; owner = 5; target = company_33; aspect = action; outlet = "showPerson:"; }
+                ); }; },
+            { label = Roles; uiform = { identifier = companyViewer-Roles; formPrefix = roles;
+                controllers = ({ identifier = 34; className = CompanyRolesController; });
+                anchorDisplayGroup = { identifier = 1; entityName = Contacts_Company; };
+                displayGroups = ({ identifier = 2; entityName = Contacts_Debitor; }, { identifier = 3; entityName = Contacts_Creditor; });
+                elements = (
+                    { identifier = 4; kind = TableView; rect = "0,0,275,60"; columns = ({ key = name; label = Debitor; width = 255; }); },
+                    { identifier = 5; kind = TableView; rect = "0,0,275,110"; allowsEmptySelection = 1;
+                        columns = ({ key = name; label = "Debitor roles"; width = 255; }); },
+                    { identifier = 6; kind = Button; rect = "0,0,80,24"; title = Assume; },
+                    { identifier = 7; kind = Button; rect = "0,0,80,24"; title = Open; },
+                    { identifier = 8; kind = Box; boxType = 1; elements = (6, 7); },
+                    { identifier = 9; kind = Box; boxType = 2; elements = (4, 5, 8); },
+                    { identifier = 10; kind = TableView; rect = "0,0,275,60"; columns = ({ key = name; label = Creditor; width = 255; }); },
+                    { identifier = 11; kind = TableView; rect = "0,0,275,110"; allowsEmptySelection = 1;
+                        columns = ({ key = name; label = "Creditor roles"; width = 255; }); },
+                    { identifier = 12; kind = Button; rect = "0,0,80,24"; title = Assume; },
+                    { identifier = 13; kind = Button; rect = "0,0,80,24"; title = Open; },
+                    { identifier = 14; kind = Box; boxType = 1; elements = (12, 13); },
+                    { identifier = 15; kind = Box; boxType = 2; elements = (10, 11, 14); },
+                    { identifier = 16; kind = Box; boxType = 1; elements = (9, 15); }
+                );
+                connections = (
+                    { kind = TableView; owner = 4; target = 2; aspect = displayGroup; },
+                    { kind = TableView; owner = 10; target = 3; aspect = displayGroup; },
+                    { kind = Action; owner = 6; target = 34; aspect = action; outlet = "assumeDebitorRole:"; },
+                    { kind = Action; owner = 7; target = 34; aspect = action; outlet = "openDebitor:"; },
+                    { kind = Action; owner = 12; target = 34; aspect = action; outlet = "assumeCreditorRole:"; },
+                    { kind = Action; owner = 13; target = 34; aspect = action; outlet = "openCreditor:"; },
+                    { kind = Outlet; owner = 34; target = company_1; aspect = companyDisplayGroup; },
+                    { kind = Outlet; owner = 34; target = 2; aspect = debitorDisplayGroup; },
+                    { kind = Outlet; owner = 34; target = 3; aspect = creditorDisplayGroup; },
+                    { kind = Outlet; owner = 34; target = 5; aspect = availableDebitorRolesTableView; },
+                    { kind = Outlet; owner = 34; target = 11; aspect = availableCreditorRolesTableView; }
+                ); }; },
+            { label = Subsidiaries; uiform = { identifier = companyViewer-Subsidiaries; formPrefix = branches;
+                elements = (
+                    { identifier = 1; kind = TableView; rect = "0,0,560,170"; allowsEmptySelection = 1;
+                        columns = ({ key = name; label = Name; width = 260; editable = 1; }, { key = location.zipCity; label = City; width = 280; }); },
+                    { identifier = 2; kind = Button; rect = "0,0,80,24"; title = New; },
+                    { identifier = 3; kind = Button; rect = "0,0,80,24"; title = Open; },
+                    { identifier = 4; kind = Box; boxType = 1; elements = (2, 3); },
+                    { identifier = 5; kind = Box; boxType = 2; elements = (1, 4); }
+                );
+                connections = (
+                    { kind = TableView; owner = 1; target = company_44; aspect = displayGroup; },
+                    { kind = Action; owner = 1; target = company_31; aspect = action; outlet = "showSubsidiary:"; },
+                    { kind = Action; owner = 2; target = company_31; aspect = action; outlet = "createSubsidiary:"; },
+                    { kind = Action; owner = 3; target = company_31; aspect = action; outlet = "showSubsidiary:"; }
                 ); }; }
         ); },
         { identifier = 11; kind = Button; rect = "0,0,80,24"; title = Save; },
@@ -162,7 +212,7 @@ constexpr const char* companyViewer = R"({
         { kind = Value; owner = 4; target = 1; aspect = value; outlet = location.zip; },
         { kind = Value; owner = 5; target = 1; aspect = value; outlet = location.city; },
         { kind = MasterDetail; owner = 40; target = 1; aspect = parent; outlet = sources; },
-        { kind = MasterDetail; owner = 41; target = 1; aspect = parent; outlet = emailLinks; },
+        { kind = MasterDetail; owner = 41; target = 1; aspect = parent; outlet = contact_emails; },
         { kind = MasterDetail; owner = 42; target = 1; aspect = parent; outlet = localities; },
         { kind = MasterDetail; owner = 43; target = 1; aspect = parent; outlet = company_contacts; },
         { kind = Outlet; owner = 33; target = 43; aspect = intermediateDisplayGroup; },
@@ -177,6 +227,9 @@ constexpr const char* companyViewer = R"({
         { kind = Outlet; owner = 30; target = links_2; aspect = emailTableView; },
         { kind = Outlet; owner = 31; target = 1; aspect = objectWithLocationDisplayGroup; },
         { kind = Outlet; owner = 31; target = 42; aspect = localitiesDisplayGroup; },
+        { kind = MasterDetail; owner = 44; target = 1; aspect = parent; outlet = branchOffices; },
+        { kind = Outlet; owner = 31; target = 44; aspect = subsidiaryDisplayGroup; },
+        { kind = Outlet; owner = 31; target = branches_1; aspect = tableView; },
         { kind = MasterDetail; owner = 6; target = 1; aspect = parent; outlet = sources; },
         { kind = Outlet; owner = 32; target = 6; aspect = relationDisplayGroup; },
         { kind = Outlet; owner = 32; target = 1; aspect = ownerDisplayGroup; },

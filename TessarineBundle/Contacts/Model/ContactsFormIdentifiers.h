@@ -54,4 +54,15 @@ struct ContactsFormIdentifiers {
     // The persons' web pages: the list with its search and the page of one person.
     static constexpr const char* personsPage = "9AF3EE8A-95FC-4246-A2D4-CC6A9BF5E3D7-400-000002F27469102A";
     static constexpr const char* personPage = "9AF3EE8A-95FC-4246-A2D4-CC6A9BF5E3D7-400-000002F27469102B";
+    // The people of companies holding roles, and the roles given to them.
+    static constexpr const char* roleAssignment = "CONTACTS-ROLE-ASSIGNMENT";
+    static constexpr const char* branchOfficeViewer = "contactsBranchOfficeViewer";
+    // The forms of the roles a company's accounts take, kept by the modules of those roles.
+    static constexpr const char* bulkItemCustomers = "LOGISTICS-BULK-ITEM-CUSTOMERS";
+    static constexpr const char* bulkItemProviders = "LOGISTICS-BULK-ITEM-PROVIDERS";
+    static constexpr const char* bulkItemSuppliers = "LOGISTICS-BULK-ITEM-SUPPLIERS";
+    static constexpr const char* timberCustomers = "TIMBER-CUSTOMERS";
+    static constexpr const char* timberSuppliers = "TIMBER-SUPPLIERS";
+    static constexpr const char* fuelWoodCustomers = "FUEL-WOOD-CUSTOMERS";
+    static constexpr const char* storeSuppliers = "CRM-STORE-SUPPLIERS";
 };

@@ -68,7 +68,7 @@ void addMailRows(ContactsMetaRows& rows);
 void addCalendarRows(ContactsMetaRows& rows);
 // Proceedings and their entries, with the journal; after all earlier rows.
 void addProceedingRows(ContactsMetaRows& rows);
-// The mails linked to contacts; after all other rows, so that stored columns stay.
+// The texts of the links pages; after all other rows, so that stored columns stay.
 void addObjectLinkRows(ContactsMetaRows& rows);
 // Zip regions and their positions; after all other rows, so that stored columns stay.
 void addZipRegionRows(ContactsMetaRows& rows);
@@ -93,3 +93,6 @@ void addRoleAndPersonCategoryForms(ContactsMetaRows& rows);
 // Company contacts' names, associates, the contact classes' profit centres and businesses, the
 // contacts' e-mail links and the role "NAKMember"; after all other rows.
 void addPartnerLinkRows(ContactsMetaRows& rows);
+// The role assignment form and the texts of the company viewer's Roles and Subsidiaries pages;
+// after all other rows.
+void addCompanyDetailRows(ContactsMetaRows& rows);

@@ -48,6 +48,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addCompanyIdentRows(rows);
     addRoleAndPersonCategoryForms(rows);
     addPartnerLinkRows(rows);
+    addCompanyDetailRows(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 
