@@ -1,12 +1,13 @@
 #pragma once
 
-// The model of the operator, identifier-class and document-class records with a stand-in for
-// their custom logic, and the formula tables seeded into an editing context in memory: shared by
-// the tests and the benchmarks (no test framework here).
+// The model of the operator, identifier-class and document-class records (the operators with
+// their custom logic, `SDM_Operator`), and the formula tables seeded into an editing context in
+// memory: shared by the tests and the benchmarks (no test framework here).
 
 #include "Docuvane/Formulas/Tables/SDMOperator.h"
 #include "Docuvane/Formulas/Tables/SDMOperatorManager.h"
 #include "Docuvane/Formulas/Tables/SDMRealmManager.h"
+#include "Docuvane/Formulas/Tables/SDM_Operator.h"
 #include "Entavo/EditingContexts/OVFlatFileEditingContext.h"
 #include "Entavo/Model/OVModel.h"
 #include "Entavo/Objects/OVCustomClassProtocol.h"
@@ -19,15 +20,6 @@
 
 #include <initializer_list>
 #include <utility>
-
-// The operator records' custom logic as the business bundle gives it: the derived "screen".
-class SDM_Operator : public OVCustomClassProtocol {
-    OBJECT_CLASS(SDM_Operator)
-public:
-    Ref<Object> screen(OVObject& record) { return SDMOperator::screenRepForOperator(record); }
-};
-
-inline DEFINE_CLASS(SDM_Operator, OVCustomClassProtocol, c.derivedKey("screen", &SDM_Operator::screen););
 
 // The records of the formula tables, added to the model: identifier classes, operators (with
 // their operand, result and compatible relationships and the derived "screen") and document

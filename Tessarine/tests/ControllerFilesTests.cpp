@@ -240,6 +240,11 @@ TEST_F(ControllerFilesTest, StrokesTypedIntoAFormulaOfADocumentFileAreSavedWithE
     deliverPostedInput();
     EXPECT_FALSE(fileWindow->isDocumentEdited());
     EXPECT_EQ(outlineOfFile(), outline + "E 1 ones 1\n");
+    // The relation keeps its operator and the typed plus is one (before, the program had no
+    // operator's on-screen text: "=" was dropped and "+" saved as an identifier).
+    std::stringstream saved;
+    saved << std::ifstream(path->utf8()).rdbuf();
+    EXPECT_NE(saved.str().find("<apply><eq/><ci>E</ci><apply><plus/><ci>m</ci><cn>1</cn></apply></apply>"), std::string::npos) << saved.str();
 
     // Opened again, the file shows the same sections.
     window->close();
