@@ -57,6 +57,8 @@ DEFINE_CLASS(SRMapViewController, NativeSuperController,
     c.method("deleteOSM", &SRMapViewController::deleteOSM);
     c.method("clearWayList", &SRMapViewController::clearWayList);
     c.method("highwayKindSelected", &SRMapViewController::highwayKindSelected);
+    c.method("showDetails", &SRMapViewController::showDetails);
+    c.method("updateMapRect", &SRMapViewController::updateMapRect);
     c.keySetter("setCreateOSMWayButton:", &SRMapViewController::setCreateOSMWayButton);
     c.keySetter("setRecordWaySwitch:", &SRMapViewController::setRecordWaySwitch);
     c.keySetter("setKindSelPopUp:", &SRMapViewController::setKindSelPopUp);
@@ -324,8 +326,7 @@ void SRMapViewController::tableViewSelectionDidChange(Notification*) { updateSel
 void SRMapViewController::lineObjectDoubleClicked(Object*)
 {
     updateSelectionAnchors();
-    // The details of a way come with the way editing.
-    Application::beep();
+    showDetails();
 }
 
 SRHintPath* SRMapViewController::selectedHintPath() const

@@ -13,10 +13,13 @@
 #include "Quarivo/MapViewer/SRMapViewGenericClientProtocol.h"
 #include "Quarivo/MapViewer/SRMapViewRequestCore.h"
 
+#include <optional>
 #include <vector>
 
 class Button;
 class Date;
+class Dictionary;
+class Number;
 class GSMarkupCarrier;
 class OVDatabaseEditingContext;
 class OVDisplayGroup;
@@ -141,6 +144,20 @@ public:
     void clearWayList();
     // A kind chosen: the next drawn path becomes a way of it.
     void highwayKindSelected();
+    // The way editor for the selected hint path of an own-engine request (a way of the map data is
+    // announced with message 49); a beep without selection or for another request kind.
+    void showDetails();
+    // After asking (message 48, No by default), the map server rebuilds its data of the section;
+    // a beep for another request kind.
+    void updateMapRect();
+    // The own-engine request's answers and calls for a way; none (nothing) for other kinds.
+    Ref<Number> publicIDForHintPath(const SRHintPath* path) const;
+    Ref<Dictionary> infoDicForWayWithPublicID(Object* publicID) const;
+    // setName:maxHeight:maxSpeed:maxWeight:streetCategory:forWayWithPublicID:, then a run.
+    void setWayValues(Object* name, Object* maxHeight, Object* maxSpeed, Object* maxWeight, Object* streetCategory, Object* publicID);
+    // Whether a subclass removed the hint path of another request kind itself; none: this class
+    // leaves it to the request.
+    virtual std::optional<bool> handledMapViewRemovedPath(SRHintPath* path, SRMapRequest* request) { return std::nullopt; }
 
     // Tracks and timber piles (SRMapViewTracks.cpp). The track list, made on first use when the form
     // has a track table and the track-records database is configured, holds the "TrackRecord"s of
