@@ -24,6 +24,7 @@ class GSMarkupCarrier;
 class OVDatabaseEditingContext;
 class OVDisplayGroup;
 class OVEditingContext;
+class OVQualifier;
 class SRHintPath;
 class SRRouteResponse;
 class TableView;
@@ -260,6 +261,8 @@ private:
     WeakRef<Button> driverSwitch_;
     Ref<OVDatabaseEditingContext> trackContext_;
     Ref<OVDisplayGroup> trackDisplayGroup_;
+    Ref<OVQualifier> trackSectionQualifier_;
+    Rect trackSection_;
     Ref<OVDisplayGroup> polterDisplayGroup_;
     WeakRef<Object> genericMapViewClient_;
     Ref<String> smibName_;

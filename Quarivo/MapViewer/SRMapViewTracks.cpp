@@ -209,8 +209,14 @@ void SRMapViewController::updateTrackPath()
     const Rect section = request->visibleRect();
     std::vector<std::vector<Point>> paths;
     if (OVDisplayGroup* group = trackDisplayGroup_.get()) {
-        group->setQualifier(andOf(VIZMapTile::nodeQualifiersForRect(section)->elements()).get());
-        group->updateDisplayedObjects();
+        // The displayed records are those of the section already while the group keeps the
+        // section's qualifier (each fetch and updateTracks set another one).
+        if (!trackSectionQualifier_ || group->qualifier() != trackSectionQualifier_.get() || section != trackSection_) {
+            trackSectionQualifier_ = andOf(VIZMapTile::nodeQualifiersForRect(section)->elements());
+            trackSection_ = section;
+            group->setQualifier(trackSectionQualifier_.get());
+            group->updateDisplayedObjects();
+        }
         Ref<Array> selected = group->selectedObjects();
         std::vector<SRTrackSegments::TrackPoint> points;
         points.reserve(selected->count());
@@ -331,6 +337,7 @@ void SRMapViewController::shutdownTracks()
     if (trackContext_)
         trackContext_->shutdown();
     trackDisplayGroup_ = nullptr;
+    trackSectionQualifier_ = nullptr;
     polterDisplayGroup_ = nullptr;
     trackContext_ = nullptr;
 }

@@ -16,7 +16,26 @@ namespace SRTrackSegments {
 
 namespace {
 
-Number* numberForKey(Object& record, const char* key) { return as<Number>(nilForNull(record.valueForKey(*String::withUTF8(key))).get()); }
+Ref<Number> numberForKey(Object& record, const String& key)
+{
+    Ref<Object> value = record.valueForKey(key);
+    return Ref<Number>(as<Number>(value.get()));
+}
+
+// The keys a track reads of each of its records, made once.
+struct RecordKeys {
+    Ref<String> x = "x"_s;
+    Ref<String> y = "y"_s;
+    Ref<String> date = "date"_s;
+    Ref<String> vehicleId = "vehicleId"_s;
+    Ref<String> userId = "userId"_s;
+};
+
+const RecordKeys& recordKeys()
+{
+    static const RecordKeys keys;
+    return keys;
+}
 
 // A coordinate as GPX writes decimals: the shortest text, never with an exponent.
 std::string decimalText(double value)
@@ -85,20 +104,22 @@ std::string routeSegmentBody(const String& route)
 TrackPoint trackPointOfRecord(Object& record)
 {
     TrackPoint point;
-    Number* x = numberForKey(record, "x");
-    Number* y = numberForKey(record, "y");
+    const RecordKeys& keys = recordKeys();
+    Ref<Number> x = numberForKey(record, *keys.x);
+    Ref<Number> y = numberForKey(record, *keys.y);
     if (x && y) {
         point.x = x->floatValue();
         point.y = y->floatValue();
         point.hasPosition = true;
     }
-    if (auto* date = as<Date>(nilForNull(record.valueForKey(*"date"_s)).get())) {
+    const Ref<Object> dateValue = record.valueForKey(*keys.date);
+    if (auto* date = as<Date>(dateValue.get())) {
         point.hasDate = true;
         point.secondsSince1970 = date->timeIntervalSince1970();
     }
-    if (Number* vehicle = numberForKey(record, "vehicleId"))
+    if (Ref<Number> vehicle = numberForKey(record, *keys.vehicleId))
         point.vehicleId = vehicle->longLongValue();
-    if (Number* user = numberForKey(record, "userId"))
+    if (Ref<Number> user = numberForKey(record, *keys.userId))
         point.userId = user->longLongValue();
     return point;
 }
@@ -136,8 +157,8 @@ Ref<String> gpxTrackData(const Array& records)
             if (!point.hasPosition)
                 continue;
             Ref<Object> record = records.objectAtIndex(at);
-            body += "<trkpt lat=\"" + decimalText(numberForKey(*record, "y")->doubleValue()) + "\" lon=\""
-                + decimalText(numberForKey(*record, "x")->doubleValue()) + "\">\n";
+            body += "<trkpt lat=\"" + decimalText(numberForKey(*record, *recordKeys().y)->doubleValue()) + "\" lon=\""
+                + decimalText(numberForKey(*record, *recordKeys().x)->doubleValue()) + "\">\n";
             if (point.hasDate)
                 body += "<time>" + utcText(point.secondsSince1970) + "</time>\n";
             body += "</trkpt>\n";

@@ -7,10 +7,15 @@
 
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Baserik/Maps/SRHintPath.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Processes/Task.h"
 #include "Platform/Core/Values/TimeZone.h"
+#include "Platform/Core/Geometry/GeometryText.h"
+#include "Platform/Core/Notifications/Notification.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/tests/ViewPictureSupport.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Lists/TableView.h"
@@ -20,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -384,4 +391,56 @@ TEST(MapTracksUnconfigured, WithoutTheTrackRecordsDatabaseThereIsNoTrackList)
     viewer->updateTracks();
     EXPECT_FALSE(viewer->trackDisplayGroup());
     viewer->shutdown();
+}
+
+// The map window as it shows an overlay way (purple), a track (grey), a drawn path (green) and the
+// anchors of the selected path (black), rendered offscreen; the picture is kept in the build folder
+// ("pictures/MapViewerTracks.png").
+TEST_F(MapTracks, AreDrawnOverTheMapWithOverlayWaysADrawnPathAndAnchors)
+{
+    database.storeWays({{"8.505000,50.105000#8.535000,50.105000#8.535000,50.125000", "8.5_50.1"}});
+    database.storeTrackRecords({{8.505, 50.125, at(0, 6, 0, 0), 1, std::nullopt}, {8.520, 50.112, at(0, 6, 1, 0), 1, std::nullopt},
+        {8.530, 50.121, at(0, 6, 2, 0), 1, std::nullopt}});
+    viewer->fetchTracksFromField()->setObjectValue(day.get());
+    ASSERT_EQ(fetched(false, true).size(), 3u);
+    // Vector maps: the viewer draws the ways over the map itself.
+    ScopedUserDefault vector("OSM_USEVECTOR", "YES"_s);
+    viewer->selectMapServer(2);
+    answered = 0;
+    viewer->run();
+    ASSERT_TRUE(runUntil([this] { return answered >= 2; })) << "the run and the one with the overlay way";
+    SRMapRequest& request = *viewer->mapRequest();
+    ASSERT_EQ(request.hintPaths()->count(), 1u);
+
+    // A path drawn with neither switch: a green hint path, and the map once more.
+    const auto pixel = [&request](double x, double y) { return request.pixelFromGPS(makePoint(static_cast<float>(x), static_cast<float>(y))); };
+    const Point from = pixel(8.508, 50.108), to = pixel(8.515, 50.122);
+    answered = 0;
+    NotificationCenter::defaultCenter().postNotificationName(MapViewCreatedPathNotificationName, viewer->mapView(),
+        Dictionary::withEntries({{"path"_s, Array::withObjects({textFromPoint(from), textFromPoint(to)})}}).get());
+    ASSERT_TRUE(runUntil([this] { return answered >= 1; }));
+    runUntil([] { return false; }, 0.3);
+    ASSERT_EQ(request.hintPaths()->count(), 2u);
+    ASSERT_EQ(textOfValue(static_cast<SRHintPath*>(request.hintPaths()->objectAtIndex(0))->name().get()).rfind("Weg ", 0), std::string::npos)
+        << "the drawn path comes first";
+    viewer->presentableObjectsTableView()->selectRowIndexes({0}, false);
+    viewer->updateSelectionAnchors();
+
+    Picture picture = Picture::of(*viewer->mapView());
+    const std::string folder = std::string(TEST_BINARY_DIR) + "/pictures";
+    ASSERT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*String::withUTF8(folder), true));
+    ASSERT_TRUE(picture.bitmap()->representationUsingType(BitmapImageFileType::PNG, nullptr)->writeToFile(*String::withUTF8(folder + "/MapViewerTracks.png"), true));
+
+    const auto near = [&picture](Point centre, const std::function<bool(Pixel)>& matches) {
+        return picture.count(matches, makeRect(centre.x - 3, centre.y - 3, 7, 7));
+    };
+    const auto middle = [](Point a, Point b) { return makePoint((a.x + b.x) / 2, (a.y + b.y) / 2); };
+    const auto purple = [](Pixel p) { return p[0] > p[1] + 40 && p[2] > p[1] + 40; };
+    const auto green = [](Pixel p) { return p[1] > p[0] + 60 && p[1] > p[2] + 60; };
+    const auto grey = [](Pixel p) { return p[0] < 190 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 20; };
+    const auto black = [](Pixel p) { return p[0] < 40 && p[1] < 40 && p[2] < 40; };
+    EXPECT_GT(near(middle(pixel(8.505, 50.105), pixel(8.535, 50.105)), purple), 3u) << "the overlay way";
+    EXPECT_GT(near(middle(from, to), green), 3u) << "the drawn path";
+    EXPECT_GT(near(middle(pixel(8.505, 50.125), pixel(8.520, 50.112)), grey), 3u) << "the track";
+    EXPECT_GT(near(from, black), 10u) << "the first anchor of the selected path, filled";
 }
