@@ -27,6 +27,7 @@
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Lists/TableColumn.h"
 #include "Platform/Gui/Lists/TableView.h"
@@ -124,6 +125,9 @@ void SRMapViewController::setUpTrackControls()
     for (TableView* table : {trackTableView_.get(), polterTableView_.get()})
         if (table)
             table->setAllowsMultipleSelection(true);
+    // A record's day and time of day in the width the list has.
+    if (TableColumn* time = trackTableView_ ? trackTableView_->tableColumnWithIdentifier(*"date"_s) : nullptr)
+        time->dataCell()->setFormatter(make<DateFormatter>(*"%m-%d %H:%M"_s, false).get());
 }
 
 void SRMapViewController::bindTable(TableView* table, OVDisplayGroup& group)
