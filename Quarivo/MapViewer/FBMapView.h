@@ -58,6 +58,8 @@ public:
     // Point texts; tracks take effect at the next updateDrawPath, anchors at the next redisplay.
     void setSelectionAnchors(const Array* anchors);
     void setTrackPaths(const Array* trackPaths);
+    void setTrackPoints(std::vector<std::vector<Point>> trackPaths) { trackPaths_ = std::move(trackPaths); }
+    const std::vector<std::vector<Point>>& trackPoints() const { return trackPaths_; }
     void setDrawPathColor(Color* color);
     // The points of the path being created, as point texts.
     Ref<Array> points() const;

@@ -29,6 +29,7 @@ DEFINE_CLASS(SRMapViewController, NativeSuperController,
     c.adopts<WindowDelegate>();
     c.adopts<TableViewDataSource>();
     c.adopts<TableViewDelegate>();
+    c.adopts<OVDisplayGroupDelegate>();
     c.method("serverPopUpClicked:", &SRMapViewController::serverPopUpClicked);
     c.method("run", &SRMapViewController::run);
     c.method("abortMapCreation", &SRMapViewController::abortMapCreation);
@@ -56,9 +57,20 @@ DEFINE_CLASS(SRMapViewController, NativeSuperController,
     c.method("deleteOSM", &SRMapViewController::deleteOSM);
     c.method("clearWayList", &SRMapViewController::clearWayList);
     c.method("highwayKindSelected", &SRMapViewController::highwayKindSelected);
+    c.method("showDetails", &SRMapViewController::showDetails);
+    c.method("updateMapRect", &SRMapViewController::updateMapRect);
     c.keySetter("setCreateOSMWayButton:", &SRMapViewController::setCreateOSMWayButton);
     c.keySetter("setRecordWaySwitch:", &SRMapViewController::setRecordWaySwitch);
-    c.keySetter("setKindSelPopUp:", &SRMapViewController::setKindSelPopUp););
+    c.keySetter("setKindSelPopUp:", &SRMapViewController::setKindSelPopUp);
+    c.method("fetchTracks", &SRMapViewController::fetchTracks);
+    c.method("fetchPoltersInRect", &SRMapViewController::fetchPoltersInRect);
+    c.method("openPolter", &SRMapViewController::openPolter);
+    c.method("exportGPX", &SRMapViewController::exportGPX);
+    c.keySetter("setTrackTableView:", &SRMapViewController::setTrackTableView);
+    c.keySetter("setPolterTableView:", &SRMapViewController::setPolterTableView);
+    c.keySetter("setFetchTracksFromField:", &SRMapViewController::setFetchTracksFromField);
+    c.keySetter("setPurchaserSwitch:", &SRMapViewController::setPurchaserSwitch);
+    c.keySetter("setDriverSwitch:", &SRMapViewController::setDriverSwitch););
 
 namespace {
 
@@ -129,6 +141,7 @@ void SRMapViewController::finishLoading()
         table->setAllowsMultipleSelection(true);
     }
     observe(SRMapViewSelectedGPSRectNotificationName, this, &SRMapViewController::mapViewSelectedGPSRect);
+    setUpTrackControls();
 }
 
 SRMapViewController::~SRMapViewController()
@@ -277,6 +290,7 @@ void SRMapViewController::windowDidResize(Notification*) { core_.windowDidResize
 void SRMapViewController::shutdown()
 {
     core_.shutdown();
+    shutdownTracks();
     if (Window* window = mainWin_.get()) {
         window->setDelegate(nullptr);
         window->close();
@@ -312,8 +326,7 @@ void SRMapViewController::tableViewSelectionDidChange(Notification*) { updateSel
 void SRMapViewController::lineObjectDoubleClicked(Object*)
 {
     updateSelectionAnchors();
-    // The details of a way come with the way editing.
-    Application::beep();
+    showDetails();
 }
 
 SRHintPath* SRMapViewController::selectedHintPath() const

@@ -7,16 +7,24 @@
 #include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Lists/TableViewDataSource.h"
 #include "Platform/Gui/Windows/WindowDelegate.h"
+#include "Entavo/DisplayGroups/OVDisplayGroupDelegate.h"
 #include "Quarivo/FormWindows/NativeSuperController.h"
 #include "Quarivo/MapViewer/FBMapView.h"
 #include "Quarivo/MapViewer/SRMapViewGenericClientProtocol.h"
 #include "Quarivo/MapViewer/SRMapViewRequestCore.h"
 
+#include <optional>
 #include <vector>
 
 class Button;
+class Date;
+class Dictionary;
+class Number;
 class GSMarkupCarrier;
+class OVDatabaseEditingContext;
+class OVDisplayGroup;
 class OVEditingContext;
+class OVQualifier;
 class SRHintPath;
 class SRRouteResponse;
 class TableView;
@@ -39,7 +47,8 @@ class SRMapViewController : public NativeSuperController,
                             public SRMapViewRequestCoreOwner,
                             public WindowDelegate,
                             public TableViewDataSource,
-                            public TableViewDelegate {
+                            public TableViewDelegate,
+                            public OVDisplayGroupDelegate {
     OBJECT_CLASS(SRMapViewController)
 public:
     // Made on first use with the title "Map Viewer".
@@ -136,6 +145,45 @@ public:
     void clearWayList();
     // A kind chosen: the next drawn path becomes a way of it.
     void highwayKindSelected();
+    // The way editor for the selected hint path of an own-engine request (a way of the map data is
+    // announced with message 49); a beep without selection or for another request kind.
+    void showDetails();
+    // After asking (message 48, No by default), the map server rebuilds its data of the section;
+    // a beep for another request kind.
+    void updateMapRect();
+    // The own-engine request's answers and calls for a way; none (nothing) for other kinds.
+    Ref<Number> publicIDForHintPath(const SRHintPath* path) const;
+    Ref<Dictionary> infoDicForWayWithPublicID(Object* publicID) const;
+    // setName:maxHeight:maxSpeed:maxWeight:streetCategory:forWayWithPublicID:, then a run.
+    void setWayValues(Object* name, Object* maxHeight, Object* maxSpeed, Object* maxWeight, Object* streetCategory, Object* publicID);
+    // Whether a subclass removed the hint path of another request kind itself; none: this class
+    // leaves it to the request.
+    virtual std::optional<bool> handledMapViewRemovedPath(SRHintPath* path, SRMapRequest* request) { return std::nullopt; }
+
+    // Tracks and timber piles (SRMapViewTracks.cpp). The track list, made on first use when the form
+    // has a track table and the track-records database is configured, holds the "TrackRecord"s of
+    // the section fetched for the day field's day: with the purchaser switch the records of users
+    // of that day (of `timestamp`'s day when it answers one), with the driver switch those of
+    // vehicles from that day on. The selected records are drawn as track lines, cut where more
+    // than 900 s pass or the vehicle or user changes; the selected piles' routes likewise.
+    OVDisplayGroup* trackDisplayGroup();
+    OVDisplayGroup* polterDisplayGroup() const { return polterDisplayGroup_.get(); }
+    void fetchTracks();
+    void updateTracks();
+    void updateTrackPath();
+    void displayGroupDidChangeSelection(Notification* notification) override;
+    // The piles ("Hauvero_TimberItem" of the generic client's context) of the section that have an
+    // arrival route; nothing without the client's context or the entity.
+    void fetchPoltersInRect();
+    // The selected pile in a viewer of the generic client's form window; a beep without one.
+    void openPolter();
+    // A day that replaces the day field's for records of users; none here.
+    virtual Ref<Date> timestamp();
+    // The selected tracks and routes as a GPX file (template "ExportTracks.gpx") at a path the
+    // save panel asks for; message 39 when it cannot be written.
+    void exportGPX();
+    // Writes the GPX file of the selected tracks and routes; answers whether it was written.
+    bool writeGPXToPath(const String& path);
 
     // Drops.
     Ref<Array> pboardTypes() override;
@@ -147,6 +195,7 @@ public:
     // The request core's owner.
     void showMap() override;
     void mapRequestChanged() override;
+    void drawTracks(FBMapView& view) override { updateTrackPath(); }
 
     // Outlets.
     void setMapView(FBMapView* view) { mapView_ = view; }
@@ -162,8 +211,22 @@ public:
     Button* createOSMWayButton() const { return createOSMWayButton_.get(); }
     Button* recordWaySwitch() const { return recordWaySwitch_.get(); }
     PopUpButton* kindSelPopUp() const { return kindSelPopUp_.get(); }
+    void setTrackTableView(TableView* table) { trackTableView_ = table; }
+    void setPolterTableView(TableView* table) { polterTableView_ = table; }
+    void setFetchTracksFromField(TextField* field) { fetchTracksFromField_ = field; }
+    void setPurchaserSwitch(Button* button) { purchaserSwitch_ = button; }
+    void setDriverSwitch(Button* button) { driverSwitch_ = button; }
+    TableView* trackTableView() const { return trackTableView_.get(); }
+    TableView* polterTableView() const { return polterTableView_.get(); }
+    TextField* fetchTracksFromField() const { return fetchTracksFromField_.get(); }
+    Button* purchaserSwitch() const { return purchaserSwitch_.get(); }
+    Button* driverSwitch() const { return driverSwitch_.get(); }
 
 protected:
+    // Answers only "trackData" and "routeData", the GPX track segments of the selected tracks and
+    // routes; every other key none.
+    Ref<Object> ownValueForKey(const String& key) override;
+
     // For a subclass whose form sets outlets of its own: the form is loaded only when the
     // subclass's constructor calls finishLoading, once the subclass answers the outlets' setters.
     struct LoadedBySubclass {};
@@ -176,6 +239,9 @@ private:
     void mapViewMouseDown(Notification& notification);
     void mapViewSelectedGPSRect(Notification& notification);
     void observe(const Key& name, Object* object, void (SRMapViewController::*handler)(Notification&));
+    void setUpTrackControls();
+    void bindTable(TableView* table, OVDisplayGroup& group);
+    void shutdownTracks();
 
     SRMapViewRequestCore core_;
     WeakRef<Window> mainWin_;
@@ -188,6 +254,16 @@ private:
     WeakRef<Button> createOSMWayButton_;
     WeakRef<Button> recordWaySwitch_;
     WeakRef<PopUpButton> kindSelPopUp_;
+    WeakRef<TableView> trackTableView_;
+    WeakRef<TableView> polterTableView_;
+    WeakRef<TextField> fetchTracksFromField_;
+    WeakRef<Button> purchaserSwitch_;
+    WeakRef<Button> driverSwitch_;
+    Ref<OVDatabaseEditingContext> trackContext_;
+    Ref<OVDisplayGroup> trackDisplayGroup_;
+    Ref<OVQualifier> trackSectionQualifier_;
+    Rect trackSection_;
+    Ref<OVDisplayGroup> polterDisplayGroup_;
     WeakRef<Object> genericMapViewClient_;
     Ref<String> smibName_;
     std::vector<ObserverToken> observations_;

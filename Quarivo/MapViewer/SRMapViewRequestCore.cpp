@@ -61,6 +61,12 @@ bool mapViewIsExactly(const SRMapRequest* request, const Class* cls) { return re
 
 } // namespace
 
+void SRMapViewRequestCoreOwner::drawTracks(FBMapView& view)
+{
+    view.setTrackPaths(nullptr);
+    view.updateDrawPath();
+}
+
 SRMapViewRequestCore::SRMapViewRequestCore(SRMapViewRequestCoreOwner& owner) : owner_(owner), opener_([](const String& path) { Workspace::openFile(path); }) {}
 
 SRMapViewRequestCore::~SRMapViewRequestCore() { shutdown(); }
@@ -241,11 +247,8 @@ void SRMapViewRequestCore::handleMapResponse(Notification&)
     else
         SRErrorManager::outputMessage(*"handleResponse (no image)!"_s);
     hideProgress();
-    // Tracks come with the track-records database: until then the view draws none.
-    if (FBMapView* view = mapView_.get()) {
-        view->setTrackPaths(nullptr);
-        view->updateDrawPath();
-    }
+    if (FBMapView* view = mapView_.get())
+        owner_.drawTracks(*view);
 }
 
 void SRMapViewRequestCore::showResponse(SRMapResponse& response)

@@ -32,6 +32,8 @@ public:
     virtual void showMap() {}
     // The request was replaced: the hint path table shows its paths.
     virtual void mapRequestChanged() {}
+    // An answer was handled: the tracks over the map are drawn anew (none by default).
+    virtual void drawTracks(FBMapView& view);
 };
 
 // The request handling that every map viewer shares: one map request of the map server kind

@@ -25,7 +25,9 @@
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Lists/TableView.h"
+#include "Platform/Gui/Application/AlertPanel.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "Quarivo/MapViewer/SRMapViewTrackEditorController.h"
 
 namespace {
 
@@ -161,7 +163,7 @@ void SRMapViewController::deleteOSM()
         if (publicID->longLongValue() < 0)
             deleteOverlayWay(*publicID);
         own->deleteWayWithPublicID(publicID.get());
-    } else {
+    } else if (!handledMapViewRemovedPath(path, request).value_or(false)) {
         request->removeHintPath(path);
     }
     mapRequestChanged();
@@ -181,4 +183,53 @@ void SRMapViewController::highwayKindSelected()
 {
     if (Button* create = createOSMWayButton_.get())
         create->setState(1);
+}
+
+void SRMapViewController::showDetails()
+{
+    SRHintPath* path = selectedHintPath();
+    if (!path || !as<VIZMapRequest>(core_.mapRequest())) {
+        Application::beep();
+        return;
+    }
+    Ref<Number> publicID = publicIDForHintPath(path);
+    if (!publicID)
+        return;
+    if (publicID->longLongValue() > 0)
+        SRErrorManager::errorCode(49, *"Quarivo"_s);
+    SRMapViewTrackEditorController& editor = SRMapViewTrackEditorController::sharedController();
+    editor.setHintPath(path, this);
+    editor.showMainWin();
+}
+
+void SRMapViewController::updateMapRect()
+{
+    const auto translated = [](const char* key) { return SRErrorManager::messageForErrorIdent(*String::withUTF8(key), *"Quarivo"_s); };
+    if (runAlertPanel(translated("Attention").get(), translated("48").get(), translated("No").get(), translated("Yes").get(), nullptr)
+        == AlertDefaultReturn)
+        return;
+    if (auto* own = as<VIZMapRequest>(core_.mapRequest()))
+        own->updateDatabaseData();
+    else
+        Application::beep();
+}
+
+Ref<Number> SRMapViewController::publicIDForHintPath(const SRHintPath* path) const
+{
+    return path && as<VIZMapRequest>(core_.mapRequest()) ? VIZMapRequest::publicIDForHintPath(path) : nullptr;
+}
+
+Ref<Dictionary> SRMapViewController::infoDicForWayWithPublicID(Object* publicID) const
+{
+    auto* own = as<VIZMapRequest>(core_.mapRequest());
+    return own && publicID ? own->infoDicForWayWithPublicID(publicID) : nullptr;
+}
+
+void SRMapViewController::setWayValues(Object* name, Object* maxHeight, Object* maxSpeed, Object* maxWeight, Object* streetCategory, Object* publicID)
+{
+    auto* own = as<VIZMapRequest>(core_.mapRequest());
+    if (!own)
+        return;
+    own->setName(name, maxHeight, maxSpeed, maxWeight, streetCategory, publicID);
+    run();
 }

@@ -12,6 +12,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Containers/ScrollView.h"
 #include "Platform/Gui/Containers/SplitView.h"

@@ -3,6 +3,7 @@
 // read back by the overlay lookup, and the map viewer adding them to its runs.
 
 #include "Quarivo/tests/MapViewerTestSupport.h"
+#include "Quarivo/tests/TrackRecordsTestSupport.h"
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Quarivo/tests/FormViewsTestSupport.h"
@@ -69,59 +70,6 @@ std::vector<std::pair<long long, size_t>> overlayEntrySummary(const Array* entri
     std::sort(summary.begin(), summary.end());
     return summary;
 }
-
-// The track-records database as the settings name it: the file "Spurvano" of the database folder in
-// a scratch home, made with the schema of the application's model, logged on as ROOT.
-class TrackRecordsDatabase {
-public:
-    TrackRecordsDatabase()
-        : home_(*scratch_.path), homeBased_("SQLiteHomeBased", "YES"_s), host_("SpurvanoHost", "localhost"_s),
-          user_("SpurvanoUserName", "ROOT"_s)
-    {
-        loadSQLiteAdaptor();
-        projectResourcesBundle(*"Quarivo"_s);
-        EXPECT_TRUE(FileManager::defaultManager().createDirectoryAtPath(*(scratch_ / "Library/SQLite/Databases"), true));
-        Ref<OVModel> model = OVUDPMultiThreading::trackRecordsModel();
-        EXPECT_TRUE(model) << "the application's track-records model is found";
-        auto writer = make<OVDatabaseEditingContext>();
-        ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
-        EXPECT_TRUE(model && writer->initWithModel(model.get(), true, true));
-        writer->shutdown();
-    }
-    Ref<String> file() const { return scratch_ / "Library/SQLite/Databases/Spurvano"; }
-
-    // Stores the ways through a track-records context: (point-list text, tile key) each; answers
-    // their public IDs (the negated primary keys the save gave them), in order.
-    std::vector<long long> storeWays(std::initializer_list<std::pair<const char*, const char*>> ways) const
-    {
-        std::vector<long long> publicIDs;
-        Ref<OVDatabaseEditingContext> context = OVUDPMultiThreading::createEditingContextForTrackRecords();
-        EXPECT_TRUE(context);
-        if (!context)
-            return publicIDs;
-        std::vector<Ref<OVObject>> stored;
-        for (const auto& [points, tile] : ways) {
-            auto way = context->createObjectForEntity(context->model()->entityNamed(*"OverlayWay"_s).get());
-            EXPECT_TRUE(context->insertObject(*way));
-            way->takeValueForKey(text(points).get(), "stringRep"_s.get());
-            way->takeValueForKey(text(tile).get(), "fineTile"_s.get());
-            way->takeValueForKey(Number::numberWithInt(0).get(), "kind"_s.get());
-            stored.push_back(way);
-        }
-        context->saveChanges();
-        for (const Ref<OVObject>& way : stored)
-            publicIDs.push_back(-as<Number>(way->primaryKey())->longLongValue());
-        context->shutdown();
-        return publicIDs;
-    }
-
-private:
-    ScratchFolder scratch_;
-    ScopedHome home_;
-    ScopedUserDefault homeBased_;
-    ScopedUserDefault host_;
-    ScopedUserDefault user_;
-};
 
 } // namespace
 
