@@ -47,6 +47,11 @@ std::string editableListForm(const char* identifier, const char* name, const cha
 // double clicks go to the container controller `controller` (both as the viewer names them).
 std::string linksContainerPage(const char* identifier, const char* height, const char* links, const char* controller);
 
+// The designated viewer of calendar entries (form prefix "event"): the pages "Details" and "Links",
+// then the further pages (each after a comma), and after its connections the further ones.
+std::string calendarEntryViewer(const char* identifier, const char* name, const std::string& morePages = "",
+    const std::string& moreConnections = "");
+
 // The rows of one capability; each source file of Contacts/Model adds its own.
 void addCompanyRows(ContactsMetaRows& rows);
 void addPersonRows(ContactsMetaRows& rows);
@@ -93,3 +98,5 @@ void addRoleAndPersonCategoryForms(ContactsMetaRows& rows);
 // Company contacts' names, associates, the contact classes' profit centres and businesses, the
 // contacts' e-mail links and the role "NAKMember"; after all other rows.
 void addPartnerLinkRows(ContactsMetaRows& rows);
+// Meetings' invitations with their forms; after all other rows.
+void addMeetingRows(ContactsMetaRows& rows);

@@ -48,6 +48,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addCompanyIdentRows(rows);
     addRoleAndPersonCategoryForms(rows);
     addPartnerLinkRows(rows);
+    addMeetingRows(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 
