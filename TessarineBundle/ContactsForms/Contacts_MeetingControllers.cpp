@@ -20,6 +20,8 @@
 #include "TessarineBundle/Contacts/Logic/Contacts_Company.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Employee.h"
 #include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
+#include "Entavo/Model/OVEntity.h"
+#include "TessarineBundle/ContactsForms/ContactsDroppedObjects.h"
 #include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
 #include "TessarineBundle/ContactsForms/Contacts_CalendarOverviewController.h"
 
@@ -31,7 +33,9 @@ DEFINE_CLASS(Contacts_MeetingGuestsController, NativeSuperController,
     c.keySetter("setMeetingDisplayGroup:", &Contacts_MeetingGuestsController::setMeetingDisplayGroup);
     c.keySetter("setInvitationDisplayGroup:", &Contacts_MeetingGuestsController::setInvitationDisplayGroup);
     c.keySetter("setBusinessDisplayGroup:", &Contacts_MeetingGuestsController::setBusinessDisplayGroup);
-    c.keySetter("setEmployeeDisplayGroup:", &Contacts_MeetingGuestsController::setEmployeeDisplayGroup););
+    c.keySetter("setEmployeeDisplayGroup:", &Contacts_MeetingGuestsController::setEmployeeDisplayGroup);
+    FormTableViewDragAndDropHandler::registerSelectors(c);
+    c.adopts<FormTableViewDragAndDropHandler>(););
 DEFINE_CLASS(Contacts_InvitationAnswering, NativeSuperController,
     c.method("checkCalendar:", &Contacts_InvitationAnswering::checkCalendar);
     c.keySetter("setInvitationDisplayGroup:", &Contacts_InvitationAnswering::setInvitationDisplayGroup););
@@ -69,15 +73,36 @@ OVObject* Contacts_MeetingGuestsController::meeting() const
 
 OVEditingContext* Contacts_MeetingGuestsController::invitationContext() const { return contextOf(invitationDisplayGroup_.get()); }
 
+bool Contacts_MeetingGuestsController::addGuest(Object* contact)
+{
+    OVDisplayGroup* invitations = invitationDisplayGroup_.get();
+    if (!contact || !invitations || !meeting() || !invitations->insertObjectAtIndex(invitations->displayedObjects().count()))
+        return false;
+    invitations->setSelectedObjectValue(contact, *"contact"_s);
+    return true;
+}
+
 void Contacts_MeetingGuestsController::invite(Object*)
 {
     auto* employee = employeeDisplayGroup_ ? as<OVObject>(employeeDisplayGroup_->selectedObject()) : nullptr;
-    OVDisplayGroup* invitations = invitationDisplayGroup_.get();
-    if (!employee || !invitations || !meeting() || !invitations->insertObjectAtIndex(invitations->displayedObjects().count())) {
+    if (!employee || !addGuest(nilForNull(employee->valueForKey(*"person"_s)).get()))
         Application::beep();
+}
+
+Ref<Array> Contacts_MeetingGuestsController::acceptedPboardTypesInTableView(FormTableView*)
+{
+    return Array::withObjects({String::withUTF8(contactsObjectsPboardType)});
+}
+
+void Contacts_MeetingGuestsController::tableViewConcludeDragWithPasteboardForPboardType(FormTableView*, Pasteboard* pasteboard, String* type)
+{
+    OVEditingContext* context = invitationContext();
+    if (!pasteboard || !type || !context)
         return;
-    }
-    invitations->setSelectedObjectValue(nilForNull(employee->valueForKey(*"person"_s)).get(), *"contact"_s);
+
+    for (const Ref<OVObject>& object : droppedObjects(*pasteboard, *type, *context))
+        if (object->entity() && object->entity()->isKindOfEntityNamed(*"Contacts_Person"_s))
+            addGuest(object.get());
 }
 
 void Contacts_MeetingGuestsController::sendInvitation(Object*)

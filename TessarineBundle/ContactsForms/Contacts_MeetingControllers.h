@@ -2,16 +2,18 @@
 
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Platform/Core/Runtime/WeakRef.h"
+#include "Quarivo/FormViews/FormTableView.h"
 #include "Quarivo/FormWindows/NativeSuperController.h"
 
 class OVObject;
 class TextField;
 
 // The Guests page of a meeting's viewer: employees chosen in the list are added as guests
-// (Invite); Send Invitation mails the selected guests and gives invited employees a resubmission;
+// (Invite), and so are persons dropped on the guests from the persons form (Persons opens it);
+// Send Invitation mails the selected guests and gives invited employees a resubmission;
 // Cancel Meeting mails them the cancellation and, when the user agrees after the first mail,
 // deletes the meeting (pending until Save).
-class Contacts_MeetingGuestsController : public NativeSuperController {
+class Contacts_MeetingGuestsController : public NativeSuperController, public FormTableViewDragAndDropHandler {
     OBJECT_CLASS(Contacts_MeetingGuestsController)
 public:
     void awakeFromSleep() override;
@@ -19,6 +21,10 @@ public:
     void sendInvitation(Object* sender);
     void cancelMeeting(Object* sender);
     void showPersons(Object* sender);
+
+    unsigned answeredOperations() const override { return FormTableViewHandlerConcludesByType; }
+    Ref<Array> acceptedPboardTypesInTableView(FormTableView* tableView) override;
+    void tableViewConcludeDragWithPasteboardForPboardType(FormTableView* tableView, Pasteboard* pasteboard, String* type) override;
 
     void setMeetingDisplayGroup(OVDisplayGroup* group) { meetingDisplayGroup_ = group; }
     void setInvitationDisplayGroup(OVDisplayGroup* group) { invitationDisplayGroup_ = group; }
@@ -28,6 +34,8 @@ public:
 private:
     OVObject* meeting() const;
     OVEditingContext* invitationContext() const;
+    // A new guest of the shown meeting, selected; NO when none can be added.
+    bool addGuest(Object* contact);
 
     WeakRef<OVDisplayGroup> meetingDisplayGroup_;
     WeakRef<OVDisplayGroup> invitationDisplayGroup_;

@@ -10,14 +10,16 @@
 namespace {
 
 // The meeting's guests with when they were invited and answered; employees chosen above are added
-// by Invite, the selected guests invited by mail or cancelled.
-constexpr const char* guestsPage = R"(,
-            { label = Guests; uiform = { identifier = contactsMeetingViewer-Guests;
-                controllers = ({ identifier = 33; className = MeetingGuestsController; });
-                anchorDisplayGroup = { identifier = 1; entityName = Contacts_Meeting; };
-                displayGroups = ({ identifier = 2; entityName = Contacts_Invitation; autoSelect = 0; },
-                    { identifier = 3; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; },
-                    { identifier = 4; entityName = Contacts_Business; fetchOnLoad = 1; });
+// by Invite, persons by a drop from the persons form; the selected guests are invited by mail or
+// cancelled. The page's controller and lists belong to the viewer, as the links do.
+CalendarEntryViewerParts meetingViewerParts()
+{
+    return {R"(, { identifier = 35; className = MeetingGuestsController; })",
+        R"(, { identifier = 33; entityName = Contacts_Invitation; autoSelect = 0; },
+        { identifier = 34; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; },
+        { identifier = 36; entityName = Contacts_Business; fetchOnLoad = 1; })",
+        R"(,
+            { label = Guests; uiform = { identifier = contactsMeetingViewer-Guests; formPrefix = guests;
                 elements = (
                     { identifier = 5; kind = TableView; rect = "0,0,520,100"; allowsEmptySelection = 1; columns = ({ key = name; label = Employees; width = 480; }); },
                     { identifier = 6; kind = Button; rect = "0,0,120,24"; title = Invite; },
@@ -34,21 +36,21 @@ constexpr const char* guestsPage = R"(,
                     { identifier = 13; kind = Box; boxType = 2; elements = (5, 11, 8, 12); }
                 );
                 connections = (
-                    { kind = MasterDetail; owner = 2; target = 1; aspect = parent; outlet = meeting_guests; },
-                    { kind = TableView; owner = 5; target = 3; aspect = displayGroup; },
-                    { kind = TableView; owner = 8; target = 2; aspect = displayGroup; },
-                    { kind = Action; owner = 6; target = 33; aspect = action; outlet = "invite:"; },
-                    { kind = Action; owner = 7; target = 33; aspect = action; outlet = "showPersons:"; },
-                    { kind = Action; owner = 9; target = 33; aspect = action; outlet = "sendInvitation:"; },
-                    { kind = Action; owner = 10; target = 33; aspect = action; outlet = "cancelMeeting:"; },
-                    { kind = Outlet; owner = 33; target = 1; aspect = meetingDisplayGroup; },
-                    { kind = Outlet; owner = 33; target = 2; aspect = invitationDisplayGroup; },
-                    { kind = Outlet; owner = 33; target = 3; aspect = employeeDisplayGroup; },
-                    { kind = Outlet; owner = 33; target = 4; aspect = businessDisplayGroup; }
-                ); }; })";
-
-constexpr const char* guestsPageAnchor = R"(,
-        { kind = TabView; owner = 29; target = 1; aspect = anchor3; })";
+                    { kind = TableView; owner = 5; target = event_34; aspect = displayGroup; },
+                    { kind = TableView; owner = 8; target = event_33; aspect = displayGroup; },
+                    { kind = DragHandler; owner = 8; target = event_35; aspect = handler; },
+                    { kind = Action; owner = 6; target = event_35; aspect = action; outlet = "invite:"; },
+                    { kind = Action; owner = 7; target = event_35; aspect = action; outlet = "showPersons:"; },
+                    { kind = Action; owner = 9; target = event_35; aspect = action; outlet = "sendInvitation:"; },
+                    { kind = Action; owner = 10; target = event_35; aspect = action; outlet = "cancelMeeting:"; }
+                ); }; })",
+        R"(,
+        { kind = MasterDetail; owner = 33; target = 1; aspect = parent; outlet = meeting_guests; },
+        { kind = Outlet; owner = 35; target = 1; aspect = meetingDisplayGroup; },
+        { kind = Outlet; owner = 35; target = 33; aspect = invitationDisplayGroup; },
+        { kind = Outlet; owner = 35; target = 34; aspect = employeeDisplayGroup; },
+        { kind = Outlet; owner = 35; target = 36; aspect = businessDisplayGroup; })"};
+}
 
 // The current employee's unanswered invitations, or with a day typed (Return) those to meetings
 // from that day on; a double click opens the meeting.
@@ -134,7 +136,7 @@ void addMeetingRows(ContactsMetaRows& rows)
     rows.showAs(*invitation, "shortDescription");
 
     rows.addViewer(rows.classNamed("Meeting"), "ContactsMeetingViewer", ContactsFormIdentifiers::meetingViewer,
-        calendarEntryViewer(ContactsFormIdentifiers::meetingViewer, "ContactsMeetingViewer", guestsPage, guestsPageAnchor).c_str());
+        calendarEntryViewer(ContactsFormIdentifiers::meetingViewer, "ContactsMeetingViewer", meetingViewerParts()).c_str());
     rows.addForm("Invitations", ContactsFormIdentifiers::invitations, invitationsForm, "Calendar");
     rows.addViewer(*invitation, "ContactsInvitationViewer", ContactsFormIdentifiers::invitationViewer, invitationViewer);
     for (auto [key, english, german] : {std::tuple {"Invitation", "Invitation", "Einladung"}, {"Invitations", "Invitations", "Einladungen"},

@@ -47,10 +47,16 @@ std::string editableListForm(const char* identifier, const char* name, const cha
 // double clicks go to the container controller `controller` (both as the viewer names them).
 std::string linksContainerPage(const char* identifier, const char* height, const char* links, const char* controller);
 
-// The designated viewer of calendar entries (form prefix "event"): the pages "Details" and "Links",
-// then the further pages (each after a comma), and after its connections the further ones.
-std::string calendarEntryViewer(const char* identifier, const char* name, const std::string& morePages = "",
-    const std::string& moreConnections = "");
+// The designated viewer of calendar entries (form prefix "event"): the pages "Details" and "Links"
+// and what a kind adds, each part beginning with a comma: controllers, display groups, pages after
+// the two and connections.
+struct CalendarEntryViewerParts {
+    std::string controllers;
+    std::string displayGroups;
+    std::string pages;
+    std::string connections;
+};
+std::string calendarEntryViewer(const char* identifier, const char* name, const CalendarEntryViewerParts& more);
 
 // The rows of one capability; each source file of Contacts/Model adds its own.
 void addCompanyRows(ContactsMetaRows& rows);
