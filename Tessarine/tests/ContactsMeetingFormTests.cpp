@@ -79,9 +79,13 @@ TEST_F(ContactsMeetingForms, TheGuestsPageInvitesAChosenEmployeeAndADroppedPerso
     employees->displayGroup()->selectObject(carl.get());
     click("Invite");
     dropObjects(*guests, {static_cast<OVObject*>(dora.get())});
-    EXPECT_EQ(listed(*guests->displayGroup(), "contact.documentName"), (std::vector<std::string> {valueText(personOf(*carl).get(), "documentName"), "Dora Dorn"}));
+    EXPECT_EQ(listed(*guests->displayGroup(), "contact.name"), (std::vector<std::string> {valueText(personOf(*carl).get(), "name"), valueText(static_cast<OVObject*>(dora.get()), "name")}));
     click("Save");
     ASSERT_FALSE(context->hasChanges());
+    // Both stored as the meeting's guests (the column of the meeting's guests holds its key).
+    const std::string storedGuests = "SELECT COUNT(*) FROM C" + textInFile("SELECT TXCLASSID FROM TXCLASS WHERE NAME = 'Invitation'") + " WHERE A"
+        + textInFile("SELECT TXPROPERTYID FROM TXPROPERTY WHERE NAME = 'meeting_guests'") + " = " + valueText(meeting.get(), "txobjectId");
+    EXPECT_EQ(textInFile(storedGuests), "2");
 
     guests->displayGroup()->selectObjects(guests->displayGroup()->displayedObjects());
     const std::string reported = reportedBy("Send Invitation");

@@ -30,11 +30,25 @@ Ref<String> textValue(OVObject& object, const char* keyPath)
     return value ? value : ""_s;
 }
 
+// How the mails and messages name a contact: its name for documents, else (a person known only by
+// the name typed for it) its name.
+Ref<String> nameOf(OVObject& contact)
+{
+    Ref<String> name = as<String>(contactsModelValue(contact, "documentName"));
+    return contactsHasText(name.get()) ? name : textValue(contact, "name");
+}
+
 // The address at the key path, nil unless it has text.
 Ref<String> addressOf(OVObject* object, const char* keyPath)
 {
     Ref<String> address = object ? as<String>(contactsModelValue(*object, keyPath)) : nullptr;
     return contactsHasText(address.get()) ? address : nullptr;
+}
+
+Ref<String> nameOfEmployee(OVObject& employee)
+{
+    auto* person = as<OVObject>(contactsModelValue(employee, "person").get());
+    return person ? nameOf(*person) : ""_s;
 }
 
 // The current employee's address, from which the guests are mailed; without one, the employee's
@@ -50,10 +64,10 @@ struct Organiser {
         auto employee = Contacts_Employee::currentEmployeeWithEditingContext(context);
         address = addressOf(employee.get(), "person.email");
         if (!address)
-            problems->addObject(contactsMessage("Contacts_9", {employee ? textValue(*employee, "person.documentName").get() : &*""_s}).get());
+            problems->addObject(contactsMessage("Contacts_9", {employee ? nameOfEmployee(*employee).get() : &*""_s}).get());
     }
 
-    void missesAddress(OVObject& contact) { problems->addObject(contactsMessage("Contacts_9", {textValue(contact, "documentName").get()}).get()); }
+    void missesAddress(OVObject& contact) { problems->addObject(contactsMessage("Contacts_9", {nameOf(contact).get()}).get()); }
 
     // The problems joined with a full stop and two blanks, each without its own final full stop.
     Ref<String> problemText() const
@@ -132,7 +146,7 @@ Ref<String> contactsMeetingMailBody(OVObject& meeting, OVObject& contact, const 
     auto until = meetingDate(meeting, "toTime");
     auto span = String::format("%@ %@%@", dayText(meetingDate(meeting, "date").get()).get(), clockText(meetingDate(meeting, "time").get()).get(),
         until ? String::format(" - %@", contactsClockText(*until).get()).get() : &*""_s);
-    return String::format("%@,\n\n%@\n", contactsMessage("Contacts_6", {textValue(contact, "documentName").get()}).get(),
+    return String::format("%@,\n\n%@\n", contactsMessage("Contacts_6", {nameOf(contact).get()}).get(),
         contactsMessage(message, {textValue(meeting, "employee.name").get(), textValue(meeting, "subject").get(), span.get()}).get());
 }
 
@@ -164,7 +178,7 @@ void inviteContactsMeetingGuests(OVObject& meeting, const Array& invitations, OV
             organiser.missesAddress(*contact);
         }
         if (invited) {
-            organiser.names->addObject(textValue(*contact, "documentName").get());
+            organiser.names->addObject(nameOf(*contact).get());
             invitation.takeValueForKey(organiser.now.get(), *"invited"_s);
         }
     }
@@ -211,7 +225,7 @@ bool cancelContactsMeetingGuests(OVObject& meeting, const Array& invitations, OV
                                     *SRInfoCenter::infoCenter().translationForKey(&*"No"_s), *SRInfoCenter::infoCenter().translationForKey(&*"Yes"_s))
                     != SRAlertPanel::Answer::DefaultButton;
             }
-            organiser.names->addObject(textValue(*contact, "documentName").get());
+            organiser.names->addObject(nameOf(*contact).get());
             invitation.takeValueForKey(organiser.now.get(), *"invited"_s);
         } else if (!to) {
             organiser.missesAddress(*contact);

@@ -173,7 +173,7 @@ std::string calendarEntryViewer(const char* identifier, const char* name, const 
     filesOwner = { identifier = -2; className = FBMarkupController; };
     controllers = ({ identifier = 30; className = EventInfoController; }, { identifier = 31; className = EventController; },
         { identifier = 32; className = EventLinksController; })" + more.controllers + R"();
-    anchorDisplayGroup = { identifier = 1; entityName = Contacts_Event; };
+    anchorDisplayGroup = { identifier = 1; entityName = )" + more.entityName + R"(; };
     displayGroups = ({ identifier = 6; entityName = TXRelation; autoSelect = 0; })" + more.displayGroups + R"();
     subForms = ({ identifier = 28; title = "Other place"; form = {
         identifier = contactsEventLocation;

@@ -14,7 +14,7 @@ namespace {
 // cancelled. The page's controller and lists belong to the viewer, as the links do.
 CalendarEntryViewerParts meetingViewerParts()
 {
-    return {R"(, { identifier = 35; className = MeetingGuestsController; })",
+    return {"Contacts_Meeting", R"(, { identifier = 35; className = MeetingGuestsController; })",
         R"(, { identifier = 33; entityName = Contacts_Invitation; autoSelect = 0; },
         { identifier = 34; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; },
         { identifier = 36; entityName = Contacts_Business; fetchOnLoad = 1; })",
@@ -25,8 +25,8 @@ CalendarEntryViewerParts meetingViewerParts()
                     { identifier = 6; kind = Button; rect = "0,0,120,24"; title = Invite; },
                     { identifier = 7; kind = Button; rect = "0,0,120,24"; title = Persons; },
                     { identifier = 8; kind = TableView; rect = "0,0,520,150"; allowsEmptySelection = 1;
-                        columns = ({ key = contact.documentName; label = Guest; width = 170; },
-                        { key = invited; label = Invited; width = 110; type = 2; format = "%d.%m.%Y %H:%M"; },
+                        columns = ({ key = contact.name; label = Guest; width = 150; },
+                        { key = invited; label = Invited; width = 130; type = 2; format = "%d.%m.%Y %H:%M"; },
                         { key = confirmed; label = Confirmed; width = 80; type = 2; format = "%d.%m.%Y"; },
                         { key = declined; label = Declined; width = 80; type = 2; format = "%d.%m.%Y"; }, { key = reason; label = Reason; width = 60; }); },
                     { identifier = 9; kind = Button; rect = "0,0,140,24"; title = "Send Invitation"; },
@@ -62,9 +62,9 @@ constexpr const char* invitationsForm = R"({
     elements = (
         { identifier = 2; kind = Value; rect = "0,0,200,22"; label = "From:"; type = 2; format = "%d.%m.%Y"; },
         { identifier = 3; kind = TableView; rect = "0,0,680,300";
-            columns = ({ key = shortDescription; label = Meeting; width = 280; }, { key = meeting.employee.name; label = Organiser; width = 150; },
+            columns = ({ key = shortDescription; label = Meeting; width = 250; }, { key = meeting.employee.name; label = Organiser; width = 140; },
             { key = meeting.time; label = Time; width = 60; type = 2; format = "%H:%M"; },
-            { key = invited; label = Invited; width = 110; type = 2; format = "%d.%m.%Y %H:%M"; },
+            { key = invited; label = Invited; width = 130; type = 2; format = "%d.%m.%Y %H:%M"; },
             { key = confirmed; label = Confirmed; width = 80; type = 2; format = "%d.%m.%Y"; }); },
         { identifier = 4; kind = Button; rect = "0,0,130,24"; title = "Check calendar"; },
         { identifier = 5; kind = Button; rect = "0,0,130,24"; title = Confirm; },

@@ -48,9 +48,10 @@ std::string editableListForm(const char* identifier, const char* name, const cha
 std::string linksContainerPage(const char* identifier, const char* height, const char* links, const char* controller);
 
 // The designated viewer of calendar entries (form prefix "event"): the pages "Details" and "Links"
-// and what a kind adds, each part beginning with a comma: controllers, display groups, pages after
-// the two and connections.
+// and what a kind adds: the entity shown (whose relationships its lists follow) and, each part
+// beginning with a comma, controllers, display groups, pages after the two and connections.
 struct CalendarEntryViewerParts {
+    std::string entityName = "Contacts_Event";
     std::string controllers;
     std::string displayGroups;
     std::string pages;
