@@ -23,17 +23,6 @@ protected:
 
     Ref<OVObject> personOf(OVObject& employee) { return Ref<OVObject>(static_cast<OVObject*>(employee.valueForKey(*text("person")).get())); }
 
-    FBMarkupController* openViewer(FBMarkupController& from, OVObject& object)
-    {
-        auto* viewer = as<FBMarkupController>(from.openViewerForObject(&object, nullptr, false));
-        endOfEvent();
-        if (viewer && viewer->mainWin())
-            window = viewer->mainWin();
-        else
-            ADD_FAILURE() << "no viewer of " << valueText(&object, "shortDescription");
-        return viewer;
-    }
-
     // An invitation of Anna's to Bert's meeting, saved.
     Ref<OVObject> annasInvitation()
     {
@@ -71,7 +60,7 @@ TEST_F(ContactsMeetingForms, TheGuestsPageInvitesAChosenEmployeeAndADroppedPerso
     auto carl = insertEmployee("Carl", "Clerk", clerk.get());
     auto dora = insertObject(*context, "Contacts_Person", {{"firstname", text("Dora")}, {"lastname", text("Dorn")}});
     context->saveChanges();
-    ASSERT_TRUE(openViewer(*form, *meeting));
+    ASSERT_TRUE(openViewerFrom(*form, *meeting));
     showPage("Guests");
     FormTableView* employees = tableOf("Contacts_Employee");
     FormTableView* guests = tableOf("Contacts_Invitation");
@@ -139,7 +128,7 @@ TEST_F(ContactsMeetingForms, ConfirmingOnTheInvitationsListMakesTheAppointment)
 TEST_F(ContactsMeetingForms, DecliningAnInvitationAsksForTheReason)
 {
     auto invitation = annasInvitation();
-    ASSERT_TRUE(openViewer(*form, *invitation));
+    ASSERT_TRUE(openViewerFrom(*form, *invitation));
     EXPECT_EQ(window->title()->utf8(), "20.03.2025, Planung");
     windowAnswers.push_back([](Window&) { buttonTitled(*GetObjectNameController::controller().mainWin()->contentView(), "Cancel")->performClick(nullptr); });
     EXPECT_EQ(reportedBy("Decline Invitation"), "(nil)");

@@ -98,6 +98,23 @@ Ref<OVObject> employeeOfContact(OVEditingContext& context, OVObject& contact)
 
 Ref<OVObject> userOf(OVObject& employee) { return Ref<OVObject>(as<OVObject>(nilForNull(employee.valueForKey(*"user"_s)).get())); }
 
+// The invitation's contact, its address and, when the contact is an employee, the employee's user.
+struct Guest {
+    Ref<OVObject> contact;
+    Ref<String> to;
+    Ref<OVObject> user;
+
+    Guest(OVObject& invitation, OVEditingContext& context)
+        : contact(as<OVObject>(nilForNull(invitation.valueForKey(*"contact"_s)).get()))
+    {
+        if (!contact)
+            return;
+        to = addressOf(contact.get(), "email");
+        auto employee = employeeOfContact(context, *contact);
+        user = employee ? userOf(*employee) : nullptr;
+    }
+};
+
 Ref<OVQualifier> equalTo(const char* key, Object* value)
 {
     return OVKeyValueQualifier::qualifierWithKey(*String::withUTF8(key), Selector("isEqualTo:"), Ref<Object>(value));
@@ -164,12 +181,10 @@ void inviteContactsMeetingGuests(OVObject& meeting, const Array& invitations, OV
     Organiser organiser(context);
     for (const auto& element : invitations.elements()) {
         auto& invitation = static_cast<OVObject&>(*element);
-        auto* contact = as<OVObject>(nilForNull(invitation.valueForKey(*"contact"_s)).get());
-        if (!contact)
+        Guest guest(invitation, context);
+        if (!guest.contact)
             continue;
-        auto to = addressOf(contact, "email");
-        auto employee = employeeOfContact(context, *contact);
-        auto user = employee ? userOf(*employee) : nullptr;
+        auto& [contact, to, user] = guest;
         bool invited = user && resubmit(context, invitation, *user, *organiser.now, nullptr);
         if (organiser.address && to) {
             sendContactsMeetingInvitation(meeting, *contact, *organiser.address, *to, sending);
@@ -200,12 +215,10 @@ bool cancelContactsMeetingGuests(OVObject& meeting, const Array& invitations, OV
     auto meetingKey = meeting.primaryKey();
     for (const auto& element : invitations.elements()) {
         auto& invitation = static_cast<OVObject&>(*element);
-        auto* contact = as<OVObject>(nilForNull(invitation.valueForKey(*"contact"_s)).get());
-        if (!contact)
+        Guest guest(invitation, context);
+        if (!guest.contact)
             continue;
-        auto to = addressOf(contact, "email");
-        auto employee = employeeOfContact(context, *contact);
-        auto user = employee ? userOf(*employee) : nullptr;
+        auto& [contact, to, user] = guest;
         if (user && contactsValueIsSet(invitation.valueForKey(*"confirmed"_s).get())) {
             auto held = fetched(context, "Contacts_Appointment", {equalTo("guestofmeetingId", meetingKey.get()), equalTo("ownerId", user->primaryKey().get())});
             if (auto* appointment = held->count() ? as<OVObject>(held->lastObject()) : nullptr)
