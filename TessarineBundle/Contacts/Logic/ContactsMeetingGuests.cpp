@@ -16,6 +16,8 @@
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Employee.h"
 
+#include <vector>
+
 namespace {
 
 Ref<Date> meetingDate(OVObject& meeting, const char* key) { return as<Date>(contactsModelValue(meeting, key)); }
@@ -98,22 +100,29 @@ Ref<OVObject> employeeOfContact(OVEditingContext& context, OVObject& contact)
 
 Ref<OVObject> userOf(OVObject& employee) { return Ref<OVObject>(as<OVObject>(nilForNull(employee.valueForKey(*"user"_s)).get())); }
 
-// The invitation's contact, its address and, when the contact is an employee, the employee's user.
+// An invitation with its contact, the contact's address and, when the contact is an employee, the
+// employee's user.
 struct Guest {
+    Ref<OVObject> invitation;
     Ref<OVObject> contact;
     Ref<String> to;
     Ref<OVObject> user;
-
-    Guest(OVObject& invitation, OVEditingContext& context)
-        : contact(as<OVObject>(nilForNull(invitation.valueForKey(*"contact"_s)).get()))
-    {
-        if (!contact)
-            return;
-        to = addressOf(contact.get(), "email");
-        auto employee = employeeOfContact(context, *contact);
-        user = employee ? userOf(*employee) : nullptr;
-    }
 };
+
+// The guests of the invitations that name a contact, in their order.
+std::vector<Guest> guestsOf(const Array& invitations, OVEditingContext& context)
+{
+    std::vector<Guest> guests;
+    for (const auto& element : invitations.elements()) {
+        Ref<OVObject> invitation(static_cast<OVObject*>(element.get()));
+        Ref<OVObject> contact(as<OVObject>(nilForNull(invitation->valueForKey(*"contact"_s)).get()));
+        if (!contact)
+            continue;
+        auto employee = employeeOfContact(context, *contact);
+        guests.push_back({invitation, contact, addressOf(contact.get(), "email"), employee ? userOf(*employee) : nullptr});
+    }
+    return guests;
+}
 
 Ref<OVQualifier> equalTo(const char* key, Object* value)
 {
@@ -179,12 +188,8 @@ void inviteContactsMeetingGuests(OVObject& meeting, const Array& invitations, OV
 {
     const bool hadChanges = context.hasChanges();
     Organiser organiser(context);
-    for (const auto& element : invitations.elements()) {
-        auto& invitation = static_cast<OVObject&>(*element);
-        Guest guest(invitation, context);
-        if (!guest.contact)
-            continue;
-        auto& [contact, to, user] = guest;
+    for (const auto& [guest, contact, to, user] : guestsOf(invitations, context)) {
+        OVObject& invitation = *guest;
         bool invited = user && resubmit(context, invitation, *user, *organiser.now, nullptr);
         if (organiser.address && to) {
             sendContactsMeetingInvitation(meeting, *contact, *organiser.address, *to, sending);
@@ -213,12 +218,8 @@ bool cancelContactsMeetingGuests(OVObject& meeting, const Array& invitations, OV
     bool asked = false;
     bool deleteMeeting = false;
     auto meetingKey = meeting.primaryKey();
-    for (const auto& element : invitations.elements()) {
-        auto& invitation = static_cast<OVObject&>(*element);
-        Guest guest(invitation, context);
-        if (!guest.contact)
-            continue;
-        auto& [contact, to, user] = guest;
+    for (const auto& [guest, contact, to, user] : guestsOf(invitations, context)) {
+        OVObject& invitation = *guest;
         if (user && contactsValueIsSet(invitation.valueForKey(*"confirmed"_s).get())) {
             auto held = fetched(context, "Contacts_Appointment", {equalTo("guestofmeetingId", meetingKey.get()), equalTo("ownerId", user->primaryKey().get())});
             if (auto* appointment = held->count() ? as<OVObject>(held->lastObject()) : nullptr)
