@@ -146,3 +146,21 @@ TEST_F(ContactsMeetingForms, DecliningAnInvitationAsksForTheReason)
     EXPECT_EQ(valueText(invitation.get(), "declined"), textOfValue(ContactsClock::now().get()));
     EXPECT_TRUE(context->hasChanges()) << "nothing saved";
 }
+
+// On one invitation, Check calendar shows the meeting's day in the calendar, and Confirm has the
+// calendar make the appointment and saves the confirmation, the form having had no other changes.
+TEST_F(ContactsMeetingForms, ConfirmingOneInvitationSavesTheConfirmation)
+{
+    auto invitation = annasInvitation();
+    ASSERT_TRUE(openViewerFrom(*form, *invitation));
+    click("Check calendar");
+    EXPECT_EQ(textOfValue(source->currentDate().get()), textOfValue(calendarDay(2025, 3, 20).get()));
+    click("Confirm");
+    EXPECT_EQ(textInFile("SELECT COUNT(*) FROM C" + textInFile("SELECT TXCLASSID FROM TXCLASS WHERE NAME = 'Invitation'") + " WHERE A"
+                  + textInFile("SELECT TXPROPERTYID FROM TXPROPERTY WHERE NAME = 'confirmed'") + " IS NOT NULL"),
+        "1");
+    auto held = context->objectsInContextWithFetchSpecification(
+        *OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_Appointment").get(), nullptr, nullptr));
+    ASSERT_EQ(held->count(), 1u);
+    EXPECT_EQ(valueText(static_cast<OVObject*>(held->objectAtIndex(0)), "guestOfMeeting.subject"), "Planung");
+}
