@@ -62,13 +62,7 @@ protected:
     FBMarkupController* openViewer(OVObject& object)
     {
         window = listWindow;
-        auto* viewer = as<FBMarkupController>(form->openViewerForObject(&object, nullptr, false));
-        endOfEvent();
-        if (viewer && viewer->mainWin())
-            window = viewer->mainWin();
-        else
-            ADD_FAILURE() << "no viewer of " << valueText(&object, "shortDescription");
-        return viewer;
+        return openViewerFrom(*form, object);
     }
 
     // The controller the button's action goes to.

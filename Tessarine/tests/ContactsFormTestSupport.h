@@ -220,6 +220,18 @@ protected:
         std::string headers = identifier ? std::string("Message-ID: <") + identifier + ">\r\n" : std::string();
         return headers + "From: Anna Berger <anna@example.org>\r\nTo: office@example.org\r\nSubject: " + subject + "\r\n\r\nHello\r\n";
     }
+    // The object's viewer, opened by the form; its window becomes the one looked into.
+    FBMarkupController* openViewerFrom(FBMarkupController& opener, OVObject& object)
+    {
+        auto* viewer = as<FBMarkupController>(opener.openViewerForObject(&object, nullptr, false));
+        endOfEvent();
+        if (viewer && viewer->mainWin())
+            window = viewer->mainWin();
+        else
+            ADD_FAILURE() << "no viewer of " << textOfValue(object.valueForKey(*text("shortDescription")).get());
+        return viewer;
+    }
+
     // Shows the viewer's page of that label.
     void showPage(const char* label)
     {

@@ -66,7 +66,7 @@ TEST_F(ContactsModule, TheFirstStartImportsDemoAndModuleAndTheSecondNothing)
             {"Folders", "Files"}, {"File Depot", "Files"}, {"Check-outs", "Files"}, {"Access Check", "Files"}, {"E-Mails", "Contacts"}, {"E-Mail Campaigns", "Contacts"}, {"Mail Settings", "Contacts"},
             {"Calendar", "Calendar"}, {"Appointments", "Calendar"}, {"Birthdays", "Calendar"}, {"To-Do Items", "Calendar"}, {"Telecommunication Kinds", "Contacts"},
             {"Proceedings", "Contacts"}, {"Proceeding Entries", "Contacts"}, {"Zip Regions", "Contacts"}, {"Person Manager", "Contacts"},
-            {"Roles", "Contacts"}, {"Person Categories", "Contacts"}, {"Role Assignment", "Contacts"}}));
+            {"Roles", "Contacts"}, {"Person Categories", "Contacts"}, {"Role Assignment", "Contacts"}, {"Invitations", "Calendar"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'Companies'"), (FileRows {{"Firmen"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}})) << "the demo's translations stay";
 
@@ -91,7 +91,7 @@ TEST_F(ContactsModule, ADemoOnlyDatabaseDiffersAndGetsTheModuleBesideTheDemo)
     // The demo's persons form and the module's.
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXFORM ORDER BY NAME"),
         (FileRows {{"Access Check"}, {"Appointments"}, {"Birthdays"}, {"Calendar"}, {"Check-outs"}, {"Companies"}, {"Company Exports"}, {"Company Search"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"E-Mail Campaigns"},
-            {"E-Mails"}, {"Employees"}, {"File Categories"}, {"File Depot"}, {"Files"}, {"Folders"}, {"Illnesses"}, {"Localities"}, {"Locality Lookup"}, {"Mail Settings"},
+            {"E-Mails"}, {"Employees"}, {"File Categories"}, {"File Depot"}, {"Files"}, {"Folders"}, {"Illnesses"}, {"Invitations"}, {"Localities"}, {"Locality Lookup"}, {"Mail Settings"},
             {"Person Categories"}, {"Person Manager"}, {"Persons"}, {"Persons"}, {"Proceeding Entries"}, {"Proceedings"}, {"Public Holidays"}, {"Role Assignment"}, {"Roles"}, {"Shapes"}, {"Tax Kinds"}, {"Telecommunication Kinds"}, {"To-Do Items"}, {"Vacations"}, {"Vacations and Illnesses"}, {"Zip Regions"}}));
 }
 
@@ -177,7 +177,11 @@ TEST(ContactsMessages, EachTextHasThePlaceholdersItsCallersFill)
                  {"Contacts_52", 1, "TessarineBundle"}, {"Contacts_53", 1, "TessarineBundle"}, {"Contacts_56", 0, "TessarineBundle"},
                  {"Contacts_57", 1, "TessarineBundle"}, {"Contacts_58", 1, "TessarineBundle"}, {"Contacts_60", 1, "TessarineBundle"},
                  {"Contacts_61", 0, "TessarineBundle"}, {"Contacts_62", 1, "TessarineBundle"}, {"Contacts_63", 2, "TessarineBundle"},
-                 {"Contacts_64", 1, "TessarineBundle"}, {"Contacts_65", 1, "TessarineBundle"}, {"Contacts_ProceedingNumberMissing", 1, "TessarineBundle"},
+                 {"Contacts_64", 1, "TessarineBundle"}, {"Contacts_65", 1, "TessarineBundle"},
+                 {"Contacts_5", 1, "TessarineBundle"}, {"Contacts_6", 1, "TessarineBundle"}, {"Contacts_7", 3, "TessarineBundle"},
+                 {"Contacts_8", 2, "TessarineBundle"}, {"Contacts_10", 1, "TessarineBundle"}, {"Contacts_34", 3, "TessarineBundle"},
+                 {"Contacts_35", 2, "TessarineBundle"}, {"Contacts_36", 0, "TessarineBundle"}, {"Contacts_37", 0, "TessarineBundle"},
+                 {"Contacts_39", 0, "TessarineBundle"}, {"Contacts_ProceedingNumberMissing", 1, "TessarineBundle"},
                  {"Tovarel_4", 0, "CRMBundle"}}) {
             auto message = SRErrorManager::messageForErrorIdent(*text(ident), *text(project), language)->utf8();
             EXPECT_EQ(message.find("Error:"), std::string::npos) << ident << " is missing";

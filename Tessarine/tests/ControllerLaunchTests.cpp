@@ -77,7 +77,7 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     EXPECT_EQ(namesOf(context, "TXForm"), (std::vector<std::string> {"Access Check", "Appointments", "Birthdays", "Calendar", "Check-outs", "Companies",
                                                  "Company Exports", "Company Search", "Countries", "Creditors", "Debitors", "E-Mail Campaigns",
                                                  "E-Mails", "Employees", "File Categories", "File Depot", "Files", "Folders", "Illnesses",
-                                                 "Localities", "Locality Lookup", "Mail Settings", "Person Categories", "Person Manager", "Persons", "Persons", "Proceeding Entries", "Proceedings", "Public Holidays", "Role Assignment", "Roles", "Shapes",
+                                                 "Invitations", "Localities", "Locality Lookup", "Mail Settings", "Person Categories", "Person Manager", "Persons", "Persons", "Proceeding Entries", "Proceedings", "Public Holidays", "Role Assignment", "Roles", "Shapes",
                                                  "Tax Kinds", "Telecommunication Kinds", "To-Do Items", "Vacations", "Vacations and Illnesses", "Zip Regions"}))
         << "the demo's and the contacts module's";
     auto forms = rowsOf(context, "TXForm");

@@ -86,13 +86,19 @@ public:
     void didChangeProperty(const String& key, OVObject& event) override;
 };
 
-// Memos and meetings: the family unchanged (a meeting's guests come with the shared calendars).
+// Memos: the family unchanged.
 class Contacts_Memo : public Contacts_Event {
     OBJECT_CLASS(Contacts_Memo)
 };
 
+// A meeting an employee organises for its guests (`meeting_guests`, Contacts_Invitation.h). Once a
+// guest has confirmed, its day and start stay ("Contacts_39"); deleting it leaves the guests'
+// appointments for it in their calendars, no longer tied to it.
 class Contacts_Meeting : public Contacts_Event {
     OBJECT_CLASS(Contacts_Meeting)
+public:
+    bool shouldChangeProperty(const String& key, OVObject& meeting) override;
+    std::shared_ptr<Exception> validateForDelete(OVObject& meeting) override;
 };
 
 class Contacts_Absence : public Contacts_Event {

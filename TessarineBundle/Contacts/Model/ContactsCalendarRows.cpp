@@ -161,19 +161,20 @@ constexpr const char* birthdaysForm = R"({
     );
 })";
 
+} // namespace
+
 // The designated viewer of every calendar entry, titled with the entry's kind, on two pages: its
 // day and times, subject, remark, privacy, contact and alternate location; the documents, mails
 // and objects linked to it (dropped there from the desktop, a mail program or other forms). The
 // alternate location's address is written in a window of its own, opened by "Other place".
-std::string eventViewer()
+std::string calendarEntryViewer(const char* identifier, const char* name, const CalendarEntryViewerParts& more)
 {
-    return R"({
-    identifier = contactsEventViewer; name = ContactsEventViewer; title = Entry; size = "580,480"; formPrefix = event;
+    return std::string("{\n    identifier = ") + identifier + "; name = " + name + R"(; title = Entry; size = "580,480"; formPrefix = event;
     filesOwner = { identifier = -2; className = FBMarkupController; };
     controllers = ({ identifier = 30; className = EventInfoController; }, { identifier = 31; className = EventController; },
-        { identifier = 32; className = EventLinksController; });
-    anchorDisplayGroup = { identifier = 1; entityName = Contacts_Event; };
-    displayGroups = ({ identifier = 6; entityName = TXRelation; autoSelect = 0; });
+        { identifier = 32; className = EventLinksController; })" + more.controllers + R"();
+    anchorDisplayGroup = { identifier = 1; entityName = )" + more.entityName + R"(; };
+    displayGroups = ({ identifier = 6; entityName = TXRelation; autoSelect = 0; })" + more.displayGroups + R"();
     subForms = ({ identifier = 28; title = "Other place"; form = {
         identifier = contactsEventLocation;
         anchorDisplayGroup = { identifier = 1; entityName = Contacts_Event; };
@@ -233,7 +234,7 @@ std::string eventViewer()
                     { kind = Action; owner = 20; target = event_30; aspect = action; outlet = "removeAlternateLocation:"; },
                     { kind = Action; owner = 21; target = event_30; aspect = action; outlet = "showLocation:"; }
                 ); }; },
-            )" + linksContainerPage("contactsEventViewer-Links", "340", "event_6", "event_32") + R"(
+            )" + linksContainerPage("contactsEventViewer-Links", "340", "event_6", "event_32") + more.pages + R"(
         ); },
         { identifier = 22; kind = Button; rect = "0,0,100,24"; title = "Make appointment"; },
         { identifier = 23; kind = Button; rect = "0,0,100,24"; title = Reminder; },
@@ -260,10 +261,12 @@ std::string eventViewer()
         { kind = Outlet; owner = 30; target = 28; aspect = locationForm; },
         { kind = Outlet; owner = 32; target = 1; aspect = eventDisplayGroup; },
         { kind = Outlet; owner = 32; target = 6; aspect = relationDisplayGroup; },
-        { kind = Outlet; owner = 32; target = links_1; aspect = view; }
+        { kind = Outlet; owner = 32; target = links_1; aspect = view; })" + more.connections + R"(
     );
 })";
 }
+
+namespace {
 
 // The to-do items the user owns or must do, from a day on, of one employee when chosen.
 constexpr const char* toDoItemsForm = R"({
@@ -379,7 +382,8 @@ void addCalendarRows(ContactsMetaRows& rows)
 
     rows.addForm("Calendar", ContactsFormIdentifiers::calendar, calendarForm, "Calendar");
     rows.addForm("Appointments", ContactsFormIdentifiers::appointments, appointmentsForm, "Calendar");
-    rows.addViewer(rows.classNamed("Event"), "ContactsEventViewer", ContactsFormIdentifiers::eventViewer, eventViewer().c_str());
+    rows.addViewer(rows.classNamed("Event"), "ContactsEventViewer", ContactsFormIdentifiers::eventViewer,
+        calendarEntryViewer(ContactsFormIdentifiers::eventViewer, "ContactsEventViewer", {}).c_str());
     for (auto [key, english, german] : {std::tuple {"Calendar", "Calendar", "Kalender"}, {"Appointments", "Appointments", "Termine"},
              {"Groups", "Groups", "Gruppen"}, {"To-Do Items", "To-Do Items", "Aufgaben"},
              {"Done", "Done", "Erledigt"}, {"All employees", "All employees", "Alle Mitarbeiter"},

@@ -51,6 +51,9 @@ struct ContactsFormIdentifiers {
     static constexpr const char* personManager = "CONTACTS-PERSON-MANAGER";
     static constexpr const char* contactRoles = "CONTACTS-CONTACT-ROLES";
     static constexpr const char* personCategories = "CONTACTS-PERSON-CATEGORIES";
+    static constexpr const char* invitations = "CONTACTS-INVITATIONS";
+    static constexpr const char* invitationViewer = "contactsInvitationViewer";
+    static constexpr const char* meetingViewer = "contactsMeetingViewer";
     // The persons' web pages: the list with its search and the page of one person.
     static constexpr const char* personsPage = "9AF3EE8A-95FC-4246-A2D4-CC6A9BF5E3D7-400-000002F27469102A";
     static constexpr const char* personPage = "9AF3EE8A-95FC-4246-A2D4-CC6A9BF5E3D7-400-000002F27469102B";

@@ -47,6 +47,18 @@ std::string editableListForm(const char* identifier, const char* name, const cha
 // double clicks go to the container controller `controller` (both as the viewer names them).
 std::string linksContainerPage(const char* identifier, const char* height, const char* links, const char* controller);
 
+// The designated viewer of calendar entries (form prefix "event"): the pages "Details" and "Links"
+// and what a kind adds: the entity shown (whose relationships its lists follow) and, each part
+// beginning with a comma, controllers, display groups, pages after the two and connections.
+struct CalendarEntryViewerParts {
+    std::string entityName = "Contacts_Event";
+    std::string controllers;
+    std::string displayGroups;
+    std::string pages;
+    std::string connections;
+};
+std::string calendarEntryViewer(const char* identifier, const char* name, const CalendarEntryViewerParts& more);
+
 // The rows of one capability; each source file of Contacts/Model adds its own.
 void addCompanyRows(ContactsMetaRows& rows);
 void addPersonRows(ContactsMetaRows& rows);
@@ -94,5 +106,7 @@ void addRoleAndPersonCategoryForms(ContactsMetaRows& rows);
 // contacts' e-mail links and the role "NAKMember"; after all other rows.
 void addPartnerLinkRows(ContactsMetaRows& rows);
 // The role assignment form and the texts of the company viewer's Roles and Subsidiaries pages;
-// after all other rows.
+// after the partner link rows.
 void addCompanyDetailRows(ContactsMetaRows& rows);
+// Meetings' invitations with their forms; after all other rows.
+void addMeetingRows(ContactsMetaRows& rows);

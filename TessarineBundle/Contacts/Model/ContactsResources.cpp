@@ -49,6 +49,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addRoleAndPersonCategoryForms(rows);
     addPartnerLinkRows(rows);
     addCompanyDetailRows(rows);
+    addMeetingRows(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 

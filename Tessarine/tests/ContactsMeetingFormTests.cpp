@@ -1,0 +1,166 @@
+// Meetings in the program: the meeting viewer's Guests page with Invite, a person dropped from the
+// persons form and Send Invitation; the Invitations form of Forms → Calendar, whose Confirm has the
+// open calendar make the guest's appointment; one invitation declined through the input panel.
+
+#include "Entavo/Identities/OVObjectID.h"
+#include "Quarivo/Panels/GetObjectNameController.h"
+#include "Quarivo/tests/PanelsTestSupport.h"
+#include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
+#include "Tessarine/tests/ContactsCalendarFormFixture.h"
+
+class ContactsMeetingForms : public ContactsCalendarForm {
+protected:
+    void SetUp() override
+    {
+        ContactsCalendarForm::SetUp();
+        if (HasFatalFailure())
+            return;
+        calendarWindow = window;
+        meeting = insertEntry("Contacts_Meeting", "Planung", *bert, calendarDay(2025, 3, 20));
+        meeting->takeValueForKey(calendarDay(2025, 3, 20, 10).get(), *text("time"));
+        context->saveChanges();
+    }
+
+    Ref<OVObject> personOf(OVObject& employee) { return Ref<OVObject>(static_cast<OVObject*>(employee.valueForKey(*text("person")).get())); }
+
+    // An invitation of Anna's to Bert's meeting, saved.
+    Ref<OVObject> annasInvitation()
+    {
+        auto invitation = insertObject(*context, "Contacts_Invitation", {{"contact", personOf(*anna)}});
+        meeting->addObjectToBothSidesOfRelationshipWithKey(invitation.get(), *text("meeting_guests"));
+        context->saveChanges();
+        return invitation;
+    }
+
+    std::vector<std::string> listed(OVDisplayGroup& group, const char* key)
+    {
+        std::vector<std::string> texts;
+        for (const auto& object : group.displayedObjects().elements())
+            texts.push_back(valueText(static_cast<OVObject*>(object.get()), key));
+        return texts;
+    }
+
+    std::string reportedBy(const char* button)
+    {
+        return textOfValue(SRErrorManager::messagesReportedDuring([&] { click(button); }).get());
+    }
+
+    Window* calendarWindow = nullptr;
+    Ref<OVObject> meeting;
+};
+
+// On the Guests page the chosen employee becomes a guest by Invite, a person dropped from the
+// persons form by the drop; Send Invitation gives the employee with a user a resubmission and
+// names everybody without an address (the organiser first: Bert has none).
+TEST_F(ContactsMeetingForms, TheGuestsPageInvitesAChosenEmployeeAndADroppedPerson)
+{
+    auto clerk = insertObject(*context, "_User_", {{"username", text("CLERK")}});
+    anna->takeValueForKey(nullptr, *text("user"));
+    bert->takeValueForKey(context->currentUser().get(), *text("user"));
+    auto carl = insertEmployee("Carl", "Clerk", clerk.get());
+    auto dora = insertObject(*context, "Contacts_Person", {{"firstname", text("Dora")}, {"lastname", text("Dorn")}});
+    context->saveChanges();
+    ASSERT_TRUE(openViewerFrom(*form, *meeting));
+    showPage("Guests");
+    FormTableView* employees = tableOf("Contacts_Employee");
+    FormTableView* guests = tableOf("Contacts_Invitation");
+    ASSERT_TRUE(employees && guests);
+    employees->displayGroup()->selectObject(carl.get());
+    click("Invite");
+    dropObjects(*guests, {static_cast<OVObject*>(dora.get())});
+    EXPECT_EQ(listed(*guests->displayGroup(), "contact.name"), (std::vector<std::string> {valueText(personOf(*carl).get(), "name"), valueText(static_cast<OVObject*>(dora.get()), "name")}));
+    click("Save");
+    ASSERT_FALSE(context->hasChanges());
+    // Both stored as the meeting's guests (the column of the meeting's guests holds its key).
+    const std::string storedGuests = "SELECT COUNT(*) FROM C" + textInFile("SELECT TXCLASSID FROM TXCLASS WHERE NAME = 'Invitation'") + " WHERE A"
+        + textInFile("SELECT TXPROPERTYID FROM TXPROPERTY WHERE NAME = 'meeting_guests'") + " = " + valueText(meeting.get(), "txobjectId");
+    EXPECT_EQ(textInFile(storedGuests), "2");
+
+    guests->displayGroup()->selectObjects(guests->displayGroup()->displayedObjects());
+    const std::string reported = reportedBy("Send Invitation");
+    const std::string carlsName = valueText(personOf(*carl).get(), "documentName");
+    EXPECT_EQ(reported, contactsMessage("Contacts_8", {text(carlsName.c_str()).get(), text("Planung").get()})->utf8() + "\n"
+                            + contactsMessage("Contacts_10", {text((valueText(personOf(*bert).get(), "documentName") + " has no e-mail address.  " + carlsName + " has no e-mail address.  Dora Dorn has no e-mail address").c_str()).get()})->utf8());
+    EXPECT_FALSE(context->hasChanges()) << "saved";
+    EXPECT_EQ(countInFile("SELECT COUNT(*) FROM TXSUBMISSION"), 1);
+    EXPECT_EQ(listed(*guests->displayGroup(), "invited"), (std::vector<std::string> {textOfValue(ContactsClock::now().get()), "(nil)"}));
+}
+
+// The Invitations form lists Anna's unanswered invitations; Confirm has the open calendar make her
+// appointment for the meeting and marks the invitation, saving nothing. A day typed lists the
+// invitations to meetings from that day on, answered or not.
+TEST_F(ContactsMeetingForms, ConfirmingOnTheInvitationsListMakesTheAppointment)
+{
+    auto invitation = annasInvitation();
+    auto* list = openMenuForm("Calendar", "Invitations", "CONTACTS-INVITATIONS");
+    ASSERT_TRUE(list);
+    window = list->mainWin();
+    OVDisplayGroup* invitations = listOf("Contacts_Invitation");
+    ASSERT_TRUE(invitations);
+    EXPECT_EQ(listed(*invitations, "shortDescription"), std::vector<std::string> {"20.03.2025, Planung"});
+    invitations->selectObject(invitations->displayedObjects().objectAtIndex(0));
+    click("Confirm");
+    OVEditingContext* listContext = list->editingContext();
+    EXPECT_TRUE(listContext->hasChanges()) << "nothing saved";
+    EXPECT_NE(valueText(static_cast<OVObject*>(invitations->selectedObject()), "confirmed"), "(nil)");
+    auto held = context->objectsInContextWithFetchSpecification(
+        *OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_Appointment").get(), nullptr, nullptr));
+    ASSERT_EQ(held->count(), 1u) << "the calendar's new appointment";
+    auto* appointment = static_cast<OVObject*>(held->objectAtIndex(0));
+    EXPECT_EQ(valueText(appointment, "guestOfMeeting.subject"), "Planung");
+    EXPECT_EQ(valueText(appointment, "employee.name"), valueText(anna.get(), "name"));
+    EXPECT_EQ(valueText(appointment, "subject"), "Planung");
+
+    listContext->saveChanges();
+    window = list->mainWin();
+    TextField* day = seekFieldOfForm();
+    ASSERT_TRUE(day);
+    for (auto [typed, shown] : {std::pair {"", 0u}, {"21.03.2025", 0u}, {"20.03.2025", 1u}}) {
+        SCOPED_TRACE(typed);
+        day->setStringValue(*text(typed));
+        day->sendAction(day->action(), day->target());
+        EXPECT_EQ(invitations->displayedObjects().count(), shown);
+    }
+}
+
+// Declining one invitation asks for the reason in the input panel and keeps it with the moment;
+// Cancel there leaves the invitation as it was.
+TEST_F(ContactsMeetingForms, DecliningAnInvitationAsksForTheReason)
+{
+    auto invitation = annasInvitation();
+    ASSERT_TRUE(openViewerFrom(*form, *invitation));
+    EXPECT_EQ(window->title()->utf8(), "20.03.2025, Planung");
+    windowAnswers.push_back([](Window&) { buttonTitled(*GetObjectNameController::controller().mainWin()->contentView(), "Cancel")->performClick(nullptr); });
+    EXPECT_EQ(reportedBy("Decline Invitation"), "(nil)");
+    EXPECT_EQ(valueText(invitation.get(), "declined"), "(nil)");
+
+    windowAnswers.push_back([](Window&) {
+        GetObjectNameController& panel = GetObjectNameController::controller();
+        EXPECT_EQ(panel.mainWin()->title()->utf8(), "Decline Invitation");
+        typeIntoNameField(panel, "Urlaub");
+        pressKey(*panel.mainWin(), Qt::Key_Return);
+    });
+    EXPECT_EQ(reportedBy("Decline Invitation"), contactsMessage("Contacts_37")->utf8());
+    EXPECT_TRUE(windowAnswers.empty()) << "the input panel ran";
+    EXPECT_EQ(valueText(invitation.get(), "reason"), "Urlaub");
+    EXPECT_EQ(valueText(invitation.get(), "declined"), textOfValue(ContactsClock::now().get()));
+    EXPECT_TRUE(context->hasChanges()) << "nothing saved";
+}
+
+// On one invitation, Check calendar shows the meeting's day in the calendar, and Confirm has the
+// calendar make the appointment and saves the confirmation, the form having had no other changes.
+TEST_F(ContactsMeetingForms, ConfirmingOneInvitationSavesTheConfirmation)
+{
+    auto invitation = annasInvitation();
+    ASSERT_TRUE(openViewerFrom(*form, *invitation));
+    click("Check calendar");
+    EXPECT_EQ(textOfValue(source->currentDate().get()), textOfValue(calendarDay(2025, 3, 20).get()));
+    click("Confirm");
+    EXPECT_EQ(textInFile("SELECT COUNT(*) FROM C" + textInFile("SELECT TXCLASSID FROM TXCLASS WHERE NAME = 'Invitation'") + " WHERE A"
+                  + textInFile("SELECT TXPROPERTYID FROM TXPROPERTY WHERE NAME = 'confirmed'") + " IS NOT NULL"),
+        "1");
+    auto held = context->objectsInContextWithFetchSpecification(
+        *OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_Appointment").get(), nullptr, nullptr));
+    ASSERT_EQ(held->count(), 1u);
+    EXPECT_EQ(valueText(static_cast<OVObject*>(held->objectAtIndex(0)), "guestOfMeeting.subject"), "Planung");
+}
