@@ -27,7 +27,9 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 class ContactsFuzzDatabase {
 public:
@@ -148,4 +150,30 @@ inline std::string textAt(OVObject& object, const char* key)
     auto value = object.valueForKey(*String::withUTF8(key));
     auto* text = as<String>(value.get());
     return text ? text->utf8() : std::string();
+}
+
+// The parts of the text between the separators (one part for a text without separator).
+inline std::vector<std::string_view> partsBetween(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (size_t end; (end = text.find(separator, start)) != std::string_view::npos; start = end + 1)
+        parts.push_back(text.substr(start, end - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// The fields of each line of a tab-separated file: a UTF-8 byte-order mark dropped, lines ending at
+// a line feed, a carriage return before it dropped.
+inline std::vector<std::vector<std::string_view>> tabSeparatedLines(std::string_view text)
+{
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    std::vector<std::vector<std::string_view>> lines;
+    for (std::string_view line : partsBetween(text, '\n')) {
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        lines.push_back(partsBetween(line, '\t'));
+    }
+    return lines;
 }

@@ -21,29 +21,15 @@
 
 namespace {
 
-std::vector<std::string_view> split(std::string_view text, char separator)
-{
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    for (size_t end; (end = text.find(separator, start)) != std::string_view::npos; start = end + 1)
-        parts.push_back(text.substr(start, end - start));
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
 // A line of the list: company, last name, first name.
 using NewsLine = std::tuple<std::string, std::string, std::string>;
 
 std::vector<NewsLine> newsLines(std::string_view text)
 {
     std::vector<NewsLine> lines;
-    for (std::string_view line : split(text, '\n')) {
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        const auto fields = split(line, '\t');
+    for (const auto& fields : tabSeparatedLines(text))
         if (fields.size() >= 8)
             lines.emplace_back(fields[0], fields[5], fields[6]);
-    }
     return lines;
 }
 
@@ -116,7 +102,7 @@ void checkCorrection(NewsletterWorld& world, std::string_view text, const Newsle
             fuzzFault("a refused text changed persons or wrote the report");
         return;
     }
-    auto joined = stringAfterRemovingLinesfeedsInQuotedCells(*String::withUTF8(std::string(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text)));
+    auto joined = stringAfterRemovingLinesfeedsInQuotedCells(*String::withUTF8(std::string(text)));
     const auto lines = newsLines(joined->utf8());
     if (imported.changed + imported.unmatched > static_cast<long>(lines.size()))
         fuzzFault("more lines matched or reported than the text has");
@@ -124,7 +110,7 @@ void checkCorrection(NewsletterWorld& world, std::string_view text, const Newsle
     if (!written)
         fuzzFault("no report written");
     long reported = 0;
-    for (std::string_view line : split(written->view(), '\n'))
+    for (std::string_view line : partsBetween(written->view(), '\n'))
         reported += !line.empty();
     if (reported != imported.unmatched)
         fuzzFault(std::to_string(reported) + " lines reported of " + std::to_string(imported.unmatched) + " unmatched");
@@ -159,8 +145,6 @@ void checkRemoval(NewsletterWorld& world, std::string_view text, const Newslette
             fuzzFault("a refused text changed contacts");
         return;
     }
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
     const auto lines = newsLines(text);
     requireUnchanged(database, "Contacts_Company", "removal");
     const Ref<Array> contacts = allContacts(database);

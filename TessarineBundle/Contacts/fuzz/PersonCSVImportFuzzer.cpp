@@ -19,16 +19,6 @@ namespace {
 
 using Names = std::pair<std::string, std::string>;
 
-std::vector<std::string_view> split(std::string_view text, char separator)
-{
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    for (size_t end; (end = text.find(separator, start)) != std::string_view::npos; start = end + 1)
-        parts.push_back(text.substr(start, end - start));
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
 bool isPositiveNumber(std::string_view field)
 {
     if (field.empty() || field.size() > 18 || field.find_first_not_of("0123456789") != std::string_view::npos)
@@ -44,13 +34,8 @@ struct NamedLines {
 
 NamedLines namedLines(std::string_view text)
 {
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
     NamedLines named;
-    for (std::string_view line : split(text, '\n')) {
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        const auto fields = split(line, '\t');
+    for (const auto& fields : tabSeparatedLines(text)) {
         if (fields.size() == 3)
             named.shortLines.insert({std::string(fields[0]), std::string(fields[1])});
         else if (fields.size() >= 57 && isPositiveNumber(fields[0]) && !fields[49].empty() && !fields[50].empty())

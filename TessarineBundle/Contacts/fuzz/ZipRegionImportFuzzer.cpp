@@ -19,16 +19,6 @@ namespace {
 
 const std::map<std::string, std::string> storedRegionOfZip {{"53111", "Bonn"}, {"50667", "Rheinland"}};
 
-std::vector<std::string_view> split(std::string_view text, char separator)
-{
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    for (size_t end; (end = text.find(separator, start)) != std::string_view::npos; start = end + 1)
-        parts.push_back(text.substr(start, end - start));
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
 // The lines the import takes: how many, and the region each zip code's last line names.
 struct ZipLines {
     long count = 0;
@@ -38,13 +28,8 @@ struct ZipLines {
 
 ZipLines zipLines(std::string_view text)
 {
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
     ZipLines taken;
-    for (std::string_view line : split(text, '\n')) {
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        const auto fields = split(line, '\t');
+    for (const auto& fields : tabSeparatedLines(text)) {
         if (fields.size() != 2 || fields[0].empty() || fields[1].empty())
             continue;
         ++taken.count;
