@@ -201,8 +201,9 @@ private:
     MutableArray& created_;
 };
 
-// The records of the file: an array of dictionaries and nothing else.
-Ref<Array> companyRecords(const String& path)
+} // namespace
+
+Ref<Array> CompanyPropertyListImport::recordsOfFile(const String& path)
 {
     auto text = c_stringWithContentsOfFile(path);
     if (!text)
@@ -222,8 +223,6 @@ Ref<Array> companyRecords(const String& path)
     return Ref<Array>(records);
 }
 
-} // namespace
-
 CompanyPropertyListImport CompanyPropertyListImport::importFile(const String& path, OVEditingContext& context, const Array& displayedCompanies)
 {
     CompanyPropertyListImport result;
@@ -233,7 +232,7 @@ CompanyPropertyListImport CompanyPropertyListImport::importFile(const String& pa
         result.refusal = contactsMessage("Contacts_65", {&path});
         return result;
     }
-    auto records = error ? nullptr : companyRecords(path);
+    auto records = error ? nullptr : recordsOfFile(path);
     if (!records) {
         result.refusal = contactsMessage("Contacts_62", {&path});
         return result;

@@ -22,5 +22,7 @@ struct CompanyPropertyListImport {
     Ref<Array> newCompanies;
     Ref<String> refusal;
 
+    // The records of the file: an array of dictionaries and nothing else; nil for any other file.
+    static Ref<Array> recordsOfFile(const String& path);
     static CompanyPropertyListImport importFile(const String& path, OVEditingContext& context, const Array& displayedCompanies);
 };

@@ -6,9 +6,7 @@
 // company made is listed as new, bears the name of a record or none, and holds only finite
 // numbers, its remote key a whole number; nothing reaches the file.
 
-#include "Baserik/Strings/CompatibilityExtension.h"
 #include "ContactsImportFuzzSupport.h"
-#include "Platform/Core/PropertyLists/PropertyList.h"
 #include "TessarineBundle/Contacts/Logic/CompanyPropertyListImport.h"
 
 #include <cmath>
@@ -42,27 +40,6 @@ struct CompanyImportWorld {
     Ref<MutableArray> stored = MutableArray::array();
     Ref<String> file;
 };
-
-// The records of the file as the import reads them; nil when it holds no array of dictionaries.
-Ref<Array> recordsOf(const String& path)
-{
-    auto text = c_stringWithContentsOfFile(path);
-    if (!text)
-        return nullptr;
-    Ref<Object> list;
-    try {
-        list = PropertyList::propertyListFromString(*text);
-    } catch (const ParseErrorException&) {
-        return nullptr;
-    }
-    auto* records = as<Array>(list.get());
-    if (!records)
-        return nullptr;
-    for (const auto& record : records->elements())
-        if (!as<Dictionary>(record.get()))
-            return nullptr;
-    return Ref<Array>(records);
-}
 
 void checkNumbers(OVObject& company)
 {
@@ -120,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     silenceFuzzLogs();
     static CompanyImportWorld world;
     std::ofstream(world.file->utf8(), std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    const Ref<Array> records = recordsOf(*world.file);
+    const Ref<Array> records = CompanyPropertyListImport::recordsOfFile(*world.file);
     const Ref<Array> none = Array::array();
     for (const Array* displayed : {none.get(), static_cast<Array*>(world.stored.get())}) {
         readRefusingQuietly([&] { checkImport(world, records.get(), CompanyPropertyListImport::importFile(*world.file, world.database.context(), *displayed)); });
