@@ -12,8 +12,8 @@
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Model/OVModel.h"
-#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/Objects/OVObject.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "FuzzTargetSupport.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -89,8 +89,8 @@ public:
 private:
     ContactsFuzzDatabase()
     {
-        char folderTemplate[] = "/tmp/ContactsImportFuzzer-XXXXXX";
-        if (!mkdtemp(folderTemplate))
+        std::string folderTemplate = (std::filesystem::temp_directory_path() / "ContactsImportFuzzer-XXXXXX").string();
+        if (!mkdtemp(folderTemplate.data()))
             fuzzFault("no temporary folder");
         folder_ = folderTemplate;
         std::atexit([] { std::filesystem::remove_all(shared().folder_); });
