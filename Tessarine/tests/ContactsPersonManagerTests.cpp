@@ -252,6 +252,22 @@ TEST_F(ContactsPersonManager, TheNewsCorrectionSetsTheMatchedAndReportsTheUnmatc
     EXPECT_EQ(textOfValue(anna->valueForKey(*text("sex")).get()), "0");
 }
 
+// The company's first word is taken as written: a "*" or "?" in it is no wildcard, and the case of
+// its letters counts, as in the removal.
+TEST_F(ContactsPersonManager, TheNewsCorrectionTakesTheCompanysWordAsWritten)
+{
+    const std::string lines = "H*andel\tx\tx\tx\tHerr\tCole\tClara\t\n"
+                              "Hand?l\tx\tx\tx\tHerr\tCole\tClara\t\n"
+                              "handel\tx\tx\tx\tHerr\tCole\tClara\t\n";
+    auto imported = NewsletterImport::correctText(lines, *context);
+    EXPECT_EQ(imported.changed, 0);
+    EXPECT_EQ(imported.unmatched, 3);
+    EXPECT_FALSE(context->hasChanges());
+    imported = NewsletterImport::correctText("Handel\tx\tx\tx\tHerr\tCole\tClara\t\n", *context);
+    EXPECT_EQ(imported.changed, 1);
+    EXPECT_EQ(textOfValue(personNamed("Cole, Clara")->valueForKey(*text("sex")).get()), "0");
+}
+
 // The removal clears the mark of each marked membership of the names whose company's name begins
 // the line's company, and notes it in the remark; an unknown title becomes the degree.
 TEST_F(ContactsPersonManager, TheNewsRemovalClearsTheMarkOfTheCompaniesNamed)

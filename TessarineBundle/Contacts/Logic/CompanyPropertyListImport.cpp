@@ -12,7 +12,8 @@
 #include "Platform/Core/Values/Number.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -48,20 +49,32 @@ constexpr ImportedKey importedKeys[] = {
     {"woodKinds", "woodKinds", ImportedType::Number},
 };
 
-// A number, or a text that is one number and nothing else (text property lists hold no numbers).
+// A finite number, or a text that is one finite number in the C notation and nothing else (text
+// property lists hold no numbers); read alike whatever the locale.
 std::optional<double> importedNumber(Object* value)
 {
-    if (auto* number = as<Number>(value))
-        return number->doubleValue();
-    auto* text = as<String>(value);
-    if (!text)
+    double parsed = 0;
+    if (auto* number = as<Number>(value)) {
+        parsed = number->doubleValue();
+    } else if (auto* text = as<String>(value)) {
+        const std::string characters = text->utf8();
+        const char* end = characters.data() + characters.size();
+        auto [stop, error] = std::from_chars(characters.data(), end, parsed);
+        if (characters.empty() || error != std::errc() || stop != end)
+            return std::nullopt;
+    } else {
         return std::nullopt;
-    std::string characters = text->utf8();
-    char* end = nullptr;
-    double parsed = std::strtod(characters.c_str(), &end);
-    if (characters.empty() || end != characters.c_str() + characters.size())
+    }
+    return std::isfinite(parsed) ? std::optional<double>(parsed) : std::nullopt;
+}
+
+// The whole part of a number that a long long holds.
+std::optional<long long> wholeNumber(std::optional<double> number)
+{
+    constexpr double limit = 9223372036854775808.0;
+    if (!number || *number < -limit || *number >= limit)
         return std::nullopt;
-    return parsed;
+    return static_cast<long long>(*number);
 }
 
 // The record's value converted for the company; nil when it has the wrong type.
@@ -69,12 +82,12 @@ Ref<Object> importedValue(Object* value, ImportedType type)
 {
     if (type == ImportedType::Text)
         return as<String>(value) ? Ref<Object>(value) : nullptr;
+    if (type == ImportedType::Integer) {
+        auto whole = wholeNumber(importedNumber(value));
+        return whole ? Number::numberWithLongLong(*whole) : nullptr;
+    }
     auto number = importedNumber(value);
-    if (!number)
-        return nullptr;
-    if (type == ImportedType::Integer)
-        return Number::numberWithLongLong(static_cast<long long>(*number));
-    return Number::numberWithDouble(*number);
+    return number ? Number::numberWithDouble(*number) : nullptr;
 }
 
 bool isEmptyValue(Object* value)
@@ -83,11 +96,7 @@ bool isEmptyValue(Object* value)
     return !value || Null::isNull(value) || (text && text->length() == 0);
 }
 
-std::optional<long long> remoteKeyOf(Object* value)
-{
-    auto number = importedNumber(value);
-    return number ? std::optional<long long>(static_cast<long long>(*number)) : std::nullopt;
-}
+std::optional<long long> remoteKeyOf(Object* value) { return wholeNumber(importedNumber(value)); }
 
 class CompanyRecordImport {
 public:
@@ -192,8 +201,9 @@ private:
     MutableArray& created_;
 };
 
-// The records of the file: an array of dictionaries and nothing else.
-Ref<Array> companyRecords(const String& path)
+} // namespace
+
+Ref<Array> CompanyPropertyListImport::recordsOfFile(const String& path)
 {
     auto text = c_stringWithContentsOfFile(path);
     if (!text)
@@ -213,8 +223,6 @@ Ref<Array> companyRecords(const String& path)
     return Ref<Array>(records);
 }
 
-} // namespace
-
 CompanyPropertyListImport CompanyPropertyListImport::importFile(const String& path, OVEditingContext& context, const Array& displayedCompanies)
 {
     CompanyPropertyListImport result;
@@ -224,7 +232,7 @@ CompanyPropertyListImport CompanyPropertyListImport::importFile(const String& pa
         result.refusal = contactsMessage("Contacts_65", {&path});
         return result;
     }
-    auto records = error ? nullptr : companyRecords(path);
+    auto records = error ? nullptr : recordsOfFile(path);
     if (!records) {
         result.refusal = contactsMessage("Contacts_62", {&path});
         return result;

@@ -53,8 +53,14 @@ std::optional<NewsLine> newsLine(std::string_view line)
 
 Ref<Object> textObject(const Ref<String>& text) { return Ref<Object>(text.get()); }
 
+Ref<String> companyNameOf(Object& companyContact)
+{
+    return as<String>(companyContact.valueForKeyPath(*"backTo_Company_company_contacts.name"_s));
+}
+
 // The company contacts marked for the news whose person has the names; with a company word only
-// those whose company's name begins with it.
+// those whose company's name begins with it as written (the database's pattern, which narrows the
+// fetch, takes "*" and "?" for wildcards and ignores the case of letters).
 Ref<Array> newsContacts(OVEditingContext& context, const NewsLine& line, const String* companyWord)
 {
     auto conditions = MutableArray::array();
@@ -63,8 +69,15 @@ Ref<Array> newsContacts(OVEditingContext& context, const NewsLine& line, const S
     conditions->addObject(OVKeyValueQualifier::qualifierWithKey(*"execNews"_s, Selector("isEqualTo:"), Number::numberWithInt(1)).get());
     if (companyWord)
         conditions->addObject(contactsLikeQualifier(*"backTo_Company_company_contacts.name"_s, "%@*", *companyWord).get());
-    return context.objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(
+    auto found = context.objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(
         &*"Contacts_CompanyContact"_s, OVAndQualifier::qualifierWithQualifierArray(*conditions), nullptr));
+    if (!companyWord)
+        return found;
+    auto beginning = MutableArray::array();
+    for (const auto& contact : found->elements())
+        if (auto company = companyNameOf(*contact); company && company->hasPrefix(*companyWord))
+            beginning->addObject(contact.get());
+    return beginning;
 }
 
 // The text up to its first blank.
@@ -109,11 +122,6 @@ private:
 };
 
 OVObject* personOf(Object& companyContact) { return as<OVObject>(companyContact.valueForKey(*"person"_s).get()); }
-
-Ref<String> companyNameOf(Object& companyContact)
-{
-    return as<String>(companyContact.valueForKeyPath(*"backTo_Company_company_contacts.name"_s));
-}
 
 // The lines the report file holds, to which this run adds its own.
 std::vector<std::string> reportLines(const fs::path& path)

@@ -13,9 +13,10 @@ class String;
 // Nothing is saved: the user saves the form.
 //
 // The correction finds, for each line, the one company contact marked for the news whose person has
-// these names and whose company's name begins with the first word of the line's company. Its person
-// gets the salutation's sex ("Herr" 0, "Frau" 1) and the title of that denotation (a title text
-// without title object becomes the academic degree where the person has none). A line matching no
+// these names and whose company's name begins with the first word of the line's company as written
+// (no wildcards, the case of letters counting, as in the removal). Its person gets the
+// salutation's sex ("Herr" 0, "Frau" 1) and the title of that denotation (a title text without
+// title object becomes the academic degree where the person has none). A line matching no
 // contact is added to the report file (line number, first name, last name, company), which keeps
 // the lines of earlier runs and is written also when every line matched; a line matching several
 // changes nothing.
