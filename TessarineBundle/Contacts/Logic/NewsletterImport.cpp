@@ -59,8 +59,8 @@ Ref<String> companyNameOf(Object& companyContact)
 }
 
 // The company contacts marked for the news whose person has the names; with a company word only
-// those whose company's name begins with it as written (the database's pattern, which narrows the
-// fetch, takes "*" and "?" for wildcards and ignores the case of letters).
+// those whose company's name begins with it, the case of letters aside, as the database's pattern
+// that narrows the fetch reads it — but with "*" and "?" taken as written, not as wildcards.
 Ref<Array> newsContacts(OVEditingContext& context, const NewsLine& line, const String* companyWord)
 {
     auto conditions = MutableArray::array();
@@ -75,7 +75,7 @@ Ref<Array> newsContacts(OVEditingContext& context, const NewsLine& line, const S
         return found;
     auto beginning = MutableArray::array();
     for (const auto& contact : found->elements())
-        if (auto company = companyNameOf(*contact); company && company->hasPrefix(*companyWord))
+        if (auto company = companyNameOf(*contact); company && company->lowercaseString()->hasPrefix(*companyWord->lowercaseString()))
             beginning->addObject(contact.get());
     return beginning;
 }

@@ -3,7 +3,8 @@
 // Doppel at two of them), with the home folder in the process's private folder. The correction
 // and the removal each read the text. Besides never crashing: a refused text changes nothing and
 // writes no report; the correction changes only persons, each of a line's names with a marked
-// contact at a company whose name begins with the line's company's first word as written, and
+// contact at a company whose name begins with the line's company's first word as written (the
+// case of letters aside), and
 // reports as many lines as it did not match; the removal changes only marked contacts, each of a
 // line's names at a company whose name begins the line's company; nothing reaches the file.
 
@@ -20,6 +21,16 @@
 #include <vector>
 
 namespace {
+
+// Whether the text begins with the word, the case of letters aside.
+bool beginsWithCaseAside(const std::string& text, const std::string& word)
+{
+    auto lowered = [](const std::string& bytes) {
+        auto string = String::withUTF8(bytes);
+        return string ? string->lowercaseString()->utf8() : bytes;
+    };
+    return lowered(text).starts_with(lowered(word));
+}
 
 // A line of the list: company, last name, first name.
 using NewsLine = std::tuple<std::string, std::string, std::string>;
@@ -129,7 +140,7 @@ void checkCorrection(NewsletterWorld& world, std::string_view text, const Newsle
             for (const auto& contact : contacts->elements())
                 matched = matched
                     || (namedBy(person, line) && contact->valueForKey(*fuzzText("person")).get() == &person
-                        && companyOf(static_cast<OVObject&>(*contact)).starts_with(word));
+                        && beginsWithCaseAside(companyOf(static_cast<OVObject&>(*contact)), word));
         }
         if (!matched)
             fuzzFault("the correction changed " + printableBytes(textAt(person, "firstname") + " " + textAt(person, "lastname"))
