@@ -19,6 +19,7 @@
 #include "Mapestra/Entities/Waybase.h"
 #include "Mapestra/Import/VIZOSMElementReader.h"
 #include "Mapestra/Import/VIZOSMTagRule.h"
+#include "Mapestra/Support/VIZKeyClash.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
@@ -41,25 +42,8 @@ std::atomic<int64_t> osmImportNodeCounter {-1};
 std::atomic<int64_t> osmImportHighwayCounter {-1};
 std::atomic<int64_t> osmImportWayCounter {-1};
 
-// A chunk whose save keeps clashing with another writer's rows is not tried forever.
-constexpr int osmImportRedoLimit = 3;
-
 Ref<String> osmText(std::u16string_view text) { return String::withCharacters(std::u16string(text)); }
 Ref<Number> osmIdentifierNumber(int64_t id) { return Number::numberWithLongLong(id); }
-
-bool containsText(const String& text, std::string_view part) { return text.utf8().find(part) != std::string::npos; }
-
-// The two unique keys of the map database: a public ID taken twice by two importers, or a node's
-// primary key taken by another writer. The server database and SQLite word them differently.
-bool isPrimaryKeyClash(const String& reason)
-{
-    return containsText(reason, " (PRIMARY KEY, NODE") || containsText(reason, "UNIQUE constraint failed: NODE.NODEID");
-}
-
-bool isUniqueKeyClash(const String& reason)
-{
-    return isPrimaryKeyClash(reason) || containsText(reason, "(PUBLICID=") || containsText(reason, "UNIQUE constraint failed");
-}
 
 struct OSMTagLists {
     std::vector<const VIZOSMTag*> address;
@@ -590,7 +574,7 @@ bool VIZChannel::importOSM(MutableString& text, OVEditingContext& context, bool 
             else
                 context.rollback();
         } catch (const Exception& exception) {
-            if (!isUniqueKeyClash(exception.reason()) || redo >= osmImportRedoLimit) {
+            if (!isUniqueKeyClash(exception.reason()) || redo >= keyClashRedoLimit) {
                 discardUnsavedWork(context);
                 throw;
             }
@@ -602,7 +586,7 @@ bool VIZChannel::importOSM(MutableString& text, OVEditingContext& context, bool 
             osmImportWayCounter = counters[2];
             if (isPrimaryKeyClash(exception.reason()))
                 continueNodeKeysAfterTheGreatest(context);
-            SRLog("We redo the chunk (%d of %d) ...", redo + 1, osmImportRedoLimit);
+            SRLog("We redo the chunk (%d of %d) ...", redo + 1, keyClashRedoLimit);
             continue;
         }
         context.discardFetchedObjects();

@@ -4,6 +4,7 @@
 #include "Platform/Core/Runtime/Class.h"
 
 #include <cstdint>
+#include <vector>
 
 class Array;
 class Dictionary;
@@ -118,8 +119,10 @@ public:
     // the nearest node of a routable road of its fine tile, then every point becomes a new node;
     // the road ("highway" the kind, "residential" without one) gets the nodes in order with their
     // intermediates. New public IDs are negative, counting down from -1 for nodes and ways apart
-    // (the "State" row, saved with the new rows). nil, and nothing stored, when the first point
-    // does not snap, a point is no point on earth or fewer than two nodes result.
+    // (the "State" row, saved with the new rows). A save that clashes with another editor's public
+    // IDs is made again from the counters as stored, at most three times. nil, and nothing
+    // stored, when the first point does not snap, a point is no point on earth, fewer than two
+    // nodes result or the clashes go on.
     Ref<Highway> createNewWayWithStringRepresentation(const String& text, const String* kind);
     Ref<Number> nextNodeID();
     Ref<Number> nextWayID();
@@ -145,6 +148,9 @@ protected:
     Ref<Object> ownValueForKey(const String& key) override;
 
 private:
+    // The rows of a new way from the snapped node and the points, saved with the "State" row in
+    // one save; raises what the save raised.
+    Ref<Highway> savedNewWay(const Number& startID, const std::vector<Point>& points, const String* kind);
     // Waits for the tiles of file mode; answers those loaded in time.
     Ref<Array> loadedTiles(const Array& tiles) const;
     bool isDatabaseMode() const noexcept { return editingContext_ != nullptr; }

@@ -13,9 +13,11 @@
 #include "Entavo/Model/OVModel.h"
 #include "Mapestra/Entities/Highway.h"
 #include "Mapestra/Import/VIZOSMTagRule.h"
+#include "Mapestra/Support/VIZKeyClash.h"
 #include "Mapestra/Tiles/VIZMapTile.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -25,6 +27,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <array>
 #include <utility>
 
@@ -69,6 +72,24 @@ std::optional<Point> drawnWayPoint(const String& text)
     return makePoint(x, y);
 }
 
+// The stored "State" row; nil without one.
+Ref<OVObject> storedState(OVEditingContext& context)
+{
+    auto rows = context.objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(&*"State"_s, nullptr, nullptr));
+    return rows && rows->count() > 0 ? Ref<OVObject>(static_cast<OVObject*>(rows->lastObject())) : nullptr;
+}
+
+// The counters of the stored "State" row as one text; empty without the row.
+std::string stateCounters(OVEditingContext& context)
+{
+    auto state = storedState(context);
+    if (!state)
+        return {};
+    return String::format("%@/%@", nilForNull(state->valueForKey("publicNodeIDCounter"_key).get()),
+        nilForNull(state->valueForKey("publicWayIDCounter"_key).get()))
+        ->utf8();
+}
+
 Ref<OVObject> insertedEditingRow(OVEditingContext& context, const char* entityName)
 {
     auto object = context.createObjectForEntity(context.model()->entityNamed(*String::withUTF8(entityName)).get());
@@ -79,10 +100,8 @@ Ref<OVObject> insertedEditingRow(OVEditingContext& context, const char* entityNa
 
 Ref<OVObject> VIZMapPresentation::stateObject()
 {
-    auto rows = editingContext_->objectsWithFetchSpecification(*OVFetchSpecification::fetchSpecificationWithEntityName(&*"State"_s, nullptr, nullptr));
-    if (rows && rows->count() > 0)
-        return Ref<OVObject>(static_cast<OVObject*>(rows->lastObject()));
-    return insertedEditingRow(*editingContext_, "State");
+    auto state = storedState(*editingContext_);
+    return state ? state : insertedEditingRow(*editingContext_, "State");
 }
 
 namespace {
@@ -127,12 +146,38 @@ Ref<Highway> VIZMapPresentation::createNewWayWithStringRepresentation(const Stri
         fetchDataForMapTile(*tile);
     SRLog("point %@ key %@", parts->objectAtIndex(0), key.get());
     auto startID = tile->publicIDOfNodeCloseToPoint(points.front());
-    auto start = startID ? editingContext_->objectForEntityName(*"Node"_s, "publicID"_key, startID.get()) : nullptr;
     SRLog("mapTile %@ nodeID %@", tile.get(), startID.get());
+    if (!startID)
+        return nullptr;
+    // Another editor may have taken the public IDs drawn from the counters meanwhile (the save
+    // then fails on the changed "State" row or on a taken public ID): the rows are made again
+    // from the counters as stored.
+    for (int redo = 0;; ++redo) {
+        const std::string drawnFrom = stateCounters(*editingContext_);
+        try {
+            return savedNewWay(*startID, points, kind);
+        } catch (const Exception& exception) {
+            editingContext_->rollback();
+            editingContext_->discardFetchedObjects();
+            if (!isUniqueKeyClash(exception.reason()) && stateCounters(*editingContext_) == drawnFrom)
+                throw;
+            SRLog("reason %@", &exception.reason());
+            if (redo >= keyClashRedoLimit) {
+                SRLog("The new way clashed with other editors' rows %d times: nothing is stored", redo + 1);
+                return nullptr;
+            }
+            SRLog("We make the new way again (%d of %d) ...", redo + 1, keyClashRedoLimit);
+        }
+    }
+}
+
+Ref<Highway> VIZMapPresentation::savedNewWay(const Number& startID, const std::vector<Point>& points, const String* kind)
+{
+    auto start = editingContext_->objectForEntityName(*"Node"_s, "publicID"_key, const_cast<Number*>(&startID));
     if (!start)
         return nullptr;
     std::vector<Ref<OVObject>> nodes {start};
-    std::vector<Ref<String>> entries {String::format("%@;%@;%@", startID.get(), nilForNull(start->valueForKey("x"_key).get()),
+    std::vector<Ref<String>> entries {String::format("%@;%@;%@", &startID, nilForNull(start->valueForKey("x"_key).get()),
         nilForNull(start->valueForKey("y"_key).get()))};
     for (Point point : points) {
         auto id = nextNodeID();

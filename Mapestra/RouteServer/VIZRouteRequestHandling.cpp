@@ -200,6 +200,8 @@ Ref<Data> VIZRouteServerController::serializedRouteResponseForSerializedRouteReq
     Ref<SRRouteRequest> request = decodedRouteRequest(archive.get(), problem);
     if (!request)
         return errorResponse(problem);
+    if (path_)
+        routeServerMaster_->dropTilesRewrittenInFolder(*path_);
     const SRVehicleProfile& profile = profileForVehicleKind(request->vehicleKind());
     const uint32_t optimization = std::min(request->optimization(), highestOptimization);
     std::vector<Point> points;

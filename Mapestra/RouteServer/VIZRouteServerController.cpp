@@ -24,6 +24,7 @@
 #include "Platform/Core/Values/Number.h"
 
 #include <algorithm>
+#include <filesystem>
 
 DEFINE_CLASS(VIZRouteServerController, Object,
     c.method("serializedRouteResponseForSerializedRouteRequest:", &VIZRouteServerController::serializedRouteResponseForSerializedRouteRequest);
@@ -135,6 +136,8 @@ Ref<VIZRouteTile> VIZRouteServerController::routeTileForKey(const String* key, b
     if (!file)
         return nullptr;
     Ref<VIZRouteTile> tile = hyperTile ? Ref<VIZRouteTile>(VIZHyperRouteTile::hyperRouteTileWithKey(*key)) : VIZRouteTile::routeTileWithKey(*key);
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(file->utf8(), error);
     Ref<Data> data = Data::withContentsOfFile(*file);
     if (!data)
         return nullptr;
@@ -144,7 +147,7 @@ Ref<VIZRouteTile> VIZRouteServerController::routeTileForKey(const String* key, b
         SRLog("%@ Setting FileContents ...%@ ", key, file);
         tile->setFileContents(*String::withUTF8(data->view()));
     }
-    return routeServerMaster_->setRouteTile(std::move(tile), *key, hyperTile);
+    return routeServerMaster_->setRouteTile(std::move(tile), *key, hyperTile, file.get(), error ? std::nullopt : std::optional(written));
 }
 
 void VIZRouteServerController::blackListStartNode(VIZRouteNode node)

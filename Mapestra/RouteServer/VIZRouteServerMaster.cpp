@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
@@ -72,6 +73,14 @@ struct VIZRouteServerMaster::Content {
     std::set<std::pair<uint32_t, int64_t>> repairedNodes;
     ProgramRunner runner = VIZServerPrograms::runInBackground;
     std::atomic<bool> collectionScheduled {false};
+    // The files of tiles read from files, by layer (route tiles, hyper route tiles) and key, and
+    // when they were written; when each tile folder was last seen changed.
+    struct TileFile {
+        std::string path;
+        std::filesystem::file_time_type written;
+    };
+    std::unordered_map<std::string, TileFile> tileFiles[2];
+    std::unordered_map<std::string, std::filesystem::file_time_type> folderTimes;
 };
 
 VIZRouteServerMaster::VIZRouteServerMaster() : content_(std::make_unique<Content>()) {}
@@ -93,14 +102,18 @@ Ref<VIZRouteTile> VIZRouteServerMaster::routeTileForKey(const String& key, bool 
     return found == tiles.end() ? nullptr : found->second;
 }
 
-Ref<VIZRouteTile> VIZRouteServerMaster::setRouteTile(Ref<VIZRouteTile> tile, const String& key, bool hyperTile)
+Ref<VIZRouteTile> VIZRouteServerMaster::setRouteTile(Ref<VIZRouteTile> tile, const String& key, bool hyperTile, const String* file,
+    std::optional<std::filesystem::file_time_type> written)
 {
     Ref<VIZRouteTile> stored;
     {
         std::lock_guard guard(content_->lock);
         const std::string name = key.utf8();
         auto& tiles = hyperTile ? content_->hyperTileDic : content_->tileDic;
-        stored = tiles.emplace(name, std::move(tile)).first->second;
+        auto [at, isNew] = tiles.emplace(name, std::move(tile));
+        stored = at->second;
+        if (isNew && file && written)
+            content_->tileFiles[hyperTile ? 1 : 0][name] = {file->utf8(), *written};
         if (!hyperTile) {
             std::erase(content_->tileKeys, name);
             content_->tileKeys.push_back(name);
@@ -168,6 +181,34 @@ void VIZRouteServerMaster::collectGarbageKeepTiles(size_t count)
             }
         }
         content_->tileKeys.erase(content_->tileKeys.begin(), oldest);
+    }
+}
+
+void VIZRouteServerMaster::dropTilesRewrittenInFolder(const String& folder)
+{
+    std::error_code error;
+    const auto changed = std::filesystem::last_write_time(folder.utf8(), error);
+    if (error)
+        return;
+    std::vector<Ref<VIZRouteTile>> dropped;
+    std::lock_guard guard(content_->lock);
+    auto [seen, isNew] = content_->folderTimes.emplace(folder.utf8(), changed);
+    if (!isNew && seen->second == changed)
+        return;
+    seen->second = changed;
+    for (int layer = 0; layer < 2; ++layer) {
+        auto& tiles = layer == 0 ? content_->tileDic : content_->hyperTileDic;
+        std::erase_if(content_->tileFiles[layer], [&](const auto& entry) {
+            const auto written = std::filesystem::last_write_time(entry.second.path, error);
+            if (!error && written == entry.second.written)
+                return false;
+            SRLog("Tile file %s was written again: the tile is read anew", entry.second.path.c_str());
+            if (auto found = tiles.find(entry.first); found != tiles.end()) {
+                dropped.push_back(found->second);
+                tiles.erase(found);
+            }
+            return true;
+        });
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,7 +41,13 @@ public:
     // Stores the tile unless one is stored under the key already, and answers the one stored (the
     // earlier one wins). A route tile's key becomes the most recent and is no longer being loaded.
     // Garbage collection is then scheduled on the main thread.
-    Ref<VIZRouteTile> setRouteTile(Ref<VIZRouteTile> tile, const String& key, bool hyperTile);
+    // A tile read from a file names the file and the time it was written before the reading.
+    Ref<VIZRouteTile> setRouteTile(Ref<VIZRouteTile> tile, const String& key, bool hyperTile, const String* file = nullptr,
+        std::optional<std::filesystem::file_time_type> written = std::nullopt);
+    // Drops the route and hyper route tiles whose files were written again since they were read,
+    // once the folder itself shows a change (tile files are renamed into it whole): the next
+    // search reads the rebuilt tile, while searches under way keep the one they hold.
+    void dropTilesRewrittenInFolder(const String& folder);
     Ref<VIZMapTile> mapTileForKey(const String& key) const;
     Ref<VIZMapTile> setMapTile(Ref<VIZMapTile> tile, const String& key);
 

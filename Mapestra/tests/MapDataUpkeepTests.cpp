@@ -4,6 +4,7 @@
 #include "Mapestra/tests/OSMMapDocumentSupport.h"
 #include "Mapestra/tests/RouteServerCommandTestSupport.h"
 
+#include "Baserik/Logging/SRLogSink.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "Baserik/tests/SocketTestSupport.h"
@@ -15,6 +16,7 @@
 #include "Platform/Core/tests/FakeHTTPServer.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -277,6 +279,62 @@ TEST_F(MapDataUpkeep, ANewWaySnapsToARoadAndTakesNegativeIDs)
     EXPECT_EQ(textOfValue(static_cast<OVObject*>(state->objectAtIndex(0))->valueForKey("publicWayIDCounter"_key).get()), "-2");
     ASSERT_EQ(programs.lines.size(), 1U);
     EXPECT_EQ(programs.lines[0][2], "checkHighway:-1");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapDataUpkeep, TwoEditorsNeverTakeOneNegativeID)
+{
+    // As on the server database, a public ID is taken once; each editor has its own connection.
+    runSQL(*file, "CREATE UNIQUE INDEX NODE_UNIQUE_PUBLICID ON NODE(PUBLICID); CREATE UNIQUE INDEX HIGHWAY_UNIQUE_PUBLICID ON HIGHWAY(PUBLICID);");
+    auto first = controller("serve");
+    auto second = controller("serve");
+    ASSERT_TRUE(first && second);
+    RecordedPrograms programs;
+    for (auto* editor : {first.get(), second.get()}) {
+        editor->editingGate().setEditingAllowed(true);
+        editor->setProgramRunner(programs.runner());
+    }
+    const SyntheticWay& road = *std::find_if(map.ways.begin(), map.ways.end(), [](const SyntheticWay& way) { return way.highway; });
+    const SyntheticNode& near = map.node(road.nodes.front());
+    auto drawn = [&](double east) { return String::format("%f,%f#%f,%f", near.x + east, near.y + 0.0001, near.x + east + 0.002, near.y + 0.0005); };
+
+    EXPECT_EQ(textOfValue(first->createNewWayWithStringRepresentation(drawn(0.0002), nullptr).get()), "-1");
+    // Another editor saves a node of the next ID and its counter once the first editor has drawn
+    // its IDs: the first editor's save clashes and is made again from the counters as stored.
+    std::vector<std::string> lines;
+    const std::string path = file->utf8();
+    setLogSink([&](const String& message) {
+        lines.push_back(message.utf8());
+        if (lines.back().starts_with("Creating intermediates") && std::count(lines.begin(), lines.end(), lines.back()) == 1) {
+            sqlite3* db = nullptr;
+            sqlite3_open(path.c_str(), &db);
+            sqlite3_busy_timeout(db, 10000);
+            sqlite3_exec(db, "INSERT INTO NODE (NODEID, PUBLICID, X, Y) VALUES (9000000001, -3, 8.0, 49.0); UPDATE MAPSTATE SET PUBLICNODEIDCOUNTER = -4;",
+                nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        }
+    });
+    Ref<Object> redone = first->createNewWayWithStringRepresentation(drawn(0.0004), nullptr);
+    setLogSink(nullptr);
+    EXPECT_EQ(textOfValue(redone.get()), "-2");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("We make the new way again"); }), 1);
+    EXPECT_EQ(textOfValue(second->createNewWayWithStringRepresentation(drawn(0.0006), nullptr).get()), "-3");
+
+    context->refetch();
+    std::vector<std::string> nodeIDs;
+    const Ref<Array> newNodes = fetch("Node", OVKeyValueQualifier::qualifierWithKey(*"publicID"_s, Selector("isLessThan:"), Number::numberWithInt(0)));
+    for (const auto& row : newNodes->elements())
+        nodeIDs.push_back(textOfValue(static_cast<OVObject*>(row.get())->valueForKey("publicID"_key).get()));
+    std::sort(nodeIDs.begin(), nodeIDs.end());
+    EXPECT_EQ(nodeIDs, (std::vector<std::string> {"-1", "-2", "-3", "-4", "-5", "-6", "-7"}));
+    EXPECT_EQ(fetch("Highway", OVKeyValueQualifier::qualifierWithKey(*"publicID"_s, Selector("isLessThan:"), Number::numberWithInt(0)))->count(), 3U);
+    auto state = fetch("State");
+    ASSERT_EQ(state->count(), 1U);
+    EXPECT_EQ(textOfValue(static_cast<OVObject*>(state->objectAtIndex(0))->valueForKey("publicNodeIDCounter"_key).get()), "-8");
+    EXPECT_EQ(textOfValue(static_cast<OVObject*>(state->objectAtIndex(0))->valueForKey("publicWayIDCounter"_key).get()), "-4");
 }
 
 } // namespace

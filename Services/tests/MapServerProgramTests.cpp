@@ -11,7 +11,9 @@
 #include "Mapestra/MapClient/VIZMapRequest.h"
 #include "Mapestra/tests/MapServerTestSupport.h"
 #include "Mapestra/tests/OSMMapDocumentSupport.h"
+#include "Mapestra/tests/RouteRequestTestSupport.h"
 #include "Mapestra/tests/RouteServerCommandTestSupport.h"
+#include "Services/tests/RouteServerProgramJob.h"
 #include "Baserik/RemoteMessaging/SRConnection.h"
 #include "Mapestra/MapServer/VIZMapServerController.h"
 #include "Baserik/RemoteMessaging/SRProxy.h"
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -211,4 +214,58 @@ TEST_F(MapServerProgramUpkeep, TheMapRequestsUpdateRefreshesTheVisibleArea)
     EXPECT_TRUE(existsInData("LatestDownloaded.osm"));
     context->refetch();
     EXPECT_EQ(fetch("Highway", keyEquals("publicID", Number::numberWithLongLong(1000010)))->count(), 1U);
+}
+
+TEST_F(MapServerProgramUpkeep, AHeightLimitSetOnAWayTurnsTheHeavyTruckAwayOnceItsTileIsRewritten)
+{
+    // Road 3-4 joins two towns of the middle row; the truck goes round through the towns above.
+    const auto road = std::find_if(map.ways.begin(), map.ways.end(), [](const SyntheticWay& way) { return way.name == "Road 3-4"; });
+    ASSERT_NE(road, map.ways.end());
+    std::vector<Point> between;
+    for (size_t index = 1; index + 1 < road->nodes.size(); ++index)
+        between.push_back(Point {static_cast<float>(map.node(road->nodes[index]).x), static_cast<float>(map.node(road->nodes[index]).y)});
+    const std::string roadTile = VIZMapTile::mapTileKeyForPoint(between.front(), 2)->utf8();
+    auto runJob = [&](const std::string& command) {
+        auto job = startRouteServerJob(command, *configPath, *root);
+        EXPECT_TRUE(job->waitUntilExitWithin(300)) << command;
+        return job->terminationStatus();
+    };
+    ASSERT_EQ(runJob("writeTiles:" + dataPath->utf8() + "@8.0,49.0,0.2,0.2"), 0);
+
+    ScopedEnvironmentVariable rootPrefix("TESSARINE_ROOT", *folder.path);
+    const std::string configuration = configPath->utf8();
+    ServiceProcess routes(ROUTE_SERVER_PROGRAM, [configuration](int port, const std::string& portFile, const std::string&) {
+        return std::vector<std::string> {"--port-file", portFile, std::to_string(port), "serve", configuration};
+    });
+    ASSERT_NE(routes.port(), 0);
+    SRRouteRequest::setServerType(3);
+    ScopedUserDefault host("OSM_SERVER", "127.0.0.1"_s);
+    ScopedUserDefault port("OSM_ROUTE_PORT", Number::numberWithInt(routes.port()));
+    auto truckRoute = [&] {
+        auto response = routeRequestThrough({pointNear(map, syntheticTownNode(3, 2, 3)), pointNear(map, syntheticTownNode(4, 2, 0))}, 3)->executeRequest();
+        EXPECT_TRUE(response);
+        EXPECT_EQ(errorOf(response.get()), "");
+        return response ? pointsOf(*response) : std::vector<Point> {};
+    };
+    ASSERT_TRUE(passesAnyOf(truckRoute(), between)) << "without a limit the truck takes the road";
+
+    startServer("http://127.0.0.1:1");
+    const Ref<Object> wayID = Number::numberWithLongLong(road->id);
+    auto info = as<Dictionary>(call("infoDicForWayWithPublicID:", {wayID}));
+    ASSERT_TRUE(info);
+    auto valueOf = [&](const char* key) -> Ref<Object> {
+        Ref<Object> value = info->objectForKey(*String::withUTF8(key));
+        return value ? value : Ref<Object>(Null::null());
+    };
+    call("setName:maxHeight:maxSpeed:maxWeight:streetCategory:forWayWithPublicID:",
+        {valueOf("name"), "3.0"_s, valueOf("maxSpeed"), valueOf("maxWeight"), valueOf("streetCategory"), wayID});
+    const std::string stored = rowsInFile(*file, ("SELECT MAXHEIGHT FROM HIGHWAY WHERE PUBLICID = " + std::to_string(road->id)).c_str()).at(0).at(0);
+    EXPECT_EQ(std::stod(stored), 3.0);
+    EXPECT_TRUE(passesAnyOf(truckRoute(), between)) << "the route tile is not yet rebuilt";
+
+    // The serving program reads the rebuilt tile for its next request.
+    ASSERT_EQ(runJob("rewriteTiles:" + dataPath->utf8() + "@" + smallRectInTile(roadTile)), 0);
+    const std::vector<Point> detour = truckRoute();
+    ASSERT_FALSE(detour.empty());
+    EXPECT_FALSE(passesAnyOf(detour, between));
 }

@@ -5,9 +5,9 @@
 #include "Mapestra/tests/RouteRequestTestSupport.h"
 #include "Mapestra/tests/OSMMapDocumentSupport.h"
 #include "Mapestra/tests/RouteServerCommandTestSupport.h"
+#include "Services/tests/RouteServerProgramJob.h"
 #include "Platform/Core/tests/FakeHTTPServer.h"
 #include "Platform/Core/Notifications/Notification.h"
-#include "Platform/Core/Processes/Task.h"
 
 #include <gtest/gtest.h>
 
@@ -167,22 +167,10 @@ TEST(RouteServerClient, WithoutAServerTheRequestReportsTheDisconnect)
     EXPECT_EQ(received, (std::vector<std::string> {"SRRouteRequestServerDidDisconnectNotificationName"}));
 }
 
-// One-shot jobs of the route/tile program, started as the rebuild of a tile starts it: port 0, the
-// command and the configuration; the program does its job on the map database and ends.
+// One-shot jobs of the route/tile program: the program does its job on the map database and ends.
 class RouteServerProgramJobs : public RouteServerCommandTest {
 protected:
-    Ref<Task> start(const std::string& command)
-    {
-        auto task = make<Task>();
-        task->setLaunchPath(String::withUTF8(ROUTE_SERVER_PROGRAM));
-        task->setArguments(Array::withObjects({"0"_s, String::withUTF8(command), configPath}));
-        task->setEnvironment(root->rootEnvironment());
-        task->setCapturesStandardOutput(true);
-        task->setCapturesStandardError(true);
-        std::string error;
-        EXPECT_TRUE(task->launch(&error)) << error;
-        return task;
-    }
+    Ref<Task> start(const std::string& command) { return startRouteServerJob(command, *configPath, *root); }
 };
 
 TEST_F(RouteServerProgramJobs, WriteTilesBuildsTheTileAndEnds)
