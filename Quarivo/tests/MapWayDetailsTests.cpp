@@ -3,7 +3,7 @@
 // server keeps for a way, and an area is refreshed from an OSM API server of the test's own only
 // when the person answers Yes.
 
-#include "Services/tests/MapServerProgramFixture.h"
+#include "Mapestra/tests/MapServerProgramFixture.h"
 #include "Quarivo/tests/FormViewsTestSupport.h"
 #include "Quarivo/tests/FormWindowsTestSupport.h"
 

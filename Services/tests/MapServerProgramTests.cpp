@@ -1,7 +1,7 @@
 // The map server program serving a data folder of the generator's towns on 127.0.0.1 and a free
 // port, asked through the map requests of the own engine.
 
-#include "Services/tests/MapServerProgramFixture.h"
+#include "Mapestra/tests/MapServerProgramFixture.h"
 
 #include "Baserik/Maps/SRMapLocation.h"
 #include "Baserik/Maps/SRMapResponse.h"
