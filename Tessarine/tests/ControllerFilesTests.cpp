@@ -162,7 +162,8 @@ TEST_F(ControllerFilesTest, TheCloseQuestionsSaveWritesTheFileAndAFileThatCannot
     const Ref<String> path = folder / "Y.tsrd";
     Window* window = openTyped(path, "Y.tsrd");
     ASSERT_TRUE(window);
-    auto* fileWindow = as<FileDocumentController>(window->delegate());
+    // Held here: closing the window releases its controller.
+    Ref<FileDocumentController> fileWindow(as<FileDocumentController>(window->delegate()));
     ASSERT_TRUE(fileWindow && fileWindow->isDocumentEdited());
     alertButtons.push_back("Save");
     window->performClose(nullptr);
