@@ -308,9 +308,6 @@ TEST_F(ContactsFileDepotPage, InABrowserACategorysFilesAreListedAndOneDownloaded
 TEST_F(ContactsFileDepotPage, LargeFilesAreRefusedOverTheLimitAndKeptWholeBelowIt)
 {
     startHost(blobServiceSettings());
-    // Tens of MiB through a loaded machine take longer than a click.
-    client->set_read_timeout(std::chrono::minutes(2));
-    client->set_write_timeout(std::chrono::minutes(2));
     openPage("ROOT", "");
     const size_t files = fileCount();
     const size_t before = peakMemoryOf(host->processIdentifier());
@@ -353,8 +350,6 @@ TEST_F(ContactsFileDepotPage, LargeFilesAreRefusedOverTheLimitAndKeptWholeBelowI
 // delivers every file's contents as they were.
 TEST_F(ContactsFileDepotPage, TheBlobServiceStoppedLosesNothingAndThePageSaysSo)
 {
-    // The interrupted download answers only once the service is killed.
-    client->set_read_timeout(std::chrono::minutes(2));
     openPage("ROOT", "");
     const std::string unreadable = "The contents of offer.pdf could not be read from the file service.";
     auto answerText = [](const httplib::Result& answer) { return answer ? browserText(answer->body) : std::string("(no answer)"); };

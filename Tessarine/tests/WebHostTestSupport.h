@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -85,7 +86,16 @@ protected:
         });
         ASSERT_NE(host->port(), 0);
         prefix = "/cgi-bin/WebAdaptor/127.0.0.1:" + std::to_string(host->port()) + "/" + std::to_string(host->port()) + "/";
-        client = std::make_unique<httplib::Client>("127.0.0.1", host->port());
+        client = makeClient(host->port());
+    }
+    // A client that waits for answers as long as a loaded machine under sanitizers needs: a log-on
+    // digesting a password there takes seconds, well past the library's five.
+    static std::unique_ptr<httplib::Client> makeClient(int port)
+    {
+        auto made = std::make_unique<httplib::Client>("127.0.0.1", port);
+        made->set_read_timeout(std::chrono::minutes(2));
+        made->set_write_timeout(std::chrono::minutes(2));
+        return made;
     }
     void TearDown() override
     {

@@ -202,13 +202,13 @@ TEST_F(WebHostTest, ADieRequestEndsTheHostWithStatusZeroOnceItsSessionsAreGone)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_NE(port, 0);
-    httplib::Client dying("127.0.0.1", port);
+    auto dying = makeClient(port);
     const std::string logOnAddress = "/cgi-bin/WebAdaptor/127.0.0.1/" + std::to_string(port) + "/";
-    auto form = dying.Get(logOnAddress.c_str());
+    auto form = dying->Get(logOnAddress.c_str());
     ASSERT_TRUE(form);
     httplib::MultipartFormDataItems items {{"id_1", "ROOT", "", ""}, {"id_2", "", "", ""}, {"sendingFormName", "UserLoginPage", "", ""},
         {"sendingPageNumber", hiddenField(form->body, "sendingPageNumber"), "", ""}, {"csrfToken", hiddenField(form->body, "csrfToken"), "", ""}};
-    auto loggedOn = dying.Post((logOnAddress + "UserLoginPage").c_str(), {{"Cookie", cookieOf(form, "SRWebLogOn")}}, items);
+    auto loggedOn = dying->Post((logOnAddress + "UserLoginPage").c_str(), {{"Cookie", cookieOf(form, "SRWebLogOn")}}, items);
     ASSERT_FALSE(cookieOf(loggedOn, "SRWebSession").empty());
     std::ofstream(base + "/die-request") << port << "\n";
     EXPECT_TRUE(task->waitUntilExitWithin(60)) << "the session idles out within a few checks";
