@@ -31,7 +31,7 @@
 
 namespace {
 
-std::string textOf(const String* text) { return text ? text->utf8() : "<nil>"; }
+std::string shownText(const String* text) { return text ? text->utf8() : "<nil>"; }
 
 // A shown window whose content is a text view holding the text.
 struct TextViewWindow {
@@ -152,18 +152,18 @@ TEST(FileFinder, FindNextAndPreviousSelectWhatTheyFindAndFailuresSayNotFoundWith
     TextViewWindow shown("one two one two");
     FileFinder& finder = preparedFinder(FileFinder::sharedInstance(), *shown.view, "two");
     ASSERT_TRUE(finder.findNextButton());
-    EXPECT_EQ(textOf(finder.findNextButton()->keyEquivalent().get()), "\r");
-    EXPECT_EQ(textOf(finder.mainWin()->frameAutosaveName().get()), "Find");
+    EXPECT_EQ(shownText(finder.findNextButton()->keyEquivalent().get()), "\r");
+    EXPECT_EQ(shownText(finder.mainWin()->frameAutosaveName().get()), "Find");
 
     shown.view->setSelectedRange({15, 0});
     finder.findNext(nullptr);
     EXPECT_EQ(shown.view->selectedRange(), (Range {4, 3})) << "wrapped to the start";
-    EXPECT_EQ(textOf(finder.findString().get()), "two") << "the field's text is the search text";
+    EXPECT_EQ(shownText(finder.findString().get()), "two") << "the field's text is the search text";
     finder.findNext(nullptr);
     EXPECT_EQ(shown.view->selectedRange(), (Range {12, 3}));
     finder.findPrevious(nullptr);
     EXPECT_EQ(shown.view->selectedRange(), (Range {4, 3}));
-    EXPECT_EQ(textOf(finder.statusField()->stringValue().get()), "");
+    EXPECT_EQ(shownText(finder.statusField()->stringValue().get()), "");
 
     for (const char* search : {"three", ""}) {
         SCOPED_TRACE(search);
@@ -171,7 +171,7 @@ TEST(FileFinder, FindNextAndPreviousSelectWhatTheyFindAndFailuresSayNotFoundWith
         unsigned long beeps = Application::beepCount();
         finder.findNext(nullptr);
         EXPECT_EQ(Application::beepCount(), beeps + 1);
-        EXPECT_EQ(textOf(finder.statusField()->stringValue().get()), "Not found");
+        EXPECT_EQ(shownText(finder.statusField()->stringValue().get()), "Not found");
         EXPECT_EQ(shown.view->selectedRange(), (Range {4, 3})) << "the selection stays";
     }
 }
@@ -210,11 +210,11 @@ TEST(FileFinder, ReplaceAllCountsItsReplacementsInTheTextOrTheSelectionInEnglish
             shown.view->setSelectedRange(c.selection);
             unsigned long beeps = Application::beepCount();
             finder.replaceAll(nullptr);
-            EXPECT_EQ(textOf(shown.view->string().get()), c.expected);
+            EXPECT_EQ(shownText(shown.view->string().get()), c.expected);
             std::string status = c.status;
             if (language == 1)
                 status = status == "Not found" ? "Nicht gefunden" : status.replace(status.find("replaced"), 8, "ersetzt");
-            EXPECT_EQ(textOf(finder.statusField()->stringValue().get()), status);
+            EXPECT_EQ(shownText(finder.statusField()->stringValue().get()), status);
             EXPECT_EQ(Application::beepCount(), beeps + (std::string(c.status) == "Not found" ? 1 : 0));
         }
     }
@@ -231,8 +231,8 @@ TEST(FileFinder, ReplaceAllInAViewThatRefusesEveryChangeEndsWithNotFound)
         Watchdog limit(std::chrono::seconds(30));
         finder.replaceAll(nullptr);
     }
-    EXPECT_EQ(textOf(shown.view->string().get()), "cat cat cat cat cat");
-    EXPECT_EQ(textOf(finder.statusField()->stringValue().get()), "Not found");
+    EXPECT_EQ(shownText(shown.view->string().get()), "cat cat cat cat cat");
+    EXPECT_EQ(shownText(finder.statusField()->stringValue().get()), "Not found");
     EXPECT_EQ(Application::beepCount(), beeps + 1);
 }
 
@@ -242,11 +242,11 @@ TEST(FileFinder, ReplaceChangesTheSelectionAndReplaceAndFindGoesOn)
     FileFinder& finder = preparedFinder(FileFinder::sharedInstance(), *shown.view, "red", "blue");
     shown.view->setSelectedRange({0, 3});
     finder.replaceAndFind(nullptr);
-    EXPECT_EQ(textOf(shown.view->string().get()), "blue red red");
+    EXPECT_EQ(shownText(shown.view->string().get()), "blue red red");
     EXPECT_EQ(shown.view->selectedRange(), (Range {5, 3}));
     shown.view->setEditable(false);
     finder.replace(nullptr);
-    EXPECT_EQ(textOf(shown.view->string().get()), "blue red red") << "a refused change is not made";
+    EXPECT_EQ(shownText(shown.view->string().get()), "blue red red") << "a refused change is not made";
 
     // Without a text view there is nothing to replace in.
     finder.setTextObjectToSearchIn(nullptr);
@@ -284,7 +284,7 @@ TEST(TextFinder, TheSearchTextGoesToTheFindPasteboardWhenTheApplicationIsLeftOnl
     finder->setFindString(&*"needle"_s);
     EXPECT_TRUE(finder->findStringChangedSinceLastPasteboardUpdate());
     postApplicationNotification(ApplicationWillResignActiveNotification);
-    EXPECT_EQ(textOf(pasteboard.stringForType(*plainText).get()), "needle");
+    EXPECT_EQ(shownText(pasteboard.stringForType(*plainText).get()), "needle");
     EXPECT_FALSE(finder->findStringChangedSinceLastPasteboardUpdate());
 
     long count = pasteboard.changeCount();
@@ -297,15 +297,15 @@ TEST(TextFinder, TheSearchTextGoesToTheFindPasteboardWhenTheApplicationIsLeftOnl
     pasteboard.declareTypes(*Array::withObjects({plainText}), nullptr);
     pasteboard.setString(*"haystack"_s, *plainText);
     postApplicationNotification(ApplicationDidBecomeActiveNotification);
-    EXPECT_EQ(textOf(finder->findString().get()), "haystack");
+    EXPECT_EQ(shownText(finder->findString().get()), "haystack");
     EXPECT_FALSE(finder->findStringChangedSinceLastPasteboardUpdate());
     pasteboard.setString(*""_s, *plainText);
     postApplicationNotification(ApplicationDidBecomeActiveNotification);
-    EXPECT_EQ(textOf(finder->findString().get()), "haystack");
+    EXPECT_EQ(shownText(finder->findString().get()), "haystack");
 
     // A new finder starts with the pasteboard's text.
     pasteboard.setString(*"pin"_s, *plainText);
-    EXPECT_EQ(textOf(make<FileFinder>()->findString().get()), "pin");
+    EXPECT_EQ(shownText(make<FileFinder>()->findString().get()), "pin");
 }
 
 TEST(SDMFileFinder, TheDocumentPanelLoadsItsOwnFormAndKeepsItsOwnSearchText)
@@ -317,7 +317,7 @@ TEST(SDMFileFinder, TheDocumentPanelLoadsItsOwnFormAndKeepsItsOwnSearchText)
     ASSERT_TRUE(document.findPanel());
     ASSERT_TRUE(code.findPanel());
     EXPECT_NE(document.mainWin(), code.mainWin());
-    EXPECT_EQ(textOf(document.mainWin()->frameAutosaveName().get()), "SDMFind");
+    EXPECT_EQ(shownText(document.mainWin()->frameAutosaveName().get()), "SDMFind");
     ASSERT_TRUE(document.findNextButton() && document.statusField() && document.replaceTextField());
 
     TextViewWindow shown("text of a document");
@@ -325,9 +325,9 @@ TEST(SDMFileFinder, TheDocumentPanelLoadsItsOwnFormAndKeepsItsOwnSearchText)
     preparedFinder(document, *shown.view, "document");
     document.findNext(nullptr);
     code.findNext(nullptr);
-    EXPECT_EQ(textOf(document.findString().get()), "document");
-    EXPECT_EQ(textOf(code.findString().get()), "code");
-    EXPECT_EQ(textOf(document.findTextField()->stringValue().get()), "document");
-    EXPECT_EQ(textOf(document.statusField()->stringValue().get()), "");
-    EXPECT_EQ(textOf(code.statusField()->stringValue().get()), "Not found");
+    EXPECT_EQ(shownText(document.findString().get()), "document");
+    EXPECT_EQ(shownText(code.findString().get()), "code");
+    EXPECT_EQ(shownText(document.findTextField()->stringValue().get()), "document");
+    EXPECT_EQ(shownText(document.statusField()->stringValue().get()), "");
+    EXPECT_EQ(shownText(code.statusField()->stringValue().get()), "Not found");
 }
