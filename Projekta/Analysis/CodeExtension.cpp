@@ -40,36 +40,29 @@ std::u16string blankedComments(std::u16string text)
 // whose closing quote is searched once per literal.
 std::u16string blankedQuotes(std::u16string text, char16_t character)
 {
-    char16_t open = 0;
-    size_t openedAt = 0;
+    QuoteScan scan;
     size_t index = 0;
     while (index < text.size()) {
-        char16_t current = text[index];
-        if (!isQuoteCharacter(current)) {
+        if (!isQuoteCharacter(text[index])) {
             ++index;
             continue;
         }
-        if (!open) {
-            open = current;
-            openedAt = index;
-        } else if (current == open && closesLiteral(text, index)) {
-            open = 0;
-        }
+        scan.step(text, index);
         bool escaped = index > 0 && text[index - 1] == u'\\';
-        if (escaped || !open) {
+        if (escaped || !scan.open) {
             ++index;
             continue;
         }
+        size_t openedAt = scan.openedAt;
         size_t closing = closingQuoteOfLiteral(text, openedAt);
         if (closing == NotFound)
             break; // the literal stays open to the end: no later quote opens a closed one
-        size_t length = closing - openedAt + 1;
         if (character)
             std::fill(text.begin() + static_cast<long>(openedAt), text.begin() + static_cast<long>(closing) + 1, character);
         else
-            text.erase(openedAt, length);
+            text.erase(openedAt, closing - openedAt + 1);
         index = character ? closing + 1 : openedAt;
-        open = 0;
+        scan.open = 0;
     }
     return text;
 }

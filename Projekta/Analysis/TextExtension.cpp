@@ -117,26 +117,29 @@ size_t closingQuoteOfLiteral(std::u16string_view text, size_t open)
     return NotFound;
 }
 
+void QuoteScan::step(std::u16string_view text, size_t position)
+{
+    char16_t character = text[position];
+    if (!isQuote(character))
+        return;
+    if (!open) {
+        open = character;
+        openedAt = position;
+    } else if (character == open && closesLiteral(text, position)) {
+        open = 0;
+    }
+}
+
 Range rangeOfQuotedTextAtIndex(const String& self, size_t index)
 {
     std::u16string_view text = self.characters();
-    char16_t open = 0;
-    size_t openedAt = 0;
-    for (size_t position = 0; position < std::min(index, text.size()); ++position) {
-        char16_t character = text[position];
-        if (!isQuote(character))
-            continue;
-        if (!open) {
-            open = character;
-            openedAt = position;
-        } else if (character == open && closesLiteral(text, position)) {
-            open = 0;
-        }
-    }
-    if (!open)
+    QuoteScan scan;
+    for (size_t position = 0; position < std::min(index, text.size()); ++position)
+        scan.step(text, position);
+    if (!scan.open)
         return notFoundRange();
-    size_t closing = closingQuoteOfLiteral(text, openedAt);
-    return closing == NotFound ? notFoundRange() : Range {openedAt, closing - openedAt + 1};
+    size_t closing = closingQuoteOfLiteral(text, scan.openedAt);
+    return closing == NotFound ? notFoundRange() : Range {scan.openedAt, closing - scan.openedAt + 1};
 }
 
 bool lineExceptionInRange(const String& self, Range range)

@@ -44,6 +44,16 @@ bool closesLiteral(std::u16string_view text, size_t position);
 // the backslash rule; NotFound when it never closes.
 size_t closingQuoteOfLiteral(std::u16string_view text, size_t open);
 
+// The scan of quoted text from the text's start: the literal open after the characters taken (a
+// quote opens one while none is open; the open quote closes it by the backslash rule; the other
+// quote inside is ignored).
+struct QuoteScan {
+    char16_t open = 0;
+    size_t openedAt = 0;
+    // Takes the character at the position, after those before it.
+    void step(std::u16string_view text, size_t position);
+};
+
 // Line numbers of indexes asked in ascending order, each answered by scanning on from the last
 // one: the line numbers of a whole file's methods in one pass.
 class LineCounter {

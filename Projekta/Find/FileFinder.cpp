@@ -23,15 +23,7 @@ FileFinder::FileFinder() = default;
 
 FileFinder::~FileFinder() = default;
 
-FileFinder& FileFinder::sharedInstance()
-{
-    static const Ref<FileFinder> shared = [] {
-        auto finder = make<FileFinder>();
-        finder->markShared();
-        return finder;
-    }();
-    return *shared;
-}
+FileFinder& FileFinder::sharedInstance() { return sharedFinderOfClass<FileFinder>(); }
 
 Ref<String> FileFinder::textToSearchIn() { return searchInTextView_ ? searchInTextView_->string() : nullptr; }
 
@@ -77,14 +69,19 @@ Ref<String> FileFinder::replacementText() const
     return field ? field->stringValue() : ""_s;
 }
 
+Ref<TextView> FileFinder::textViewOrBeep() const
+{
+    Ref<TextView> view = searchInTextView_.get();
+    if (!view)
+        Application::beep();
+    return view;
+}
+
 void FileFinder::replace(Object*)
 {
-    TextView* view = searchInTextView_.get();
-    if (!view) {
-        Application::beep();
+    Ref<TextView> view = textViewOrBeep();
+    if (!view)
         return;
-    }
-    Ref<TextView> keep(view);
     Range selection = view->selectedRange();
     Ref<String> replacement = replacementText();
     if (view->shouldChangeTextInRange(selection, replacement.get())) {
@@ -102,12 +99,9 @@ void FileFinder::replaceAndFind(Object* sender)
 
 void FileFinder::replaceAll(Object*)
 {
-    TextView* view = searchInTextView_.get();
-    if (!view) {
-        Application::beep();
+    Ref<TextView> view = textViewOrBeep();
+    if (!view)
         return;
-    }
-    Ref<TextView> keep(view);
     TextStorage& storage = view->textStorage();
     Button* inSelection = replaceSelectionButton();
     Range scope = inSelection && inSelection->state() == 1 ? view->selectedRange() : Range {0, storage.length()};

@@ -49,6 +49,8 @@ protected:
 private:
     void findAndMark(bool forward);
     Ref<String> replacementText() const;
+    // The text view searched; without one, a beep.
+    Ref<TextView> textViewOrBeep() const;
 
     WeakRef<Button> findNextButton_;
     WeakRef<TextView> searchInTextView_;

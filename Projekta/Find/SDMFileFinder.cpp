@@ -8,12 +8,4 @@ SDMFileFinder::SDMFileFinder() = default;
 
 SDMFileFinder::~SDMFileFinder() = default;
 
-SDMFileFinder& SDMFileFinder::sharedInstance()
-{
-    static const Ref<SDMFileFinder> shared = [] {
-        auto finder = make<SDMFileFinder>();
-        finder->markShared();
-        return finder;
-    }();
-    return *shared;
-}
+SDMFileFinder& SDMFileFinder::sharedInstance() { return sharedFinderOfClass<SDMFileFinder>(); }

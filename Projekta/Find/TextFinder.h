@@ -74,8 +74,18 @@ public:
     void shutdown();
 
 protected:
-    // The class's shared finder names its panel's frame after the form.
-    void markShared() { shared_ = true; }
+    // The class's shared finder, made on first use and kept for the process; it names its panel's
+    // frame after the form.
+    template <class Finder>
+    static Finder& sharedFinderOfClass()
+    {
+        static const Ref<Finder> shared = [] {
+            auto finder = make<Finder>();
+            finder->shared_ = true;
+            return finder;
+        }();
+        return *shared;
+    }
     void setLastFoundOccurrence(Range range) { lastFoundOccurence_ = range; }
     // The find field's text becomes the search text (when the panel is loaded).
     void takeFindStringFromField();
