@@ -80,12 +80,6 @@ std::u16string_view trimmed(std::u16string_view text, bool (*isTrimmed)(char16_t
 
 bool isBlank(char16_t character) { return isSourceWhitespace(character); }
 
-bool isLetter(char16_t character)
-{
-    static const Ref<CharacterSet> letters = CharacterSet::letterCharacterSet();
-    return letters->characterIsMember(character);
-}
-
 // "- (id)initWithFrame:(NSRect)frame textContainer:(NSTextContainer *)container" →
 // "-initWithFrame:textContainer:".
 std::u16string methodName(std::u16string_view candidate)
@@ -173,7 +167,7 @@ std::vector<Range> classBlocks(std::u16string_view blanked)
     std::vector<Range> blocks;
     for (size_t at = blanked.find(u'@'); at != std::u16string_view::npos;) {
         size_t end = at + 1;
-        while (end < blanked.size() && isLetter(blanked[end]))
+        while (end < blanked.size() && isSourceLetter(blanked[end]))
             ++end;
         std::u16string_view keyword = blanked.substr(at, end - at);
         if (keyword == u"@implementation" || keyword == u"@interface") {
@@ -266,7 +260,7 @@ Ref<Array> index(const String& self)
             size_t start = 0;
             while (start < blockText.size() && !isSourceWhitespace(blockText[start]))
                 ++start;
-            while (start < blockText.size() && !isLetter(blockText[start]))
+            while (start < blockText.size() && !isSourceLetter(blockText[start]))
                 ++start;
             size_t end = blockText.find_first_of(u"+-@{:\n", start);
             if (start >= blockText.size() || end == std::u16string_view::npos)

@@ -26,6 +26,12 @@ bool isSourceWhitespace(char16_t character)
     return whitespace->characterIsMember(character);
 }
 
+bool isSourceLetter(char16_t character)
+{
+    static const Ref<CharacterSet> letters = CharacterSet::letterCharacterSet();
+    return letters->characterIsMember(character);
+}
+
 size_t LineCounter::lineNumberAtIndex(size_t index)
 {
     index = std::min(index, text_.size());

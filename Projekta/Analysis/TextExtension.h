@@ -37,6 +37,8 @@ bool lineExceptionInRange(const String& self, Range range);
 Range lineRangeForRange(std::u16string_view text, Range range);
 // Whether the character is a blank, tab or line break (the whitespace-and-newline set).
 bool isSourceWhitespace(char16_t character);
+// Whether the character is a letter of the platform's letter set (digits and "_" are none).
+bool isSourceLetter(char16_t character);
 // Whether the quote at the position closes its literal: an even number of backslashes (or none)
 // stands right before it.
 bool closesLiteral(std::u16string_view text, size_t position);
