@@ -72,3 +72,5 @@ Ref<String> localizedStringForKey(const Bundle& self, const String& key, const S
 // is an entry, divided at the first `" = "`; in values, \n stands for a line feed and \t for a
 // tab. Lines without that separator are skipped, a later entry replaces an earlier one.
 Ref<String> localizedStringForKey(const Bundle& self, const String& key, const String* value, int language);
+// The same in the bundle's table "<tableName>.strings" ("Localizable" is the message table).
+Ref<String> localizedStringForKey(const Bundle& self, const String& key, const String* value, const String& tableName, int language);

@@ -1,4 +1,4 @@
-// Message tables: the "Localizable.strings" files of the bundles, read once per bundle and
+// Message tables: the "Localizable.strings" files (and other named tables) of the bundles, read once per bundle and
 // language by a line parser of their own.
 
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
@@ -39,25 +39,24 @@ private:
 };
 
 // Bundles live for the rest of the process, so a bundle's address identifies it.
-std::string cacheKey(const String& languageKey, const Bundle& bundle)
+std::string cacheKey(const String& languageKey, const Bundle& bundle, const String& tableName)
 {
-    return languageKey.utf8() + "_" + std::to_string(reinterpret_cast<uintptr_t>(&bundle));
+    return languageKey.utf8() + "_" + std::to_string(reinterpret_cast<uintptr_t>(&bundle)) + "_" + tableName.utf8();
 }
 
-Ref<String> messageTablePath(const Bundle& bundle, const String& languageKey)
+Ref<String> messageTablePath(const Bundle& bundle, const String& languageKey, const String& name)
 {
-    auto name = "Localizable"_s;
     auto type = "strings"_s;
     auto folder = String::format("%@.lproj", &languageKey);
-    auto path = bundle.pathForResource(*name, type.get(), folder.get(), nullptr);
+    auto path = bundle.pathForResource(name, type.get(), folder.get(), nullptr);
     SRLog("path %@", path);
     if (path)
         return path;
     SRLog("Trying global resource in %@...", bundle.bundlePath());
-    path = bundle.pathForResource(*name, type.get());
+    path = bundle.pathForResource(name, type.get());
     SRLog("path now %@", path);
     if (!path)
-        SRLog("Warning: pathForResource Localizable.strings inDirectory %@ failed!", folder);
+        SRLog("Warning: pathForResource %@.strings inDirectory %@ failed!", &name, folder);
     return path;
 }
 
@@ -112,14 +111,14 @@ Ref<Dictionary> readMessageTable(const String& text)
 }
 
 // The cached table, else the table read from the bundle and cached; nil when the bundle has none.
-Ref<Dictionary> messageTable(const Bundle& bundle, int language)
+Ref<Dictionary> messageTable(const Bundle& bundle, int language, const String& tableName)
 {
     auto languageKey = languageKeyForLanguage(language);
-    std::string key = cacheKey(*languageKey, bundle);
+    std::string key = cacheKey(*languageKey, bundle, tableName);
     auto& cache = MessageTableCache::shared();
     if (auto table = cache.tableForKey(key))
         return table;
-    auto path = messageTablePath(bundle, *languageKey);
+    auto path = messageTablePath(bundle, *languageKey, tableName);
     if (!path)
         return nullptr;
     auto text = stringWithResourceTextFile(*path);
@@ -139,7 +138,12 @@ Ref<String> localizedStringForKey(const Bundle& self, const String& key, const S
 
 Ref<String> localizedStringForKey(const Bundle& self, const String& key, const String* value, int language)
 {
-    auto table = messageTable(self, language);
+    return localizedStringForKey(self, key, value, *"Localizable"_s, language);
+}
+
+Ref<String> localizedStringForKey(const Bundle& self, const String& key, const String* value, const String& tableName, int language)
+{
+    auto table = messageTable(self, language, tableName);
     if (table) {
         if (auto* text = as<String>(table->objectForKey(key)))
             return Ref<String>(text);

@@ -33,6 +33,7 @@
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Windows/Window.h"
+#include "Projekta/Find/SDMFileFinder.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/Panels/GetObjectNameController.h"
 
@@ -65,6 +66,9 @@ DEFINE_CLASS(SDMDocumentController, Object, c.adopts<GSMarkupMadeObject>(); c.ad
              c.method("printLaTeX", &SDMDocumentController::printLaTeX);
              c.method("rename:", &SDMDocumentController::rename);
              c.method("generateHTML", &SDMDocumentController::generateHTML);
+             c.method("showFinder", &SDMDocumentController::showFinder);
+             c.method("findNext", &SDMDocumentController::findNext);
+             c.method("findPrevious", &SDMDocumentController::findPrevious);
              c.method("updateTitle", &SDMDocumentController::updateTitle);
              c.method("setFileXML:", &SDMDocumentController::setFileXML);
              c.method("displayGroupDidChangeSelection:", &SDMDocumentController::displayGroupDidChangeSelection);
@@ -461,6 +465,19 @@ void SDMDocumentController::rename(Object*)
     root->takeValueForKey(title && title->length() > 0 ? title : nullptr, "title"_s.get());
     updateTitle();
 }
+
+SDMFileFinder& SDMDocumentController::finder() const
+{
+    SDMFileFinder& finder = SDMFileFinder::sharedInstance();
+    finder.setTextObjectToSearchIn(textView());
+    return finder;
+}
+
+void SDMDocumentController::showFinder() { finder().orderFrontFindPanel(this); }
+
+void SDMDocumentController::findNext() { finder().findNext(this); }
+
+void SDMDocumentController::findPrevious() { finder().findPrevious(this); }
 
 void SDMDocumentController::zoomIn(Object*)
 {

@@ -29,6 +29,7 @@ class Drawer;
 class Menu;
 class OVDisplayGroup;
 class OutlineView;
+class SDMFileFinder;
 
 // Pasteboard types of a document's picture and formula: the record's identity text.
 inline constexpr const char* SDMImagePboardType = "SDMImagePboardType";
@@ -106,6 +107,11 @@ public:
     Object* exportFormOwner(const char* formName) const;
     // A database document is titled with its display text; a file document keeps its file name.
     void updateTitle();
+    // The document's find panel (SDMFileFinder) searches this window's text view: showFinder
+    // brings it to the front, findNext and findPrevious search on from the selection.
+    void showFinder();
+    void findNext();
+    void findPrevious();
     // Asks for the document's title with the shared input panel; a confirmed answer (nil for an
     // empty field) becomes the title, cancelling changes nothing.
     void rename(Object* sender);
@@ -226,6 +232,8 @@ public:
     void textStorageDidProcessEditing(TextStorage& storage) override;
 
 private:
+    // The document's find panel, set on this window's text view.
+    SDMFileFinder& finder() const;
     bool keepsPresentationInfo();
     void restorePresentationInfo(Window& window);
     void populateFromDisplayGroup();

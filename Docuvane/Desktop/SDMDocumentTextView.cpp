@@ -52,6 +52,8 @@ DEFINE_CLASS(SDMDocumentTextView, TextView,
     c.method("generateHTML", &SDMDocumentTextView::generateHTML);
     c.method("printLaTeX", &SDMDocumentTextView::printLaTeX);
     c.method("showFinder", &SDMDocumentTextView::showFinder);
+    c.method("findNext", &SDMDocumentTextView::findNext);
+    c.method("findPrevious", &SDMDocumentTextView::findPrevious);
     c.method("showTOC:", &SDMDocumentTextView::showTOC);
     c.method("showContext:", &SDMDocumentTextView::showContext);
     c.method("showAbstract:", &SDMDocumentTextView::showAbstract);
@@ -161,7 +163,7 @@ bool SDMDocumentTextView::validateMenuItem(MenuItem* item)
     if (Object* delegateObject = delegate(); delegateObject && delegateObject->respondsToSelector(*action))
         return true;
     // The commands passed on to the window's controller wait for it; the view's own are there.
-    static const std::string_view forwarded[] = {"generateHTML", "printLaTeX", "showFinder", "showTOC:", "showContext:", "showAbstract:", "showClone:"};
+    static const std::string_view forwarded[] = {"generateHTML", "printLaTeX", "showFinder", "findNext", "findPrevious", "showTOC:", "showContext:", "showAbstract:", "showClone:"};
     if (std::find(std::begin(forwarded), std::end(forwarded), action->name()) != std::end(forwarded))
         return false;
     return action->name() == "copy:" || respondsToSelector(*action);

@@ -150,6 +150,8 @@ public:
     void generateHTML();
     void printLaTeX();
     void showFinder();
+    void findNext();
+    void findPrevious();
     void showTOC(Object* sender);
     void showContext(Object* sender);
     void showAbstract(Object* sender);

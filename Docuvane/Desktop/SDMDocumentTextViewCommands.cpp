@@ -215,6 +215,10 @@ void SDMDocumentTextView::printLaTeX() { forwardCommand(delegate(), "printLaTeX"
 
 void SDMDocumentTextView::showFinder() { forwardCommand(delegate(), "showFinder", nullptr, false); }
 
+void SDMDocumentTextView::findNext() { forwardCommand(delegate(), "findNext", nullptr, false); }
+
+void SDMDocumentTextView::findPrevious() { forwardCommand(delegate(), "findPrevious", nullptr, false); }
+
 void SDMDocumentTextView::showTOC(Object* sender) { forwardCommand(delegate(), "showTOC:", sender, true); }
 
 void SDMDocumentTextView::showContext(Object* sender) { forwardCommand(delegate(), "showContext:", sender, true); }

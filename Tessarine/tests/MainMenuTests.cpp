@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -70,6 +71,16 @@ TEST(MainMenu, TheMenuBarHoldsTheFormsMenuForItsOwnerAnEmptyPlugInMenuAndTheComm
         ASSERT_TRUE(item);
         ASSERT_TRUE(item->action());
         EXPECT_EQ(item->action()->name(), command.action);
+    }
+    // The find commands, on the command key as the document window's "PlugIn" items are.
+    for (const auto& [title, action, key] : {std::tuple {"Find…", "showFinder", "f"}, std::tuple {"Find Next", "findNext", "g"},
+             std::tuple {"Find Previous", "findPrevious", "G"}}) {
+        SCOPED_TRACE(title);
+        MenuItem* item = bar->itemWithTitle(*text("Edit"))->submenu()->itemWithTitle(*text(title));
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(item->action());
+        EXPECT_EQ(item->action()->name(), action);
+        EXPECT_EQ(item->keyEquivalent()->utf8(), key);
     }
     EXPECT_EQ(titlesOf(*bar->itemWithTitle(*text("Documents"))->submenu()),
         (std::vector<std::string> {"Create Document", "Create Book", "Open Document", "-", "Palette"}));

@@ -23,6 +23,9 @@
 #include "Platform/Gui/Pasteboard/DragOperation.h"
 #include "Platform/Gui/Pasteboard/Dragging.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "Platform/Gui/Windows/Window.h"
+#include "Platform/Gui/Controls/TextField.h"
+#include "Projekta/Find/SDMFileFinder.h"
 
 #include <map>
 
@@ -146,6 +149,35 @@ TEST_F(DocumentControllerTest, ThePlugInMenuListsTheDocumentCommandsInOrderWithT
     for (const char* built : {"Export to File ..", "Show TOC", "Show Abstract", "Show Context", "Show Clone", "HTML", "Print"})
         EXPECT_TRUE(view().validateMenuItem(plugIn->submenu()->itemWithTitle(*text(built)))) << built;
     Application::sharedApplication().setMainMenu(previous.get());
+}
+
+// The Edit menu's find commands reach the controller through the view and search this window's
+// text with the document's own panel.
+TEST_F(DocumentControllerTest, TheFindCommandsSearchTheWindowsTextWithTheDocumentsPanel)
+{
+    makeThreeLevelDocument();
+    showThroughController({root.get()});
+    for (const char* action : {"showFinder", "findNext", "findPrevious"}) {
+        auto item = make<MenuItem>(*text(action), Selector(action), *text(""));
+        EXPECT_TRUE(view().validateMenuItem(item.get())) << action;
+    }
+    putCaret(0);
+    view().showFinder();
+    SDMFileFinder& finder = SDMFileFinder::sharedInstance();
+    EXPECT_EQ(finder.textObjectToSearchIn(), &view());
+    ASSERT_TRUE(finder.mainWin());
+    EXPECT_TRUE(finder.mainWin()->isVisible());
+    EXPECT_EQ(finder.mainWin()->frameAutosaveName()->utf8(), "SDMFind");
+
+    finder.findTextField()->setStringValue(*text("e"));
+    const size_t first = shown().find('e');
+    view().findNext();
+    EXPECT_EQ(view().selectedRange(), (Range {first, 1}));
+    view().findNext();
+    EXPECT_EQ(view().selectedRange(), (Range {shown().find('e', first + 1), 1}));
+    view().findPrevious();
+    EXPECT_EQ(view().selectedRange(), (Range {first, 1}));
+    finder.mainWin()->orderOut(nullptr);
 }
 
 TEST_F(DocumentControllerTest, ADocumentFileIsReadIntoTheFlatFileContextAndTextWithoutSectionsLeavesTheWindowEmpty)

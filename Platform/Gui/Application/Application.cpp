@@ -27,6 +27,8 @@
 
 DEFINE_NOTIFICATION_NAME_TEXT(ApplicationWillFinishLaunchingNotification, "NSApplicationWillFinishLaunchingNotification");
 DEFINE_NOTIFICATION_NAME_TEXT(ApplicationDidFinishLaunchingNotification, "NSApplicationDidFinishLaunchingNotification");
+DEFINE_NOTIFICATION_NAME_TEXT(ApplicationDidBecomeActiveNotification, "NSApplicationDidBecomeActiveNotification");
+DEFINE_NOTIFICATION_NAME_TEXT(ApplicationWillResignActiveNotification, "NSApplicationWillResignActiveNotification");
 
 DEFINE_CLASS(Application, Responder,
     c.keyAccessor("keyWindow", &Application::keyWindow);
@@ -62,6 +64,20 @@ namespace {
 Application* sharedInstance = nullptr;
 unsigned long beepsSoFar = 0;
 
+// The desktop's activation of the application, told as the two notifications.
+void postActivationChanges(QtApplication& qtApplication, Application& application)
+{
+    QObject::connect(&qtApplication, &QGuiApplication::applicationStateChanged, &qtApplication,
+        [&application, wasActive = false](Qt::ApplicationState state) mutable {
+            bool active = state == Qt::ApplicationActive;
+            if (active == wasActive)
+                return;
+            wasActive = active;
+            NotificationCenter::defaultCenter().postNotificationName(
+                active ? ApplicationDidBecomeActiveNotification : ApplicationWillResignActiveNotification, &application);
+        });
+}
+
 bool isInputEvent(const Event& event)
 {
     return event.isMouseEvent() || event.isKeyEvent() || event.type() == EventType::ScrollWheel;
@@ -78,10 +94,11 @@ Application& Application::sharedApplication()
     if (sharedInstance)
         return *sharedInstance;
     requireMainThread("Application::sharedApplication");
-    ensureQtApplication();
+    QtApplication& qtApplication = ensureQtApplication();
     auto* application = new Application();
     application->retain();
     sharedInstance = application;
+    postActivationChanges(qtApplication, *application);
     RunLoop::main().setBackend(makeQtRunLoopBackend([application] { return application->dispatchQueuedEvents(); }));
     return *application;
 }

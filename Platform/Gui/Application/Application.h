@@ -18,6 +18,10 @@ class Window;
 
 DECLARE_NOTIFICATION_NAME(ApplicationWillFinishLaunchingNotification);
 DECLARE_NOTIFICATION_NAME(ApplicationDidFinishLaunchingNotification);
+// The desktop made one of the application's windows active after none was, and the last active
+// window of the application is about to lose the desktop's activation (posted as it does).
+DECLARE_NOTIFICATION_NAME(ApplicationDidBecomeActiveNotification);
+DECLARE_NOTIFICATION_NAME(ApplicationWillResignActiveNotification);
 
 // Answers of a modal run.
 enum ModalResponse : long {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Platform/Core/Values/Range.h"
+
+#include <string_view>
+
+class Color;
+class MutableAttributedString;
+
+// The attribute that marks a property key in code text: the run stands for a model property, its
+// value is the key's ID representation (written back as "<propkey>...</propkey>").
+inline constexpr std::string_view SRCodeTextViewKeyAttributeName = "SRCodeTextViewKeyAttributeName";
+
+// The colours of code text (calibrated), made once: keywords, string literals, comments and
+// property keys.
+Color& codeKeywordColor();
+Color& codeStringColor();
+Color& codeCommentColor();
+Color& codePropStringColor();
+
+// -[NSMutableAttributedString(SyntaxColoring) updateColorAttributesInRange:]: recolours the range
+// in one editing batch: keywords (not inside a longer word of letters), double-quoted literals
+// (with an "@" right before them), line comments, block comments from 200 characters before the
+// range to the text's end, and property keys over all of them. The key attribute is kept only
+// inside string literals.
+void updateColorAttributesInRange(MutableAttributedString& self, Range range);
