@@ -107,7 +107,7 @@ void UIDisplayGroup::setOVIdent(const String* ident) { ovIdent_ = copiedString(i
 
 void UIDisplayGroup::setQualifier(const String* qualifier) { qualifier_ = copiedString(qualifier); }
 
-bool UIDisplayGroup::isDetailDisplayGroup() const { return !entityName_; }
+bool UIDisplayGroup::isDetailDisplayGroup() const { return !entityName_ || masterDetailConnection(); }
 
 UIMasterDetailConnection* UIDisplayGroup::masterDetailConnection() const
 {

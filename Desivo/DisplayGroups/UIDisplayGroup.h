@@ -48,6 +48,7 @@ public:
     bool delayed() const noexcept { return delayed_; }
     void setDelayed(bool flag) { delayed_ = flag; }
 
+    // A group without entity or connected to a master.
     bool isDetailDisplayGroup() const;
     // The first of the group's connections that is a master-detail connection.
     UIMasterDetailConnection* masterDetailConnection() const;

@@ -38,12 +38,14 @@ Ref<String> UIDisplayGroup::markup() const
     auto fetch = markupTextIf(!fetchOnLoad_, " fetchOnLoad=\"NO\"");
     auto observe = markupTextIf(observeObjects_, " observeObjects=\"YES\"");
     auto select = markupTextIf(!autoSelect_, " autoSelect=\"NO\"");
-    if (entityName_)
-        return String::format("<displaygroup entityName=\"%@\"%@%@%@ id=\"%@\"%@%@%@/>", escapedForMarkup(entityName_.get()), fetch, observe, select,
-            identifier, markupForSortOrderings(), markupForQualifier(), ident);
-    if (auto* masterDetail = masterDetailConnection())
+    // A group connected to a master shows the master's related objects, whatever entity it names:
+    // made over the whole entity, its rows would never join the master's relationship.
+    if (auto* masterDetail = masterDetailConnection(); masterDetail && masterDetail->outlet())
         return String::format("<displaygroup parent=\"%@\" detailKey=\"%@\"%@%@%@%@ id=\"%@\"%@%@%@/>",
             escapedForMarkup(masterDetail->prefixedIdentifierStringOfTarget().get()), escapedForMarkup(masterDetail->outlet()), fetch, observe, select,
             markupTextIf(!delayed_, " delayed=\"NO\""), identifier, markupForSortOrderings(), markupForQualifier(), ident);
+    if (entityName_)
+        return String::format("<displaygroup entityName=\"%@\"%@%@%@ id=\"%@\"%@%@%@/>", escapedForMarkup(entityName_.get()), fetch, observe, select,
+            identifier, markupForSortOrderings(), markupForQualifier(), ident);
     return String::format("<displaygroup id=\"%@\"%@/>", identifier, markupForSortOrderings());
 }

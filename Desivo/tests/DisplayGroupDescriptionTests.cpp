@@ -68,4 +68,29 @@ TEST(DisplayGroupDescription, MarkupInItsThreeForms)
     EXPECT_NE(markup.find(R"(<displaygroup entityName="Test_Article" id="page_1"/>)"), std::string::npos) << "defaults write no optional part";
 }
 
+// A group connected to a master is its detail even when it names an entity: rendered over the
+// whole entity, rows inserted into it would never join the master's relationship.
+TEST(DisplayGroupDescription, AGroupConnectedToAMasterIsItsDetailWhateverEntityItNames)
+{
+    auto form = UIForm::formWithPropertyList(*description(R"({
+        formPrefix = page;
+        displayGroups = (
+            { identifier = 1; entityName = Test_Article; },
+            { identifier = 2; entityName = Test_Line; fetchOnLoad = 0; },
+            { identifier = 3; entityName = Test_Line; }
+        );
+        connections = ({ kind = MasterDetail; owner = 2; target = 1; aspect = parent; outlet = lines; });
+    })"));
+    std::vector<std::string> markup;
+    std::vector<bool> details;
+    for (auto* group : form->displayGroups()) {
+        markup.push_back(group->markup()->utf8());
+        details.push_back(group->isDetailDisplayGroup());
+    }
+    EXPECT_EQ(markup, (std::vector<std::string> {R"(<displaygroup entityName="Test_Article" id="page_1"/>)",
+                          R"(<displaygroup parent="page_1" detailKey="lines" fetchOnLoad="NO" id="page_2"/>)",
+                          R"(<displaygroup entityName="Test_Line" id="page_3"/>)"}));
+    EXPECT_EQ(details, (std::vector<bool> {false, true, false}));
+}
+
 } // namespace

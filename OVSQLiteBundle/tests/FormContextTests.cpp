@@ -6,6 +6,7 @@
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/EditingContexts/OVDirectUpdateSuppression.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/DisplayGroups/OVDetailDataSource.h"
 #include "Entavo/FormContexts/OVFormContext.h"
 #include "Entavo/FormContexts/OVObjectProxy.h"
 #include "Entavo/Identities/OVGlobalID.h"
@@ -397,6 +398,59 @@ TEST_F(FormContextTest, RelationshipsLeadToStandInsAndAreWrittenOnSave)
     EXPECT_EQ(rowsInFile(*file, "SELECT ID, ARTICLEID, QUANTITY FROM TEST_LINE ORDER BY ID"),
         (std::vector<std::vector<std::string>> {{"10", "3", "5"}, {std::to_string(as<Number>(created->primaryKey())->intValue()), "2", "4"}}));
     EXPECT_EQ(keysOf(as<Array>(articleIn(*form2, 3)->valueForKey("lines"_key)).get()), std::vector<long long> {10});
+}
+
+// A line inserted into an article's lines in a form, as a viewer's list over the article's lines
+// does: saved, its row holds the article's key, and a fresh context on the file finds it among the
+// article's lines.
+TEST_F(FormContextTest, ALineInsertedIntoAnArticlesLinesInAFormIsStoredWithItsArticle)
+{
+    struct Case {
+        const char* name;
+        Ref<OVObject> (*insertLine)(OVFormContext& form, OVObject& article);
+    };
+    const Case cases[] = {
+        {"through the detail display group of the article's lines",
+            [](OVFormContext& form, OVObject& article) -> Ref<OVObject> {
+                auto master = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("Test_Article"), &form);
+                master->fetch();
+                auto detail = OVDisplayGroup::createDisplayGroupForParentDisplayGroup(master.get(), *text("lines"));
+                master->selectObject(&article);
+                endOfEvent();
+                EXPECT_EQ(static_cast<OVDetailDataSource*>(detail->dataSource())->masterObject(), &article);
+                if (!detail->insert())
+                    return nullptr;
+                return Ref<OVObject>(static_cast<OVObject*>(detail->selectedObject()));
+            }},
+        {"added to both sides of the article's lines",
+            [](OVFormContext& form, OVObject& article) -> Ref<OVObject> {
+                auto created = form.createObjectForEntity(article.entity()->model()->entityNamed(*text("Test_Line")).get());
+                return article.addObjectToBothSidesOfRelationshipWithKey(created.get(), *text("lines")) ? created : nullptr;
+            }},
+    };
+    int quantity = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto second = articleIn(*form1, 2);
+        auto created = c.insertLine(*form1, *second);
+        ASSERT_TRUE(created);
+        ASSERT_TRUE(created->takeValueForKey(Number::numberWithInt(quantity).get(), &"quantity"_key));
+        form1->saveChanges();
+        const std::string key = std::to_string(as<Number>(created->primaryKey())->longLongValue());
+        EXPECT_EQ(rowsInFile(*file, ("SELECT ARTICLEID, QUANTITY FROM TEST_LINE WHERE ID = " + key).c_str()),
+            (std::vector<std::vector<std::string>> {{"2", std::to_string(quantity)}}));
+        EXPECT_EQ(realObjectOf(*created)->valueForKey("article"_key).get(), realObjectOf(*second));
+        ++quantity;
+    }
+    auto fresh = make<OVDatabaseEditingContext>();
+    {
+        ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+        ASSERT_TRUE(fresh->initWithModel(model.get(), true, false));
+    }
+    auto secondAfterRestart = fresh->objectWithPrimaryKey(Number::numberWithInt(2).get(), *text("Test_Article"));
+    ASSERT_TRUE(secondAfterRestart);
+    EXPECT_EQ(membersOf(*secondAfterRestart, "lines")->count(), 2u) << "both lines still belong to the article";
+    fresh->shutdown();
 }
 
 // Dropping a relationship's cache, of one key or of all, reads it again from the file: in the

@@ -103,7 +103,8 @@ void createDisplayGroupWithEditingContext(UIDisplayGroup& displayGroup, OVEditin
     if (!carrier || carrier->displayGroup())
         return;
     Ref<OVDisplayGroup> group;
-    if (hasEntityName(displayGroup)) {
+    // A group connected to a master is its detail, whatever entity it names.
+    if (hasEntityName(displayGroup) && !displayGroup.masterDetailConnection()) {
         group = OVDisplayGroup::createDisplayGroupForEntityNamed(*displayGroup.entityName(), editingContext);
         if (!group) {
             SRLog("%@: no entity %@ in the editing context; the group shows nothing", &displayGroup, displayGroup.entityName());

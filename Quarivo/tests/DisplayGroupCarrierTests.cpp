@@ -111,6 +111,29 @@ TEST_F(CarrierFormWindowTest, DetailChainsAreBuiltFromTheTopOnceEachDetailObserv
     EXPECT_TRUE(OVObserverCenter::observersForObject(built.get())->isEmpty()) << "nobody observes the middle group any more";
 }
 
+// A group that names an entity and is connected to a master is still the master's detail: it lists
+// the master's objects, and a row inserted into it belongs to the master when saved.
+TEST_F(CarrierFormWindowTest, AGroupNamingAnEntityAndConnectedToAMasterIsItsDetail)
+{
+    storePersons();
+    auto form = newForm("Persons");
+    auto persons = addGroup(*form, "Test_Person", "Persons");
+    auto addresses = addGroup(*form, "Test_Address", "Addresses");
+    connect(*addresses, UIMasterDetailConnection::staticClass(), persons.get(), "parent", "addresses");
+    auto controller = openForm(*form);
+    OVDisplayGroup& top = groupOf(*controller, persons.get());
+    OVDisplayGroup& detail = groupOf(*controller, addresses.get());
+    EXPECT_TRUE(observes(detail, top));
+    endOfEvent();
+    ASSERT_EQ(namesOfPersons(*top.selectedObjects()), (std::vector<std::string> {"Anna"}));
+    EXPECT_EQ(detail.allObjects().count(), 2u) << "Anna's two addresses, not all three";
+
+    ASSERT_TRUE(detail.insert());
+    ASSERT_TRUE(detail.setSelectedObjectValue(text("Neuer Weg 4").get(), *text("street")));
+    contextOf(*controller).saveChanges();
+    EXPECT_EQ(rowsInFile(*file, "SELECT PERSONID FROM TEST_ADDRESS WHERE STREET = 'Neuer Weg 4'"), (std::vector<std::vector<std::string>> {{"1"}}));
+}
+
 TEST_F(CarrierFormWindowTest, MasterChainsReturningToThemselvesLoadAsPlainGroupsWithALogLine)
 {
     storePersons();

@@ -678,3 +678,31 @@ TEST_F(ContactsToDoForms, TheItemsLinksPageLinksDroppedObjectsAndOpensThem)
     ASSERT_TRUE(openViewer(*offer));
     expectLinksPageLinksAndOpens(*offer, *company, "Contacts_ToDoItemController", "Angebot schreiben");
 }
+
+// The Entries list of an item's viewer holds that item's entries only, and an entry added there is
+// stored among the item's entries (made over every entry, it neither showed the item's own nor
+// gave a new one its item).
+TEST_F(ContactsToDoForms, TheViewersEntriesAreTheItemsOwnAndANewOneIsStoredWithIt)
+{
+    auto offer = item("Angebot schreiben", *anna, context->currentUser().get(), calendarDay(2026, 6, 1));
+    auto other = item("Rechnung prüfen", *bert, context->currentUser().get(), calendarDay(2026, 6, 2));
+    for (auto [owner, entryText] : {std::pair {offer.get(), "Entwurf fertig"}, {other.get(), "Betrag falsch"}}) {
+        auto entry = insertObject(*context, "Contacts_ToDoItemEntry", {{"text", text(entryText)}});
+        owner->addObjectToBothSidesOfRelationshipWithKey(entry.get(), *text("entries"));
+    }
+    context->saveChanges();
+    ASSERT_TRUE(openViewer(*offer));
+    OVDisplayGroup* entries = listOf("Contacts_ToDoItemEntry");
+    ASSERT_TRUE(entries);
+    endOfEvent();
+    std::vector<std::string> listed;
+    for (const auto& each : entries->displayedObjects().elements())
+        listed.push_back(valueText(static_cast<OVObject*>(each.get()), "text"));
+    EXPECT_EQ(listed, std::vector<std::string> {"Entwurf fertig"});
+
+    ASSERT_TRUE(entries->insert());
+    ASSERT_TRUE(entries->setSelectedObjectValue(text("Versandt").get(), *text("text")));
+    click("Save");
+    EXPECT_EQ(storedTextsOfRelated(*offer, "entries", "text"), (std::vector<std::string> {"Entwurf fertig", "Versandt"}));
+    EXPECT_EQ(storedTextsOfRelated(*other, "entries", "text"), std::vector<std::string> {"Betrag falsch"});
+}

@@ -79,7 +79,6 @@ bool Contacts_MeetingGuestsController::addGuest(Object* contact)
     if (!contact || !invitations || !meeting() || !invitations->insertObjectAtIndex(invitations->displayedObjects().count()))
         return false;
     invitations->setSelectedObjectValue(contact, *"contact"_s);
-    invitations->setSelectedObjectValue(meeting(), *"backTo_Meeting_meeting_guests"_s);
     return true;
 }
 
