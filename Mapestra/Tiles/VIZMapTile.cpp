@@ -13,6 +13,7 @@
 #include "Platform/Core/Values/String.h"
 
 #include <cmath>
+#include <cstdio>
 
 DEFINE_CLASS(VIZMapTile, VIZTile);
 
@@ -49,9 +50,32 @@ int32_t VIZMapTile::roughIntegerForDouble(double value, int32_t detailLevel)
     }
 }
 
+// The hundredths of the value written with six decimals, rounded down: read from the digits of
+// that text, as the decimal reading of the text would give them.
 int32_t VIZMapTile::fineIntegerForDouble(double value)
 {
-    return VIZPoint::fineIntegerForDecimalNumber(*DecimalNumber::decimalNumberWithString(*String::format("%f", value)));
+    if (!std::isfinite(value) || std::fabs(value) >= 1e7)
+        return VIZPoint::fineIntegerForDecimalNumber(*DecimalNumber::decimalNumberWithString(*String::format("%f", value)));
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%.6f", value);
+    const bool negative = text[0] == '-';
+    int64_t hundredths = 0;
+    bool beyondHundredths = false;
+    int fractionDigits = -1;
+    for (int index = negative ? 1 : 0; index < length; ++index) {
+        if (text[index] < '0' || text[index] > '9') {
+            fractionDigits = 0;
+            continue;
+        }
+        if (fractionDigits >= 2) {
+            beyondHundredths = beyondHundredths || text[index] != '0';
+            continue;
+        }
+        hundredths = hundredths * 10 + (text[index] - '0');
+        if (fractionDigits >= 0)
+            ++fractionDigits;
+    }
+    return static_cast<int32_t>(negative ? -hundredths - (beyondHundredths ? 1 : 0) : hundredths);
 }
 
 Ref<String> VIZMapTile::keyForRoughX(int32_t roughX, int32_t roughY) { return keyText(roughX, roughY, 10, 1); }

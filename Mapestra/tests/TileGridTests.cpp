@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +55,25 @@ TEST(TileGrid, RoughAndFineIntegers)
     }
     for (int level : {-1, 3})
         EXPECT_EQ(VIZMapTile::roughIntegerForDouble(8.53, level), 0) << level;
+}
+
+// The fine integer read from the digits of the six-decimal text equals the decimal reading of that
+// text, for points on earth and for values at and beside the hundredths' edges.
+TEST(TileGrid, FineIntegersEqualTheDecimalReadingOfTheirText)
+{
+    std::mt19937 random(96);
+    std::uniform_real_distribution<double> coordinate(-180.0, 180.0);
+    std::vector<double> values;
+    for (int count = 0; count < 20000; ++count)
+        values.push_back(coordinate(random));
+    for (int hundredths = -300; hundredths <= 300; ++hundredths)
+        for (double offset : {0.0, 1e-7, -1e-7, 4e-7, -4e-7, 6e-7, -6e-7})
+            values.push_back(hundredths / 100.0 + offset);
+    for (double value : values) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6f", value);
+        ASSERT_EQ(VIZMapTile::fineIntegerForDouble(value), VIZPoint::fineIntegerForDecimalNumber(*decimal(text))) << text;
+    }
 }
 
 TEST(TileGrid, SizesOfTheLevels)
