@@ -3,6 +3,8 @@
 #include "Mapestra/Tiles/VIZPoint.h"
 #include "Mapestra/Tiles/VIZRect.h"
 
+#include "Baserik/Formatters/FBNumberFormatter.h"
+#include "Baserik/Numbers/SRNumberExtension.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Baserik/tests/ResourceTestTree.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
@@ -73,6 +75,19 @@ TEST(TileGrid, FineIntegersEqualTheDecimalReadingOfTheirText)
         char text[32];
         std::snprintf(text, sizeof text, "%.6f", value);
         ASSERT_EQ(VIZMapTile::fineIntegerForDouble(value), VIZPoint::fineIntegerForDecimalNumber(*decimal(text))) << text;
+    }
+}
+
+// Keys written from the integers equal the decimal writing of the integer over ten or a hundred,
+// rounded half up to hundredths and written with one or two fraction digits, over the earth's
+// range of both.
+TEST(TileGrid, KeysEqualTheDecimalWritingOfTheirIntegers)
+{
+    for (int32_t value = -18000; value <= 18000; ++value) {
+        const std::string rough = FBNumberFormatter::stringForNumber(decimalWithFloat(static_cast<float>(value / 10.0)).get(), 1)->utf8();
+        const std::string fine = FBNumberFormatter::stringForNumber(decimalWithFloat(static_cast<float>(value / 100.0)).get(), 2)->utf8();
+        ASSERT_EQ(textOf(VIZMapTile::keyForRoughX(value, -3)), rough + "_-0.3") << value;
+        ASSERT_EQ(textOf(VIZMapTile::keyForFineX(value, 7)), fine + "_0.07") << value;
     }
 }
 
