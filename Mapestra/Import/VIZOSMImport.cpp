@@ -124,6 +124,21 @@ public:
                 missing.insert(id);
     }
 
+    // The nodes that may have a named-node copy: those with tags and those stored with a kind.
+    std::vector<int64_t> possiblyNamedNodeIDs(const std::vector<VIZOSMElement>& elements)
+    {
+        const auto& storedNodes = known_["Node"];
+        std::vector<int64_t> ids;
+        for (const VIZOSMElement& element : elements) {
+            if (!element.skipReason.empty() || element.name != u"node")
+                continue;
+            auto stored = storedNodes.find(element.id);
+            if (!element.tags.empty() || (stored != storedNodes.end() && nilForNull(stored->second->valueForKey("kind"_key).get())))
+                ids.push_back(element.id);
+        }
+        return ids;
+    }
+
     // One line per pass for what it made, not one per element.
     void logMade() const
     {
@@ -571,8 +586,8 @@ OSMImportPass importOSMElements(MutableString& text, OVEditingContext& context, 
         if (element.skipReason.empty() && (element.name == u"node" || element.name == u"way"))
             (element.name == u"node" ? nodeIDs : wayIDs).push_back(element.id);
     // A way's tags decide later whether it is a highway.
-    for (const char* entityName : {"Node", "KindNode"})
-        importer.prefetch(entityName, nodeIDs);
+    importer.prefetch("Node", nodeIDs);
+    importer.prefetch("KindNode", importer.possiblyNamedNodeIDs(elements));
     for (const char* entityName : {"Highway", "Way"})
         importer.prefetch(entityName, wayIDs);
     for (const VIZOSMElement& element : elements)
