@@ -167,7 +167,10 @@ Ref<Highway> VIZMapPresentation::createNewWayWithStringRepresentation(const Stri
     for (int redo = 0;; ++redo) {
         const std::string drawnFrom = stateCounters(*editingContext_);
         try {
-            return savedNewWay(*startID, points, kind);
+            auto highway = savedNewWay(*startID, points, kind);
+            if (highway)
+                addNewWayToCachedTile(*highway);
+            return highway;
         } catch (const Exception& exception) {
             editingContext_->rollback();
             editingContext_->discardFetchedObjects();
@@ -218,6 +221,18 @@ Ref<Highway> VIZMapPresentation::savedNewWay(const Number& startID, const std::v
     editingContext_->saveChanges();
     SRLog("We should now have a new way with publicID %@ in the database!!", highway->valueForKey("publicID"_key).get());
     return highway;
+}
+
+void VIZMapPresentation::addNewWayToCachedTile(Highway& highway)
+{
+    auto keys = tileKeysOfWay(highway, detailLevel_);
+    auto* key = keys->count() > 0 ? static_cast<String*>(keys->objectAtIndex(0)) : nullptr;
+    auto tile = key ? mapTileForKey(*key, false) : nullptr;
+    // A tile not loaded yet reads the road with the rest of its rows.
+    if (!tile || !tile->isLoaded())
+        return;
+    tile->highways().addObject(&highway);
+    highway.createNodesArrayWithMapTile(*tile, true);
 }
 
 Ref<Dictionary> VIZMapPresentation::infoDicForWayWithPublicID(Object* publicID)
