@@ -117,4 +117,7 @@ void Highway::didChangeMapProperty(const String& key)
     Waybase::didChangeMapProperty(key);
     if (key.isEqualToString(&commaSeparatedNodesKey()))
         fixNumberOfHighwayNodes();
+    // A road made or changed in the context is drawn and routed by its kind as a fetched one is.
+    if (key.isEqualToString(&kindKey()))
+        setKindCode(kindCodeForWayKindName(as<String>(nilForNull(valueForKey(kindKey()))).get()));
 }

@@ -124,12 +124,50 @@ public:
                 missing.insert(id);
     }
 
+    // The nodes that may have a named-node copy: those with tags and those stored with a kind.
+    std::vector<int64_t> possiblyNamedNodeIDs(const std::vector<VIZOSMElement>& elements)
+    {
+        const auto& storedNodes = known_["Node"];
+        std::vector<int64_t> ids;
+        for (const VIZOSMElement& element : elements) {
+            if (!element.skipReason.empty() || element.name != u"node")
+                continue;
+            auto stored = storedNodes.find(element.id);
+            if (!element.tags.empty() || (stored != storedNodes.end() && nilForNull(stored->second->valueForKey("kind"_key).get())))
+                ids.push_back(element.id);
+        }
+        return ids;
+    }
+
+    // One line per pass for what it made, not one per element.
+    void logMade() const
+    {
+        for (const auto& [entityName, count] : made_)
+            SRLog("Created %d %s objects", count, entityName.c_str());
+    }
+
 private:
-    Ref<OVObject> inserted(const char* entityName)
+    // A new object is filled before it joins the context: until then its values are nobody's
+    // changes, so setting them runs no change checks.
+    Ref<OVObject> created(const char* entityName)
     {
         auto object = context_.createObjectForEntity(model_.entityNamed(*String::withUTF8(entityName)).get());
-        if (!object || !context_.insertObject(*object))
-            throw Exception("VIZOSMImport", String::format("No %s could be inserted", entityName));
+        if (!object)
+            throw Exception("VIZOSMImport", String::format("No %s could be made", entityName));
+        ++made_[entityName];
+        return object;
+    }
+
+    void insert(OVObject& object)
+    {
+        if (!context_.insertObject(object))
+            throw Exception("VIZOSMImport", String::format("No %@ could be inserted", object.entity()->name().get()));
+    }
+
+    Ref<OVObject> inserted(const char* entityName)
+    {
+        auto object = created(entityName);
+        insert(*object);
         return object;
     }
 
@@ -146,14 +184,25 @@ private:
         return object;
     }
 
-    Ref<OVObject> foundOrInserted(const char* entityName, int64_t id, const char* createdLog)
+    // The stored object of the public ID, or a new one not inserted yet (isNew).
+    Ref<OVObject> foundOrCreated(const char* entityName, int64_t id, bool& isNew)
     {
+        isNew = false;
         if (auto object = objectWithPublicID(entityName, id))
             return object;
-        auto object = inserted(entityName);
+        isNew = true;
+        auto object = created(entityName);
         object->takeValueForKey(osmIdentifierNumber(id).get(), &"publicID"_key);
         known_[entityName][id] = object;
-        SRLog(createdLog, osmIdentifierNumber(id).get());
+        return object;
+    }
+
+    Ref<OVObject> foundOrInserted(const char* entityName, int64_t id)
+    {
+        bool isNew = false;
+        auto object = foundOrCreated(entityName, id, isNew);
+        if (isNew)
+            insert(*object);
         return object;
     }
 
@@ -182,12 +231,9 @@ private:
     {
         auto location = owner.valueForKey("location"_key);
         auto* locationObject = as<OVObject>(nilForNull(location.get()));
-        Ref<OVObject> created;
-        if (!locationObject) {
-            created = inserted("Location");
-            owner.takeValueForKey(created.get(), &"location"_key);
-            locationObject = created.get();
-        }
+        Ref<OVObject> made = locationObject ? nullptr : created("Location");
+        if (made)
+            locationObject = made.get();
         OVEntity& entity = *locationObject->entity();
         for (const VIZOSMTag* tag : tags) {
             auto key = osmText(tag->key);
@@ -196,12 +242,17 @@ private:
             else
                 info.add(tag->key, tag->value);
         }
+        if (made) {
+            insert(*made);
+            owner.takeValueForKey(made.get(), &"location"_key);
+        }
         return Ref<OVObject>(locationObject);
     }
 
     void importNode(const VIZOSMElement& element)
     {
-        auto node = as<Node>(foundOrInserted("Node", element.id, "Created node for ident %@"));
+        bool isNew = false;
+        auto node = as<Node>(foundOrCreated("Node", element.id, isNew));
         if (!node)
             return;
         node->takeChangedValue(Number::numberWithDouble(element.lon).get(), "x"_key);
@@ -214,6 +265,8 @@ private:
                 kind = "tram"_s;
             node->takeChangedValue(kind.get(), "kind"_key);
         }
+        if (isNew)
+            insert(*node);
         if (!tags.address.empty()) {
             auto location = storeAddress(*node, tags.address, info);
             if (!nilForNull(location->valueForKey("addr:city"_key).get()))
@@ -283,18 +336,19 @@ private:
     {
         if (objectWithPublicID("KindNode", element.id))
             return;
-        auto kindNode = context_.createObjectForEntity(model_.entityNamed(*"KindNode"_s).get());
+        auto kindNode = created("KindNode");
         kindNode->setPrimaryKey(node.primaryKey().get());
-        if (!context_.insertObject(*kindNode))
-            return;
-        known_["KindNode"][element.id] = kindNode;
         kindNode->takeValueForKey(osmIdentifierNumber(element.id).get(), &"publicID"_key);
         kindNode->takeValueForKey(Number::numberWithDouble(element.lon).get(), &"x"_key);
         kindNode->takeValueForKey(Number::numberWithDouble(element.lat).get(), &"y"_key);
-        for (const char* key : {"kind", "location", "name", "ref", "info"}) {
+        for (const char* key : {"kind", "name", "ref", "info"}) {
             auto keyText = String::withUTF8(key);
             kindNode->takeValueForKey(nilForNull(node.valueForKey(*keyText).get()), keyText.get());
         }
+        if (!context_.insertObject(*kindNode))
+            return;
+        known_["KindNode"][element.id] = kindNode;
+        kindNode->takeValueForKey(nilForNull(node.valueForKey("location"_key).get()), &"location"_key);
     }
 
     // Adds the objects of the entity with the ids that are not known yet and that the database holds
@@ -338,7 +392,6 @@ private:
     void importWay(const VIZOSMElement& element)
     {
         auto publicID = osmIdentifierNumber(element.id);
-        SRLog("Importing way %@", publicID.get());
         OSMTagLists tags = osmTagLists(element);
         std::vector<Ref<Node>> nodes = nodesOfWay(element.nodeRefs);
         if (nodes.size() != element.nodeRefs.size() || (nodes.empty() && !element.nodeRefs.empty())) {
@@ -353,9 +406,15 @@ private:
         const bool heavyFerry = route && route->value == u"ferry" && motorcar && motorcar->value == u"yes" && as<Number>(weight.get())
             && static_cast<int64_t>(as<Number>(weight.get())->doubleValue()) > 40;
         const bool isHighway = tags.otherTag(u"highway") || heavyFerry;
-        auto way = as<Waybase>(foundOrInserted(isHighway ? "Highway" : "Way", element.id, "Creating new way for publicID %@"));
-        if (!way || element.nodeRefs.empty())
+        bool isNew = false;
+        auto way = as<Waybase>(foundOrCreated(isHighway ? "Highway" : "Way", element.id, isNew));
+        if (!way)
             return;
+        if (element.nodeRefs.empty()) {
+            if (isNew)
+                insert(*way);
+            return;
+        }
         if (tags.other.empty() && element.nodeRefs.front() == element.nodeRefs.back()) {
             auto kind = as<String>(nilForNull(way->valueForKey("kind"_key).get()));
             if (kind && kind->isEqualToASCII("natural_wood"))
@@ -369,25 +428,37 @@ private:
                 nodeList += u",";
             nodeList += entry->characters();
         }
-        if (auto* highway = as<Highway>(way.get()))
-            linkIntermediates(*highway, nodes);
-        way->takeChangedValue(osmText(nodeList).get(), "commaSeparatedNodes"_key);
-
         OSMInfoList info;
-        if (!tags.other.empty()) {
-            const bool hasKind = static_cast<bool>(way->entity()->attributeNamed("kind"_key));
-            Ref<String> kind = applyTags(*way, tags.other, info, hasKind);
-            if (const VIZOSMTag* note = tags.otherTag(u"note"); hasKind && note && note->value == u"forest")
-                kind = "landuse_forest"_s;
-            if (heavyFerry && !tags.otherTag(u"highway"))
-                way->takeChangedValue("ferry"_s.get(), "highway"_key);
-            if (hasKind)
-                way->takeChangedValue(kind ? String::withCharacters(VIZOSMElementReader::cutToUTF8Bytes(kind->characters(), 255)).get() : nullptr,
-                    "kind"_key);
+        auto* highway = as<Highway>(way.get());
+        // A new way is described before it joins the context and its nodes; a stored one gets its
+        // nodes first, so that their highway counts follow its new node list.
+        if (isNew) {
+            describeWay(*way, nodeList, tags, heavyFerry, info);
+            insert(*way);
         }
+        if (highway)
+            linkIntermediates(*highway, nodes);
+        if (!isNew)
+            describeWay(*way, nodeList, tags, heavyFerry, info);
         if (!tags.address.empty() && way->entity()->name()->isEqualToASCII("Way"))
             storeAddress(*way, tags.address, info);
         info.storeIn(*way);
+    }
+
+    // The node list and the tags that have columns; the kind the tags propose.
+    void describeWay(Waybase& way, const std::u16string& nodeList, const OSMTagLists& tags, bool heavyFerry, OSMInfoList& info)
+    {
+        way.takeChangedValue(osmText(nodeList).get(), "commaSeparatedNodes"_key);
+        if (tags.other.empty())
+            return;
+        const bool hasKind = static_cast<bool>(way.entity()->attributeNamed("kind"_key));
+        Ref<String> kind = applyTags(way, tags.other, info, hasKind);
+        if (const VIZOSMTag* note = tags.otherTag(u"note"); hasKind && note && note->value == u"forest")
+            kind = "landuse_forest"_s;
+        if (heavyFerry && !tags.otherTag(u"highway"))
+            way.takeChangedValue("ferry"_s.get(), "highway"_key);
+        if (hasKind)
+            way.takeChangedValue(kind ? String::withCharacters(VIZOSMElementReader::cutToUTF8Bytes(kind->characters(), 255)).get() : nullptr, "kind"_key);
     }
 
     // The highway's node at each position keeps its intermediate when the position is unchanged;
@@ -410,8 +481,9 @@ private:
                 existing.erase(found);
                 continue;
             }
-            auto intermediate = inserted("HighwayNode");
+            auto intermediate = created("HighwayNode");
             intermediate->takeValueForKey(Number::numberWithInt(static_cast<int>(index)).get(), &"sortIndex"_key);
+            insert(*intermediate);
             highway.addObjectToBothSidesOfRelationshipWithKey(intermediate.get(), "intermediates"_key, false, false);
             nodes[index]->addObjectToBothSidesOfRelationshipWithKey(intermediate.get(), "intermediates"_key, false, false);
             nodes[index]->takeChangedValue(nullptr, "isEdged"_key);
@@ -462,7 +534,7 @@ private:
         const bool storedKind = (landuse && (*landuse == u"reservoir" || *landuse == u"forest")) || (natural && *natural == u"grassland");
         if (!complete || !storedType || !storedKind)
             return;
-        auto relation = foundOrInserted("Relation", element.id, "created a relation %@");
+        auto relation = foundOrInserted("Relation", element.id);
         relation->takeValueForKey(osmText(inner).get(), &"innerWayIds"_key);
         relation->takeValueForKey(osmText(outer).get(), &"outerWayIds"_key);
         relation->takeValueForKey(Number::numberWithFloat(static_cast<float>(bounds.left)).get(), &"left"_key);
@@ -476,6 +548,7 @@ private:
     OVModel& model_;
     std::unordered_map<std::string, std::unordered_map<int64_t, Ref<OVObject>>> known_;
     std::unordered_map<std::string, std::unordered_set<int64_t>> missing_;
+    std::map<std::string, int> made_;
 };
 
 struct OSMImportPass {
@@ -513,12 +586,13 @@ OSMImportPass importOSMElements(MutableString& text, OVEditingContext& context, 
         if (element.skipReason.empty() && (element.name == u"node" || element.name == u"way"))
             (element.name == u"node" ? nodeIDs : wayIDs).push_back(element.id);
     // A way's tags decide later whether it is a highway.
-    for (const char* entityName : {"Node", "KindNode"})
-        importer.prefetch(entityName, nodeIDs);
+    importer.prefetch("Node", nodeIDs);
+    importer.prefetch("KindNode", importer.possiblyNamedNodeIDs(elements));
     for (const char* entityName : {"Highway", "Way"})
         importer.prefetch(entityName, wayIDs);
     for (const VIZOSMElement& element : elements)
         importer.importElement(element);
+    importer.logMade();
     text.mutableCharacters().erase(0, reader.consumed());
     return pass;
 }

@@ -43,6 +43,20 @@ Ref<String> areaValueText(const Dictionary& area, const char* key)
     return nullptr;
 }
 
+// The rectangle of "x", "y", "width" and "height" (numbers or texts); nil, logged, when one lacks
+// or is no number.
+Ref<VIZRect> areaOfDictionary(const Dictionary* area)
+{
+    Ref<String> values[4] = {area ? areaValueText(*area, "x") : nullptr, area ? areaValueText(*area, "y") : nullptr,
+        area ? areaValueText(*area, "width") : nullptr, area ? areaValueText(*area, "height") : nullptr};
+    auto rect = std::all_of(std::begin(values), std::end(values), [](const Ref<String>& value) { return value != nullptr; })
+        ? VIZRect::rectWithxString(*values[0], *values[1], *values[2], *values[3])
+        : nullptr;
+    if (!rect)
+        SRLog("The area %@ lacks a value or is no rectangle", area);
+    return rect;
+}
+
 Rect rectOfArea(const VIZRect& area)
 {
     const SRRect edges = area.rect();
@@ -137,20 +151,11 @@ bool VIZMapServerController::fixWays()
 void VIZMapServerController::updateDatabaseWithRectDic(Ref<Dictionary> rect)
 {
     SRLog("updateDatabaseWithRectDic %@", rect.get());
-    if (!editingGate_.admits("updateDatabaseWithRectDic:") || !rect)
+    if (!editingGate_.admits("updateDatabaseWithRectDic:"))
         return;
-    Ref<String> values[4] = {areaValueText(*rect, "x"), areaValueText(*rect, "y"), areaValueText(*rect, "width"), areaValueText(*rect, "height")};
-    for (const auto& value : values) {
-        if (!value) {
-            SRLog("The area %@ lacks a value: nothing is downloaded", rect.get());
-            return;
-        }
-    }
-    auto area = VIZRect::rectWithxString(*values[0], *values[1], *values[2], *values[3]);
-    if (!area) {
-        SRLog("The area %@ is no rectangle: nothing is downloaded", rect.get());
+    auto area = areaOfDictionary(rect.get());
+    if (!area)
         return;
-    }
     if (!osmRefresh_)
         osmRefresh_ = make<VIZOSMRefresh>(*this, config_);
     osmRefresh_->refreshArea(*area);
@@ -261,7 +266,19 @@ Ref<Object> VIZMapServerController::createNewWayWithStringRepresentation(Ref<Str
     if (!highway)
         return nullptr;
     Ref<Object> publicID = highway->valueForKey("publicID"_key);
+    if (VIZMapPresentation* tiles = mappingPresentation(2)) {
+        SRLog("_pathMapPresentation %@", tiles);
+        tiles->createNewWayWithHighway(highway.get());
+    }
     programRunner_(*VIZServerPrograms::routeServerProgram(),
         *Array::withObjects({"0"_s, String::format("checkHighway:%@", publicID.get()), configPath_}));
     return publicID;
+}
+
+Ref<Array> VIZMapServerController::referencedWaysForGPSRectDic(Ref<Dictionary> rect)
+{
+    auto area = areaOfDictionary(rect.get());
+    VIZMapPresentation* tiles = mappingPresentation(2);
+    auto ways = area && tiles ? tiles->referencedWaysForGPSRect(rectOfArea(*area)) : nullptr;
+    return ways ? ways : Array::array();
 }

@@ -30,7 +30,8 @@ DEFINE_CLASS(VIZMapServerController, Object,
     c.method("infoDicForWayWithPublicID:", &VIZMapServerController::infoDicForWayWithPublicID);
     c.method("setName:maxHeight:maxSpeed:maxWeight:streetCategory:forWayWithPublicID:", &VIZMapServerController::setNameForWayWithPublicID);
     c.method("deleteWayWithPublicID:force:", &VIZMapServerController::deleteWayWithPublicID);
-    c.method("createNewWayWithStringRepresentation:kind:", &VIZMapServerController::createNewWayWithStringRepresentation););
+    c.method("createNewWayWithStringRepresentation:kind:", &VIZMapServerController::createNewWayWithStringRepresentation);
+    c.method("referencedWaysForGPSRectDic:", &VIZMapServerController::referencedWaysForGPSRectDic););
 
 const SRProtocol& vizMapServerProtocol()
 {

@@ -93,9 +93,14 @@ public:
     void setNameForWayWithPublicID(Ref<Object> name, Ref<Object> maxHeight, Ref<Object> maxSpeed, Ref<Object> maxWeight,
         Ref<Object> streetCategory, Ref<Object> publicID);
     void deleteWayWithPublicID(Ref<Object> publicID, Ref<Object> force);
-    // Draws a road in the map database (VIZMapPresentation) and starts the route/tile program's
-    // check of it; answers its public ID, nil when none was made.
+    // Draws a road in the map database (VIZMapPresentation), adds it to the fine tile files of the
+    // serving presentation of level 2 and starts the route/tile program's check of it; answers its
+    // public ID, nil when none was made.
     Ref<Object> createNewWayWithStringRepresentation(Ref<String> text, Ref<Object> kind);
+    // The dictionary forms of the ways through the first node in the area "x", "y", "width",
+    // "height" (numbers or texts) of the serving presentation of level 2; empty when the area lacks
+    // a value or no node lies in it.
+    Ref<Array> referencedWaysForGPSRectDic(Ref<Dictionary> rect);
     // The refresh under way (nil before the first update).
     VIZOSMRefresh* osmRefresh() const noexcept { return osmRefresh_.get(); }
     // How programs are started; tests record them. The default runs each on a thread of its own.

@@ -133,6 +133,15 @@ public:
     bool setNameForWayWithPublicIDInTile(Object* name, Object* maxHeight, Object* maxSpeed, Object* maxWeight, Object* streetCategory,
         Object* publicID, const String& mapTileKey);
     bool deleteWayWithPublicIDInTile(Object* publicID, const String& mapTileKey);
+    // File mode: a copy of the database road (its highwayId, publicID, node list and kind) added
+    // to the tile of its first and, when different, of its last key at the presentation's level,
+    // with the nodes of that tile, and each tile file written at once. Answers the road's public ID;
+    // nil without road and in database mode.
+    Ref<Number> createNewWayWithHighway(Highway* databaseHighway);
+    // The dictionary forms ("publicID" where known, "nodes" of "x" and "y") of the ways through the
+    // first node in the rectangle (degrees) of the tile that holds its origin, the tile loaded
+    // first; nil when none lies in it or the tile cannot be had.
+    Ref<Array> referencedWaysForGPSRect(Rect rect);
 
     // Class-wide: the most tile keys kept (1000), and whether database fetches leave named nodes
     // out (NO).
@@ -151,6 +160,9 @@ private:
     // The rows of a new way from the snapped node and the points, saved with the "State" row in
     // one save; raises what the save raised.
     Ref<Highway> savedNewWay(const Number& startID, const std::vector<Point>& points, const String* kind);
+    // A road just drawn joins the cached, loaded tile of its first key with the nodes of that tile,
+    // so that the next road drawn from its nodes snaps to them.
+    void addNewWayToCachedTile(Highway& highway);
     // Waits for the tiles of file mode; answers those loaded in time.
     Ref<Array> loadedTiles(const Array& tiles) const;
     bool isDatabaseMode() const noexcept { return editingContext_ != nullptr; }

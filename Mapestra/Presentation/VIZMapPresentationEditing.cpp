@@ -90,6 +90,18 @@ std::string stateCounters(OVEditingContext& context)
         ->utf8();
 }
 
+// The keys of the tiles of the level the road's first and last node lie in, each once.
+Ref<MutableArray> tileKeysOfWay(Highway& highway, int32_t detailLevel)
+{
+    auto keys = MutableArray::array();
+    for (auto key : {Waybase::firstMapTileKeyForWay(highway, detailLevel), Waybase::lastMapTileKeyForWay(highway, detailLevel)})
+        if (key && !keys->containsObject(key.get()))
+            keys->addObject(key.get());
+    return keys;
+}
+
+double tileLoadTimeLimit() { return std::max(settingInteger("VIZTileLoadTimeLimit", 60), 1); }
+
 Ref<OVObject> insertedEditingRow(OVEditingContext& context, const char* entityName)
 {
     auto object = context.createObjectForEntity(context.model()->entityNamed(*String::withUTF8(entityName)).get());
@@ -155,7 +167,10 @@ Ref<Highway> VIZMapPresentation::createNewWayWithStringRepresentation(const Stri
     for (int redo = 0;; ++redo) {
         const std::string drawnFrom = stateCounters(*editingContext_);
         try {
-            return savedNewWay(*startID, points, kind);
+            auto highway = savedNewWay(*startID, points, kind);
+            if (highway)
+                addNewWayToCachedTile(*highway);
+            return highway;
         } catch (const Exception& exception) {
             editingContext_->rollback();
             editingContext_->discardFetchedObjects();
@@ -208,6 +223,18 @@ Ref<Highway> VIZMapPresentation::savedNewWay(const Number& startID, const std::v
     return highway;
 }
 
+void VIZMapPresentation::addNewWayToCachedTile(Highway& highway)
+{
+    auto keys = tileKeysOfWay(highway, detailLevel_);
+    auto* key = keys->count() > 0 ? static_cast<String*>(keys->objectAtIndex(0)) : nullptr;
+    auto tile = key ? mapTileForKey(*key, false) : nullptr;
+    // A tile not loaded yet reads the road with the rest of its rows.
+    if (!tile || !tile->isLoaded())
+        return;
+    tile->highways().addObject(&highway);
+    highway.createNodesArrayWithMapTile(*tile, true);
+}
+
 Ref<Dictionary> VIZMapPresentation::infoDicForWayWithPublicID(Object* publicID)
 {
     SRLog("%@ infoDicForWayWithPublicID %@", this, publicID);
@@ -250,10 +277,7 @@ Ref<Array> VIZMapPresentation::setNameForWayWithPublicID(Object* name, Object* m
             nodeObject->takeChangedValue(nullptr, "isEdged"_key);
     }
     editingContext_->saveChanges();
-    auto keys = MutableArray::array();
-    for (auto key : {Waybase::firstMapTileKeyForWay(*highway, detailLevel_), Waybase::lastMapTileKeyForWay(*highway, detailLevel_)})
-        if (key && !keys->containsObject(key.get()))
-            keys->addObject(key.get());
+    auto keys = tileKeysOfWay(*highway, detailLevel_);
     return keys;
 }
 
@@ -267,10 +291,7 @@ Ref<Array> VIZMapPresentation::deleteWayWithPublicID(Object* publicID)
     SRLog("Got %@ for publicID %@ to be deleted ...", highway.get(), number.get());
     if (!highway)
         return nullptr;
-    auto keys = MutableArray::array();
-    for (auto key : {Waybase::firstMapTileKeyForWay(*highway, detailLevel_), Waybase::lastMapTileKeyForWay(*highway, detailLevel_)})
-        if (key && !keys->containsObject(key.get()))
-            keys->addObject(key.get());
+    auto keys = tileKeysOfWay(*highway, detailLevel_);
     std::vector<Ref<OVObject>> editedNodes;
     const Ref<Array> intermediates = highway->sortedIntermediates();
     for (const auto& element : intermediates->elements()) {
@@ -301,7 +322,7 @@ bool VIZMapPresentation::setNameForWayWithPublicIDInTile(Object* name, Object* m
 {
     auto number = wayPublicIDNumber(publicID);
     auto tile = number ? mapTileForKey(mapTileKey, true) : nullptr;
-    if (!tile || !tile->waitUntilLoaded(std::max(settingInteger("VIZTileLoadTimeLimit", 60), 1)))
+    if (!tile || !tile->waitUntilLoaded(tileLoadTimeLimit()))
         return false;
     auto highway = tile->highwayWithPublicID(*number);
     if (!highway)
@@ -321,8 +342,63 @@ bool VIZMapPresentation::deleteWayWithPublicIDInTile(Object* publicID, const Str
     auto number = wayPublicIDNumber(publicID);
     auto tile = number ? mapTileForKey(mapTileKey, true) : nullptr;
     SRLog("mapTile %@", tile.get());
-    if (!tile || !tile->waitUntilLoaded(std::max(settingInteger("VIZTileLoadTimeLimit", 60), 1)))
+    if (!tile || !tile->waitUntilLoaded(tileLoadTimeLimit()))
         return false;
     tile->removeHighwayWithPublicID(*number);
     return tile->writeToDirectory(*path_);
+}
+
+namespace {
+
+// The tile-file copy of a database road: the values a map tile file keeps of it.
+Ref<Highway> tileCopyOfHighway(Highway& databaseHighway)
+{
+    auto highway = make<Highway>();
+    highway->initWithEntity(databaseHighway.entity());
+    for (const char* key : {"highwayId", "publicID", "commaSeparatedNodes", "highway"}) {
+        auto keyText = String::withUTF8(key);
+        highway->takeValue(nilForNull(databaseHighway.valueForKey(*keyText).get()), *keyText, nullptr);
+    }
+    return highway;
+}
+
+} // namespace
+
+Ref<Number> VIZMapPresentation::createNewWayWithHighway(Highway* databaseHighway)
+{
+    if (!databaseHighway || isDatabaseMode())
+        return nullptr;
+    const Ref<Object> publicID = databaseHighway->valueForKey("publicID"_key);
+    auto keys = tileKeysOfWay(*databaseHighway, detailLevel_);
+    SRLog("first mapTileKey %@", keys->count() > 0 ? keys->objectAtIndex(0) : nullptr);
+    for (const auto& element : keys->elements()) {
+        auto* key = static_cast<String*>(element.get());
+        auto tile = mapTileForKey(*key, true);
+        if (!tile || !tile->waitUntilLoaded(tileLoadTimeLimit())) {
+            SRLog("Strange! We should have something for %@", key);
+            SRLog("Available keys %@", &tileKeys());
+            continue;
+        }
+        // A copy per tile: the nodes of a way are those of its tile.
+        auto highway = tileCopyOfHighway(*databaseHighway);
+        tile->highways().addObject(highway.get());
+        highway->createNodesArrayWithMapTile(*tile, true);
+        SRLog("Writing new way %@ into directory ...", publicID.get());
+        if (!tile->writeToDirectory(*path_))
+            SRLog("The tile %@ could not be written", key);
+    }
+    return Ref<Number>(as<Number>(nilForNull(publicID.get())));
+}
+
+Ref<Array> VIZMapPresentation::referencedWaysForGPSRect(Rect rect)
+{
+    SRLog("Presentation referencedWaysForGPSRect %@", String::format("{{%f, %f}, {%f, %f}}", rect.origin.x, rect.origin.y, rect.size.width, rect.size.height));
+    auto key = VIZMapTile::mapTileKeyForPoint(rect.origin, detailLevel_);
+    auto tile = mapTileForKey(*key, true);
+    if (tile && isDatabaseMode() && !tile->isLoaded())
+        fetchDataForMapTile(*tile);
+    SRLog("mapTile %@ mapTileKey %@", tile.get(), key.get());
+    if (!tile || !tile->waitUntilLoaded(tileLoadTimeLimit()))
+        return nullptr;
+    return tile->referencedWaysForGPSRect(rect);
 }

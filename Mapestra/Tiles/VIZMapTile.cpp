@@ -1,7 +1,5 @@
 #include "Mapestra/Tiles/VIZMapTile.h"
 
-#include "Baserik/Formatters/FBNumberFormatter.h"
-#include "Baserik/Numbers/SRNumberExtension.h"
 #include "Mapestra/Tiles/VIZMapServerConfiguration.h"
 #include "Mapestra/Tiles/VIZPoint.h"
 #include "Mapestra/Tiles/VIZRectQualifiers.h"
@@ -12,23 +10,32 @@
 #include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/String.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 
 DEFINE_CLASS(VIZMapTile, VIZTile);
 
 namespace {
 
-// One coordinate of a key: the integer over the divisor as a 32-bit float, rounded half up to
-// hundredths, written with the given fraction digits.
-Ref<String> keyCoordinate(int32_t value, double divisor, int fractionDigits)
+// One coordinate of a key: the integer in units of the last of the fraction digits (tenths for
+// one, hundredths for two), written with them.
+void appendKeyCoordinate(std::string& text, int32_t value, int fractionDigits)
 {
-    Ref<DecimalNumber> rounded = decimalWithFloat(static_cast<float>(value / divisor));
-    return FBNumberFormatter::stringForNumber(rounded.get(), fractionDigits);
+    const int64_t scale = fractionDigits == 1 ? 10 : 100;
+    const int64_t magnitude = value < 0 ? -int64_t {value} : int64_t {value};
+    fmt::format_to(std::back_inserter(text), "{}{}.{:0{}}", value < 0 ? "-" : "", magnitude / scale, magnitude % scale, fractionDigits);
 }
 
-Ref<String> keyText(int32_t x, int32_t y, double divisor, int fractionDigits)
+Ref<String> keyText(int32_t x, int32_t y, int fractionDigits)
 {
-    return String::format("%@_%@", keyCoordinate(x, divisor, fractionDigits), keyCoordinate(y, divisor, fractionDigits));
+    std::string text;
+    appendKeyCoordinate(text, x, fractionDigits);
+    text += '_';
+    appendKeyCoordinate(text, y, fractionDigits);
+    return String::withUTF8(text);
 }
 
 bool isDetailLevel(int32_t level) { return level >= 0 && level <= 2; }
@@ -49,14 +56,37 @@ int32_t VIZMapTile::roughIntegerForDouble(double value, int32_t detailLevel)
     }
 }
 
+// The hundredths of the value written with six decimals, rounded down: read from the digits of
+// that text, as the decimal reading of the text would give them.
 int32_t VIZMapTile::fineIntegerForDouble(double value)
 {
-    return VIZPoint::fineIntegerForDecimalNumber(*DecimalNumber::decimalNumberWithString(*String::format("%f", value)));
+    if (!std::isfinite(value) || std::fabs(value) >= 1e7)
+        return VIZPoint::fineIntegerForDecimalNumber(*DecimalNumber::decimalNumberWithString(*String::format("%f", value)));
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%.6f", value);
+    const bool negative = text[0] == '-';
+    int64_t hundredths = 0;
+    bool beyondHundredths = false;
+    int fractionDigits = -1;
+    for (int index = negative ? 1 : 0; index < length; ++index) {
+        if (text[index] < '0' || text[index] > '9') {
+            fractionDigits = 0;
+            continue;
+        }
+        if (fractionDigits >= 2) {
+            beyondHundredths = beyondHundredths || text[index] != '0';
+            continue;
+        }
+        hundredths = hundredths * 10 + (text[index] - '0');
+        if (fractionDigits >= 0)
+            ++fractionDigits;
+    }
+    return static_cast<int32_t>(negative ? -hundredths - (beyondHundredths ? 1 : 0) : hundredths);
 }
 
-Ref<String> VIZMapTile::keyForRoughX(int32_t roughX, int32_t roughY) { return keyText(roughX, roughY, 10, 1); }
+Ref<String> VIZMapTile::keyForRoughX(int32_t roughX, int32_t roughY) { return keyText(roughX, roughY, 1); }
 
-Ref<String> VIZMapTile::keyForFineX(int32_t fineX, int32_t fineY) { return keyText(fineX, fineY, 100, 2); }
+Ref<String> VIZMapTile::keyForFineX(int32_t fineX, int32_t fineY) { return keyText(fineX, fineY, 2); }
 
 double VIZMapTile::sizeForDetailLevel(int32_t detailLevel)
 {

@@ -279,6 +279,16 @@ TEST_F(MapDataUpkeep, ANewWaySnapsToARoadAndTakesNegativeIDs)
     EXPECT_EQ(textOfValue(static_cast<OVObject*>(state->objectAtIndex(0))->valueForKey("publicWayIDCounter"_key).get()), "-2");
     ASSERT_EQ(programs.lines.size(), 1U);
     EXPECT_EQ(programs.lines[0][2], "checkHighway:-1");
+
+    // A road drawn on from the end of the new one starts at its end node.
+    auto onward = server->createNewWayWithStringRepresentation(
+        String::format("%f,%f#%f,%f", near.x + 0.00201, near.y + 0.0005, near.x + 0.003, near.y + 0.0008), nullptr);
+    EXPECT_EQ(textOfValue(onward.get()), "-2");
+    context->refetch();
+    auto next = fetch("Highway", keyEquals("publicID", Number::numberWithInt(-2)));
+    ASSERT_EQ(next->count(), 1U);
+    const std::string nextEntries = textOfValue(static_cast<OVObject*>(next->objectAtIndex(0))->valueForKey("commaSeparatedNodes"_key).get());
+    EXPECT_EQ(nextEntries.rfind("-2;", 0), 0U) << nextEntries;
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "Mapestra/Tiles/VIZPoint.h"
 #include "Mapestra/Tiles/VIZRect.h"
 
+#include "Baserik/Formatters/FBNumberFormatter.h"
+#include "Baserik/Numbers/SRNumberExtension.h"
 #include "Baserik/tests/LogCapture.h"
 #include "Baserik/tests/ResourceTestTree.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
@@ -14,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +57,38 @@ TEST(TileGrid, RoughAndFineIntegers)
     }
     for (int level : {-1, 3})
         EXPECT_EQ(VIZMapTile::roughIntegerForDouble(8.53, level), 0) << level;
+}
+
+// The fine integer read from the digits of the six-decimal text equals the decimal reading of that
+// text, for points on earth and for values at and beside the hundredths' edges.
+TEST(TileGrid, FineIntegersEqualTheDecimalReadingOfTheirText)
+{
+    std::mt19937 random(96);
+    std::uniform_real_distribution<double> coordinate(-180.0, 180.0);
+    std::vector<double> values;
+    for (int count = 0; count < 20000; ++count)
+        values.push_back(coordinate(random));
+    for (int hundredths = -300; hundredths <= 300; ++hundredths)
+        for (double offset : {0.0, 1e-7, -1e-7, 4e-7, -4e-7, 6e-7, -6e-7})
+            values.push_back(hundredths / 100.0 + offset);
+    for (double value : values) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6f", value);
+        ASSERT_EQ(VIZMapTile::fineIntegerForDouble(value), VIZPoint::fineIntegerForDecimalNumber(*decimal(text))) << text;
+    }
+}
+
+// Keys written from the integers equal the decimal writing of the integer over ten or a hundred,
+// rounded half up to hundredths and written with one or two fraction digits, over the earth's
+// range of both.
+TEST(TileGrid, KeysEqualTheDecimalWritingOfTheirIntegers)
+{
+    for (int32_t value = -18000; value <= 18000; ++value) {
+        const std::string rough = FBNumberFormatter::stringForNumber(decimalWithFloat(static_cast<float>(value / 10.0)).get(), 1)->utf8();
+        const std::string fine = FBNumberFormatter::stringForNumber(decimalWithFloat(static_cast<float>(value / 100.0)).get(), 2)->utf8();
+        ASSERT_EQ(textOf(VIZMapTile::keyForRoughX(value, -3)), rough + "_-0.3") << value;
+        ASSERT_EQ(textOf(VIZMapTile::keyForFineX(value, 7)), fine + "_0.07") << value;
+    }
 }
 
 TEST(TileGrid, SizesOfTheLevels)

@@ -8,7 +8,10 @@
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "Baserik/tests/SocketTestSupport.h"
 #include "Mapestra/Drawing/VIZVectorMapDrawing.h"
+#include "Mapestra/Entities/Waybase.h"
 #include "Mapestra/MapClient/VIZMapRequest.h"
+#include "Mapestra/Routing/VIZNode.h"
+#include "Mapestra/Tiles/VIZMapTile.h"
 #include "Mapestra/tests/MapServerTestSupport.h"
 #include "Mapestra/tests/OSMMapDocumentSupport.h"
 #include "Mapestra/tests/RouteRequestTestSupport.h"
@@ -268,4 +271,83 @@ TEST_F(MapServerProgramUpkeep, AHeightLimitSetOnAWayTurnsTheHeavyTruckAwayOnceIt
     const std::vector<Point> detour = truckRoute();
     ASSERT_FALSE(detour.empty());
     EXPECT_FALSE(passesAnyOf(detour, between));
+}
+
+TEST_F(MapServerProgramUpkeep, ADrawnWayJoinsTheFineTileFilesOfItsEndsAndIsFoundThere)
+{
+    // The fine map tiles of the network, written by the program's one-shot option.
+    auto writing = make<Task>();
+    writing->setLaunchPath(String::withUTF8(MAP_SERVER_PROGRAM));
+    writing->setArguments(Array::withObjects({"0"_s, String::withUTF8("writeTiles:S_0.1:" + dataPath->utf8() + "@8.0,48.9,0.3,0.3"), configPath}));
+    writing->setEnvironment(root->rootEnvironment());
+    std::string error;
+    ASSERT_TRUE(writing->launch(&error)) << error;
+    ASSERT_TRUE(writing->waitUntilExitWithin(300));
+    ASSERT_EQ(writing->terminationStatus(), 0);
+
+    // From a street node of the first town to a point beside a node whose fine tile is another
+    // one that has a file.
+    const SyntheticNode& start = map.node(syntheticTownNode(0, 1, 1));
+    const std::string startKey = VIZMapTile::mapTileKeyForPoint(makePoint(start.x, start.y), 2)->utf8();
+    auto other = std::find_if(map.nodes.begin(), map.nodes.end(), [&](const SyntheticNode& node) {
+        const std::string key = VIZMapTile::mapTileKeyForPoint(makePoint(node.x + 0.0003, node.y), 2)->utf8();
+        return key != startKey && existsInData(("S_0.1/" + key + ".ntf").c_str());
+    });
+    ASSERT_NE(other, map.nodes.end());
+    const Point end = makePoint(other->x + 0.0003, other->y);
+    const std::string endKey = VIZMapTile::mapTileKeyForPoint(end, 2)->utf8();
+    ASSERT_TRUE(existsInData(("S_0.1/" + startKey + ".ntf").c_str()));
+
+    startServer("http://127.0.0.1:1");
+    const std::string drawn = fmt::format("{:.7f},{:.7f}#{:.7f},{:.7f}", start.x, start.y, end.x, end.y);
+    auto publicID = as<Number>(call("createNewWayWithStringRepresentation:kind:", {String::withUTF8(drawn), "residential"_s}));
+    ASSERT_TRUE(publicID);
+    EXPECT_EQ(publicID->longLongValue(), -1);
+
+    // Both files hold the road through the snapped node and the two new ones (the files keep the
+    // nodes' public IDs, not the road's).
+    for (const std::string& key : {startKey, endKey}) {
+        SCOPED_TRACE(key);
+        auto tile = VIZMapTile::mapTileWithKey(String::withUTF8(key).get(), 2);
+        auto data = Data::withContentsOfFile(*dataPath->stringByAppendingPathComponent(*String::withUTF8("S_0.1/" + key + ".ntf")));
+        ASSERT_TRUE(data && tile->setFileData(*data));
+        const auto& highways = tile->highways();
+        auto drawnRoad = std::find_if(highways.begin(), highways.end(), [&](const Ref<Object>& element) {
+            const auto& nodes = as<Waybase>(element.get())->nodesArray();
+            return nodes.size() == 3 && nodes[0]->publicID() == start.id && nodes[1]->publicID() == -1 && nodes[2]->publicID() == -2;
+        });
+        ASSERT_NE(drawnRoad, highways.end());
+        const VIZNode* last = as<Waybase>(drawnRoad->get())->lastNode();
+        EXPECT_NEAR(last->point().x, end.x, 1e-5);
+        EXPECT_NEAR(last->point().y, end.y, 1e-5);
+    }
+
+    // The serving program finds the road through the new end node.
+    auto around = [&](Point point, bool withHeight) {
+        auto area = MutableDictionary::dictionary();
+        area->setObjectForKey(Number::numberWithDouble(point.x - 0.00005).get(), "x");
+        area->setObjectForKey(String::format("%f", point.y - 0.00005).get(), "y");
+        area->setObjectForKey(Number::numberWithDouble(0.0001).get(), "width");
+        if (withHeight)
+            area->setObjectForKey(Number::numberWithDouble(0.0001).get(), "height");
+        return as<Array>(call("referencedWaysForGPSRectDic:", {area}));
+    };
+    auto ways = around(end, true);
+    ASSERT_TRUE(ways);
+    ASSERT_EQ(ways->count(), 1U);
+    auto* way = as<Dictionary>(ways->objectAtIndex(0));
+    ASSERT_TRUE(way);
+    EXPECT_TRUE(::isEqual(way->objectForKey("publicID"), publicID.get()));
+    auto* points = as<Array>(way->objectForKey("nodes"));
+    ASSERT_TRUE(points);
+    ASSERT_EQ(points->count(), 3U);
+    auto* first = as<Dictionary>(points->objectAtIndex(0));
+    EXPECT_NEAR(as<Number>(first->objectForKey("x"))->doubleValue(), start.x, 1e-5);
+    EXPECT_NEAR(as<Number>(first->objectForKey("y"))->doubleValue(), start.y, 1e-5);
+    auto lacking = around(end, false);
+    ASSERT_TRUE(lacking);
+    EXPECT_EQ(lacking->count(), 0U) << "an area lacking its height";
+    auto empty = around(makePoint(end.x + 0.02, end.y + 0.02), true);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->count(), 0U) << "no node in the area";
 }
