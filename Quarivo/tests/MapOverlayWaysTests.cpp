@@ -400,6 +400,7 @@ TEST_F(MapWayEditing, DrawnPathsAreCopiedKeptAsHintPathsOrStoredAsOverlayWays)
     EXPECT_TRUE(Application::sharedApplication().sendAction(deleteCommand, nullptr, nullptr));
     EXPECT_EQ(storedWays().size(), 1u);
     EXPECT_EQ(wayRow(created), -1);
+    EXPECT_EQ(ways.selectedRow(), -1) << "no other way is left chosen for the next Delete";
     // A way of the map data loses only its path.
     settle();
     auto* own = as<VIZMapRequest>(&request);
