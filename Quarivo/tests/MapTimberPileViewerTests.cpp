@@ -45,6 +45,7 @@ DEFINE_CLASS(PileMapClient, NativeSuperController, c.adopts<SRMapViewGenericClie
 
 namespace {
 
+// The pile's viewer shows its identification; the piles form lists them in a table.
 const char* pileViewerForm = R"({
     identifier = V-PILE; name = PileViewer; title = Pile;
     anchorDisplayGroup = { identifier = 1; entityName = Hauvero_TimberItem; };
@@ -57,9 +58,9 @@ const char* pilesForm = R"({
     identifier = F-PILES; name = Piles; title = Piles;
     controllers = ({ identifier = 3; className = PileMapClient; });
     displayGroups = ({ identifier = 1; entityName = Hauvero_TimberItem; fetchOnLoad = 1; });
-    elements = ({ identifier = 2; kind = Value; rect = "0,0,200,22"; label = "Pile:"; },
-                { identifier = 9; kind = Box; boxType = 2; elements = (2); });
-    connections = ({ kind = Value; owner = 2; target = 1; aspect = value; outlet = identification; });
+    elements = ({ identifier = 5; kind = TableView; rect = "0,0,300,100"; columns = ({ key = identification; label = Pile; }); },
+                { identifier = 9; kind = Box; boxType = 2; elements = (5); });
+    connections = ({ kind = TableView; owner = 5; target = 1; aspect = displayGroup; });
 })";
 
 class MapTimberPileViewer : public FormWindowsTest {
