@@ -333,6 +333,13 @@ void FormTableView::deleteSelection(Object* sender)
         deleter->deleteSelection(sender);
         return;
     }
+    // A delegate that answers delete: without the editing protocol, such as a window controller
+    // that is its table's delegate, takes the command as well.
+    static const Selector deleteSelector("delete:");
+    if (Object* receiver = delegate(); allowsDeletion() && receiver && receiver->respondsToSelector(deleteSelector)) {
+        receiver->perform(deleteSelector, {Ref<Object>(sender)});
+        return;
+    }
     Application::beep();
 }
 

@@ -6,6 +6,8 @@
 #include "Platform/Core/Geometry/GeometryText.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Graphics/Geometry/AffineTransform.h"
+#include "Platform/Graphics/Images/Image.h"
 #include "Platform/Graphics/Paths/BezierPath.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 
@@ -27,6 +29,7 @@ namespace {
 
 constexpr double mapViewAnchorSide = 10;
 constexpr double mapViewCrossHalf = 4;
+constexpr double mapViewTrackWidth = 4;
 
 std::vector<Point> mapViewPointsOfTexts(const Array* texts)
 {
@@ -93,22 +96,96 @@ void FBMapView::updateDrawPath()
         mapViewAppendPolyline(*drawPath_, points_);
         drawPath_->setLineWidth(3);
     }
-    drawTrack_ = nullptr;
+    trackLayer_ = nullptr;
+    trackCross_ = nullptr;
+    drawnTracks_.clear();
     if (trackPaths_.size() == 1 && trackPaths_.front().size() == 1) {
         const Point point = trackPaths_.front().front();
-        drawTrack_ = BezierPath::bezierPath();
-        drawTrack_->moveToPoint(makePoint(point.x - mapViewCrossHalf, point.y));
-        drawTrack_->lineToPoint(makePoint(point.x + mapViewCrossHalf, point.y));
-        drawTrack_->moveToPoint(makePoint(point.x, point.y + mapViewCrossHalf));
-        drawTrack_->lineToPoint(makePoint(point.x, point.y - mapViewCrossHalf));
-        drawTrack_->setLineWidth(2);
-    } else if (!trackPaths_.empty()) {
-        drawTrack_ = BezierPath::bezierPath();
-        for (const std::vector<Point>& track : trackPaths_)
-            mapViewAppendPolyline(*drawTrack_, track);
-        drawTrack_->setLineWidth(4);
+        trackCross_ = BezierPath::bezierPath();
+        trackCross_->moveToPoint(makePoint(point.x - mapViewCrossHalf, point.y));
+        trackCross_->lineToPoint(makePoint(point.x + mapViewCrossHalf, point.y));
+        trackCross_->moveToPoint(makePoint(point.x, point.y + mapViewCrossHalf));
+        trackCross_->lineToPoint(makePoint(point.x, point.y - mapViewCrossHalf));
+        trackCross_->setLineWidth(2);
+    } else {
+        // A point repeated adds no line (a track of one point shows nothing).
+        for (const std::vector<Point>& track : trackPaths_) {
+            std::vector<Point>& drawn = drawnTracks_.emplace_back();
+            drawn.reserve(track.size());
+            for (Point point : track)
+                if (drawn.empty() || drawn.back() != point)
+                    drawn.push_back(point);
+        }
     }
     setNeedsDisplay(true);
+}
+
+namespace {
+
+// A track line by line, each with butt ends, and a bevel at each corner: the same band as one
+// stroke of the whole track (but for bevelled instead of mitred corners), at a cost that grows with
+// the lines. One stroke of a long track crossing itself costs the rasterizer far more: 100,000
+// selected records of vehicles took minutes to draw.
+void strokeTrackLineByLine(const std::vector<Point>& track)
+{
+    for (size_t index = 1; index < track.size(); ++index) {
+        Ref<BezierPath> line = BezierPath::bezierPath();
+        line->moveToPoint(track[index - 1]);
+        line->lineToPoint(track[index]);
+        line->setLineWidth(mapViewTrackWidth);
+        line->stroke();
+    }
+    auto halfNormal = [](Point from, Point to) {
+        const double length = std::hypot(to.x - from.x, to.y - from.y);
+        const double scale = mapViewTrackWidth / 2 / length;
+        return makePoint(-(to.y - from.y) * scale, (to.x - from.x) * scale);
+    };
+    for (size_t index = 1; index + 1 < track.size(); ++index) {
+        const Point corner = track[index];
+        const Point before = halfNormal(track[index - 1], corner);
+        const Point after = halfNormal(corner, track[index + 1]);
+        Ref<BezierPath> bevel = BezierPath::bezierPath();
+        for (double side : {1.0, -1.0}) {
+            bevel->moveToPoint(corner);
+            bevel->lineToPoint(makePoint(corner.x + side * before.x, corner.y + side * before.y));
+            bevel->lineToPoint(makePoint(corner.x + side * after.x, corner.y + side * after.y));
+            bevel->closePath();
+        }
+        bevel->fill();
+    }
+}
+
+} // namespace
+
+// The tracks are one grey at half opacity also where they cross: drawn opaque into a layer of the
+// view's size, kept until the tracks or the size change, and laid over the map at half opacity.
+void FBMapView::drawTrackLayer()
+{
+    const Size size = bounds().size;
+    if (size.width < 1 || size.height < 1)
+        return;
+    if (!trackLayer_ || trackLayer_->size() != size) {
+        trackLayer_ = Image::imageWithSize(size);
+        trackLayer_->lockFocus();
+        try {
+            Ref<Color> grey = Color::colorWithDeviceWhite(0.2, 1);
+            grey->setStroke();
+            grey->setFill();
+            Ref<AffineTransform> toLayer = AffineTransform::transform();
+            toLayer->translateXBy(-bounds().origin.x, -bounds().origin.y);
+            toLayer->concat();
+            if (trackCross_)
+                trackCross_->stroke();
+            for (const std::vector<Point>& track : drawnTracks_)
+                strokeTrackLineByLine(track);
+        } catch (...) {
+            trackLayer_->unlockFocus();
+            trackLayer_ = nullptr;
+            throw;
+        }
+        trackLayer_->unlockFocus();
+    }
+    trackLayer_->drawInRect(bounds(), Rect {}, CompositingOperation::SourceOver, 0.5);
 }
 
 void FBMapView::discardObjectsBeingCreated()
@@ -128,10 +205,8 @@ void FBMapView::drawRect(const Rect& dirtyRect)
         (drawPathColor_ ? drawPathColor_ : Color::blueColor())->setStroke();
         drawPath_->stroke();
     }
-    if (drawTrack_) {
-        Color::colorWithDeviceWhite(0.2, 0.5)->setStroke();
-        drawTrack_->stroke();
-    }
+    if (trackCross_ || !drawnTracks_.empty())
+        drawTrackLayer();
     Color::blackColor()->setFill();
     Color::blackColor()->setStroke();
     for (size_t index = 0; index < selectionAnchors_.size(); ++index) {

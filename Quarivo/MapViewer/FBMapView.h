@@ -92,6 +92,7 @@ public:
 private:
     void postPoint(const Key& name, Point point);
     void postPath();
+    void drawTrackLayer();
 
     WeakRef<Object> dropHandler_;
     Ref<BezierPath> rubberPath_;
@@ -100,7 +101,11 @@ private:
     std::vector<std::vector<Point>> trackPaths_;
     Ref<Color> drawPathColor_;
     std::vector<Point> selectionAnchors_;
-    Ref<BezierPath> drawTrack_;
+    // What updateDrawPath took of the track paths: the cross of a lone point, or the tracks without
+    // repeated points; and the tracks drawn, kept between redraws.
+    Ref<BezierPath> trackCross_;
+    std::vector<std::vector<Point>> drawnTracks_;
+    Ref<Image> trackLayer_;
 };
 
 // The rectangle spanned by two points (origin at the smaller coordinates).

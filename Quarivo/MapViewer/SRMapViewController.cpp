@@ -55,6 +55,7 @@ DEFINE_CLASS(SRMapViewController, NativeSuperController,
     c.keySetter("setShowMarksSwitch:", &SRMapViewController::setShowMarksSwitch);
     c.method("pasteWay", &SRMapViewController::pasteWay);
     c.method("deleteOSM", &SRMapViewController::deleteOSM);
+    c.method("delete:", &SRMapViewController::deleteSelectedWay);
     c.method("clearWayList", &SRMapViewController::clearWayList);
     c.method("highwayKindSelected", &SRMapViewController::highwayKindSelected);
     c.method("showDetails", &SRMapViewController::showDetails);

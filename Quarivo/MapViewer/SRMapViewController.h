@@ -141,6 +141,9 @@ public:
     void pasteWay();
     // The selected hint path removed; an overlay way's row deleted from the track-records database.
     void deleteOSM();
+    // The Delete command (delete:): deleteOSM while the hint path table is the window's first
+    // responder (the form's table passes the command on); nothing otherwise.
+    void deleteSelectedWay(Object* sender);
     // Every hint path removed, without a new map.
     void clearWayList();
     // A kind chosen: the next drawn path becomes a way of it.

@@ -27,6 +27,7 @@
 #include "Platform/Gui/Lists/TableView.h"
 #include "Platform/Gui/Application/AlertPanel.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/MapViewer/SRMapViewTrackEditorController.h"
 
 namespace {
@@ -170,6 +171,14 @@ void SRMapViewController::deleteOSM()
     if (TableView* table = presentableObjectsTableView_.get())
         table->deselectAll(nullptr);
     run();
+}
+
+void SRMapViewController::deleteSelectedWay(Object* sender)
+{
+    Window* window = mainWin_.get();
+    TableView* table = presentableObjectsTableView_.get();
+    if (window && table && window->firstResponder() == table)
+        deleteOSM();
 }
 
 void SRMapViewController::clearWayList()

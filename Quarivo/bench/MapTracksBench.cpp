@@ -1,7 +1,8 @@
 // The map viewer's tracks and overlay ways over the generator's towns (the map server inside the
 // process, vector maps): updateTrackPath over 100,000 selected track records of a Spurvano SQLite
-// file (goal: at most 50 ms) beside a plain loop converting the same points to pixels; and the
-// second request of a run, which brings 0, 1 or 100 overlay ways, until its map is shown.
+// file (goal: at most 50 ms) beside a plain loop converting the same points to pixels; the window
+// redrawn with those tracks beside the window without; and the second request of a run, which
+// brings 0, 1 or 100 overlay ways, until its map is shown.
 
 #include "Mapestra/tests/MapServerTestSupport.h"
 
@@ -25,7 +26,10 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Views/View.h"
+#include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/FormViews/Quarivo.h"
+#include "Quarivo/MapViewer/FBMapView.h"
 #include "Quarivo/MapViewer/SRMapViewController.h"
 
 #include <benchmark/benchmark.h>
@@ -188,6 +192,32 @@ void BM_PlainLoopConvertingTheSamePoints(benchmark::State& state)
     reportPercentiles(state, times);
 }
 BENCHMARK(BM_PlainLoopConvertingTheSamePoints)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The map window redrawn whole with the 100,000 fetched records all selected: the map with its track
+// lines and the track table; first after the tracks changed (the track lines drawn anew), then with
+// the tracks kept. The anchor: the window of the same map without tracks.
+void redrawWindow(benchmark::State& state, SRMapViewController& viewer, bool tracksChanged)
+{
+    View& content = *viewer.mainWin()->contentView();
+    std::vector<double> times;
+    for (auto _ : state) {
+        if (tracksChanged)
+            viewer.mapView()->updateDrawPath();
+        const auto start = std::chrono::steady_clock::now();
+        content.display();
+        times.push_back(millisecondsSinceStart(start));
+    }
+    reportPercentiles(state, times);
+}
+
+void BM_RedrawAfterTheTracksOf100000RecordsChanged(benchmark::State& state) { redrawWindow(state, *mapTracksGround().viewer, true); }
+BENCHMARK(BM_RedrawAfterTheTracksOf100000RecordsChanged)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RedrawWithTheTracksOf100000RecordsKept(benchmark::State& state) { redrawWindow(state, *mapTracksGround().viewer, false); }
+BENCHMARK(BM_RedrawWithTheTracksOf100000RecordsKept)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_RedrawOfTheWindowWithoutTracks(benchmark::State& state) { redrawWindow(state, *mapTracksGround().overlayViewer, false); }
+BENCHMARK(BM_RedrawOfTheWindowWithoutTracks)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The second request of a run: the overlay ways added, the request sent, until its map is shown.
 void BM_SecondRequestWithOverlayWays(benchmark::State& state)

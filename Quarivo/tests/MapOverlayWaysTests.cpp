@@ -20,6 +20,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Geometry/GeometryText.h"
+#include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Lists/TableView.h"
@@ -384,11 +385,23 @@ TEST_F(MapWayEditing, DrawnPathsAreCopiedKeptAsHintPathsOrStoredAsOverlayWays)
     ASSERT_TRUE(runUntil([&] { return wayRow(pasted) >= 0; }));
     settle();
 
-    // Deleted: an overlay way loses its row and its path; a way of the map data only its path.
-    controller->presentableObjectsTableView()->selectRowIndexes({wayRow(created)}, false);
-    controller->deleteOSM();
+    // Deleted by the Delete command as the Edit menu sends it: nothing while the map has the
+    // keyboard; with the way table first responder an overlay way loses its row and its path.
+    Window& window = *controller->mainWin();
+    TableView& ways = *controller->presentableObjectsTableView();
+    ways.selectRowIndexes({wayRow(created)}, false);
+    const Selector deleteCommand("delete:");
+    window.makeKeyAndOrderFront(nullptr);
+    ASSERT_TRUE(window.makeFirstResponder(controller->mapView()));
+    EXPECT_TRUE(Application::sharedApplication().sendAction(deleteCommand, nullptr, nullptr)) << "the window's controller takes the command";
+    EXPECT_EQ(storedWays().size(), 2u);
+    EXPECT_GE(wayRow(created), 0);
+    ASSERT_TRUE(window.makeFirstResponder(&ways));
+    EXPECT_TRUE(Application::sharedApplication().sendAction(deleteCommand, nullptr, nullptr));
     EXPECT_EQ(storedWays().size(), 1u);
     EXPECT_EQ(wayRow(created), -1);
+    EXPECT_EQ(ways.selectedRow(), -1) << "no other way is left chosen for the next Delete";
+    // A way of the map data loses only its path.
     settle();
     auto* own = as<VIZMapRequest>(&request);
     own->addOSMHintPathForNodeArray(SRMapViewController::nodeArrayForStringRepresentation(text("8.51,50.11#8.52,50.12").get()).get(),

@@ -271,6 +271,21 @@ TEST_F(MapViewWindow, TracksAndAnchorsAreDrawnOverTheMap)
     view->updateDrawPath();
     EXPECT_EQ(Picture::of(*view).count(marked), 0u);
 
+    // Tracks are one grey at half opacity, also where they cross; lines end square at their last
+    // point and a corner is closed on its outer side.
+    view->setTrackPaths(Array::withObjects({pointTexts({{50, 150}, {250, 150}}), pointTexts({{150, 50}, {150, 250}}),
+                                               pointTexts({{300, 50}, {350, 50}, {350, 120}})})
+                            .get());
+    view->updateDrawPath();
+    Picture tracks = Picture::of(*view);
+    const Pixel alone = tracks.at(100, 150);
+    for (unsigned channel : alone)
+        EXPECT_NEAR(channel, 153, 3) << "grey 0.2 over white at half opacity";
+    EXPECT_EQ(tracks.at(150, 150), alone) << "where the tracks cross";
+    EXPECT_EQ(tracks.at(248, 150), alone);
+    EXPECT_EQ(tracks.at(251, 150), background) << "the end of a track";
+    EXPECT_NE(tracks.at(351, 49), background) << "the outer side of the corner";
+
     // The first anchor filled, the others outlined (10 by 10 around the point).
     view->setTrackPaths(nullptr);
     view->updateDrawPath();

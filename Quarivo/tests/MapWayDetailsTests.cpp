@@ -4,6 +4,7 @@
 // when the person answers Yes.
 
 #include "Mapestra/tests/MapServerProgramFixture.h"
+#include "Quarivo/tests/CarrierFormWindowsTestSupport.h"
 #include "Quarivo/tests/FormViewsTestSupport.h"
 #include "Quarivo/tests/FormWindowsTestSupport.h"
 
@@ -125,15 +126,17 @@ TEST_F(MapWayDetails, AnAreaIsRefreshedFromTheOSMServerOnlyWithYes)
     startServer("http://127.0.0.1:" + std::to_string(api.port()));
     showRoad();
     viewer->mapRequestForRect(makeRect(8.5, 50.1, 0.01, 0.01));
-    AlertAnswers alerts;
-    alerts.answer({"No", "Yes"});
+    AlertDriver alerts({"Escape", "No", "Yes"});
     viewer->updateMapRect();
-    ASSERT_EQ(alerts.shown, 1);
-    EXPECT_NE(alerts.texts[0].find(textOfValue(SRErrorManager::messageForErrorCode(48, *"Quarivo"_s).get())), std::string::npos);
+    ASSERT_EQ(alerts.alerts.size(), 1U);
+    const std::string question = textOfValue(SRErrorManager::messageForErrorCode(48, *"Quarivo"_s).get());
+    EXPECT_TRUE(std::any_of(alerts.alerts[0].begin(), alerts.alerts[0].end(), [&](const std::string& line) { return line.find(question) != std::string::npos; }));
     viewer->updateMapRect();
-    ASSERT_EQ(alerts.shown, 2);
+    ASSERT_EQ(alerts.alerts.size(), 2U);
+    viewer->updateMapRect();
+    ASSERT_EQ(alerts.alerts.size(), 3U);
     EXPECT_TRUE(runMainLoopUntil([&] { return existsInData("S_0.1/8.5_50.1.ntf") && existsInData("S_0.2/8.4_50.0.ntf"); }, 120));
-    ASSERT_EQ(api.requests().size(), 1U) << "No asked nothing, Yes once";
+    ASSERT_EQ(api.requests().size(), 1U) << "Escape and No asked nothing, Yes once";
     EXPECT_EQ(api.requests()[0].requestLine().substr(0, 34), "GET /api/0.6/map?bbox=8.500000,50.");
     EXPECT_NE(highwayValue(1000010, "publicID"), "");
     EXPECT_EQ(alerts.unexpected, 0);
