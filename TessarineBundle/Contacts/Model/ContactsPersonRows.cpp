@@ -7,6 +7,7 @@
 #include "Platform/Core/Values/String.h"
 #include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
 #include "TessarineBundle/Contacts/Model/ContactsMetaRows.h"
+#include "TessarineBundle/Contacts/Model/ContactsRemarksPage.h"
 
 #include <tuple>
 
@@ -86,8 +87,8 @@ constexpr const char* personViewer = R"({
     identifier = contactsPersonViewer; name = ContactsPersonViewer; title = Person; size = "600,460"; formPrefix = person;
     controllers = ({ identifier = 31; className = ContactTelecomsController; }, { identifier = 32; className = ContactInfoController; });
     anchorDisplayGroup = { identifier = 1; entityName = Contacts_Person; };
-    displayGroups = ({ identifier = 40; }, { identifier = 41; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; },
-        { identifier = 42; }, { identifier = 43; });
+    displayGroups = ({ identifier = 50; }, { identifier = 51; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; },
+        { identifier = 52; }, { identifier = 43; });
     elements = (
         { identifier = 2; kind = Value; rect = "0,0,300,22"; label = "Last name:"; },
         { identifier = 6; kind = Value; rect = "0,0,300,22"; label = "First name:"; },
@@ -96,51 +97,7 @@ constexpr const char* personViewer = R"({
         { identifier = 5; kind = Value; rect = "0,0,270,22"; label = "City:"; },
         { identifier = 8; kind = Box; boxType = 1; elements = (4, 5); },
         { identifier = 10; kind = TabView; rect = "0,0,580,300"; pages = (
-            { label = Remarks; uiform = { identifier = contactsPersonViewer-Remarks; formPrefix = remarks;
-                controllers = ({ identifier = 30; className = ContactRemarksController; });
-                elements = (
-                    { identifier = 1; kind = TableView; rect = "0,0,330,110"; allowsEmptySelection = 1;
-                        columns = ({ key = remark; label = Remark; width = 230; }, { key = owner.username; label = User; width = 80; }); },
-                    { identifier = 2; kind = TableView; rect = "0,0,220,110"; allowsEmptySelection = 1;
-                        columns = ({ key = name; label = Colleague; width = 200; }); },
-                    { identifier = 3; kind = Box; boxType = 1; elements = (1, 2); },
-                    { identifier = 4; kind = Value; rect = "0,0,540,22"; label = "Remark:"; },
-                    { identifier = 5; kind = ContainerView; rect = "0,0,540,60"; instanceOf = FormContainerView; allowsEmptySelection = 1;
-                        columns = ({ key = backTo_TXObject_destinations.stringRepresentation; }); },
-                    { identifier = 6; kind = Button; rect = "0,0,70,24"; title = New; },
-                    { identifier = 7; kind = Button; rect = "0,0,70,24"; title = Delete; },
-                    { identifier = 8; kind = Button; rect = "0,0,70,24"; title = Alert; },
-                    { identifier = 9; kind = Switch; rect = "0,0,80,22"; items = ("My only"); editable = 1; },
-                    { identifier = 11; kind = Box; boxType = 1; elements = (6, 7, 8, 9); },
-                    { identifier = 12; kind = PopUp; rect = "0,0,130,24"; items = ("E-Mail", Resubmission); },
-                    { identifier = 13; kind = Switch; rect = "0,0,110,22"; items = (Attachments); editable = 1; },
-                    { identifier = 14; kind = Button; rect = "0,0,80,24"; title = Forward; },
-                    { identifier = 15; kind = Box; boxType = 1; elements = (12, 13, 14); },
-                    { identifier = 16; kind = Box; boxType = 2; elements = (3, 4, 5, 11, 15); }
-                );
-                connections = (
-                    { kind = TableView; owner = 1; target = person_40; aspect = displayGroup; },
-                    { kind = TableView; owner = 2; target = person_41; aspect = displayGroup; },
-                    { kind = Value; owner = 4; target = person_40; aspect = value; outlet = remark; },
-                    { kind = ContainerView; owner = 5; target = person_42; aspect = displayGroup; },
-                    { kind = Action; owner = 5; target = 30; aspect = action; outlet = "objectDoubleClicked:"; },
-                    { kind = DragHandler; owner = 5; target = 30; aspect = handler; },
-                    { kind = Action; owner = 6; target = person_40; aspect = action; outlet = insert; },
-                    { kind = Action; owner = 7; target = 30; aspect = action; outlet = "deleteEntry:"; },
-                    { kind = Action; owner = 8; target = 30; aspect = action; outlet = "alert:"; },
-                    { kind = Action; owner = 9; target = 30; aspect = action; outlet = "myOnlySwitchClicked:"; },
-                    { kind = Action; owner = 14; target = 30; aspect = action; outlet = "forward:"; },
-                    { kind = Outlet; owner = 30; target = person_1; aspect = contactDisplayGroup; },
-                    { kind = Outlet; owner = 30; target = person_40; aspect = entryDisplayGroup; },
-                    { kind = Outlet; owner = 30; target = person_41; aspect = employeeDisplayGroup; },
-                    { kind = Outlet; owner = 30; target = person_42; aspect = sourcesDisplayGroup; },
-                    { kind = Outlet; owner = 30; target = person_42; aspect = relationDisplayGroup; },
-                    { kind = Outlet; owner = 30; target = person_40; aspect = ownerDisplayGroup; },
-                    { kind = Outlet; owner = 30; target = 5; aspect = view; },
-                    { kind = Outlet; owner = 30; target = 12; aspect = submitKindPopUp; },
-                    { kind = Outlet; owner = 30; target = 13; aspect = includeAttachmentsSwitch; },
-                    { kind = Outlet; owner = 30; target = 9; aspect = myOnlySwitch; }
-                ); }; },
+            @REMARKS@
             { label = Telecommunications; uiform = { identifier = contactsPersonViewer-Telecoms; formPrefix = telecoms;
                 elements = (
                     { identifier = 1; kind = TableView; rect = "0,0,560,200"; allowsEmptySelection = 1;
@@ -180,8 +137,8 @@ constexpr const char* personViewer = R"({
         { kind = Value; owner = 3; target = 1; aspect = value; outlet = location.street; },
         { kind = Value; owner = 4; target = 1; aspect = value; outlet = location.zip; },
         { kind = Value; owner = 5; target = 1; aspect = value; outlet = location.city; },
-        { kind = MasterDetail; owner = 40; target = 1; aspect = parent; outlet = proceedingEntries; },
-        { kind = MasterDetail; owner = 42; target = 40; aspect = parent; outlet = sources; },
+        { kind = MasterDetail; owner = 50; target = 1; aspect = parent; outlet = proceedingEntries; },
+        { kind = MasterDetail; owner = 52; target = 50; aspect = parent; outlet = sources; },
         { kind = MasterDetail; owner = 43; target = 1; aspect = parent; outlet = telecommunications; },
         { kind = Action; owner = 11; target = -2; aspect = action; outlet = "save:"; },
         { kind = Outlet; owner = 31; target = 43; aspect = telecomDisplayGroup; },
@@ -205,7 +162,8 @@ void addPersonRows(ContactsMetaRows& rows)
     rows.addDerived(person, {{"fullname", "String"}, {"salutationFromSex", "String"}});
 
     rows.addForm("Persons", ContactsFormIdentifiers::persons, personsForm);
-    rows.addViewer(person, "ContactsPersonViewer", ContactsFormIdentifiers::personViewer, personViewer);
+    rows.addViewer(person, "ContactsPersonViewer", ContactsFormIdentifiers::personViewer,
+        contactsViewerWithRemarksPage(personViewer, "person", ContactsFormIdentifiers::personViewer).c_str());
     for (auto [key, english, german] : {std::tuple {"Persons", "Persons", "Personen"}, {"Person", "Person", "Person"},
              {"Last name", "Last name", "Nachname"}, {"First name", "First name", "Vorname"}, {"Title", "Title", "Titel"}, {"Detailed", "Detailed", "Ausführlich"},
              {"Remarks", "Remarks", "Bemerkungen"}, {"Colleague", "Colleague", "Kollege"}, {"Alert", "Alert", "Wiedervorlage"},
