@@ -402,3 +402,33 @@ TEST_F(ContactsContactPages, DialOpensMailAndWebAddressesOnly)
         EXPECT_EQ(desktop.opened, each.opened ? std::vector<std::string> {each.opened} : std::vector<std::string> {});
     }
 }
+
+// My only lists the entries the user owns, off again all of them; Delete deletes the selected one
+// (ROOT may), Save stores it.
+TEST_F(ContactsContactPages, MyOnlyListsTheUsersOwnEntriesAndDeleteRemovesOne)
+{
+    auto clerks = insertObject(*context, "Contacts_ProceedingEntry", {{"remark", text("Rückruf")}});
+    karl->addObjectToBothSidesOfRelationshipWithKey(clerks.get(), *text("proceedingEntries"));
+    clerks->takeValueForKey(bert->valueForKey(*text("user")).get(), *text("owner"));
+    context->saveChanges();
+    ASSERT_EQ(valueText(clerks.get(), "owner.username"), "CLERK");
+    openKarl("Remarks");
+    OVDisplayGroup* entries = tableOf("Contacts_ProceedingEntry")->displayGroup();
+    auto remarks = [&] {
+        std::vector<std::string> shown;
+        for (const auto& each : entries->displayedObjects().elements())
+            shown.push_back(valueText(static_cast<OVObject*>(each.get()), "remark"));
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    };
+    EXPECT_EQ(remarks(), (std::vector<std::string> {"Angebot nachfassen", "Rückruf"}));
+    click("My only");
+    EXPECT_EQ(remarks(), std::vector<std::string> {"Angebot nachfassen"});
+    click("My only");
+    EXPECT_EQ(remarks(), (std::vector<std::string> {"Angebot nachfassen", "Rückruf"}));
+    auto clerksHere = viewerContext->objectWithPrimaryKey(clerks->primaryKey().get(), *text("Contacts_ProceedingEntry"));
+    entries->selectObject(clerksHere.get());
+    click("Delete");
+    click("Save");
+    EXPECT_EQ(storedTextsOfRelated(*karl, "proceedingEntries", "remark"), std::vector<std::string> {"Angebot nachfassen"});
+}
