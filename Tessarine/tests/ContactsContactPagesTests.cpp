@@ -249,7 +249,8 @@ TEST_F(ContactsContactPages, EntriesOfTheEarlierRelationshipMoveOnSelection)
 // Forward by e-mail with Attachments on: the mail service program hands the mail to the sink from
 // Anna to Bert, the subject naming the entry's owner, the body the contact and the remark, and the
 // entry's two linked files attached byte for byte, one whose contents lie in the blob service
-// program. With the mail service down the client's answer is reported.
+// program. Files above the limit together send nothing; with the mail service down the client's
+// answer is reported.
 TEST_F(ContactsContactPages, ForwardingByMailCarriesTheLinkedFiles)
 {
     ContactsBlobService blobs;
@@ -301,6 +302,11 @@ TEST_F(ContactsContactPages, ForwardingByMailCarriesTheLinkedFiles)
     EXPECT_NE(parsed.find("Attachment: " + offerName + " " + hex + "\n"), std::string::npos) << parsed;
     EXPECT_NE(parsed.find("Attachment: note.txt 4e6f74697a0d0a\n"), std::string::npos) << parsed;
 
+    {
+        // The two files together (23 bytes) above the limit: nothing is sent.
+        ScopedUserDefault limit {"RemarkForward_AttachmentLimit", Number::numberWithInt(22)};
+        EXPECT_EQ(reportedBy("Forward"), message("Contacts_ForwardTooLarge"));
+    }
     service.stop();
     EXPECT_EQ(reportedBy("Forward"), "Connection to 127.0.0.1 could not be established!");
     EXPECT_EQ(sink.mails().size(), 1u);
