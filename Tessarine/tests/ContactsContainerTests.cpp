@@ -60,8 +60,11 @@ protected:
         for (TabView* tabs : viewsIn<TabView>(*viewerWindow))
             tabs->selectTabViewItemAtIndex(2);
         endOfEvent();
-        auto containers = viewsIn<FormContainerView>(*viewerWindow);
-        ASSERT_EQ(containers.size(), 1u) << "the viewer's container of links";
+        std::vector<FormContainerView*> containers;
+        for (FormContainerView* shown : viewsIn<FormContainerView>(*viewerWindow))
+            if (!shown->isHiddenOrHasHiddenAncestor())
+                containers.push_back(shown);
+        ASSERT_EQ(containers.size(), 1u) << "the viewer's container of links on the page shown";
         container = containers.front();
         links = container->displayGroup();
         ASSERT_TRUE(links);

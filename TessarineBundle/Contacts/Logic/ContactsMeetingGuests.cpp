@@ -13,6 +13,7 @@
 #include "TessarineBundle/Contacts/Logic/ContactsClock.h"
 #include "TessarineBundle/Contacts/Logic/ContactsLocalTime.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
+#include "TessarineBundle/Contacts/Logic/ContactsSubmissions.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Employee.h"
 
@@ -138,21 +139,6 @@ Ref<Array> fetched(OVEditingContext& context, const char* entity, std::initializ
         *OVFetchSpecification::fetchSpecificationWithEntityName(String::withUTF8(entity).get(), OVAndQualifier::qualifierWithQualifierArray(*all), nullptr));
 }
 
-// A resubmission of the object for the user, due now; NO when the model has none.
-bool resubmit(OVEditingContext& context, OVObject& target, OVObject& user, const Date& now, const String* remark)
-{
-    auto entity = context.entityNamed(*"TXSubmission"_s, false);
-    auto submission = entity ? context.createObjectForEntity(entity.get()) : nullptr;
-    if (!submission || !context.insertObject(*submission))
-        return false;
-    submission->takeValueForKey(target.valueForKey(*"txobjectId"_s).get(), *"targetId"_s);
-    submission->takeValueForKey(const_cast<Date*>(&now), *"due"_s);
-    submission->takeValueForKey(&user, *"owner"_s);
-    if (remark)
-        submission->takeValueForKey(const_cast<String*>(remark), *"remark"_s);
-    return true;
-}
-
 Ref<String> sendMeetingMail(OVObject& meeting, OVObject& contact, const String& from, const String& to, const char* message,
     const ContactsMailSending& sending)
 {
@@ -190,7 +176,7 @@ void inviteContactsMeetingGuests(OVObject& meeting, const Array& invitations, OV
     Organiser organiser(context);
     for (const auto& [guest, contact, to, user] : guestsOf(invitations, context)) {
         OVObject& invitation = *guest;
-        bool invited = user && resubmit(context, invitation, *user, *organiser.now, nullptr);
+        bool invited = user && contactsResubmit(context, invitation, *user, *organiser.now, nullptr);
         if (organiser.address && to) {
             sendContactsMeetingInvitation(meeting, *contact, *organiser.address, *to, sending);
             invited = true;
@@ -223,7 +209,7 @@ bool cancelContactsMeetingGuests(OVObject& meeting, const Array& invitations, OV
         if (user && contactsValueIsSet(invitation.valueForKey(*"confirmed"_s).get())) {
             auto held = fetched(context, "Contacts_Appointment", {equalTo("guestofmeetingId", meetingKey.get()), equalTo("ownerId", user->primaryKey().get())});
             if (auto* appointment = held->count() ? as<OVObject>(held->lastObject()) : nullptr)
-                resubmit(context, *appointment, *user, *organiser.now, SRInfoCenter::infoCenter().translationForKey(&*"Canceled"_s).get());
+                contactsResubmit(context, *appointment, *user, *organiser.now, SRInfoCenter::infoCenter().translationForKey(&*"Canceled"_s).get());
             invitation.takeValueForKey(nullptr, *"confirmed"_s);
         } else if (user) {
             context.deleteObjects(*fetched(context, "TXSubmission",

@@ -4,6 +4,7 @@
 #include "Entavo/MetaObjects/TXClass.h"
 #include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
 #include "TessarineBundle/Contacts/Model/ContactsMetaRows.h"
+#include "TessarineBundle/Contacts/Model/ContactsRemarksPage.h"
 
 #include <tuple>
 
@@ -77,14 +78,15 @@ constexpr const char* companiesForm = R"({
 // dropped there become new ones at their address) with the map, and its position window where it
 // is placed, and show its links as a container (objects dragged from other forms, files from the
 // desktop, mails from a mail program become links there); the people working there, the roles of
-// its debitor and creditor accounts, and its subsidiaries (branch offices).
+// its debitor and creditor accounts, its remarks, and its subsidiaries (branch offices).
 constexpr const char* companyViewer = R"({
     identifier = companyViewer; name = CompanyViewer; title = Company; size = "600,420"; formPrefix = company;
     controllers = ({ identifier = 30; className = ObjectLinksController; }, { identifier = 31; className = CompanyInfoController; },
         { identifier = 32; className = ContainerController; }, { identifier = 33; className = CompanyContactsController; });
     anchorDisplayGroup = { identifier = 1; entityName = Contacts_Company; };
     displayGroups = ({ identifier = 40; }, { identifier = 41; }, { identifier = 42; }, { identifier = 6; entityName = TXRelation; autoSelect = 0; },
-        { identifier = 43; }, { identifier = 44; });
+        { identifier = 43; }, { identifier = 44; }, { identifier = 50; }, { identifier = 51; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; },
+        { identifier = 52; });
     elements = (
         { identifier = 2; kind = Value; rect = "0,0,400,22"; label = "Name:"; },
         { identifier = 3; kind = Value; rect = "0,0,400,22"; label = "Street:"; },
@@ -187,6 +189,7 @@ constexpr const char* companyViewer = R"({
                     { kind = Outlet; owner = 34; target = 5; aspect = availableDebitorRolesTableView; },
                     { kind = Outlet; owner = 34; target = 11; aspect = availableCreditorRolesTableView; }
                 ); }; },
+            @REMARKS@
             { label = Subsidiaries; uiform = { identifier = companyViewer-Subsidiaries; formPrefix = branches;
                 elements = (
                     { identifier = 1; kind = TableView; rect = "0,0,560,170"; allowsEmptySelection = 1;
@@ -215,6 +218,8 @@ constexpr const char* companyViewer = R"({
         { kind = MasterDetail; owner = 41; target = 1; aspect = parent; outlet = contact_emails; },
         { kind = MasterDetail; owner = 42; target = 1; aspect = parent; outlet = localities; },
         { kind = MasterDetail; owner = 43; target = 1; aspect = parent; outlet = company_contacts; },
+        { kind = MasterDetail; owner = 50; target = 1; aspect = parent; outlet = proceedingEntries; },
+        { kind = MasterDetail; owner = 52; target = 50; aspect = parent; outlet = sources; },
         { kind = Outlet; owner = 33; target = 43; aspect = intermediateDisplayGroup; },
         { kind = Outlet; owner = 33; target = people_1; aspect = tableView; },
         { kind = Outlet; owner = 33; target = people_2; aspect = nameField; },
@@ -292,7 +297,8 @@ void addCompanyRows(ContactsMetaRows& rows)
     rows.addClass("Business", company.get(), {{"prefix", "String"}});
 
     rows.addForm("Companies", ContactsFormIdentifiers::companies, companiesForm);
-    rows.addViewer(*company, "CompanyViewer", ContactsFormIdentifiers::companyViewer, companyViewer);
+    rows.addViewer(*company, "CompanyViewer", ContactsFormIdentifiers::companyViewer,
+        contactsViewerWithRemarksPage(companyViewer, "company", ContactsFormIdentifiers::companyViewer).c_str());
     for (auto [key, english, german] : {std::tuple {"Contacts", "Contacts", "Kontakte"}, {"Companies", "Companies", "Firmen"},
              {"Company", "Company", "Firma"}, {"Search", "Search", "Suche"}, {"Extensive", "Extensive", "Erweitert"},
              {"Street", "Street", "Straße"}, {"ZIP", "ZIP", "PLZ"}, {"Address", "Address", "Adresse"}, {"Remark", "Remark", "Bemerkung"},

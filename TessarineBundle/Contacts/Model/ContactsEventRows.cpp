@@ -66,6 +66,8 @@ void addEventRows(ContactsMetaRows& rows)
     // A person's yearly birthday, which the person links back to.
     auto birthday = rows.addClass("Birthday", event.get());
     rows.addRelationship(*birthday, "person", TXCategory::Reference, "Contacts_Person");
+    // The person's day of birth; the birthday entry is made from it on the person's Info page.
+    rows.addAttributes(rows.classNamed("Person"), {{"birthday", "DateTime"}});
     rows.addRelationship(rows.classNamed("Person"), "birthdayEvent", TXCategory::Reference, "Contacts_Birthday");
     // Vacations, approved by a user, and illnesses count working days.
     auto vacation = rows.addClass("Holiday", event.get());
