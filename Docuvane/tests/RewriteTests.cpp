@@ -123,6 +123,9 @@ TEST_F(Rewriting, TableRulesFinishTangentsLogarithmsAndMoreIntegrals)
         {"diff(bvar(ci:x), cos(ln(ci:x)))", "minus(divide(sin(ln(ci:x)), ci:x))"},
         {"diff(bvar(ci:x), sin(cos(ln(ci:x))))", "minus(times(divide(sin(ln(ci:x)), ci:x), cos(cos(ln(ci:x)))))"},
         {"diff(bvar(ci:x), times(ci:x, cos(ln(ci:x))))", "plus(cos(ln(ci:x)), minus(sin(ln(ci:x))))"},
+        // Powers of e that are no neighbours in a product are joined all the same.
+        {"diff(bvar(ci:x), power(ci:e, sin(power(ci:e, ci:x))))", "times(power(ci:e, plus(ci:x, sin(power(ci:e, ci:x)))), cos(power(ci:e, ci:x)))"},
+        {"times(power(ci:e, ci:x), ci:a, power(ci:e, ci:b))", "times(power(ci:e, plus(ci:x, ci:b)), ci:a)"},
         {"diff(bvar(ci:x), ln(times(ci:x, cos(ci:x), power(ci:e, ci:x))))", "plus(divide(cn:1, ci:x), minus(tan(ci:x)), cn:1)"},
         {"diff(bvar(ci:x), ln(divide(cn:3, ci:x)))", "divide(minus(cn:1), ci:x)"},
         {"diff(bvar(ci:x), ln(cos(power(ci:x, cn:2))))", "minus(times(cn:2, ci:x, tan(power(ci:x, cn:2))))"},
