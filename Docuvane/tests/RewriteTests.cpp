@@ -117,6 +117,8 @@ TEST_F(Rewriting, TableRulesFinishTangentsLogarithmsAndMoreIntegrals)
         {"diff(bvar(ci:x), tan(times(cn:3, ci:x)))", "divide(cn:3, power(cos(times(cn:3, ci:x)), cn:2))"},
         {"diff(bvar(ci:x), ln(divide(sin(ci:x), ci:x)))", "plus(cot(ci:x), divide(minus(cn:1), ci:x))"},
         {"diff(bvar(ci:x), ln(sin(power(ci:x, cn:2))))", "times(cn:2, ci:x, cot(power(ci:x, cn:2)))"},
+        {"diff(bvar(ci:x), ln(cos(ln(ci:x))))", "minus(divide(tan(ln(ci:x)), ci:x))"},
+        {"diff(bvar(ci:x), ln(sin(ln(ci:x))))", "divide(cot(ln(ci:x)), ci:x)"},
         {"diff(bvar(ci:x), cot(ci:x))", "divide(minus(cn:1), power(sin(ci:x), cn:2))"},
         {"diff(bvar(ci:x), cot(times(cn:3, ci:x)))", "minus(divide(cn:3, power(sin(times(cn:3, ci:x)), cn:2)))"},
         // −1/B beside other factors is taken into their quotient: −(A·C)/B, not (−1/B)·A·C.
