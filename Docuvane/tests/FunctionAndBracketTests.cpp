@@ -125,6 +125,10 @@ TEST(FunctionParts, ValuesOfKnownFunctionsAndOfOthersByName)
     Ref<Number> sine = functionOf("sin", {identifierLeaf("x")})->scalarForCoefficientDic(at.get(), nullptr);
     ASSERT_TRUE(sine);
     EXPECT_FLOAT_EQ(sine->floatValue(), std::sin(0.5f));
+    // A cotangent, which derivatives are written with, has a value as its tangent has.
+    Ref<Number> cotangent = functionOf("cot", {identifierLeaf("x")})->scalarForCoefficientDic(at.get(), nullptr);
+    ASSERT_TRUE(cotangent);
+    EXPECT_FLOAT_EQ(cotangent->floatValue(), 1 / std::tan(0.5f));
     Ref<Number> logarithm = functionOf("log", {numberLeaf("100")})->scalarForCoefficientDic(at.get(), nullptr);
     ASSERT_TRUE(logarithm);
     EXPECT_FLOAT_EQ(logarithm->floatValue(), 2);

@@ -38,7 +38,7 @@ constexpr const char* DefiniteIntegrals[] = {"int(bvar(ci:x), lowlimit(cn:0), up
 
 // Derivatives (D) and simplifications (S) that went wrong once: a constant over a function, the
 // last term of a sum, roots with a degree, products of three factors, quotients of polynomials,
-// nested functions, tangents, logarithms of quotients and products, a function without a value;
+// nested functions, tangents and cotangents, logarithms of quotients and products, a function without a value;
 // a zero term among several, folds without a finite value, folds that must keep their digits.
 constexpr std::pair<const char*, const char*> HandList[] = {{"D", "divide(cn:3, ci:x)"}, {"D", "divide(ci:a, sin(ci:x))"},
     {"D", "divide(cn:2, plus(power(ci:x, cn:2), cn:1))"}, {"D", "plus(power(ci:x, cn:3), sin(ci:x), ci:x)"},
@@ -46,7 +46,7 @@ constexpr std::pair<const char*, const char*> HandList[] = {{"D", "divide(cn:3, 
     {"D", "root(degree(cn:5), sin(ci:x))"}, {"D", "root(degree(ci:n), ci:x)"}, {"D", "root(plus(ci:x, cn:1))"},
     {"D", "times(ci:x, sin(ci:x), power(ci:e, ci:x))"}, {"D", "times(ci:a, ci:x, ln(ci:x))"},
     {"D", "divide(plus(power(ci:x, cn:2), cn:1), minus(ci:x, cn:2))"}, {"D", "sin(cos(ln(ci:x)))"}, {"D", "power(sin(ci:x), minus(cn:2))"},
-    {"D", "tan(power(ci:x, cn:2))"}, {"D", "ln(divide(sin(ci:x), ci:x))"}, {"D", "ln(times(ci:x, cos(ci:x), power(ci:e, ci:x)))"}, {"D", "times(ci:x, power(minus(ci:x, ci:x), minus(cn:1)))"},
+    {"D", "tan(power(ci:x, cn:2))"}, {"D", "cot(power(ci:x, cn:2))"}, {"D", "ln(sin(cos(ci:x)))"}, {"D", "sin(cos(ln(ci:x)))"}, {"D", "ln(divide(sin(ci:x), ci:x))"}, {"D", "ln(times(ci:x, cos(ci:x), power(ci:e, ci:x)))"}, {"D", "times(ci:x, power(minus(ci:x, ci:x), minus(cn:1)))"},
     {"S", "plus(ci:a, ci:b, cn:0)"}, {"S", "plus(ci:a, cn:0, ci:b)"}, {"S", "times(ci:a, ci:b, cn:1)"}, {"S", "power(cn:0, minus(cn:1))"},
     {"S", "divide(cn:0, cn:0)"}, {"S", "divide(cn:1, cn:0)"}, {"S", "divide(cn:0, ci:a)"}, {"S", "power(cn:0, cn:2)"},
     {"S", "plus(cn:0.123456789012, cn:1)"}, {"S", "times(cn:1.5, divide(cn:1, cn:3))"}, {"S", "divide(cn:1, cn:3.5)"}};

@@ -106,7 +106,8 @@ TEST_F(Rewriting, CorrectedRulesGiveTheRightResults)
 }
 
 // Functions the rule table had no rule for stayed unfinished: tangents, logarithms of quotients
-// and products (taken apart, which keeps their derivatives small), sin A / cos A written as tan A,
+// and products (taken apart, which keeps their derivatives small), sin A / cos A written as tan A
+// and cos A / sin A as cot A,
 // roots and powers with a fractional exponent, ln x, x·e^x, (k·x + c)·e^x, x²·e^x, x·e^(k·x),
 // x·sin x, x·cos x, x·ln x and functions of a multiple of the variable under an integral.
 TEST_F(Rewriting, TableRulesFinishTangentsLogarithmsAndMoreIntegrals)
@@ -114,7 +115,19 @@ TEST_F(Rewriting, TableRulesFinishTangentsLogarithmsAndMoreIntegrals)
     const Case cases[] = {
         {"diff(bvar(ci:x), tan(ci:x))", "divide(cn:1, power(cos(ci:x), cn:2))"},
         {"diff(bvar(ci:x), tan(times(cn:3, ci:x)))", "divide(cn:3, power(cos(times(cn:3, ci:x)), cn:2))"},
-        {"diff(bvar(ci:x), ln(divide(sin(ci:x), ci:x)))", "plus(divide(cos(ci:x), sin(ci:x)), divide(minus(cn:1), ci:x))"},
+        {"diff(bvar(ci:x), ln(divide(sin(ci:x), ci:x)))", "plus(cot(ci:x), divide(minus(cn:1), ci:x))"},
+        {"diff(bvar(ci:x), ln(sin(power(ci:x, cn:2))))", "times(cn:2, ci:x, cot(power(ci:x, cn:2)))"},
+        {"diff(bvar(ci:x), ln(cos(ln(ci:x))))", "minus(divide(tan(ln(ci:x)), ci:x))"},
+        {"diff(bvar(ci:x), ln(sin(ln(ci:x))))", "divide(cot(ln(ci:x)), ci:x)"},
+        {"diff(bvar(ci:x), cot(ci:x))", "divide(minus(cn:1), power(sin(ci:x), cn:2))"},
+        {"diff(bvar(ci:x), cot(times(cn:3, ci:x)))", "minus(divide(cn:3, power(sin(times(cn:3, ci:x)), cn:2)))"},
+        // −1/B beside other factors is taken into their quotient: −(A·C)/B, not (−1/B)·A·C.
+        {"diff(bvar(ci:x), cos(ln(ci:x)))", "minus(divide(sin(ln(ci:x)), ci:x))"},
+        {"diff(bvar(ci:x), sin(cos(ln(ci:x))))", "minus(times(divide(sin(ln(ci:x)), ci:x), cos(cos(ln(ci:x)))))"},
+        {"diff(bvar(ci:x), times(ci:x, cos(ln(ci:x))))", "plus(cos(ln(ci:x)), minus(sin(ln(ci:x))))"},
+        // Powers of e that are no neighbours in a product are joined all the same.
+        {"diff(bvar(ci:x), power(ci:e, sin(power(ci:e, ci:x))))", "times(power(ci:e, plus(ci:x, sin(power(ci:e, ci:x)))), cos(power(ci:e, ci:x)))"},
+        {"times(power(ci:e, ci:x), ci:a, power(ci:e, ci:b))", "times(power(ci:e, plus(ci:x, ci:b)), ci:a)"},
         {"diff(bvar(ci:x), ln(times(ci:x, cos(ci:x), power(ci:e, ci:x))))", "plus(divide(cn:1, ci:x), minus(tan(ci:x)), cn:1)"},
         {"diff(bvar(ci:x), ln(divide(cn:3, ci:x)))", "divide(minus(cn:1), ci:x)"},
         {"diff(bvar(ci:x), ln(cos(power(ci:x, cn:2))))", "minus(times(cn:2, ci:x, tan(power(ci:x, cn:2))))"},

@@ -30,7 +30,7 @@ import xml.etree.ElementTree as ET
 import sympy
 
 X = sympy.Symbol('x')
-FUNCTIONS = {'sin': sympy.sin, 'cos': sympy.cos, 'tan': sympy.tan, 'ln': sympy.log, 'exp': sympy.exp}
+FUNCTIONS = {'sin': sympy.sin, 'cos': sympy.cos, 'tan': sympy.tan, 'cot': sympy.cot, 'ln': sympy.log, 'exp': sympy.exp}
 # Operators and the numbers of operands they take (None: one or more).
 OPERANDS = {'plus': None, 'times': None, 'minus': (1, 2), 'divide': (2, 2), 'power': (2, 2), 'eq': (2, 2)}
 OPERANDS.update({name: (1, 1) for name in FUNCTIONS})

@@ -28,7 +28,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <queue>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,45 +75,87 @@ struct ReverseArcs {
 };
 
 // The plain bidirectional Dijkstra: both halves grow by the smaller queue top until the sum of
-// the tops reaches the best meeting found.
-double bidirectionalCost(const ReferenceRouteGraph& graph, const ReverseArcs& reverse, uint32_t from, uint32_t to, double weight)
-{
-    using Entry = std::pair<double, uint32_t>;
-    using Queue = std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>>;
-    const double infinity = std::numeric_limits<double>::infinity();
-    std::vector<double> forward(graph.points.size(), infinity), backward(graph.points.size(), infinity);
-    Queue forwardQueue, backwardQueue;
-    forward[from] = 0;
-    backward[to] = 0;
-    forwardQueue.push({0, from});
-    backwardQueue.push({0, to});
-    double best = infinity;
-    while (!forwardQueue.empty() && !backwardQueue.empty()) {
-        if (forwardQueue.top().first + backwardQueue.top().first >= best)
-            break;
-        const bool goForward = forwardQueue.top().first <= backwardQueue.top().first;
-        Queue& queue = goForward ? forwardQueue : backwardQueue;
-        std::vector<double>& own = goForward ? forward : backward;
-        const std::vector<double>& other = goForward ? backward : forward;
-        auto [cost, node] = queue.top();
-        queue.pop();
-        if (cost > own[node])
-            continue;
-        const uint32_t begin = goForward ? graph.offsets[node] : reverse.offsets[node];
-        const uint32_t end = goForward ? graph.offsets[node + 1] : reverse.offsets[node + 1];
-        for (uint32_t slot = begin; slot < end; ++slot) {
-            const uint32_t arc = goForward ? slot : reverse.arcs[slot];
-            const uint32_t next = goForward ? graph.targets[slot] : reverse.sources[slot];
-            const double reached = cost + graph.arcCost(arc, weight);
-            if (reached < own[next]) {
-                own[next] = reached;
-                queue.push({reached, next});
-                best = std::min(best, reached + other[next]);
+// the tops reaches the best meeting found. Its cost arrays and queues are made once and reset
+// after each query at the nodes it reached, so that a query is timed without allocating them.
+class BidirectionalSearch {
+public:
+    BidirectionalSearch(const ReferenceRouteGraph& graph, const ReverseArcs& reverse)
+        : graph(graph), reverse(reverse), forward(graph.points.size(), infinity), backward(graph.points.size(), infinity)
+    {
+    }
+
+    double cost(uint32_t from, uint32_t to, double weight)
+    {
+        forwardQueue.clear();
+        backwardQueue.clear();
+        reach(forward, forwardQueue, from, 0);
+        reach(backward, backwardQueue, to, 0);
+        double best = infinity;
+        while (!forwardQueue.empty() && !backwardQueue.empty()) {
+            if (forwardQueue.top().first + backwardQueue.top().first >= best)
+                break;
+            const bool goForward = forwardQueue.top().first <= backwardQueue.top().first;
+            Queue& queue = goForward ? forwardQueue : backwardQueue;
+            std::vector<double>& own = goForward ? forward : backward;
+            const std::vector<double>& other = goForward ? backward : forward;
+            auto [cost, node] = queue.pop();
+            if (cost > own[node])
+                continue;
+            const uint32_t begin = goForward ? graph.offsets[node] : reverse.offsets[node];
+            const uint32_t end = goForward ? graph.offsets[node + 1] : reverse.offsets[node + 1];
+            for (uint32_t slot = begin; slot < end; ++slot) {
+                const uint32_t arc = goForward ? slot : reverse.arcs[slot];
+                const uint32_t next = goForward ? graph.targets[slot] : reverse.sources[slot];
+                const double reached = cost + graph.arcCost(arc, weight);
+                if (reached < own[next]) {
+                    reach(own, queue, next, reached);
+                    best = std::min(best, reached + other[next]);
+                }
             }
         }
+        for (uint32_t node : touched)
+            forward[node] = backward[node] = infinity;
+        touched.clear();
+        return best;
     }
-    return best;
-}
+
+private:
+    using Entry = std::pair<double, uint32_t>;
+    // A binary heap, least cost on top, over a vector that keeps its storage from query to query.
+    struct Queue {
+        std::vector<Entry> heap;
+        bool empty() const { return heap.empty(); }
+        const Entry& top() const { return heap.front(); }
+        void clear() { heap.clear(); }
+        void push(Entry entry)
+        {
+            heap.push_back(entry);
+            std::push_heap(heap.begin(), heap.end(), std::greater<Entry>());
+        }
+        Entry pop()
+        {
+            std::pop_heap(heap.begin(), heap.end(), std::greater<Entry>());
+            const Entry entry = heap.back();
+            heap.pop_back();
+            return entry;
+        }
+    };
+    static constexpr double infinity = std::numeric_limits<double>::infinity();
+
+    void reach(std::vector<double>& costs, Queue& queue, uint32_t node, double cost)
+    {
+        if (forward[node] == infinity && backward[node] == infinity)
+            touched.push_back(node);
+        costs[node] = cost;
+        queue.push({cost, node});
+    }
+
+    const ReferenceRouteGraph& graph;
+    const ReverseArcs& reverse;
+    std::vector<double> forward, backward;
+    std::vector<uint32_t> touched;
+    Queue forwardQueue, backwardQueue;
+};
 
 struct Query {
     int64_t from;
@@ -412,16 +453,26 @@ void RouteSearchCold(benchmark::State& state)
     setLabel(state, bench);
 }
 
-// The anchor: the exact route by a bidirectional Dijkstra over the graph's arrays.
+// The anchor: the exact route by a bidirectional Dijkstra over the graph's arrays, its cost
+// arrays made before the timing as the search's tables are kept by its thread.
 void BidirectionalDijkstra(benchmark::State& state)
 {
     const BenchNetwork& bench = network(state.range(0));
     const std::vector<Query>& queries = bench.queries[static_cast<size_t>(state.range(1))];
+    BidirectionalSearch dijkstra(*bench.reference, *bench.reverse);
+    for (const Query& query : queries) {
+        const uint32_t from = bench.nodeIds.at(query.from), to = bench.nodeIds.at(query.to);
+        const double found = dijkstra.cost(bench.reference->indexOfNodeId.at(from), bench.reference->indexOfNodeId.at(to), benchOptimization / 100.0);
+        if (std::abs(found - bench.reference->cost(from, to, benchOptimization)) > 1e-9 * found) {
+            state.SkipWithError("the bidirectional Dijkstra's cost differs from the exact route's");
+            return;
+        }
+    }
     for (auto _ : state) {
         for (const Query& query : queries) {
             const uint32_t from = bench.reference->indexOfNodeId.at(bench.nodeIds.at(query.from));
             const uint32_t to = bench.reference->indexOfNodeId.at(bench.nodeIds.at(query.to));
-            benchmark::DoNotOptimize(bidirectionalCost(*bench.reference, *bench.reverse, from, to, benchOptimization / 100.0));
+            benchmark::DoNotOptimize(dijkstra.cost(from, to, benchOptimization / 100.0));
         }
     }
     countQueries(state, queries.size());

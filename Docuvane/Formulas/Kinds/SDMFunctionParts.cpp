@@ -217,6 +217,8 @@ std::optional<float> applyFunction(const String& name, float value)
         return std::cos(value);
     if (text == "tan")
         return std::tan(value);
+    if (text == "cot")
+        return 1 / std::tan(value);
     if (text == "sinh")
         return std::sinh(value);
     if (text == "cosh")

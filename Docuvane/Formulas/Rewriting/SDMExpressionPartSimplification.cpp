@@ -10,6 +10,7 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 
+#include <algorithm>
 #include <optional>
 
 using namespace SDMMathMLElements;
@@ -18,10 +19,22 @@ namespace SDMRewriting {
 
 namespace {
 
+// The powers of e of a product moved next to its first one, so that the pair rules, which meet
+// neighbours only, join them into one power (e^x·cos e^x·e^(sin e^x) is e^(x + sin e^x)·cos e^x).
+void gatherPowersOfE(std::vector<std::u16string>& operands)
+{
+    auto isPowerOfE = [](const std::u16string& operand) { return operand.starts_with(u"<apply><power/><ci>e</ci>"); };
+    auto first = std::find_if(operands.begin(), operands.end(), isPowerOfE);
+    if (first != operands.end())
+        std::stable_partition(first + 1, operands.end(), isPowerOfE);
+}
+
 // The operands combined left to right by the pair rules: a changed pair becomes one entry (the
 // content of the application of the same operator, or the changed text itself).
 std::u16string combinedOperands(const Application& application, std::vector<std::u16string> operands)
 {
+    if (application.tag == u"times")
+        gatherPowersOfE(operands);
     bool combined = false;
     for (size_t index = 0; index + 1 < operands.size(); ++index) {
         const std::u16string pair = u"<apply>" + application.head + operands[index] + operands[index + 1] + u"</apply>";
