@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -336,6 +338,7 @@ TEST_F(ContactsCalendarPages, NewEntriesOfTheChosenKind)
     EXPECT_EQ(stored("Memo"), memos);
     EXPECT_EQ(stored("Appointment"), appointments);
 
+    EXPECT_NE(shown.find("<option value=\"0\" selected=\"selected\">Appointment</option>"), std::string::npos) << "chosen at first";
     postShown({{"id_15", "0"}, {"id_16", "New"}});
     ASSERT_TRUE(isAppointment(shown)) << browserText(shown);
     show(calendarAddress);
@@ -345,6 +348,7 @@ TEST_F(ContactsCalendarPages, NewEntriesOfTheChosenKind)
     postShown({{"id_2", "Water the plants"}, {"id_3", day(2)}, {"id_8", "Save"}});
     ASSERT_TRUE(isCalendar(shown)) << browserText(shown);
     EXPECT_TRUE(ticked("id_11")) << "memos are shown now";
+    EXPECT_NE(shown.find("<option value=\"1\" selected=\"selected\">Memo</option>"), std::string::npos) << "the kind last made stays chosen";
     EXPECT_EQ(stored("Appointment"), appointments);
     auto nowMemos = stored("Memo");
     EXPECT_TRUE(std::count(nowMemos.begin(), nowMemos.end(), "Water the plants"));
@@ -417,4 +421,42 @@ TEST_F(ContactsCalendarPages, OnlyEmployeesHaveACalendar)
     }
     openCalendar("ANNA", "anna's secret");
     EXPECT_EQ(listed().count({localDay(0).text, "Review"}), 1u) << "the host serves employees";
+}
+
+// In Chromium headless: ROOT, an employee here, opens the calendar from the menu, ticks Memos
+// (the page is posted by the switch), selects the review by the choice in front of its row and
+// opens it with Edit; the screenshot shows the listed rows in dark text, every page the browser
+// loaded passes the HTML checker.
+TEST_F(ContactsCalendarPages, InABrowserMemosAreSwitchedOnAndAnEntryOpened)
+{
+    {
+        auto connection = logOn("ROOT");
+        ASSERT_TRUE(connection);
+        useContext(connection);
+        auto root = employee("Rita", "Root", "ROOT");
+        entry("Contacts_Appointment", "Review", root.get(), 0, 10);
+        entry("Contacts_Memo", "Call back", root.get(), 1, -1);
+        context->saveChanges();
+        context = nullptr;
+    }
+    const std::string pages = folder.path->utf8() + "/pages.html";
+    int status = 0;
+    const std::string output = runBrowserScript(std::filesystem::path(WEB_BROWSER_CHECK).parent_path() / "calendar-browser-check.py",
+        std::string(TEST_BINARY_DIR) + "/web-calendar-check.png", "Memos Review " + pages, status);
+    EXPECT_EQ(status, 0) << output;
+    const std::string today = localDay(0).text;
+    const std::string tomorrow = localDay(1).text;
+    EXPECT_NE(output.find("listed: " + today + " Review\n"), std::string::npos) << "appointments alone\n" << output;
+    EXPECT_NE(output.find("ticked: True\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("listed after: " + today + " Review|" + tomorrow + " Call back\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("selected: Review\n"), std::string::npos) << output;
+    EXPECT_TRUE(std::regex_search(output, std::regex("row 0 dark: yes\nrow 1 dark: yes\nsubject field: Review\n"))) << output;
+    EXPECT_NE(output.find("dialogs: 0"), std::string::npos) << output;
+    std::ifstream loaded(pages, std::ios::binary);
+    const std::string sources(std::istreambuf_iterator<char>(loaded), {});
+    EXPECT_GE(std::count(sources.begin(), sources.end(), '\x1e'), 4) << "the welcome page, the calendar, the switch, the selection and the entry";
+    size_t start = 0;
+    for (size_t end; (end = sources.find('\x1e', start)) != std::string::npos; start = end + 1)
+        bodies.push_back(sources.substr(start, end - start));
+    bodies.push_back(sources.substr(start));
 }

@@ -161,6 +161,8 @@ void Contacts_CalendarPage::registerSwitches()
     const bool flags[] = {history_, appointments_, memos_, birthdays_};
     for (size_t index = 0; index < std::size(switchOutlets); ++index)
         registerValueForKey(flags[index] ? Number::numberWithInt(1).get() : nullptr, String::withUTF8(switchOutlets[index]).get());
+    // The kind last made stays chosen, an appointment at first.
+    registerValueForKey(Number::numberWithUnsignedInt(entityOfKind(createKind_) ? createKind_ : appointment).get(), "kindPopUp"_s.get());
 }
 
 Ref<Dictionary> Contacts_CalendarPage::processSessionInfo(const Dictionary* sessionInfo, Object* userInfo, bool populateValuesAndPerformActions)

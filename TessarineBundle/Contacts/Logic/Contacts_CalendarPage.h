@@ -50,6 +50,7 @@ private:
     bool postedOn(const char* outlet) const;
     // Takes the switch's posted state into the flag; a change asks for a new list.
     void takeSwitch(const char* outlet, bool& flag);
+    // The switches and the kind pop-up show the page's state.
     void registerSwitches();
     Ref<Dictionary> openEvent(const Dictionary* sessionInfo, Object* userInfo);
     Ref<OVObject> createEvent();

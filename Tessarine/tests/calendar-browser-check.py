@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""The calendar in a real browser: Chromium headless, driven through the DevTools protocol over a
+pipe, logs on with the web host's form, opens "CalendarPage" from the menu, ticks the switch
+SWITCH (the page is posted), selects the entry SUBJECT by the choice in front of its row and opens
+it with Edit.
+Usage: calendar-browser-check.py CHROMIUM LOGON_URL USER SCREENSHOT SWITCH SUBJECT PAGES
+PAGES receives every HTML page the browser loaded, separated by the record separator (0x1e).
+Prints what it saw; exits 0 when every step worked and no dialog opened."""
+
+import base64
+import importlib.util
+import json
+import os
+import sys
+import tempfile
+
+
+def _module(name, file_name):
+    spec = importlib.util.spec_from_file_location(name, os.path.join(os.path.dirname(os.path.abspath(__file__)), file_name))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+_depot = _module("file_depot_browser_check", "file-depot-browser-check.py")
+Browser = _depot.Browser
+darkest = _depot.darkest
+load = _depot.load
+click_link = _depot.click_link
+button = _depot.button
+page_sources = _depot.page_sources
+
+# The calendar's rows: the choice, the day, the time and the subject.
+ROWS = _depot.rows(4)
+
+
+def listed(browser):
+    return browser.evaluate(ROWS + ".map(r => r.cells[1].textContent.trim() + ' ' + r.cells[3].textContent.trim()).join('|')")
+
+
+def main():
+    program, logon_url, user, screenshot, switch, subject, pages_path = sys.argv[1:8]
+    pages = []
+    fetched = set()
+    with tempfile.TemporaryDirectory() as profile:
+        browser = Browser(program, profile)
+        try:
+            browser.attach_to_page()
+            browser.send("Network.enable")
+            load(browser, lambda: browser.send("Page.navigate", {"url": logon_url}), pages, fetched)
+            browser.evaluate("document.querySelector('[name=id_1]').value = %s" % json.dumps(user))
+            load(browser, lambda: browser.evaluate("document.querySelector('[name=id_3]').click()"), pages, fetched)
+            if not click_link(browser, "CalendarPage", pages, fetched):
+                print("no CalendarPage in the menu:", browser.evaluate("document.body.innerText"))
+                return 1
+            print("listed:", listed(browser))
+            box = "[...document.querySelectorAll('label')].filter(l => l.textContent.trim() == %s).map(l => l.querySelector('input'))[0]" % json.dumps(switch)
+            if not browser.evaluate("!!" + box):
+                print("no switch", switch)
+                return 1
+            load(browser, lambda: browser.evaluate(box + ".click()"), pages, fetched)
+            print("ticked:", browser.evaluate(box + ".checked"))
+            print("listed after:", listed(browser))
+            row = ROWS + ".filter(r => r.cells[3].textContent.trim() == %s)" % json.dumps(subject)
+            if not browser.evaluate(row + ".length"):
+                print("no entry", subject)
+                return 1
+            load(browser, lambda: browser.evaluate(row + "[0].querySelector('input[type=radio]').click()"), pages, fetched)
+            print("selected:", browser.evaluate(ROWS + ".filter(r => r.querySelector('input').checked).map(r => r.cells[3].textContent.trim()).join('|')"))
+            shot = browser.send("Page.captureScreenshot", {"format": "png"})
+            with open(screenshot, "wb") as output:
+                output.write(base64.b64decode(shot["data"]))
+            # The pixels: every listed row's subject is dark text.
+            rects = json.loads(browser.evaluate("JSON.stringify(%s.map(r => r.cells[3].getBoundingClientRect()))" % ROWS))
+            for index, rect in enumerate(rects):
+                print("row %d dark: %s" % (index, "yes" if darkest(screenshot, rect) < 0.4 else "no"))
+            load(browser, lambda: browser.evaluate(button("Edit") + ".click()"), pages, fetched)
+            print("subject field:", browser.evaluate("document.querySelector('[name=id_2]') ? document.querySelector('[name=id_2]').value : ''"))
+            while True:
+                try:
+                    browser.events.append(browser.read(0.2))
+                except (TimeoutError, RuntimeError):
+                    break
+            pages += page_sources(browser, fetched)
+            dialogs = browser.dialogs()
+            print("dialogs:", len(dialogs))
+            return 0 if not dialogs else 1
+        finally:
+            with open(pages_path, "w") as output:
+                output.write("\x1e".join(pages))
+            browser.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
