@@ -317,6 +317,8 @@ TEST_F(ContactsCalendarPages, EntriesAreEditedSavedAndDeleted)
     ASSERT_TRUE(isCalendar(shown)) << browserText(shown);
     stored = this->stored("Appointment");
     EXPECT_FALSE(std::count(stored.begin(), stored.end(), "Standup")) << "deleted";
+    EXPECT_EQ(listed().count({day(0), "Standup"}), 0u) << "a deleted entry is listed no longer, though the list was not fetched";
+    EXPECT_EQ(listed().count({day(1), "Added elsewhere"}), 1u);
     press("id_7", "Month");
     for (const auto& [date, subject] : listed())
         EXPECT_NE(subject, "Standup") << date;

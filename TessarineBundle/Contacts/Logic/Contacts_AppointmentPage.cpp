@@ -4,13 +4,13 @@
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Objects/OVObject.h"
-#include "Entavo/Identities/OVObjectID.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Null.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
 #include "TessarineBundle/Contacts/Logic/ContactsWebPages.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_CalendarPage.h"
 #include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
 #include "Webbara/Sessions/SRWebSession.h"
 
@@ -22,7 +22,6 @@ Ref<String> Contacts_AppointmentPage::resourceName() const { return String::with
 
 void Contacts_AppointmentPage::setEvent(OVObject* event)
 {
-    eventID_ = event ? Ref<OVObjectID>(event->objectID()) : nullptr;
     if (OVDisplayGroup* events = displayGroupOfOutlet(*this, "eventDisplayGroup"))
         events->setAuxiliaryQualifierForObject(event);
 }
@@ -56,6 +55,7 @@ Ref<Dictionary> Contacts_AppointmentPage::processSessionInfo(const Dictionary* s
         if (event && !editingContext()->deleteAccessGranted(*event, user))
             return refused(*event, sessionInfo);
         if (event) {
+            Ref<OVObject> deleted(event);
             displayGroupOfOutlet(*this, "eventDisplayGroup")->deleteSelection();
             try {
                 editingContext()->saveChanges();
@@ -64,6 +64,8 @@ Ref<Dictionary> Contacts_AppointmentPage::processSessionInfo(const Dictionary* s
                 return pageWithMessage(*webbaraText("The changes could not be saved."), sessionInfo, nullptr);
             }
             setEvent(nullptr);
+            if (Contacts_CalendarPage* list = calendarPage())
+                list->forgetEvent(*deleted);
         }
         save_ = true;
     }
@@ -74,11 +76,15 @@ Ref<Dictionary> Contacts_AppointmentPage::processSessionInfo(const Dictionary* s
     return response;
 }
 
-Ref<Dictionary> Contacts_AppointmentPage::calendar(const Dictionary* sessionInfo, Object* userInfo)
+Contacts_CalendarPage* Contacts_AppointmentPage::calendarPage() const
 {
     auto* webSession = as<SRWebSession>(session());
-    WOPage* calendarPage = webSession ? webSession->pageForIdentifier(*String::withUTF8(ContactsFormIdentifiers::calendarPage)) : nullptr;
-    if (!calendarPage)
-        return WOPage::processSessionInfo(sessionInfo, userInfo, false);
-    return calendarPage->processSessionInfo(sessionInfo, userInfo, false);
+    return webSession ? as<Contacts_CalendarPage>(webSession->pageForIdentifier(*String::withUTF8(ContactsFormIdentifiers::calendarPage))) : nullptr;
+}
+
+Ref<Dictionary> Contacts_AppointmentPage::calendar(const Dictionary* sessionInfo, Object* userInfo)
+{
+    if (Contacts_CalendarPage* list = calendarPage())
+        return list->processSessionInfo(sessionInfo, userInfo, false);
+    return WOPage::processSessionInfo(sessionInfo, userInfo, false);
 }

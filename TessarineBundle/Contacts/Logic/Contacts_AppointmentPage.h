@@ -2,8 +2,8 @@
 
 #include "Webbara/Pages/WOPage.h"
 
+class Contacts_CalendarPage;
 class OVObject;
-class OVObjectID;
 
 // One calendar entry on the web, reached from the calendar page (Contacts_CalendarPage): its
 // subject, days, times and remark saved, or the entry deleted; both go back to the calendar,
@@ -27,9 +27,10 @@ public:
 private:
     OVObject* shownEvent() const;
     Ref<Dictionary> refused(OVObject& event, const Dictionary* sessionInfo);
+    // The session's calendar page, which Save and Delete go back to.
+    Contacts_CalendarPage* calendarPage() const;
     Ref<Dictionary> calendar(const Dictionary* sessionInfo, Object* userInfo);
 
-    Ref<OVObjectID> eventID_;
     bool save_ = false;
     bool delete_ = false;
 };

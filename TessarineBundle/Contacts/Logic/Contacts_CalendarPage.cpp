@@ -156,6 +156,20 @@ void Contacts_CalendarPage::fetchEvents()
     events->setObjectArray(items.get());
 }
 
+void Contacts_CalendarPage::forgetEvent(const OVObject& event)
+{
+    OVDisplayGroup* events = displayGroupOfOutlet(*this, "eventDisplayGroup");
+    if (!events)
+        return;
+    auto kept = MutableArray::array();
+    for (const auto& item : events->allObjects().elements()) {
+        auto* shadow = as<Contacts_EventShadow>(item.get());
+        if ((shadow ? static_cast<const Object*>(&shadow->event()) : item.get()) != &event)
+            kept->addObject(item.get());
+    }
+    events->setObjectArray(kept.get());
+}
+
 void Contacts_CalendarPage::registerSwitches()
 {
     const bool flags[] = {history_, appointments_, memos_, birthdays_};

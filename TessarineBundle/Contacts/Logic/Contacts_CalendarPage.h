@@ -38,6 +38,8 @@ public:
     void fetchEvents();
     // The period of the mode from today: from today on, or reaching as far back with the past.
     void setTimeFrameFromMode(bool withPast);
+    // Takes the entry and its occurrences out of the list, as one deleted leaves it.
+    void forgetEvent(const OVObject& event);
     // The session's appointment page, made and registered in the session on first use.
     Contacts_AppointmentPage* appointmentPage();
 
