@@ -28,7 +28,8 @@ darkest = _depot.darkest
 load = _depot.load
 click_link = _depot.click_link
 button = _depot.button
-page_sources = _depot.page_sources
+log_on = _depot.log_on
+finish = _depot.finish
 
 # The calendar's rows: the choice, the day, the time and the subject.
 ROWS = _depot.rows(4)
@@ -46,10 +47,7 @@ def main():
         browser = Browser(program, profile)
         try:
             browser.attach_to_page()
-            browser.send("Network.enable")
-            load(browser, lambda: browser.send("Page.navigate", {"url": logon_url}), pages, fetched)
-            browser.evaluate("document.querySelector('[name=id_1]').value = %s" % json.dumps(user))
-            load(browser, lambda: browser.evaluate("document.querySelector('[name=id_3]').click()"), pages, fetched)
+            log_on(browser, logon_url, user, pages, fetched)
             if not click_link(browser, "CalendarPage", pages, fetched):
                 print("no CalendarPage in the menu:", browser.evaluate("document.body.innerText"))
                 return 1
@@ -76,15 +74,7 @@ def main():
                 print("row %d dark: %s" % (index, "yes" if darkest(screenshot, rect) < 0.4 else "no"))
             load(browser, lambda: browser.evaluate(button("Edit") + ".click()"), pages, fetched)
             print("subject field:", browser.evaluate("document.querySelector('[name=id_2]') ? document.querySelector('[name=id_2]').value : ''"))
-            while True:
-                try:
-                    browser.events.append(browser.read(0.2))
-                except (TimeoutError, RuntimeError):
-                    break
-            pages += page_sources(browser, fetched)
-            dialogs = browser.dialogs()
-            print("dialogs:", len(dialogs))
-            return 0 if not dialogs else 1
+            return finish(browser, pages, fetched)
         finally:
             with open(pages_path, "w") as output:
                 output.write("\x1e".join(pages))

@@ -66,6 +66,29 @@ def select_row(browser, cells, text, pages, fetched):
     return True
 
 
+def log_on(browser, logon_url, user, pages, fetched):
+    """Logs on with the host's form as the user; every page loaded is kept."""
+    browser.send("Network.enable")
+    load(browser, lambda: browser.send("Page.navigate", {"url": logon_url}), pages, fetched)
+    browser.evaluate("document.querySelector('[name=id_1]').value = %s" % json.dumps(user))
+    load(browser, lambda: browser.evaluate("document.querySelector('[name=id_3]').click()"), pages, fetched)
+
+
+def finish(browser, pages, fetched):
+    """Reads what the browser still reports, keeps the pages left and counts the dialogs opened:
+    the exit status, 0 without any."""
+    while True:
+        try:
+            browser.events.append(browser.read(0.2))
+        except (TimeoutError, RuntimeError):
+            break
+    pages += page_sources(browser, fetched)
+    print("pages:", len(pages))
+    dialogs = browser.dialogs()
+    print("dialogs:", len(dialogs))
+    return 0 if not dialogs else 1
+
+
 def button(value):
     return "[...document.querySelectorAll('input[type=submit]')].filter(b => b.value == %s)[0]" % json.dumps(value)
 
@@ -78,11 +101,8 @@ def main():
         browser = Browser(program, profile)
         try:
             browser.attach_to_page()
-            browser.send("Network.enable")
             browser.send("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads, "eventsEnabled": True}, session=False)
-            load(browser, lambda: browser.send("Page.navigate", {"url": logon_url}), pages, fetched)
-            browser.evaluate("document.querySelector('[name=id_1]').value = %s" % json.dumps(user))
-            load(browser, lambda: browser.evaluate("document.querySelector('[name=id_3]').click()"), pages, fetched)
+            log_on(browser, logon_url, user, pages, fetched)
             if not click_link(browser, "FileDepot", pages, fetched):
                 print("no FileDepot in the menu:", browser.evaluate("document.body.innerText"))
                 return 1
@@ -118,16 +138,7 @@ def main():
                 if state not in ("completed", "canceled"):
                     browser.events.append(browser.read(max(0.1, deadline - time.time())))
             print("download %s: %s" % (state, suggested))
-            while True:
-                try:
-                    browser.events.append(browser.read(0.2))
-                except (TimeoutError, RuntimeError):
-                    break
-            pages += page_sources(browser, fetched)
-            print("pages:", len(pages))
-            dialogs = browser.dialogs()
-            print("dialogs:", len(dialogs))
-            return 0 if not dialogs else 1
+            return finish(browser, pages, fetched)
         finally:
             with open(pages_path, "w") as output:
                 output.write("\x1e".join(pages))
