@@ -7,7 +7,6 @@ Usage: calendar-browser-check.py CHROMIUM LOGON_URL USER SCREENSHOT SWITCH SUBJE
 PAGES receives every HTML page the browser loaded, separated by the record separator (0x1e).
 Prints what it saw; exits 0 when every step worked and no dialog opened."""
 
-import base64
 import importlib.util
 import json
 import os
@@ -24,7 +23,8 @@ def _module(name, file_name):
 
 _depot = _module("file_depot_browser_check", "file-depot-browser-check.py")
 Browser = _depot.Browser
-darkest = _depot.darkest
+print_dark_cells = _depot.print_dark_cells
+write_pages = _depot.write_pages
 load = _depot.load
 click_link = _depot.click_link
 button = _depot.button
@@ -65,19 +65,13 @@ def main():
                 return 1
             load(browser, lambda: browser.evaluate(row + "[0].querySelector('input[type=radio]').click()"), pages, fetched)
             print("selected:", browser.evaluate(ROWS + ".filter(r => r.querySelector('input').checked).map(r => r.cells[3].textContent.trim()).join('|')"))
-            shot = browser.send("Page.captureScreenshot", {"format": "png"})
-            with open(screenshot, "wb") as output:
-                output.write(base64.b64decode(shot["data"]))
             # The pixels: every listed row's subject is dark text.
-            rects = json.loads(browser.evaluate("JSON.stringify(%s.map(r => r.cells[3].getBoundingClientRect()))" % ROWS))
-            for index, rect in enumerate(rects):
-                print("row %d dark: %s" % (index, "yes" if darkest(screenshot, rect) < 0.4 else "no"))
+            print_dark_cells(browser, screenshot, ROWS + ".map(r => r.cells[3])")
             load(browser, lambda: browser.evaluate(button("Edit") + ".click()"), pages, fetched)
             print("subject field:", browser.evaluate("document.querySelector('[name=id_2]') ? document.querySelector('[name=id_2]').value : ''"))
             return finish(browser, pages, fetched)
         finally:
-            with open(pages_path, "w") as output:
-                output.write("\x1e".join(pages))
+            write_pages(pages, pages_path)
             browser.close()
 
 

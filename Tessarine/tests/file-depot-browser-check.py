@@ -89,6 +89,21 @@ def finish(browser, pages, fetched):
     return 0 if not dialogs else 1
 
 
+def print_dark_cells(browser, screenshot, cells):
+    """Takes the screenshot and says of every cell (a JavaScript list of them) whether it holds dark text."""
+    shot = browser.send("Page.captureScreenshot", {"format": "png"})
+    with open(screenshot, "wb") as output:
+        output.write(base64.b64decode(shot["data"]))
+    rects = json.loads(browser.evaluate("JSON.stringify(%s.map(c => c.getBoundingClientRect()))" % cells))
+    for index, rect in enumerate(rects):
+        print("row %d dark: %s" % (index, "yes" if darkest(screenshot, rect) < 0.4 else "no"))
+
+
+def write_pages(pages, path):
+    with open(path, "w") as output:
+        output.write("\x1e".join(pages))
+
+
 def button(value):
     return "[...document.querySelectorAll('input[type=submit]')].filter(b => b.value == %s)[0]" % json.dumps(value)
 
@@ -116,14 +131,9 @@ def main():
             if not select_row(browser, 4, file_name, pages, fetched):
                 print("no file %s listed" % file_name)
                 return 1
-            shot = browser.send("Page.captureScreenshot", {"format": "png"})
-            with open(screenshot, "wb") as output:
-                output.write(base64.b64decode(shot["data"]))
-            # The pixels: every listed file's row holds dark text.
             print("file selected:", browser.evaluate(rows(4) + ".filter(r => r.querySelector('input').checked).map(r => r.cells[1].textContent.trim()).join('|')"))
-            rects = json.loads(browser.evaluate("JSON.stringify(%s.map(r => r.cells[1].getBoundingClientRect()))" % rows(4)))
-            for index, rect in enumerate(rects):
-                print("row %d dark: %s" % (index, "yes" if darkest(screenshot, rect) < 0.4 else "no"))
+            # The pixels: every listed file's row holds dark text.
+            print_dark_cells(browser, screenshot, rows(4) + ".map(r => r.cells[1])")
             # The download: a form post answered by an attachment, no new page.
             browser.evaluate(button("Download") + ".click()")
             deadline = time.time() + 60
@@ -140,8 +150,7 @@ def main():
             print("download %s: %s" % (state, suggested))
             return finish(browser, pages, fetched)
         finally:
-            with open(pages_path, "w") as output:
-                output.write("\x1e".join(pages))
+            write_pages(pages, pages_path)
             browser.close()
 
 
