@@ -16,6 +16,8 @@
 #include <map>
 #include <set>
 
+#include <sqlite3.h>
+
 namespace {
 
 // A day counted from today in the local zone: its fields and its text as the pages write it.
@@ -368,7 +370,8 @@ TEST_F(ContactsCalendarPages, NewEntriesOfTheChosenKind)
 
     postShown({{"id_15", "2"}, {"id_16", "New"}});
     ASSERT_TRUE(isAppointment(shown)) << browserText(shown);
-    postShown({{"id_2", "Birthday of Dora"}, {"id_3", "01.01.1990"}, {"id_8", "Save"}});
+    // Every field posted, as a browser posts them: a birthday has no last day and no times.
+    postShown({{"id_2", "Birthday of Dora"}, {"id_3", "01.01.1990"}, {"id_4", "10:00"}, {"id_5", ""}, {"id_6", ""}, {"id_7", ""}, {"id_8", "Save"}});
     ASSERT_TRUE(isCalendar(shown)) << browserText(shown);
     EXPECT_TRUE(ticked("id_12"));
     auto birthdays = stored("Birthday");
@@ -404,6 +407,32 @@ TEST_F(ContactsCalendarPages, AnothersEntriesNeedTheirRights)
     auto after = stored("Appointment");
     EXPECT_TRUE(std::count(after.begin(), after.end(), "Review by Anna"));
     EXPECT_TRUE(std::count(after.begin(), after.end(), "Set by the office"));
+}
+
+// A save the database refuses (another writer holds its lock past the wait) keeps the visitor on
+// the entry with the message and the edits; once the lock is gone, Save stores them and goes back
+// to the calendar.
+TEST_F(ContactsCalendarPages, ASaveThatFailsKeepsTheEntryAndItsEdits)
+{
+    openCalendar("ANNA", "anna's secret");
+    edit(0, "Review");
+    ASSERT_TRUE(isAppointment(shown)) << browserText(shown);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file->utf8().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    postShown({{"id_2", "Review, later"}, {"id_8", "Save"}});
+    EXPECT_NE(browserText(shown).find("The changes could not be saved."), std::string::npos) << browserText(shown);
+    EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    auto stored = this->stored("Appointment");
+    EXPECT_FALSE(std::count(stored.begin(), stored.end(), "Review, later"));
+    show(appointmentAddress);
+    ASSERT_TRUE(isAppointment(shown));
+    EXPECT_TRUE(showsField(shown, "id_2", "Review, later")) << "the edit is kept";
+    postShown({{"id_2", "Review, later"}, {"id_8", "Save"}});
+    EXPECT_TRUE(isCalendar(shown)) << browserText(shown);
+    stored = this->stored("Appointment");
+    EXPECT_TRUE(std::count(stored.begin(), stored.end(), "Review, later"));
 }
 
 // Only database users who are employees have a calendar: a user without employee and a shop

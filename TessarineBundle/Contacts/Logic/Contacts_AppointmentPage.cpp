@@ -71,6 +71,9 @@ Ref<Dictionary> Contacts_AppointmentPage::processSessionInfo(const Dictionary* s
     }
     if (save_) {
         save_ = false;
+        // A save that failed keeps its message and the visitor's edits for another try.
+        if (editingContext() && editingContext()->hasChanges())
+            return response;
         return calendar(sessionInfo, userInfo);
     }
     return response;
