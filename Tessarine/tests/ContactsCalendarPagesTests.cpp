@@ -371,7 +371,7 @@ TEST_F(ContactsCalendarPages, NewEntriesOfTheChosenKind)
     postShown({{"id_15", "2"}, {"id_16", "New"}});
     ASSERT_TRUE(isAppointment(shown)) << browserText(shown);
     // Every field posted, as a browser posts them: a birthday has no last day and no times.
-    postShown({{"id_2", "Birthday of Dora"}, {"id_3", "01.01.1990"}, {"id_4", "10:00"}, {"id_5", ""}, {"id_6", ""}, {"id_7", ""}, {"id_8", "Save"}});
+    postShown({{"id_2", "Birthday of Dora"}, {"id_3", "01.01.1990"}, {"id_4", ""}, {"id_5", ""}, {"id_6", ""}, {"id_7", ""}, {"id_8", "Save"}});
     ASSERT_TRUE(isCalendar(shown)) << browserText(shown);
     EXPECT_TRUE(ticked("id_12"));
     auto birthdays = stored("Birthday");
@@ -433,6 +433,32 @@ TEST_F(ContactsCalendarPages, ASaveThatFailsKeepsTheEntryAndItsEdits)
     EXPECT_TRUE(isCalendar(shown)) << browserText(shown);
     stored = this->stored("Appointment");
     EXPECT_TRUE(std::count(stored.begin(), stored.end(), "Review, later"));
+}
+
+// A meeting a guest has confirmed keeps its day: the page says so instead of going back as if
+// saved, and nothing of the post is stored.
+TEST_F(ContactsCalendarPages, AConfirmedMeetingsDayIsRefusedWithTheReason)
+{
+    {
+        auto connection = logOnToFile(*file, "ANNA", false, "anna's secret");
+        ASSERT_TRUE(connection);
+        useContext(connection);
+        auto meeting = entry("Contacts_Meeting", "Planning", Contacts_Employee::employeeWithEditingContext(*context, *text("ANNA")).get(), 2, 10);
+        auto guest = insertRow(*context, "Contacts_Person", {{"firstname", text("Dora")}, {"lastname", text("Dorn")}});
+        auto invitation = insertRow(*context, "Contacts_Invitation", {{"contact", guest}, {"confirmed", Date::date()}});
+        meeting->addObjectToBothSidesOfRelationshipWithKey(invitation.get(), *text("meeting_guests"));
+        context->saveChanges();
+        context = nullptr;
+    }
+    openCalendar("ANNA", "anna's secret");
+    edit(2, "Planning");
+    ASSERT_TRUE(isAppointment(shown)) << browserText(shown);
+    postShown({{"id_2", "Planning"}, {"id_3", localDay(3).text}, {"id_4", "10:00"}, {"id_8", "Save"}});
+    EXPECT_NE(browserText(shown).find("A guest has confirmed this meeting: its date and time cannot be changed."), std::string::npos)
+        << browserText(shown);
+    show(calendarAddress);
+    press("id_6", "Week");
+    EXPECT_EQ(listed().count({localDay(2).text, "Planning"}), 1u) << "the meeting keeps its day";
 }
 
 // Only database users who are employees have a calendar: a user without employee and a shop

@@ -1,5 +1,6 @@
 #include "TessarineBundle/Contacts/Logic/Contacts_AppointmentPage.h"
 
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -48,7 +49,14 @@ Ref<Dictionary> Contacts_AppointmentPage::processSessionInfo(const Dictionary* s
     if (populateValuesAndPerformActions && isPostOfThisPage(sessionInfo) && event && editingContext()
         && !editingContext()->updateAccessGranted(*event, user))
         return refused(*event, sessionInfo);
-    Ref<Dictionary> response = WOPage::processSessionInfo(sessionInfo, userInfo, populateValuesAndPerformActions);
+    Ref<Dictionary> response;
+    // What the entry's rules refused (a confirmed meeting's day) is told, not passed over as saved.
+    Ref<String> refusals = SRErrorManager::messagesReportedDuring(
+        [&] { response = WOPage::processSessionInfo(sessionInfo, userInfo, populateValuesAndPerformActions); });
+    if (refusals && refusals->length() > 0) {
+        save_ = delete_ = false;
+        return pageWithMessage(*refusals, sessionInfo, nullptr);
+    }
     if (delete_) {
         delete_ = false;
         event = shownEvent();
