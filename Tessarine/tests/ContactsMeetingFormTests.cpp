@@ -1,8 +1,12 @@
 // Meetings in the program: the meeting viewer's Guests page with Invite, a person dropped from the
-// persons form and Send Invitation; the Invitations form of Forms → Calendar, whose Confirm has the
+// persons form, Send Invitation and Cancel Meeting (its mail through the mail service program to
+// the mail sink); the Invitations form of Forms → Calendar, whose Confirm has the
 // open calendar make the guest's appointment; one invitation declined through the input panel.
 
+#include "Baserik/tests/MailSink.h"
+#include "Baserik/tests/ServiceProcess.h"
 #include "Entavo/Identities/OVObjectID.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Contact.h"
 #include "Quarivo/Panels/GetObjectNameController.h"
 #include "Quarivo/tests/PanelsTestSupport.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
@@ -163,4 +167,58 @@ TEST_F(ContactsMeetingForms, ConfirmingOneInvitationSavesTheConfirmation)
         *OVFetchSpecification::fetchSpecificationWithEntityName(text("Contacts_Appointment").get(), nullptr, nullptr));
     ASSERT_EQ(held->count(), 1u);
     EXPECT_EQ(valueText(static_cast<OVObject*>(held->objectAtIndex(0)), "guestOfMeeting.subject"), "Planung");
+}
+
+// Cancel Meeting on the Guests page mails the chosen guest the cancellation, asks once whether the
+// meeting goes too, and "Yes" deletes it with its invitation on Save; the sink holds that mail alone.
+TEST_F(ContactsMeetingForms, CancelMeetingMailsTheGuestAndDeletesTheMeetingWithYes)
+{
+    MailSink sink;
+    ServiceProcess service {MAIL_SERVICE_PROGRAM, {"--smtp", sink.address()}};
+    ASSERT_GT(service.port(), 0);
+    ScopedUserDefault host {"MailService_Host", "127.0.0.1"_s};
+    ScopedUserDefault port {"MailService_Port", Number::numberWithInt(service.port())};
+    insertObject(*context, "Contacts_TelecommunicationKind", {{"name", text("E-Mail")}, {"kind", Number::numberWithInt(2)}});
+    auto dora = insertObject(*context, "Contacts_Person", {{"firstname", text("Dora")}, {"lastname", text("Dorn")}});
+    Contacts_Contact::setAddressKindInContact(text("anna@example.org").get(), 2, *personOf(*anna));
+    Contacts_Contact::setAddressKindInContact(text("dora@example.org").get(), 2, *dora);
+    auto invitation = insertObject(*context, "Contacts_Invitation", {{"contact", dora}});
+    meeting->addObjectToBothSidesOfRelationshipWithKey(invitation.get(), *text("meeting_guests"));
+    context->saveChanges();
+    const std::string meetings = "SELECT COUNT(*) FROM C" + textInFile("SELECT TXCLASSID FROM TXCLASS WHERE NAME = 'Event'") + " WHERE TXCLASSID = "
+        + textInFile("SELECT TXCLASSID FROM TXCLASS WHERE NAME = 'Meeting'");
+    const std::string invitations = "SELECT COUNT(*) FROM C" + textInFile("SELECT TXCLASSID FROM TXCLASS WHERE NAME = 'Invitation'");
+    ASSERT_EQ(textInFile(meetings), "1");
+    ASSERT_EQ(textInFile(invitations), "1");
+
+    ASSERT_TRUE(openViewerFrom(*form, *meeting));
+    showPage("Guests");
+    FormTableView* guests = tableOf("Contacts_Invitation");
+    ASSERT_TRUE(guests);
+    guests->displayGroup()->selectObject(guests->displayGroup()->displayedObjects().objectAtIndex(0));
+    std::vector<std::string> questions;
+    SRAlertPanel::setAskStep([&](const String&, const String& message, const String& defaultButton, const String& alternateButton) {
+        questions.push_back(message.utf8() + "|" + defaultButton.utf8() + "|" + alternateButton.utf8());
+        return SRAlertPanel::Answer::AlternateButton;
+    });
+    const std::string reported = reportedBy("Cancel Meeting");
+    SRAlertPanel::setAskStep(nullptr);
+    ASSERT_FALSE(questions.empty());
+    EXPECT_EQ(questions.front(), contactsMessage("Contacts_36")->utf8() + "|No|Yes");
+    EXPECT_EQ(reported, "Sent\n" + contactsMessage("Contacts_35", {text(valueText(dora.get(), "documentName").c_str()).get(), text("Planung").get()})->utf8());
+
+    auto mails = sink.waitForMails(1);
+    ASSERT_EQ(mails.size(), 1u);
+    const std::string mail = mailAsParsed(mails[0]);
+    EXPECT_NE(mail.find("To: dora@example.org"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("From: anna@example.org"), std::string::npos) << mail;
+    EXPECT_NE(mail.find(contactsMessage("Contacts_5", {text("20.03.2025 10:00").get()})->utf8()), std::string::npos) << mail;
+
+    EXPECT_EQ(textInFile(meetings), "1") << "the deletion waits for Save";
+    click("Save");
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(textInFile(meetings), "0") << "the meeting is deleted";
+    EXPECT_EQ(textInFile(invitations), "0") << "and its invitation with it";
+    EXPECT_EQ(sink.waitForMails(2, 2).size(), 1u) << "nothing but the cancellation";
+    EXPECT_EQ(questions.size(), 1u);
 }

@@ -66,6 +66,44 @@ def select_row(browser, cells, text, pages, fetched):
     return True
 
 
+def log_on(browser, logon_url, user, pages, fetched):
+    """Logs on with the host's form as the user; every page loaded is kept."""
+    browser.send("Network.enable")
+    load(browser, lambda: browser.send("Page.navigate", {"url": logon_url}), pages, fetched)
+    browser.evaluate("document.querySelector('[name=id_1]').value = %s" % json.dumps(user))
+    load(browser, lambda: browser.evaluate("document.querySelector('[name=id_3]').click()"), pages, fetched)
+
+
+def finish(browser, pages, fetched):
+    """Reads what the browser still reports, keeps the pages left and counts the dialogs opened:
+    the exit status, 0 without any."""
+    while True:
+        try:
+            browser.events.append(browser.read(0.2))
+        except (TimeoutError, RuntimeError):
+            break
+    pages += page_sources(browser, fetched)
+    print("pages:", len(pages))
+    dialogs = browser.dialogs()
+    print("dialogs:", len(dialogs))
+    return 0 if not dialogs else 1
+
+
+def print_dark_cells(browser, screenshot, cells):
+    """Takes the screenshot and says of every cell (a JavaScript list of them) whether it holds dark text."""
+    shot = browser.send("Page.captureScreenshot", {"format": "png"})
+    with open(screenshot, "wb") as output:
+        output.write(base64.b64decode(shot["data"]))
+    rects = json.loads(browser.evaluate("JSON.stringify(%s.map(c => c.getBoundingClientRect()))" % cells))
+    for index, rect in enumerate(rects):
+        print("row %d dark: %s" % (index, "yes" if darkest(screenshot, rect) < 0.4 else "no"))
+
+
+def write_pages(pages, path):
+    with open(path, "w") as output:
+        output.write("\x1e".join(pages))
+
+
 def button(value):
     return "[...document.querySelectorAll('input[type=submit]')].filter(b => b.value == %s)[0]" % json.dumps(value)
 
@@ -78,11 +116,8 @@ def main():
         browser = Browser(program, profile)
         try:
             browser.attach_to_page()
-            browser.send("Network.enable")
             browser.send("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads, "eventsEnabled": True}, session=False)
-            load(browser, lambda: browser.send("Page.navigate", {"url": logon_url}), pages, fetched)
-            browser.evaluate("document.querySelector('[name=id_1]').value = %s" % json.dumps(user))
-            load(browser, lambda: browser.evaluate("document.querySelector('[name=id_3]').click()"), pages, fetched)
+            log_on(browser, logon_url, user, pages, fetched)
             if not click_link(browser, "FileDepot", pages, fetched):
                 print("no FileDepot in the menu:", browser.evaluate("document.body.innerText"))
                 return 1
@@ -96,14 +131,9 @@ def main():
             if not select_row(browser, 4, file_name, pages, fetched):
                 print("no file %s listed" % file_name)
                 return 1
-            shot = browser.send("Page.captureScreenshot", {"format": "png"})
-            with open(screenshot, "wb") as output:
-                output.write(base64.b64decode(shot["data"]))
-            # The pixels: every listed file's row holds dark text.
             print("file selected:", browser.evaluate(rows(4) + ".filter(r => r.querySelector('input').checked).map(r => r.cells[1].textContent.trim()).join('|')"))
-            rects = json.loads(browser.evaluate("JSON.stringify(%s.map(r => r.cells[1].getBoundingClientRect()))" % rows(4)))
-            for index, rect in enumerate(rects):
-                print("row %d dark: %s" % (index, "yes" if darkest(screenshot, rect) < 0.4 else "no"))
+            # The pixels: every listed file's row holds dark text.
+            print_dark_cells(browser, screenshot, rows(4) + ".map(r => r.cells[1])")
             # The download: a form post answered by an attachment, no new page.
             browser.evaluate(button("Download") + ".click()")
             deadline = time.time() + 60
@@ -118,19 +148,9 @@ def main():
                 if state not in ("completed", "canceled"):
                     browser.events.append(browser.read(max(0.1, deadline - time.time())))
             print("download %s: %s" % (state, suggested))
-            while True:
-                try:
-                    browser.events.append(browser.read(0.2))
-                except (TimeoutError, RuntimeError):
-                    break
-            pages += page_sources(browser, fetched)
-            print("pages:", len(pages))
-            dialogs = browser.dialogs()
-            print("dialogs:", len(dialogs))
-            return 0 if not dialogs else 1
+            return finish(browser, pages, fetched)
         finally:
-            with open(pages_path, "w") as output:
-                output.write("\x1e".join(pages))
+            write_pages(pages, pages_path)
             browser.close()
 
 

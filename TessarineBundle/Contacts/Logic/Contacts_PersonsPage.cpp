@@ -34,23 +34,13 @@ Ref<Dictionary> Contacts_PersonsPage::processSessionInfo(const Dictionary* sessi
     SRLog("PersonPage processSessionInfo %@", resourceName().get());
     if (!databaseUserOfPage(*this))
         return pageWithMessage(*contactsMessage("Contacts_PersonsStaffOnly"), sessionInfo, nullptr);
-    forgetUnsavedNewPerson();
+    forgetUnsavedNewObject(newPerson_, displayGroupOfOutlet(*this, "personDisplayGroup"));
     Ref<Dictionary> response = WOPage::processSessionInfo(sessionInfo, userInfo, populateValuesAndPerformActions);
     if (fetch_)
         return fetchPersons(sessionInfo, userInfo);
     if (!edit_ && !create_)
         return response;
     return editPerson(sessionInfo, userInfo, response);
-}
-
-void Contacts_PersonsPage::forgetUnsavedNewPerson()
-{
-    Ref<OVObject> person = newPerson_.get();
-    newPerson_ = nullptr;
-    OVDisplayGroup* persons = displayGroupOfOutlet(*this, "personDisplayGroup");
-    // Left without Save: no later post of a page stores it.
-    if (person && persons && editingContext() && editingContext()->isInsertedObject(*person))
-        persons->deleteObject(person.get(), true);
 }
 
 Ref<Dictionary> Contacts_PersonsPage::fetchPersons(const Dictionary* sessionInfo, Object* userInfo)

@@ -28,7 +28,6 @@ public:
 private:
     Ref<Dictionary> fetchPersons(const Dictionary* sessionInfo, Object* userInfo);
     Ref<Dictionary> editPerson(const Dictionary* sessionInfo, Object* userInfo, const Ref<Dictionary>& response);
-    void forgetUnsavedNewPerson();
 
     bool fetch_ = false;
     bool edit_ = false;

@@ -57,6 +57,9 @@ struct ContactsFormIdentifiers {
     // The persons' web pages: the list with its search and the page of one person.
     static constexpr const char* personsPage = "9AF3EE8A-95FC-4246-A2D4-CC6A9BF5E3D7-400-000002F27469102A";
     static constexpr const char* personPage = "9AF3EE8A-95FC-4246-A2D4-CC6A9BF5E3D7-400-000002F27469102B";
+    // The calendar's web pages: an employee's entries of a period and the page of one entry.
+    static constexpr const char* calendarPage = "0A1E9E5C-463E-447E-9538-8D4EF8E358FC-4881-0000227650FC2483";
+    static constexpr const char* appointmentPage = "B4982C83-D3E6-4D9C-97BB-7CCC12FDCEA5-6550-0000119D76652E81";
     // The people of companies holding roles, and the roles given to them.
     static constexpr const char* roleAssignment = "CONTACTS-ROLE-ASSIGNMENT";
     static constexpr const char* branchOfficeViewer = "contactsBranchOfficeViewer";

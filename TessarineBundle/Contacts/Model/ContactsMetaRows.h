@@ -110,3 +110,5 @@ void addPartnerLinkRows(ContactsMetaRows& rows);
 void addCompanyDetailRows(ContactsMetaRows& rows);
 // Meetings' invitations with their forms; after all other rows.
 void addMeetingRows(ContactsMetaRows& rows);
+// The calendar's web pages; after all other rows.
+void addCalendarPageRows(ContactsMetaRows& rows);

@@ -50,6 +50,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addPartnerLinkRows(rows);
     addCompanyDetailRows(rows);
     addMeetingRows(rows);
+    addCalendarPageRows(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 
