@@ -421,6 +421,9 @@ void SDMFunctionGraph2DViewController::populateGraph()
     if (!wasVisibleOnce_ || !record || !graphView_)
         return;
     Ref<Data> pdf = graphView_->dataWithPDFInsideRect(graphView_->bounds());
+    // A plot that drew nothing is no picture: the attachment keeps showing that the graph has none.
+    if (graphView_->failure())
+        return;
     auto* stored = as<Data>(nilForNull(record->valueForKey(*"imageData"_s)).get());
     // The graphics layer writes a drawing the same bytes each time: an unchanged graph leaves the record as it is.
     if (pdf && !(stored && stored->isEqualToData(*pdf)))

@@ -214,10 +214,9 @@ TEST_F(FunctionGraphControllerTest, TheAnimationStepsTimeEveryTenthOfASecondAndS
     becomeKey();
     becomeKey();
     controller->drawGraphs();
-    view->display();
+    controller->populateGraph();
     EXPECT_TRUE(view->failure()) << "y(x, t) is not handed to the plot without an animation";
-    ASSERT_NE(picture(), nullptr);
-    Ref<Data> blank(picture());
+    EXPECT_EQ(picture(), nullptr) << "a plot that drew nothing is stored as no picture";
 
     switches["animateButton"]->setState(1);
     controller->animate();
@@ -228,7 +227,7 @@ TEST_F(FunctionGraphControllerTest, TheAnimationStepsTimeEveryTenthOfASecondAndS
     EXPECT_FALSE(view->failure());
     EXPECT_NEAR(fields["timeField"]->stringValue()->doubleValue(), controller->animationArgument(), 1e-9);
     EXPECT_NEAR(controller->animationArgument() * 10, std::round(controller->animationArgument() * 10), 1e-9) << "steps of 0.1";
-    EXPECT_TRUE(picture()->isEqualToData(*blank)) << "no picture is stored while animating";
+    EXPECT_EQ(picture(), nullptr) << "no picture is stored while animating";
 
     int pictures = 0;
     auto token = NotificationCenter::defaultCenter().addObserverForName(&SDMFunctionGraphPDFModifiedNotification, graph.get(),
@@ -236,7 +235,7 @@ TEST_F(FunctionGraphControllerTest, TheAnimationStepsTimeEveryTenthOfASecondAndS
     switches["animateButton"]->setState(0);
     controller->animate();
     ASSERT_TRUE(runUntil([&] { return pictures > 0; }));
-    EXPECT_FALSE(picture()->isEqualToData(*blank)) << "the last frame, with axes, is stored";
+    ASSERT_NE(picture(), nullptr) << "the last frame, with axes, is stored";
     const double stoppedAt = controller->animationArgument();
     runUntil([] { return false; }, 0.3);
     EXPECT_EQ(controller->animationArgument(), stoppedAt) << "the chain of frames ended";
