@@ -7,7 +7,7 @@
 inline constexpr const char* SDMFunctionGraphViewerIdentification = "sdmFunctionGraphViewer";
 
 inline constexpr const char* SDMFunctionGraphViewerDescription = R"({
-    identifier = SDM-FUNCTIONGRAPH-VIEWER; name = FunctionGraphViewer; title = "Function Graph"; size = "900,640";
+    identifier = SDM-FUNCTIONGRAPH-VIEWER; name = FunctionGraphViewer; title = "Function Graph"; size = "820,700";
     filesOwner = { identifier = -2; className = FBMarkupController; };
     anchorDisplayGroup = { identifier = 1; entityName = SDM_FunctionGraph2D; };
     displayGroups = ({ identifier = 2; entityName = SDM_FunctionGraph2DFormula; },
@@ -15,27 +15,27 @@ inline constexpr const char* SDMFunctionGraphViewerDescription = R"({
                      { identifier = 4; autoSelect = 0; });
     controllers = ({ identifier = 200; className = SDMFunctionGraph2DViewController; });
     elements = (
-        { identifier = 10; kind = Image; instanceOf = SDMFunctionGraph2DView; rect = "0,0,520,420"; hExpand = 1; vExpand = 1; },
-        { identifier = 11; kind = TableView; rect = "0,0,340,110"; columns = ({ key = label; label = Curve; width = 150; },
-            { key = draw; label = Draw; width = 60; }, { key = factor; label = Factor; width = 110; }); },
-        { identifier = 12; kind = TableView; rect = "0,0,340,110"; allowsEmptySelection = 1; columns = ({ key = coefficient; label = Coefficient; width = 110; editable = 0; },
-            { key = value; label = Value; width = 120; editable = 1; }, { key = exponent; label = Exponent; width = 90; editable = 1; }); },
-        { identifier = 13; kind = TableView; rect = "0,0,340,80"; allowsEmptySelection = 1; columns = ({ key = label; label = Trace; width = 150; },
-            { key = draw; label = Draw; width = 60; }, { key = factor; label = Factor; width = 110; }); },
+        { identifier = 10; kind = Image; instanceOf = SDMFunctionGraph2DView; rect = "0,0,480,380"; hExpand = 1; vExpand = 1; },
+        { identifier = 11; kind = TableView; rect = "0,0,300,110"; columns = ({ key = label; label = Curve; width = 130; },
+            { key = draw; label = Draw; width = 50; }, { key = factor; label = Factor; width = 100; }); },
+        { identifier = 12; kind = TableView; rect = "0,0,300,110"; allowsEmptySelection = 1; columns = ({ key = coefficient; label = Coefficient; width = 100; editable = 0; },
+            { key = value; label = Value; width = 100; editable = 1; }, { key = exponent; label = Exponent; width = 80; editable = 1; }); },
+        { identifier = 13; kind = TableView; rect = "0,0,300,80"; allowsEmptySelection = 1; columns = ({ key = label; label = Trace; width = 130; },
+            { key = draw; label = Draw; width = 50; }, { key = factor; label = Factor; width = 100; }); },
         { identifier = 14; kind = Button; rect = "0,0,40,24"; title = "+"; },
         { identifier = 15; kind = Button; rect = "0,0,40,24"; title = "-"; },
-        { identifier = 20; kind = Value; rect = "0,0,200,22"; label = "Abscissa:"; },
-        { identifier = 21; kind = Value; rect = "0,0,160,22"; label = "From x:"; },
-        { identifier = 22; kind = Value; rect = "0,0,160,22"; label = "To x:"; },
-        { identifier = 23; kind = Value; rect = "0,0,200,22"; label = "Ordinate:"; },
-        { identifier = 24; kind = Value; rect = "0,0,160,22"; label = "From y:"; },
-        { identifier = 25; kind = Value; rect = "0,0,160,22"; label = "To y:"; },
-        { identifier = 26; kind = Value; rect = "0,0,140,22"; label = "Exponent:"; },
-        { identifier = 27; kind = Value; rect = "0,0,120,22"; label = "Marks x:"; },
-        { identifier = 28; kind = Value; rect = "0,0,120,22"; label = "Marks y:"; },
-        { identifier = 29; kind = Value; rect = "0,0,120,22"; label = "Step:"; },
-        { identifier = 30; kind = Value; rect = "0,0,140,22"; label = "Exponent:"; },
-        { identifier = 31; kind = Value; rect = "0,0,140,22"; label = "t:"; },
+        { identifier = 20; kind = Value; rect = "0,0,180,22"; label = "Abscissa:"; },
+        { identifier = 21; kind = Value; rect = "0,0,130,22"; label = "From x:"; },
+        { identifier = 22; kind = Value; rect = "0,0,130,22"; label = "To x:"; },
+        { identifier = 23; kind = Value; rect = "0,0,180,22"; label = "Ordinate:"; },
+        { identifier = 24; kind = Value; rect = "0,0,130,22"; label = "From y:"; },
+        { identifier = 25; kind = Value; rect = "0,0,130,22"; label = "To y:"; },
+        { identifier = 26; kind = Value; rect = "0,0,120,22"; label = "Exponent:"; },
+        { identifier = 27; kind = Value; rect = "0,0,110,22"; label = "Marks x:"; },
+        { identifier = 28; kind = Value; rect = "0,0,110,22"; label = "Marks y:"; },
+        { identifier = 29; kind = Value; rect = "0,0,100,22"; label = "Step:"; },
+        { identifier = 30; kind = Value; rect = "0,0,120,22"; label = "Exponent:"; },
+        { identifier = 31; kind = Value; rect = "0,0,110,22"; label = "t:"; },
         { identifier = 40; kind = Switch; rect = "0,0,130,22"; items = ("Automatic y"); editable = 1; },
         { identifier = 41; kind = Switch; rect = "0,0,110,22"; items = ("Marks on x"); editable = 1; },
         { identifier = 42; kind = Switch; rect = "0,0,110,22"; items = ("Marks on y"); editable = 1; },
@@ -57,12 +57,14 @@ inline constexpr const char* SDMFunctionGraphViewerDescription = R"({
         { identifier = 90; kind = Box; boxType = 1; elements = (14, 15); },
         { identifier = 91; kind = Box; boxType = 2; elements = (11, 12, 90, 13); },
         { identifier = 92; kind = Box; boxType = 1; elements = (10, 91); },
-        { identifier = 93; kind = Box; boxType = 1; elements = (21, 22, 26, 20); },
-        { identifier = 94; kind = Box; boxType = 1; elements = (24, 25, 40, 23); },
+        { identifier = 93; kind = Box; boxType = 1; elements = (21, 22, 26); },
+        { identifier = 94; kind = Box; boxType = 1; elements = (24, 25, 40); },
+        { identifier = 89; kind = Box; boxType = 1; elements = (20, 23); },
         { identifier = 95; kind = Box; boxType = 1; elements = (41, 42, 43, 44, 45, 46); },
         { identifier = 96; kind = Box; boxType = 1; elements = (27, 56, 57, 28, 58, 59); },
-        { identifier = 97; kind = Box; boxType = 1; elements = (51, 52, 53, 54, 55, 50, 29, 30, 31, 60); },
-        { identifier = 99; kind = Box; boxType = 2; elements = (92, 93, 94, 95, 96, 97); }
+        { identifier = 97; kind = Box; boxType = 1; elements = (51, 52, 53, 54, 55, 60); },
+        { identifier = 98; kind = Box; boxType = 1; elements = (50, 29, 30, 31); },
+        { identifier = 99; kind = Box; boxType = 2; elements = (92, 93, 94, 89, 95, 96, 97, 98); }
     );
     connections = (
         { kind = MasterDetail; owner = 2; target = 1; aspect = parent; outlet = functiongraph2d_formulas; },

@@ -7,6 +7,9 @@
 #include "Docuvane/Documents/SDMFormulaCarrier.h"
 #include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
 #include "Docuvane/FunctionGraphs/SDMFunctionGraphFormats.h"
+#include "Docuvane/FunctionGraphs/SDMPDFPicture.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
+#include "Platform/Graphics/Images/Image.h"
 #include "Docuvane/tests/FormulaTableSupport.h"
 #include "Docuvane/tests/FunctionGraphTestSupport.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
@@ -20,6 +23,8 @@
 #include "Platform/Gui/tests/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -286,4 +291,36 @@ TEST_F(FunctionGraphControllerTest, ClosingTheWindowOrReleasingTheControllerEnds
     ASSERT_TRUE(runUntil([&] { return controller->animationArgument() > 0.15; }));
     controller = nullptr;
     runUntil([] { return false; }, 0.3);
+}
+
+TEST_F(FunctionGraphControllerTest, TheStoredPictureIsThePlotUpright)
+{
+    if (access("/usr/bin/pdftoppm", X_OK) != 0)
+        GTEST_SKIP() << "pdftoppm (Debian package poppler-utils) is not installed";
+    curve("<apply><eq/><apply><ci>f</ci><ci>x</ci></apply><apply><minus/><apply><power/><ci>x</ci><cn>2</cn></apply><cn>1</cn></apply></apply>", "f");
+    open();
+    becomeKey();
+    becomeKey();
+    ASSERT_NE(picture(), nullptr);
+    EXPECT_EQ(SDMPDFPicture::pageSizeOfData(*picture()), view->bounds().size);
+    Ref<Image> image = SDMPDFPicture::imageWithData(*picture());
+    ASSERT_NE(image, nullptr);
+    BitmapImageRep* bitmap = &image->bitmap();
+    // Two pixels a point, rows from the top: f(½) = -¾ lies below the x axis, where the plot's
+    // mapping puts it.
+    const Point onCurve = view->pixelPointForPoint(Point {0.5, -0.75});
+    const Point mirrored = view->pixelPointForPoint(Point {0.5, 0.75});
+    const double height = view->bounds().size.height;
+    auto inkNear = [&](Point point) {
+        for (int dx = -3; dx <= 3; ++dx)
+            for (int dy = -3; dy <= 3; ++dy) {
+                const double column = 2 * point.x + dx;
+                const double row = 2 * (height - point.y) + dy;
+                if (bitmap->colorAtX(static_cast<size_t>(column), static_cast<size_t>(row))->redComponent() < 0.6)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(inkNear(onCurve)) << "the curve below the axis";
+    EXPECT_FALSE(inkNear(mirrored)) << "nothing at its mirror image above the axis";
 }
