@@ -146,8 +146,13 @@ Ref<String> SDMDocumentController::convertedPictureFile(const Data& data, const 
     return to;
 }
 
-void SDMDocumentController::textViewDoubleClickedOnCellAtIndex(SDMDocumentTextView& textView, SDMTextAttachment& attachment, size_t)
+void SDMDocumentController::textViewDoubleClickedOnCellAtIndex(SDMDocumentTextView& textView, SDMTextAttachment& attachment, size_t index)
 {
+    // A formula defining a function is drawn in a new graph after it.
+    if (auto* formula = as<SDMFormulaCarrier>(&attachment); formula && formula->hasMappingPart() && documentEditable_) {
+        textView.createFunctionGraphForFormula(*formula, index);
+        return;
+    }
     Ref<OVObject> record(attachment.textObject());
     if (!record)
         return;

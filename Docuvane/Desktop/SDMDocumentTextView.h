@@ -136,6 +136,8 @@ public:
     // Creation and forwarded commands (SDMDocumentTextViewCommands.cpp) ------------------------------
     void createFormula(Object* sender);
     void createFunctionGraph2D(Object* sender);
+    // A graph after the formula, drawing it as its one curve, and the graph window opened.
+    void createFunctionGraphForFormula(SDMFormulaCarrier& formula, size_t index);
     void createDifferentialSimulation(Object* sender);
     void createTable(Object* sender);
     void createSchematic(Object* sender);
@@ -185,7 +187,8 @@ private:
     void deleteRange(Range range);
     // The new attachment in place of the selection.
     void placeAttachment(SDMTextAttachment& attachment, Range selection);
-    void createFigure(const char* entityName, const char* carrierClassName, const char* elementName);
+    // The record and its attachment placed at the selection; nil when refused.
+    Ref<OVObject> placeFigure(const char* entityName, const char* carrierClassName, const char* elementName);
     void writeAndSaveDocumentFile(const String& path);
     bool writeDocumentFileReporting(const String& path);
 

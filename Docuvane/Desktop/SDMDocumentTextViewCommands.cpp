@@ -5,6 +5,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Docuvane/Documents/SDMDocumentQueries.h"
 #include "Docuvane/Documents/SDMFigureCarrier.h"
+#include "Docuvane/Documents/SDMFormulaCarrier.h"
 #include "Docuvane/Documents/SDMTableCarrier.h"
 #include "Docuvane/Documents/SDMTextStorage.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -14,6 +15,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/Selector.h"
+#include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Application/Application.h"
 
 #include <set>
@@ -87,41 +89,72 @@ void SDMDocumentTextView::createFormula(Object*)
     enterFormula(*carrier, true);
 }
 
-void SDMDocumentTextView::createFigure(const char* entityName, const char* carrierClassName, const char* elementName)
+Ref<OVObject> SDMDocumentTextView::placeFigure(const char* entityName, const char* carrierClassName, const char* elementName)
 {
     const Range selection = selectedRange();
     if (!changeAllowed(selection))
-        return;
+        return nullptr;
     OVObject* section = sectionAtSelection(textStorage(), selection.location, true);
     OVEditingContext* context = editingContext();
     auto entity = context ? context->entityNamed(*String::withUTF8(entityName), false) : nullptr;
     if (!Class::named(carrierClassName) || !entity || !SDMCarrierRegistry::hasCarrier(elementName)) {
         refuseAbsentKind(carrierClassName);
-        return;
+        return nullptr;
     }
     if (!section)
-        return;
+        return nullptr;
     auto record = context->createObjectForEntity(entity.get());
     if (!record || !context->insertObject(*record))
-        return;
+        return nullptr;
     section->addObjectToBothSidesOfRelationshipWithKey(record.get(), *"textObjects"_s);
     SDMCarrierRequest request;
     request.section = section;
     request.record = record.get();
     auto carrier = SDMCarrierRegistry::carrierForElement(elementName, request);
     if (!carrier)
-        return;
+        return nullptr;
     if (auto* figure = as<SDMFigureCarrier>(carrier.get()))
         figure->setObserver(this);
     placeAttachment(*carrier, selection);
-    openViewerForRecord(*record);
+    return record;
 }
 
-void SDMDocumentTextView::createFunctionGraph2D(Object*) { createFigure("SDM_FunctionGraph2D", "SDMFunctionGraph2DCarrier", "functionGraph2D"); }
+void SDMDocumentTextView::createFunctionGraph2D(Object*)
+{
+    if (Ref<OVObject> graph = placeFigure("SDM_FunctionGraph2D", "SDMFunctionGraph2DCarrier", "functionGraph2D"))
+        openViewerForRecord(*graph);
+}
+
+void SDMDocumentTextView::createFunctionGraphForFormula(SDMFormulaCarrier& formula, size_t index)
+{
+    Ref<SDMFormulaCarrier> keep(&formula);
+    // The first click entered the formula: the graph goes into the text, not into the formula.
+    leaveFormula(currentFormula());
+    OVObject* section = sectionAtSelection(textStorage(), index, true);
+    if (!formula.formula() && section)
+        formula.createFormulaInSection(section, this);
+    OVEditingContext* context = editingContext();
+    auto curveEntity = context ? context->entityNamed(*"SDM_FunctionGraph2DFormula"_s, false) : nullptr;
+    if (!formula.formula() || !curveEntity) {
+        refuseAbsentKind("SDM_FunctionGraph2DFormula");
+        return;
+    }
+    setSelectedRange(Range {index + 1, 0});
+    Ref<OVObject> graph = placeFigure("SDM_FunctionGraph2D", "SDMFunctionGraph2DCarrier", "functionGraph2D");
+    auto curve = graph ? context->createObjectForEntity(curveEntity.get()) : nullptr;
+    if (!curve || !context->insertObject(*curve))
+        return;
+    graph->addObjectToBothSidesOfRelationshipWithKey(curve.get(), *"functiongraph2d_formulas"_s);
+    curve->takeValueForKey(Number::numberWithInt(1).get(), "draw"_s.get());
+    curve->takeValueForKey(formula.formula(), "formula"_s.get());
+    curve->takeValueForKey(formula.assignmentIdentifier().get(), "label"_s.get());
+    openViewerForRecord(*graph);
+}
 
 void SDMDocumentTextView::createDifferentialSimulation(Object*)
 {
-    createFigure("SDM_DifferentialSimulation", "SDMDifferentialSimulationCarrier", "diffSimulation");
+    if (Ref<OVObject> simulation = placeFigure("SDM_DifferentialSimulation", "SDMDifferentialSimulationCarrier", "diffSimulation"))
+        openViewerForRecord(*simulation);
 }
 
 void SDMDocumentTextView::createTable(Object*)

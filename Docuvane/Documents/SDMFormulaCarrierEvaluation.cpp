@@ -44,7 +44,9 @@ Ref<Array> SDMFormulaCarrier::functionCoefficients() const
 {
     Ref<Array> arguments = functionArguments();
     auto coefficients = MutableArray::array();
-    for (const Ref<Object>& name : part_->identifiers()->elements()) {
+    // The array is held: a loop over the elements of a temporary would read freed memory.
+    Ref<Array> identifiers = part_->identifiers();
+    for (const Ref<Object>& name : identifiers->elements()) {
         if (!coefficients->containsObject(name.get()) && !(arguments && arguments->containsObject(name.get())))
             coefficients->addObject(name.get());
     }

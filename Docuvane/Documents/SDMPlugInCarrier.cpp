@@ -15,6 +15,8 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Null.h"
+#include "Platform/Graphics/Drawing/GraphicsContext.h"
+#include "Platform/Graphics/Geometry/AffineTransform.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Graphics/Paths/BezierPath.h"
 
@@ -75,7 +77,16 @@ void SDMPlugInCell::drawWithFrame(Rect frame, Object* controlView)
     Color::whiteColor()->set();
     BezierPath::fillRect(frame);
     if (image_) {
-        image_->drawInRect(Rect {Point {std::floor(frame.origin.x), frame.origin.y}, frame.size}, Rect {}, CompositingOperation::SourceOver, 1.0);
+        const Rect drawn {Point {std::floor(frame.origin.x), frame.origin.y}, frame.size};
+        // An image is drawn upright in unflipped coordinates; a text view's are flipped, so the
+        // picture is turned over within its frame there.
+        GraphicsContext& context = GraphicsContext::requireCurrentContext("drawing a picture");
+        const bool flipped = context.isFlipped();
+        GraphicsContext::saveGraphicsState();
+        if (flipped)
+            context.concatTransform(AffineTransformStruct {1, 0, 0, -1, 0, drawn.minY() + drawn.maxY()});
+        image_->drawInRect(drawn, Rect {}, CompositingOperation::SourceOver, 1.0);
+        GraphicsContext::restoreGraphicsState();
         return;
     }
     Color::grayColor()->set();

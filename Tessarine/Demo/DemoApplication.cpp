@@ -2,6 +2,7 @@
 
 #include "Desivo/Forms/UIForm.h"
 #include "Docuvane/Desktop/SDMDocumentViewerForm.h"
+#include "Docuvane/Desktop/SDMFunctionGraphViewerForm.h"
 #include "Docuvane/Documents/SDMModuleRows.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
@@ -383,11 +384,15 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     Ref<OVObject> document = documents->classNamed(*demoText("Document"));
     insertViewer(context, *documents, *document, "SDM.Box.DocumentViewer", "DocumentViewer", SDMDocumentViewerIdentification,
         SDMDocumentViewerDescription);
+    Ref<OVObject> graph = documents->classNamed(*demoText("FunctionGraph2D"));
+    insertViewer(context, *documents, *graph, "SDM.Box.FunctionGraphViewer", "FunctionGraphViewer", SDMFunctionGraphViewerIdentification,
+        SDMFunctionGraphViewerDescription);
     // The resource carries no time of change: the database that imports it stamps its own.
     person->forceValue(nullptr, demoText("modified").get());
     for (const auto& txclass : shapeClasses)
         txclass->forceValue(nullptr, demoText("modified").get());
     document->forceValue(nullptr, demoText("modified").get());
+    graph->forceValue(nullptr, demoText("modified").get());
     context.saveChanges();
 
     const bool exportedAll = TXClassDescription::exportImportAll();
@@ -401,7 +406,8 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     auto forms = Dictionary::withEntries({{demoText(demoFormIdentifier), formPropertyList(demoPersonsForm)},
         {demoText(shapesFormIdentifier), formPropertyList(demoShapesForm)}, {demoText("personViewer"), formPropertyList(demoPersonViewer)},
         {demoText(personsPageIdentifier), formPropertyList(demoPersonsPage)},
-        {demoText(SDMDocumentViewerIdentification), formPropertyList(SDMDocumentViewerDescription)}});
+        {demoText(SDMDocumentViewerIdentification), formPropertyList(SDMDocumentViewerDescription)},
+        {demoText(SDMFunctionGraphViewerIdentification), formPropertyList(SDMFunctionGraphViewerDescription)}});
     texts.forms = PropertyList::openStepText(forms.get());
     return texts;
 }

@@ -721,7 +721,8 @@ std::unique_ptr<SDMMathMLDocument> documentForElement(const String& tag, const S
 {
     std::vector<std::pair<std::u16string, std::u16string>> pairs;
     if (attributes) {
-        for (const Ref<Object>& key : attributes->allKeys()->elements()) {
+        Ref<Array> keys = attributes->allKeys();
+        for (const Ref<Object>& key : keys->elements()) {
             auto* name = as<String>(key.get());
             auto* value = as<String>(nilForNull(attributes->objectForKey(*key)));
             if (name && value)

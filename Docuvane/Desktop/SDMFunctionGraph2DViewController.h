@@ -1,0 +1,110 @@
+#pragma once
+
+#include "Facetta/Markup/GSMarkupMadeObject.h"
+#include "Platform/Core/Runtime/WeakRef.h"
+#include "Quarivo/FormWindows/FBFormOwner.h"
+
+class Array;
+class Button;
+class Dictionary;
+class MutableArray;
+class Notification;
+class OVDisplayGroup;
+class OVObject;
+class SDMFunctionGraph2DView;
+class String;
+class TextField;
+class Window;
+
+// The window in which one function graph is edited: the viewer form of `SDM_FunctionGraph2D`. It
+// keeps the graph's ranges, switches and coefficients in the record, derives the free coefficients
+// from the curve rows' formulas, evaluates constants, hands curves, coefficients, factors and traces
+// to the plot, animates the coefficient "t" and stores the drawn picture in the record, announced
+// with SDMFunctionGraphPDFModifiedNotification so that documents show it.
+//
+// The animation is a chain of delayed drawings on the main run loop, one every 0.1 seconds; it is
+// cancelled when the window closes and when the controller goes, so no frame is drawn for a
+// closed window. Outlets are the form's (weak); the coefficient rows and carriers are owned.
+// Main thread only.
+class SDMFunctionGraph2DViewController : public Object, public GSMarkupMadeObject, public FBFormOwner {
+    OBJECT_CLASS(SDMFunctionGraph2DViewController)
+public:
+    SDMFunctionGraph2DViewController();
+    ~SDMFunctionGraph2DViewController() override;
+
+    void awakeFromSleep() override;
+    void shutdown() override;
+
+    // The document's identifier classes for the formulas of the curves.
+    void setIdentifierClassesWithIdentifierDic(Dictionary* identifierDic);
+
+    // Actions.
+    void saveGraphPropertiesAndRedraw();
+    void autoSwitchClicked();
+    void decreaseXDensity() { stepDensity(xmarkDensityField_.get(), false); }
+    void increaseXDensity() { stepDensity(xmarkDensityField_.get(), true); }
+    void decreaseYDensity() { stepDensity(ymarkDensityField_.get(), false); }
+    void increaseYDensity() { stepDensity(ymarkDensityField_.get(), true); }
+    void animate();
+    void increaseCoefficient() { stepCoefficient(1); }
+    void decreaseCoefficient() { stepCoefficient(-1); }
+    void drawGraphs() { drawGraphsWithImprintedCoefficient(nullptr); }
+    void zoomXIn();
+    void zoomXOut();
+    void moveLeft();
+    void moveRight();
+
+    // The delayed frame of the animation (and one drawing): the animated coefficient's name or nil.
+    void drawGraphsWithImprintedCoefficient(String* animatedName);
+    void setupCoefficientDics();
+    void encodeCoefficientsAndDrawGraph();
+    void updateTraceArray();
+    void populateGraph();
+
+    // Notifications.
+    void displayGroupDidChangeSelection(Notification* notification);
+    void subjectChanged(Notification* notification);
+    void objectDeleted(Notification* notification);
+    void windowDidBecomeKey(Notification* notification);
+    void windowDidResignKey(Notification* notification);
+    void windowWillClose(Notification* notification);
+    void graphViewDoubleClicked(Notification* notification);
+    void graphViewChangedFromXToX(Notification* notification);
+
+    const Array& coefficientRows() const;
+    bool isAnimating() const noexcept { return keepAnimationRunning_; }
+    double animationArgument() const noexcept { return animationArgument_; }
+    SDMFunctionGraph2DView* graphView() const { return graphView_.get(); }
+
+private:
+    OVObject* graph() const;
+    const Array& curveRows() const;
+    const Array& traces() const;
+    void loadGraph();
+    void applyOrdinateAutoSwitch();
+    void stepDensity(TextField* field, bool up);
+    void stepCoefficient(double step);
+    void stepAbscissaRange(int step);
+    void drawGraphsIfAutoIsEnabled();
+    void observe(OVDisplayGroup* group, const char* selector, const String& name);
+
+    friend struct SDMFunctionGraph2DViewControllerOutlets;
+
+    WeakRef<SDMFunctionGraph2DView> graphView_;
+    WeakRef<OVDisplayGroup> intermediateDisplayGroup_, coefficientDisplayGroup_, functionGraphDisplayGroup_, pointTracesDisplayGroup_;
+    WeakRef<TextField> abzisseIdentField_, fromXField_, toXField_, ordinateIdentField_, fromYField_, toYField_, exponentField_;
+    WeakRef<TextField> xmarkDensityField_, ymarkDensityField_, timestepField_, timestepExponentField_, timeField_;
+    WeakRef<Button> ordinateAutoSwitch_, xScaleSwitch_, yScaleSwitch_, piSwitch_, fineSwitch_, connectDotsSwitch_, autoDrawSwitch_;
+    WeakRef<Button> animateButton_;
+    WeakRef<Window> window_;
+
+    Ref<Dictionary> identifierDic_;
+    Ref<MutableArray> coefficientRows_;
+    Ref<MutableArray> formulaCarriers_;
+    bool keepAnimationRunning_ = false;
+    double animationArgument_ = 0;
+    double timeStep_ = 0.1;
+    bool needsPopulation_ = true;
+    bool acceptsSubjectChanged_ = false;
+    bool wasVisibleOnce_ = false;
+};

@@ -1,0 +1,326 @@
+// The graph window's controller on real controls in an offscreen window, over a graph on a database
+// file: what it stores in the graph, the coefficient rows, constants, the animation under the run
+// loop's timers, zoom and move, densities and the stored picture.
+#include "Docuvane/Desktop/SDMFunctionGraph2DView.h"
+#include "Docuvane/Desktop/SDMFunctionGraph2DViewController.h"
+#include "Docuvane/Desktop/tests/ShapeViewTestSupport.h"
+#include "Docuvane/Documents/SDMFormulaCarrier.h"
+#include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
+#include "Docuvane/FunctionGraphs/SDMFunctionGraphFormats.h"
+#include "Docuvane/FunctionGraphs/SDMPDFPicture.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
+#include "Platform/Graphics/Images/Image.h"
+#include "Docuvane/tests/FormulaTableSupport.h"
+#include "Docuvane/tests/FunctionGraphTestSupport.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/Cell.h"
+#include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Windows/Window.h"
+#include "Platform/Gui/tests/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+const char* const Linear = "<apply><eq/><apply><ci>y</ci><ci>x</ci></apply><apply><plus/><apply><times/><ci>a</ci><ci>x</ci></apply><ci>b</ci></apply></apply>";
+const char* const Moving = "<apply><eq/><apply><ci>y</ci><ci>x</ci><ci>t</ci></apply><apply><plus/><ci>x</ci><ci>t</ci></apply></apply>";
+const char* const Doubled = "<apply><eq/><ci>c</ci><apply><times/><cn>2</cn><ci>a</ci></apply></apply>";
+
+const char* const FieldOutlets[] = {"abzisseIdentField", "fromXField", "toXField", "ordinateIdentField", "fromYField", "toYField", "exponentField",
+    "xmarkDensityField", "ymarkDensityField", "timestepField", "timestepExponentField", "timeField"};
+const char* const SwitchOutlets[] = {"ordinateAutoSwitch", "xScaleSwitch", "yScaleSwitch", "piSwitch", "fineSwitch", "connectDotsSwitch", "autoDrawSwitch",
+    "animateButton"};
+
+std::string setter(const std::string& outlet) { return "set" + std::string(1, static_cast<char>(std::toupper(outlet[0]))) + outlet.substr(1) + ":"; }
+
+class FunctionGraphControllerTest : public FunctionGraphDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        FunctionGraphDatabaseTest::SetUp();
+        ensureDesktopKits();
+        SDMCarrierRegistry::registerCarrier("formula", &SDMFormulaCarrier::carrierForElement);
+        tables = std::make_unique<SeededFormulaTables>();
+        ASSERT_TRUE(tables->initialized);
+        section = newSection(nullptr, "Results");
+        graph = newTextObjectOfSection(*section, "SDM_FunctionGraph2D");
+        window = makeShownWindow(makeRect(100, 100, 700, 500));
+        view = make<SDMFunctionGraph2DView>(makeRect(0, 0, 460, 460));
+        window->contentView()->addSubview(*view);
+    }
+    void TearDown() override
+    {
+        if (controller)
+            controller->shutdown();
+        controller = nullptr;
+        if (window)
+            window->close();
+        window = nullptr;
+        tables.reset();
+        FunctionGraphDatabaseTest::TearDown();
+    }
+    Ref<OVObject> curve(const char* mathml, const char* label, bool drawn = true)
+    {
+        auto formula = newTextObjectOfSection(*section, "SDM_Formula");
+        formula->takeValueForKey(text(mathml).get(), text("mathxml").get());
+        auto row = insertRecord("SDM_FunctionGraph2DFormula");
+        graph->addObjectToBothSidesOfRelationshipWithKey(row.get(), *text("functiongraph2d_formulas"));
+        row->takeValueForKey(formula.get(), text("formula").get());
+        row->takeValueForKey(text(label).get(), text("label").get());
+        row->takeValueForKey(drawn ? Number::numberWithInt(1).get() : nullptr, text("draw").get());
+        return row;
+    }
+    // The controller as the form connects and wakes it, the graph selected.
+    void open()
+    {
+        controller = make<SDMFunctionGraph2DViewController>();
+        auto connect = [&](const char* outlet, Object* object) { controller->perform(Selector(setter(outlet)), {Ref<Object>(object)}); };
+        graphGroup = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("SDM_FunctionGraph2D"), context.get());
+        graphGroup->setObjectArray(Array::withObjects({graph}).get());
+        graphGroup->selectObject(graph.get());
+        curveGroup = make<OVDisplayGroup>();
+        curveGroup->setObjectArray(as<Array>(graph->valueForKey(*text("functiongraph2d_formulas")).get()));
+        traceGroup = make<OVDisplayGroup>();
+        traceGroup->setObjectArray(Array::array().get());
+        coefficientGroup = make<OVDisplayGroup>();
+        connect("graphView", view.get());
+        connect("functionGraphDisplayGroup", graphGroup.get());
+        connect("intermediateDisplayGroup", curveGroup.get());
+        connect("pointTracesDisplayGroup", traceGroup.get());
+        connect("coefficientDisplayGroup", coefficientGroup.get());
+        double y = 0;
+        for (const char* name : FieldOutlets) {
+            auto field = make<TextField>(makeRect(470, y, 100, 20));
+            window->contentView()->addSubview(*field);
+            fields[name] = field;
+            connect(name, field.get());
+            y += 22;
+        }
+        for (const char* name : SwitchOutlets) {
+            auto button = make<Button>(makeRect(580, y, 100, 20));
+            button->setButtonType(SwitchButton);
+            window->contentView()->addSubview(*button);
+            switches[name] = button;
+            connect(name, button.get());
+            y -= 22;
+        }
+        controller->awakeFromSleep();
+        controller->setIdentifierClassesWithIdentifierDic(tables->identifierDictionary().get());
+    }
+    std::string field(const char* name) { return textOf(fields[name]->stringValue().get()); }
+    std::string stored(const char* key)
+    {
+        auto* value = as<String>(nilForNull(graph->valueForKey(*text(key))).get());
+        return value ? textOf(value) : "";
+    }
+    Data* picture() { return as<Data>(nilForNull(graph->valueForKey(*text("imageData"))).get()); }
+    void becomeKey() { NotificationCenter::defaultCenter().postNotificationName(WindowDidBecomeKeyNotification, window.get(), nullptr); }
+
+    std::unique_ptr<SeededFormulaTables> tables;
+    Ref<OVObject> section, graph;
+    Ref<Window> window;
+    Ref<SDMFunctionGraph2DView> view;
+    Ref<OVDisplayGroup> graphGroup, curveGroup, traceGroup, coefficientGroup;
+    Ref<SDMFunctionGraph2DViewController> controller;
+    std::map<std::string, Ref<TextField>> fields;
+    std::map<std::string, Ref<Button>> switches;
+};
+
+} // namespace
+
+TEST_F(FunctionGraphControllerTest, EmptyRangesAreStoredAsNullAndDrawnAsMinusOneToOne)
+{
+    curve(Linear, "y");
+    open();
+    // Fields the user emptied are stored as no value.
+    switches["autoDrawSwitch"]->setState(0);
+    fields["fromXField"]->setStringValue(*text(""));
+    fields["toXField"]->setStringValue(*text(""));
+    controller->saveGraphPropertiesAndRedraw();
+    EXPECT_EQ(stored("intervalString"), "(null);(null);(null);(null);0;;;");
+    EXPECT_EQ(readPropString(*text(stored("propString"))).xmarkDensity, 4);
+    EXPECT_TRUE(readPropString(*text(stored("propString"))).ordinateAuto);
+
+    controller->drawGraphs();
+    EXPECT_EQ(field("fromXField"), "-1");
+    EXPECT_EQ(field("toXField"), "1");
+    EXPECT_FALSE(view->failure());
+    EXPECT_FLOAT_EQ(view->fromX(), -1);
+
+    // The ordinate's own range: empty fields become -1 and 1, enabled, and are stored.
+    switches["ordinateAutoSwitch"]->setState(0);
+    controller->autoSwitchClicked();
+    EXPECT_TRUE(fields["fromYField"]->isEnabled());
+    EXPECT_EQ(stored("intervalString"), "-1;1;-1;1;0;;;");
+}
+
+TEST_F(FunctionGraphControllerTest, ALinearCurveGetsItsCoefficientRowsAndStoresThem)
+{
+    curve(Linear, "y");
+    open();
+    ASSERT_EQ(controller->coefficientRows().count(), 2u);
+    EXPECT_EQ(coefficientGroup->displayedObjects().count(), 2u);
+    controller->encodeCoefficientsAndDrawGraph();
+    const std::string list = stored("coefficientList");
+    EXPECT_TRUE(list == "a=1E0;b=1E0" || list == "b=1E0;a=1E0") << list;
+
+    // A step of the selected coefficient is stored and drawn.
+    coefficientGroup->selectObject(controller->coefficientRows().objectAtIndex(0));
+    const std::string name = textOf(as<Dictionary>(controller->coefficientRows().objectAtIndex(0))->objectForKey("coefficient"));
+    controller->increaseCoefficient();
+    EXPECT_NE(stored("coefficientList").find(name + "=2E0"), std::string::npos) << stored("coefficientList");
+    EXPECT_FALSE(view->failure());
+}
+
+TEST_F(FunctionGraphControllerTest, AConstantIsComputedIntoItsRow)
+{
+    auto constant = curve(Doubled, "c", false);
+    curve(Linear, "y");
+    graph->takeValueForKey(text("a=3E0;b=1E0").get(), text("coefficientList").get());
+    open();
+    controller->drawGraphs();
+    EXPECT_DOUBLE_EQ(as<Number>(constant->valueForKey(*text("value")).get())->doubleValue(), 6);
+}
+
+TEST_F(FunctionGraphControllerTest, DensitiesStepDownToThreeAndZoomAndMoveShiftTheRange)
+{
+    curve(Linear, "y");
+    open();
+    const unsigned long beeps = Application::beepCount();
+    controller->decreaseXDensity();
+    EXPECT_EQ(field("xmarkDensityField"), "3");
+    controller->decreaseXDensity();
+    EXPECT_EQ(field("xmarkDensityField"), "3");
+    EXPECT_EQ(Application::beepCount(), beeps + 1);
+    controller->increaseYDensity();
+    EXPECT_EQ(readPropString(*text(stored("propString"))).ymarkDensity, 5);
+
+    fields["fromXField"]->setStringValue(*text("0"));
+    fields["toXField"]->setStringValue(*text("10"));
+    controller->zoomXIn();
+    EXPECT_EQ(field("fromXField"), "1");
+    EXPECT_EQ(field("toXField"), "9");
+    controller->moveLeft();
+    EXPECT_FLOAT_EQ(fields["fromXField"]->stringValue()->floatValue(), -0.6f);
+    EXPECT_FLOAT_EQ(view->toX(), 7.4f) << "drawn without saving";
+    EXPECT_EQ(stored("intervalString").rfind("0;10;", 0), std::string::npos);
+}
+
+TEST_F(FunctionGraphControllerTest, TheAnimationStepsTimeEveryTenthOfASecondAndStoresThePictureWhenStopped)
+{
+    curve(Moving, "y");
+    open();
+    becomeKey();
+    becomeKey();
+    controller->drawGraphs();
+    controller->populateGraph();
+    EXPECT_TRUE(view->failure()) << "y(x, t) is not handed to the plot without an animation";
+    EXPECT_EQ(picture(), nullptr) << "a plot that drew nothing is stored as no picture";
+
+    switches["animateButton"]->setState(1);
+    controller->animate();
+    EXPECT_EQ(field("timestepField"), "1");
+    EXPECT_EQ(field("timestepExponentField"), "-1");
+    EXPECT_TRUE(controller->isAnimating());
+    ASSERT_TRUE(runUntil([&] { return controller->animationArgument() > 0.25; }));
+    EXPECT_FALSE(view->failure());
+    EXPECT_NEAR(fields["timeField"]->stringValue()->doubleValue(), controller->animationArgument(), 1e-9);
+    EXPECT_NEAR(controller->animationArgument() * 10, std::round(controller->animationArgument() * 10), 1e-9) << "steps of 0.1";
+    EXPECT_EQ(picture(), nullptr) << "no picture is stored while animating";
+
+    int pictures = 0;
+    auto token = NotificationCenter::defaultCenter().addObserverForName(&SDMFunctionGraphPDFModifiedNotification, graph.get(),
+        [&](Notification&) { ++pictures; });
+    switches["animateButton"]->setState(0);
+    controller->animate();
+    ASSERT_TRUE(runUntil([&] { return pictures > 0; }));
+    ASSERT_NE(picture(), nullptr) << "the last frame, with axes, is stored";
+    const double stoppedAt = controller->animationArgument();
+    runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(controller->animationArgument(), stoppedAt) << "the chain of frames ended";
+    EXPECT_EQ(pictures, 1);
+    NotificationCenter::defaultCenter().removeObserver(token.get());
+}
+
+TEST_F(FunctionGraphControllerTest, AnUnchangedDrawingLeavesTheStoredPictureAlone)
+{
+    curve(Linear, "y");
+    open();
+    becomeKey();
+    becomeKey();
+    ASSERT_NE(picture(), nullptr);
+    controller->saveGraphPropertiesAndRedraw();
+    controller->populateGraph();
+    context->saveChanges();
+    ASSERT_FALSE(context->hasChanges());
+    Ref<Data> first(picture());
+    controller->saveGraphPropertiesAndRedraw();
+    controller->populateGraph();
+    EXPECT_TRUE(picture()->isEqualToData(*first)) << first->length() << " " << picture()->length();
+    EXPECT_FALSE(context->hasChanges()) << "the same drawing writes the same bytes";
+    controller->zoomXOut();
+    controller->populateGraph();
+    EXPECT_TRUE(context->hasChanges());
+}
+
+TEST_F(FunctionGraphControllerTest, ClosingTheWindowOrReleasingTheControllerEndsTheAnimation)
+{
+    curve(Moving, "y");
+    open();
+    switches["animateButton"]->setState(1);
+    controller->animate();
+    ASSERT_TRUE(runUntil([&] { return controller->animationArgument() > 0.15; }));
+    window->close();
+    const double closedAt = controller->animationArgument();
+    runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(controller->animationArgument(), closedAt);
+
+    // A controller released mid-animation is never called again.
+    window = makeShownWindow(makeRect(100, 100, 500, 500));
+    view = make<SDMFunctionGraph2DView>(makeRect(0, 0, 460, 460));
+    window->contentView()->addSubview(*view);
+    open();
+    switches["animateButton"]->setState(1);
+    controller->animate();
+    ASSERT_TRUE(runUntil([&] { return controller->animationArgument() > 0.15; }));
+    controller = nullptr;
+    runUntil([] { return false; }, 0.3);
+}
+
+TEST_F(FunctionGraphControllerTest, TheStoredPictureIsThePlotUpright)
+{
+    if (access("/usr/bin/pdftoppm", X_OK) != 0)
+        GTEST_SKIP() << "pdftoppm (Debian package poppler-utils) is not installed";
+    curve("<apply><eq/><apply><ci>f</ci><ci>x</ci></apply><apply><minus/><apply><power/><ci>x</ci><cn>2</cn></apply><cn>1</cn></apply></apply>", "f");
+    open();
+    becomeKey();
+    becomeKey();
+    ASSERT_NE(picture(), nullptr);
+    EXPECT_EQ(SDMPDFPicture::pageSizeOfData(*picture()), view->bounds().size);
+    Ref<Image> image = SDMPDFPicture::imageWithData(*picture());
+    ASSERT_NE(image, nullptr);
+    BitmapImageRep* bitmap = &image->bitmap();
+    // Two pixels a point, rows from the top: f(½) = -¾ lies below the x axis, where the plot's
+    // mapping puts it.
+    const Point onCurve = view->pixelPointForPoint(Point {0.5, -0.75});
+    const Point mirrored = view->pixelPointForPoint(Point {0.5, 0.75});
+    const double height = view->bounds().size.height;
+    auto inkNear = [&](Point point) {
+        for (int dx = -3; dx <= 3; ++dx)
+            for (int dy = -3; dy <= 3; ++dy) {
+                const double column = 2 * point.x + dx;
+                const double row = 2 * (height - point.y) + dy;
+                if (bitmap->colorAtX(static_cast<size_t>(column), static_cast<size_t>(row))->redComponent() < 0.6)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(inkNear(onCurve)) << "the curve below the axis";
+    EXPECT_FALSE(inkNear(mirrored)) << "nothing at its mirror image above the axis";
+}
