@@ -46,9 +46,6 @@ const std::set<std::string> addedByLaterLayers = {
     "selectFile:",
     // The current employee, which the contacts' logic asks of the employees' logic (Contacts_Employee).
     "currentEmployeeWithEditingContext:",
-    // The document's identifiers handed to a graph or simulation window the document text view
-    // opened (their window controllers).
-    "setIdentifierClassesWithIdentifierDic:",
 };
 
 } // namespace
