@@ -218,8 +218,9 @@ void Contacts_InvitationController::declineInvitation(Object*)
         Application::beep();
         return;
     }
-    Ref<String> reason = as<String>(GetObjectNameController::controller().runWithTitle(translatedText("Decline Invitation").get(), nullptr,
-        translatedText("Reason").get()));
+    // The shared panel starts empty, not with whatever an earlier question left in it.
+    Ref<String> reason = as<String>(GetObjectNameController::controller().runWithTitle(translatedText("Decline Invitation").get(),
+        String::string().get(), translatedText("Reason").get()));
     if (!contactsHasText(reason.get()))
         return;
     invitation->takeValueForKey(ContactsClock::now().get(), *"declined"_s);
