@@ -4,7 +4,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Docuvane/Desktop/SDMFunctionGraph2DView.h"
 #include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
-#include "Docuvane/FunctionGraphs/SDMFunctionGraphCurves.h"
+#include "Docuvane/Documents/SDMFunctionGraphCurves.h"
 #include "Docuvane/FunctionGraphs/SDMFunctionGraphFormats.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/Objects/OVObject.h"

@@ -3,7 +3,7 @@
 #include "Docuvane/tests/FunctionGraphTestSupport.h"
 
 #include "Docuvane/Documents/SDMFormulaCarrier.h"
-#include "Docuvane/FunctionGraphs/SDMFunctionGraphCurves.h"
+#include "Docuvane/Documents/SDMFunctionGraphCurves.h"
 #include "Docuvane/FunctionGraphs/SDMFunctionGraphFormats.h"
 #include "Docuvane/tests/FormulaTableSupport.h"
 #include "Platform/Core/Values/Data.h"

@@ -1,4 +1,4 @@
-#include "Docuvane/FunctionGraphs/SDMFunctionGraphCurves.h"
+#include "Docuvane/Documents/SDMFunctionGraphCurves.h"
 
 #include "Docuvane/Documents/SDMFormulaCarrier.h"
 #include "Docuvane/FunctionGraphs/SDMFunctionGraphFormats.h"
