@@ -15,6 +15,8 @@
 #include "Quarivo/CarrierForms/UIAssociation.h"
 #include "Quarivo/tests/FormViewsTestSupport.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -176,7 +178,10 @@ AlertDriver::AlertDriver(std::vector<std::string> answers)
           else
               answer = answers_.front(), answers_.erase(answers_.begin());
           if (answer == "Escape") {
-              postKey(*alert, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+              // Delivered at once, as a click is: a posted key could wait past the next tick, which
+              // would then take the same alert for a second one.
+              QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+              QCoreApplication::sendEvent(top->windowHandle(), &escape);
               return;
           }
           for (auto* button : top->findChildren<QPushButton*>())

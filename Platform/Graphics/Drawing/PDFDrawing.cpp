@@ -10,6 +10,20 @@
 
 #include <cmath>
 
+namespace {
+
+// The writer stamps each file with the second it was written in. A drawing is content, not a document:
+// blanking the stamp in place (the cross-reference offsets stay valid) makes the same drawing the same bytes.
+void blankCreationDate(QByteArray& bytes)
+{
+    const qsizetype start = bytes.indexOf("/CreationDate (");
+    const qsizetype end = start < 0 ? -1 : bytes.indexOf(')', start);
+    if (end > start)
+        bytes.replace(start, end + 1 - start, QByteArray(end + 1 - start, ' '));
+}
+
+}
+
 Ref<Data> dataWithPDFInsideRect(Rect rect, const std::function<void()>& drawing)
 {
     if (rect.isEmpty() || !std::isfinite(rect.size.width * rect.size.height))
@@ -30,5 +44,6 @@ Ref<Data> dataWithPDFInsideRect(Rect rect, const std::function<void()>& drawing)
         drawing();
     }
     context->flushGraphics();
+    blankCreationDate(bytes);
     return Data::withBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
 }

@@ -17,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -161,12 +163,13 @@ TEST(ImageData, PDFDataOfADrawingReadsBack)
     Ref<Font> helvetica = Font::fontWithName(*"Helvetica"_s, 18);
     ASSERT_TRUE(helvetica);
     Ref<Dictionary> attributes = Dictionary::withEntries({{String::withUTF8(FontAttributeName), helvetica}});
-    Ref<Data> pdf = dataWithPDFInsideRect(makeRect(100, 50, 300, 120), [&] {
+    const auto drawing = [&] {
         Color::redColor()->set();
         BezierPath::bezierPathWithOvalInRect(makeRect(110, 60, 100, 50))->fill();
         Color::blackColor()->set();
         drawAtPoint(*"Schematic 42"_s, {120, 130}, attributes.get());
-    });
+    };
+    Ref<Data> pdf = dataWithPDFInsideRect(makeRect(100, 50, 300, 120), drawing);
     ASSERT_TRUE(pdf);
     EXPECT_TRUE(pdf->view().starts_with("%PDF-"));
     EXPECT_EQ(GraphicsContext::currentContext(), nullptr);
@@ -180,6 +183,10 @@ TEST(ImageData, PDFDataOfADrawingReadsBack)
     EXPECT_NE(info->find("Pages:           1\n"), std::string::npos) << *info;
     EXPECT_NE(info->find("Page size:       300 x 120 pts"), std::string::npos) << *info;
     EXPECT_NE(text->find("Schematic 42"), std::string::npos) << *text;
+
+    // The same drawing a second later is the same bytes: nothing in it says when it was made.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1010));
+    EXPECT_TRUE(pdf->isEqualToData(*dataWithPDFInsideRect(makeRect(100, 50, 300, 120), drawing)));
 
     EXPECT_THROW(dataWithPDFInsideRect(makeRect(0, 0, 0, 10), [] {}), InvalidArgumentException);
     // A drawing that raises leaves no context current.
