@@ -160,8 +160,8 @@ private:
     // The rows of a new way from the snapped node and the points, saved with the "State" row in
     // one save; raises what the save raised.
     Ref<Highway> savedNewWay(const Number& startID, const std::vector<Point>& points, const String* kind);
-    // A road just drawn joins the cached, loaded tile of its first key with the nodes of that tile,
-    // so that the next road drawn from its nodes snaps to them.
+    // A road just drawn joins the cached, loaded tiles of its first and last key with the nodes of
+    // each tile, so that the next road drawn from its nodes snaps to them.
     void addNewWayToCachedTile(Highway& highway);
     // Waits for the tiles of file mode; answers those loaded in time.
     Ref<Array> loadedTiles(const Array& tiles) const;

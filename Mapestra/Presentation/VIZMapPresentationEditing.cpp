@@ -223,16 +223,35 @@ Ref<Highway> VIZMapPresentation::savedNewWay(const Number& startID, const std::v
     return highway;
 }
 
+namespace {
+
+// The tile-file copy of a database road: the values a map tile file keeps of it.
+Ref<Highway> tileCopyOfHighway(Highway& databaseHighway)
+{
+    auto highway = make<Highway>();
+    highway->initWithEntity(databaseHighway.entity());
+    for (const char* key : {"highwayId", "publicID", "commaSeparatedNodes", "highway"}) {
+        auto keyText = String::withUTF8(key);
+        highway->takeValue(nilForNull(databaseHighway.valueForKey(*keyText).get()), *keyText, nullptr);
+    }
+    return highway;
+}
+
+} // namespace
+
 void VIZMapPresentation::addNewWayToCachedTile(Highway& highway)
 {
     auto keys = tileKeysOfWay(highway, detailLevel_);
-    auto* key = keys->count() > 0 ? static_cast<String*>(keys->objectAtIndex(0)) : nullptr;
-    auto tile = key ? mapTileForKey(*key, false) : nullptr;
-    // A tile not loaded yet reads the road with the rest of its rows.
-    if (!tile || !tile->isLoaded())
-        return;
-    tile->highways().addObject(&highway);
-    highway.createNodesArrayWithMapTile(*tile, true);
+    for (size_t index = 0; index < keys->count(); ++index) {
+        auto tile = mapTileForKey(*static_cast<String*>(keys->objectAtIndex(index)), false);
+        // A tile not loaded yet reads the road with the rest of its rows.
+        if (!tile || !tile->isLoaded())
+            continue;
+        // The tile of the last key gets a copy: the nodes of a way are those of its tile.
+        Ref<Highway> member = index == 0 ? Ref<Highway>(&highway) : tileCopyOfHighway(highway);
+        tile->highways().addObject(member.get());
+        member->createNodesArrayWithMapTile(*tile, true);
+    }
 }
 
 Ref<Dictionary> VIZMapPresentation::infoDicForWayWithPublicID(Object* publicID)
@@ -347,22 +366,6 @@ bool VIZMapPresentation::deleteWayWithPublicIDInTile(Object* publicID, const Str
     tile->removeHighwayWithPublicID(*number);
     return tile->writeToDirectory(*path_);
 }
-
-namespace {
-
-// The tile-file copy of a database road: the values a map tile file keeps of it.
-Ref<Highway> tileCopyOfHighway(Highway& databaseHighway)
-{
-    auto highway = make<Highway>();
-    highway->initWithEntity(databaseHighway.entity());
-    for (const char* key : {"highwayId", "publicID", "commaSeparatedNodes", "highway"}) {
-        auto keyText = String::withUTF8(key);
-        highway->takeValue(nilForNull(databaseHighway.valueForKey(*keyText).get()), *keyText, nullptr);
-    }
-    return highway;
-}
-
-} // namespace
 
 Ref<Number> VIZMapPresentation::createNewWayWithHighway(Highway* databaseHighway)
 {

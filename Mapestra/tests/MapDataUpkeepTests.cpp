@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -289,6 +290,27 @@ TEST_F(MapDataUpkeep, ANewWaySnapsToARoadAndTakesNegativeIDs)
     ASSERT_EQ(next->count(), 1U);
     const std::string nextEntries = textOfValue(static_cast<OVObject*>(next->objectAtIndex(0))->valueForKey("commaSeparatedNodes"_key).get());
     EXPECT_EQ(nextEntries.rfind("-2;", 0), 0U) << nextEntries;
+
+    // The road ends just beyond the eastern edge of its first node's tile, in a tile read before it
+    // (by a road drawn from there, or a start that finds no road to snap to).
+    const double edge = (std::floor(near.x * 10) + 1) / 10;
+    server->createNewWayWithStringRepresentation(String::format("%f,%f#%f,%f", edge + 0.05, near.y, edge + 0.051, near.y), nullptr);
+    const auto entriesOf = [&](const Object* publicID) {
+        context->refetch();
+        auto rows = fetch("Highway", keyEquals("publicID", const_cast<Object*>(publicID)));
+        return rows->count() == 1 ? textOfValue(static_cast<OVObject*>(rows->objectAtIndex(0))->valueForKey("commaSeparatedNodes"_key).get()) : "";
+    };
+
+    auto crossing = server->createNewWayWithStringRepresentation(
+        String::format("%f,%f#%f,%f", near.x + 0.0002, near.y + 0.0001, edge + 0.0005, near.y + 0.0005), nullptr);
+    const std::string crossingEntries = entriesOf(crossing.get());
+    const size_t lastEntry = crossingEntries.rfind(',') + 1;
+    const std::string endNode = crossingEntries.substr(lastEntry, crossingEntries.find(';', lastEntry) - lastEntry);
+    ASSERT_EQ(endNode.rfind('-', 0), 0U) << "a new end node: " << crossingEntries;
+    auto beyond = server->createNewWayWithStringRepresentation(
+        String::format("%f,%f#%f,%f", edge + 0.00051, near.y + 0.0005, edge + 0.002, near.y + 0.0008), nullptr);
+    const std::string beyondEntries = entriesOf(beyond.get());
+    EXPECT_EQ(beyondEntries.rfind(endNode + ";", 0), 0U) << "it starts at the end node " << endNode << " of the road before: " << beyondEntries;
 }
 
 } // namespace
