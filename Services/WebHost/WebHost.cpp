@@ -4,9 +4,11 @@
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Baserik/Strings/SRStringExtension.h"
 #include "Baserik/TextConversion/SRStringHTMLExtension.h"
+#include "Baserik/Translations/SRInfoCenter.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
 #include "Entavo/FormContexts/OVFormContext.h"
+#include "Entavo/MetaObjects/TXSourceRows.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
@@ -154,6 +156,10 @@ std::string WebHost::start(const Settings& settings)
     if (std::string error = loadBusinessLibraries(configuration, *applicationTitle); !error.empty())
         return error;
     application->loadApplication(applicationTitle.get());
+    // Menus and the modules' messages are translated into the language the program is set to, as
+    // after a log-on on the desktop.
+    auto language = UserDefaults::standardUserDefaults().stringForKey(*utf8("language"));
+    SRInfoCenter::infoCenter().setLanguageDic(TXTranslation::translationDicForLanguage(language ? *language : *utf8("English"), *application).get());
 
     auto& manager = SRWebSessionManager::sharedManager();
     manager.setApplicationContext(application);

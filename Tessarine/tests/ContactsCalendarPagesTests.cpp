@@ -480,6 +480,26 @@ TEST_F(ContactsCalendarPages, OnlyEmployeesHaveACalendar)
     EXPECT_EQ(listed().count({localDay(0).text, "Review"}), 1u) << "the host serves employees";
 }
 
+// The page menu names the calendar's pages by their translations in the language the program is
+// set to (English unless set), not by the pages' stored names.
+TEST_F(ContactsCalendarPages, TheMenuNamesThePagesInTheProgramsLanguage)
+{
+    struct Case {
+        const char* settings;
+        const char* calendar;
+        const char* appointment;
+    };
+    for (const Case& expected : {Case {"", "Calendar", "Appointment"}, Case {"userDefaults = { language = German; };", "Kalender", "Termin"}}) {
+        startHost(expected.settings);
+        openCalendar("ANNA", "anna's secret");
+        const std::string session = cookie.substr(13, cookie.find('.') - 13);
+        for (auto [ident, name] : {std::pair {calendarIdent, expected.calendar}, {appointmentIdent, expected.appointment}})
+            EXPECT_NE(shown.find(session + "/" + ident + "\">" + name + "</a></li>"), std::string::npos) << name << ": " << shown;
+        for (const char* stored : {">CalendarPage<", ">AppointmentPage<"})
+            EXPECT_EQ(shown.find(stored), std::string::npos) << expected.calendar;
+    }
+}
+
 // In Chromium headless: ROOT, an employee here, opens the calendar from the menu, ticks Memos
 // (the page is posted by the switch), selects the review by the choice in front of its row and
 // opens it with Edit; the screenshot shows the listed rows in dark text, every page the browser

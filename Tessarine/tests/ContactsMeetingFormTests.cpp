@@ -127,8 +127,41 @@ TEST_F(ContactsMeetingForms, ConfirmingOnTheInvitationsListMakesTheAppointment)
     }
 }
 
-// Declining one invitation asks for the reason in the input panel and keeps it with the moment;
-// Cancel there leaves the invitation as it was.
+// A double click on a row of the Invitations list opens the viewer of the invitation's meeting.
+TEST_F(ContactsMeetingForms, DoubleClickingAnInvitationOpensItsMeeting)
+{
+    annasInvitation();
+    auto* list = openMenuForm("Calendar", "Invitations", "CONTACTS-INVITATIONS");
+    ASSERT_TRUE(list);
+    window = list->mainWin();
+    FormTableView* table = tableOf("Contacts_Invitation");
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->displayGroup()->displayedObjects().count(), 1u);
+    const std::vector<Window*> before = visibleWindowsNow();
+    const Rect row = table->convertRectToView(table->rectOfRow(0), nullptr);
+    const double x = row.midX(), y = window->contentView()->bounds().size.height - row.midY();
+    for (int press = 0; press < 2; ++press) {
+        postMousePress(*window, x, y);
+        postMouseRelease(*window, x, y);
+    }
+    deliverPostedInput();
+    endOfEvent();
+    std::vector<Window*> opened;
+    for (Window* each : visibleWindowsNow())
+        if (std::find(before.begin(), before.end(), each) == before.end())
+            opened.push_back(each);
+    ASSERT_EQ(opened.size(), 1u) << "the meeting's viewer";
+    EXPECT_EQ(opened[0]->title()->utf8(), "Meeting");
+    auto* viewer = as<FBMarkupController>(opened[0]->delegate());
+    ASSERT_TRUE(viewer);
+    OVObject* shown = viewer->anchorDisplayGroup() ? static_cast<OVObject*>(viewer->anchorDisplayGroup()->selectedObject()) : nullptr;
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isKindOfEntityNamed(*text("Contacts_Meeting")));
+    EXPECT_EQ(valueText(shown, "subject"), "Planung");
+}
+
+// Declining one invitation asks for the reason in the input panel, which starts empty, and keeps
+// it with the moment; Cancel there leaves the invitation as it was.
 TEST_F(ContactsMeetingForms, DecliningAnInvitationAsksForTheReason)
 {
     auto invitation = annasInvitation();
@@ -138,9 +171,12 @@ TEST_F(ContactsMeetingForms, DecliningAnInvitationAsksForTheReason)
     EXPECT_EQ(reportedBy("Decline Invitation"), "(nil)");
     EXPECT_EQ(valueText(invitation.get(), "declined"), "(nil)");
 
+    // What an earlier question left in the shared panel is not offered as the reason.
+    GetObjectNameController::controller().setObjectValue(text("Raum 3").get());
     windowAnswers.push_back([](Window&) {
         GetObjectNameController& panel = GetObjectNameController::controller();
         EXPECT_EQ(panel.mainWin()->title()->utf8(), "Decline Invitation");
+        EXPECT_EQ(panel.nameField()->stringValue()->utf8(), "");
         typeIntoNameField(panel, "Urlaub");
         pressKey(*panel.mainWin(), Qt::Key_Return);
     });

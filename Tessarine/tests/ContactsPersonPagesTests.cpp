@@ -271,12 +271,13 @@ TEST_F(ContactsPersonPages, TheDemosPersonsPageIsNotTheModules)
     EXPECT_FALSE(isList(shown));
 }
 
-// In a real browser (Chromium headless): the list opened from the menu, "mü" typed and Search
-// pressed; the screenshot shows the rows found in dark text.
+// In a real browser (Chromium headless): the list opened from the menu ("Persons", the module's page
+// listed before the demo's of that name), "mü" typed and Search pressed; the screenshot shows the
+// rows found in dark text.
 TEST_F(ContactsPersonPages, InABrowserThePersonsListIsSearched)
 {
     int status = 0;
-    const std::string output = runBrowserCheck(std::string(TEST_BINARY_DIR) + "/web-persons-check.png", "PersonsPage id_2 mü Search", status);
+    const std::string output = runBrowserCheck(std::string(TEST_BINARY_DIR) + "/web-persons-check.png", "Persons id_2 mü Search", status);
     EXPECT_EQ(status, 0) << output;
     const size_t after = output.find("page text after:");
     ASSERT_NE(after, std::string::npos) << output;

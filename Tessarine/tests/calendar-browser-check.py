@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The calendar in a real browser: Chromium headless, driven through the DevTools protocol over a
-pipe, logs on with the web host's form, opens "CalendarPage" from the menu, ticks the switch
+pipe, logs on with the web host's form, opens "Calendar" from the menu, ticks the switch
 SWITCH (the page is posted), selects the entry SUBJECT by the choice in front of its row and opens
 it with Edit.
 Usage: calendar-browser-check.py CHROMIUM LOGON_URL USER SCREENSHOT SWITCH SUBJECT PAGES
@@ -48,8 +48,8 @@ def main():
         try:
             browser.attach_to_page()
             log_on(browser, logon_url, user, pages, fetched)
-            if not click_link(browser, "CalendarPage", pages, fetched):
-                print("no CalendarPage in the menu:", browser.evaluate("document.body.innerText"))
+            if not click_link(browser, "Calendar", pages, fetched):
+                print("no Calendar in the menu:", browser.evaluate("document.body.innerText"))
                 return 1
             print("listed:", listed(browser))
             box = "[...document.querySelectorAll('label')].filter(l => l.textContent.trim() == %s).map(l => l.querySelector('input'))[0]" % json.dumps(switch)

@@ -133,6 +133,19 @@ bool isImported(const ContactsHolidayRecord& record, const Date& now)
     return !record.uid || record.uid->utf8().find('#') == std::string::npos;
 }
 
+// The event's subject, first and last day and times on the entry.
+void takeImportedTimes(const ContactsHolidayRecord& record, OVObject& entry)
+{
+    Ref<Date> start = record.start ? record.start : record.day;
+    // An end not after the start is none: an earlier one would move the first day back.
+    Ref<Date> end = record.end && record.end->timeIntervalSinceDate(*start) > 0 ? record.end : nullptr;
+    entry.takeValueForKey(record.subject.get(), *"subject"_s);
+    entry.takeValueForKey(record.day.get(), *"date"_s);
+    entry.takeValueForKey(timeOf(start.get()).get(), *"time"_s);
+    entry.takeValueForKey(end ? dateByNullifyingHoursAndMinutes(*end).get() : nullptr, *"toDate"_s);
+    entry.takeValueForKey(timeOf(end.get()).get(), *"toTime"_s);
+}
+
 } // namespace
 
 void importContactsAppointments(const ContactsHolidayFile& file, OVObject& employee, OVEditingContext& context, const Date& now)
@@ -151,23 +164,22 @@ void importContactsAppointments(const ContactsHolidayFile& file, OVObject& emplo
     for (const ContactsHolidayRecord* record : imported) {
         bool foreign = false;
         Ref<OVObject> entry = record->uid ? entries.employeesEntry(*record->uid, employee, foreign) : nullptr;
-        if (!entry) {
+        if (entry) {
+            takeImportedTimes(*record, *entry);
+        } else {
+            // A new appointment is filled before it joins the context: its values are nobody's
+            // changes until then.
             entry = entity ? context.createObjectForEntity(entity.get()) : nullptr;
-            if (!entry || !context.insertObject(*entry))
+            if (!entry)
                 continue;
-            if (record->uid && !foreign) {
+            takeImportedTimes(*record, *entry);
+            if (record->uid && !foreign)
                 entry->takeValueForKey(record->uid.get(), *"iCalUniqueID"_s);
+            if (!context.insertObject(*entry))
+                continue;
+            if (record->uid && !foreign)
                 entries.add(*entry);
-            }
         }
-        Ref<Date> start = record->start ? record->start : record->day;
-        // An end not after the start is none: an earlier one would move the first day back.
-        Ref<Date> end = record->end && record->end->timeIntervalSinceDate(*start) > 0 ? record->end : nullptr;
-        entry->takeValueForKey(record->subject.get(), *"subject"_s);
-        entry->takeValueForKey(record->day.get(), *"date"_s);
-        entry->takeValueForKey(timeOf(start.get()).get(), *"time"_s);
-        entry->takeValueForKey(end ? dateByNullifyingHoursAndMinutes(*end).get() : nullptr, *"toDate"_s);
-        entry->takeValueForKey(timeOf(end.get()).get(), *"toTime"_s);
         entry->takeValueForKey(&employee, *"employee"_s);
         entry->takeValueForKey(Number::numberWithInt(1).get(), *"private"_s);
     }
