@@ -138,6 +138,43 @@ TEST_F(ContactsPlacesForms, TheCompaniesListShowsTheSelectedCompaniesOnTheMapAnd
     EXPECT_EQ(viewer.mapRequest(), shown);
 }
 
+// A contact's Info page with two or more contacts selected shows them on the shared map, whose
+// picks select them in the list; a pick of no contact of the list leaves the selection. (The
+// contact viewers hold one contact: the page is given the companies list here.)
+TEST_F(ContactsPlacesForms, TheInfoPageShowsTwoContactsOnTheSharedMapAndSelectsThosePickedThere)
+{
+    FBMarkupController* form = openContactsForm("Companies", "CONTACTS-COMPANIES");
+    ASSERT_TRUE(form);
+    OVDisplayGroup* companies = listOf("Contacts_Company");
+    ASSERT_TRUE(companies);
+    OVEditingContext* context = companies->dataSource()->editingContext();
+    const Point west = towns->near(0, 1, 0), east = towns->near(1, 2, 3);
+    auto alpha = locatedCompany(*context, "Alpha", west);
+    auto beta = locatedCompany(*context, "Beta", east);
+    context->saveChanges();
+    companies->fetch();
+    const Class* pageClass = Class::named("Contacts_ContactInfoController");
+    ASSERT_TRUE(pageClass) << "the module's plug-in is loaded";
+    Ref<Object> page = pageClass->createInstance();
+    page->takeValueForKey(companies, *text("contactDisplayGroup"));
+    page->takeValueForKey(companies, *text("objectWithLocationDisplayGroup"));
+
+    companies->selectObjects(*Array::withObjects({alpha, beta}));
+    page->perform(Selector("showMap:"), std::vector<Ref<Object>> {nullptr});
+    ASSERT_TRUE(viewerShows(2));
+    SRMapViewController& viewer = SRMapViewController::sharedController();
+    EXPECT_EQ(viewer.genericMapViewClient(), page.get());
+    pickOnMap(east);
+    EXPECT_EQ(companies->selectedObjects()->count(), 1u);
+    EXPECT_EQ(companies->selectedObject(), beta.get());
+    EXPECT_EQ(companies->displayedObjects().count(), 2u) << "the list still shows both";
+
+    auto person = insertObject(*context, "Contacts_Person", {{"name", text("Fremd, Fritz")}});
+    context->saveChanges();
+    page->perform(Selector("selectObjectsWithObjectIDs:"), std::vector<Ref<Object>> {Array::withObjects({Ref<Object>(person->objectID())})});
+    EXPECT_EQ(companies->selectedObject(), beta.get()) << "a person is no company of the list";
+}
+
 TEST_F(ContactsPlacesForms, ImportedLocalitiesAreSavedByTheFormAndShownOnTheMap)
 {
     FBMarkupController* form = openContactsForm("Localities", "CONTACTS-LOCALITIES");
