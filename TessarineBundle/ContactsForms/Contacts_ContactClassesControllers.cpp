@@ -22,7 +22,8 @@ void Contacts_ContactClassesController::assign(Object*)
     auto* centre = centres ? as<OVObject>(centres->selectedObject()) : nullptr;
     if (!centre || !classes || !contactsModelValue(*centre, "backTo_Business_profitCenters"))
         return;
-    for (const auto& each : classes->selectedObjects()->elements())
+    Ref<Array> selected = classes->selectedObjects();
+    for (const auto& each : selected->elements())
         if (auto* contactClass = as<OVObject>(each.get()))
             contactClass->takeValueForKey(centre, *"backTo_ProfitCenter_contactClasses"_s);
 }

@@ -81,7 +81,7 @@ constexpr const char* companiesForm = R"({
 // its debitor and creditor accounts, its remarks, its subsidiaries (branch offices), its
 // telecommunications, its Info page (map, NAK Member) and, for a business, its employees.
 constexpr const char* companyViewer = R"({
-    identifier = companyViewer; name = CompanyViewer; title = Company; size = "600,420"; formPrefix = company;
+    identifier = companyViewer; name = CompanyViewer; title = Company; size = "820,420"; formPrefix = company;
     controllers = ({ identifier = 30; className = ObjectLinksController; }, { identifier = 31; className = CompanyInfoController; },
         { identifier = 32; className = ContainerController; });
     anchorDisplayGroup = { identifier = 1; entityName = Contacts_Company; };
@@ -94,13 +94,13 @@ constexpr const char* companyViewer = R"({
         { identifier = 4; kind = Value; rect = "0,0,120,22"; label = "ZIP:"; },
         { identifier = 5; kind = Value; rect = "0,0,270,22"; label = "City:"; },
         { identifier = 8; kind = Box; boxType = 1; elements = (4, 5); },
-        { identifier = 10; kind = TabView; rect = "0,0,580,260"; pages = (
+        { identifier = 10; kind = TabView; rect = "0,0,800,260"; pages = (
             { label = Links; uiform = { identifier = companyViewer-Links; formPrefix = links;
                 elements = (
-                    { identifier = 1; kind = TableView; rect = "0,0,560,100"; allowsEmptySelection = 1;
-                        columns = ({ key = backTo_TXObject_destinations.stringRepresentation; label = Linked; width = 540; }); },
-                    { identifier = 2; kind = TableView; rect = "0,0,560,100"; allowsEmptySelection = 1;
-                        columns = ({ key = email.filename; label = "E-Mail"; width = 300; }, { key = email.from; label = From; width = 240; }); },
+                    { identifier = 1; kind = TableView; rect = "0,0,780,100"; allowsEmptySelection = 1;
+                        columns = ({ key = backTo_TXObject_destinations.stringRepresentation; label = Linked; width = 760; }); },
+                    { identifier = 2; kind = TableView; rect = "0,0,780,100"; allowsEmptySelection = 1;
+                        columns = ({ key = email.filename; label = "E-Mail"; width = 420; }, { key = email.from; label = From; width = 340; }); },
                     { identifier = 3; kind = Box; boxType = 2; elements = (1, 2); }
                 );
                 connections = (
