@@ -87,7 +87,7 @@ constexpr const char* companyViewer = R"({
     anchorDisplayGroup = { identifier = 1; entityName = Contacts_Company; };
     displayGroups = ({ identifier = 40; }, { identifier = 41; }, { identifier = 42; }, { identifier = 6; entityName = TXRelation; autoSelect = 0; },
         { identifier = 43; }, { identifier = 44; }, { identifier = 50; }, { identifier = 51; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; },
-        { identifier = 52; }, { identifier = 53; }, { identifier = 54; entityName = Contacts_Company; });
+        { identifier = 52; }, { identifier = 53; }, { identifier = 54; entityName = Contacts_Company; fetchOnLoad = 0; });
     elements = (
         { identifier = 2; kind = Value; rect = "0,0,400,22"; label = "Name:"; },
         { identifier = 3; kind = Value; rect = "0,0,400,22"; label = "Street:"; },
