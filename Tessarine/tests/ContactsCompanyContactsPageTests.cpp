@@ -150,3 +150,36 @@ TEST_F(ContactsCompanyContactsPage, ItOpensThePersonAndThePersonsOfALastName)
     ASSERT_TRUE(found) << "the persons list is not open";
     EXPECT_EQ(namesOf(found->displayedObjects()), (std::vector<std::string> {"Kurz, Karl"}));
 }
+
+// The page shows the people of the viewer's contact when it is a company, and follows it only
+// while shown: a change behind another page empties it, and it catches up when shown again; a
+// person (the viewer of any contact) empties it.
+TEST_F(ContactsCompanyContactsPage, ItFollowsTheContactOnlyWhileShown)
+{
+    auto other = insertObject(*context, "Contacts_Company", {{"name", text("Sägewerk")}});
+    auto relation = insertObject(*context, "Contacts_CompanyContact", {{"person", persons[2]}});
+    other->addObjectToBothSidesOfRelationshipWithKey(relation.get(), *text("company_contacts"));
+    context->saveChanges();
+    OVDisplayGroup* contacts = viewer->anchorDisplayGroup();
+    ASSERT_TRUE(contacts);
+    auto show = [&](OVObject* contact) {
+        contacts->setObjectArray(Array::withObjects({Ref<Object>(contact)}).get());
+        contacts->selectObject(contact);
+        endOfEvent();
+    };
+    showPage("Links");
+    show(other.get());
+    showPage("Contacts");
+    relations = tableOf("Contacts_CompanyContact");
+    ASSERT_TRUE(relations);
+    EXPECT_EQ(listedPersons(), std::vector<std::string> {"Alt, Otto"}) << "caught up when shown";
+    showPage("Links");
+    show(company.get());
+    EXPECT_EQ(relations->displayGroup()->displayedObjects().count(), 0u) << "emptied behind another page";
+    showPage("Contacts");
+    EXPECT_EQ(listedPersons(), (std::vector<std::string> {"Berg, Anna", "Kurz, Karl"}));
+    show(persons[0].get());
+    EXPECT_EQ(listedPersons(), std::vector<std::string> {}) << "a person";
+    show(company.get());
+    EXPECT_EQ(listedPersons(), (std::vector<std::string> {"Berg, Anna", "Kurz, Karl"})) << "followed while shown";
+}

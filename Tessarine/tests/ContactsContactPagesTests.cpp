@@ -26,8 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
+#include <tuple>
 
 class ContactsContactPages : public ContactsFormTest {
 protected:
@@ -437,4 +439,35 @@ TEST_F(ContactsContactPages, MyOnlyListsTheUsersOwnEntriesAndDeleteRemovesOne)
     click("Delete");
     click("Save");
     EXPECT_EQ(storedTextsOfRelated(*karl, "proceedingEntries", "remark"), std::vector<std::string> {"Angebot nachfassen"});
+}
+
+// Memberships lists the companies Karl works for or worked for, not those of others; Company opens
+// the selected one's viewer.
+TEST_F(ContactsContactPages, MembershipsListTheCompaniesOfThePerson)
+{
+    for (auto [name, person, ended] : {std::tuple {"Holzhof", karl, false}, {"Sägewerk", karl, true}, {"Gärtnerei", personOf(*bert), false}}) {
+        auto company = insertObject(*context, "Contacts_Company", {{"name", text(name)}});
+        auto relation = insertObject(*context, "Contacts_CompanyContact", {{"person", Ref<Object>(person.get())}});
+        if (ended)
+            relation->takeValueForKey(calendarDay(2020, 1, 31).get(), *text("to"));
+        company->addObjectToBothSidesOfRelationshipWithKey(relation.get(), *text("company_contacts"));
+    }
+    context->saveChanges();
+    openKarl("Memberships");
+    FormTableView* memberships = tableOf("Contacts_CompanyContact");
+    ASSERT_TRUE(memberships);
+    std::vector<std::string> companies;
+    for (const auto& each : memberships->displayGroup()->displayedObjects().elements())
+        companies.push_back(valueText(static_cast<OVObject*>(each.get()), "backTo_Company_company_contacts.name"));
+    std::sort(companies.begin(), companies.end());
+    EXPECT_EQ(companies, (std::vector<std::string> {"Holzhof", "Sägewerk"}));
+
+    for (const auto& each : memberships->displayGroup()->displayedObjects().elements())
+        if (valueText(static_cast<OVObject*>(each.get()), "backTo_Company_company_contacts.name") == "Sägewerk")
+            memberships->displayGroup()->selectObject(each.get());
+    click("Company");
+    bool opened = false;
+    for (Window* each : visibleWindowsNow())
+        opened = opened || each->title()->utf8().find("Sägewerk") != std::string::npos;
+    EXPECT_TRUE(opened) << "no window shows the company";
 }

@@ -89,6 +89,17 @@ protected:
         return insertObject(context, "Contacts_Company", {{"name", text(name)}, {"location", location}});
     }
 
+    // Alpha in the west and Beta in the east, stored and listed.
+    std::pair<Ref<OVObject>, Ref<OVObject>> listTwoLocatedCompanies(OVDisplayGroup& companies, Point west, Point east)
+    {
+        OVEditingContext* context = companies.dataSource()->editingContext();
+        auto alpha = locatedCompany(*context, "Alpha", west);
+        auto beta = locatedCompany(*context, "Beta", east);
+        context->saveChanges();
+        companies.fetch();
+        return {alpha, beta};
+    }
+
     long long storedLocalities() const
     {
         auto table = rowsInFile(*databaseFile(), "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'Locality'");
@@ -105,12 +116,10 @@ TEST_F(ContactsPlacesForms, TheCompaniesListShowsTheSelectedCompaniesOnTheMapAnd
     ASSERT_TRUE(form);
     OVDisplayGroup* companies = listOf("Contacts_Company");
     ASSERT_TRUE(companies);
-    OVEditingContext* context = companies->dataSource()->editingContext();
     const Point west = towns->near(0, 1, 0), east = towns->near(1, 2, 3);
-    auto alpha = locatedCompany(*context, "Alpha", west);
-    auto beta = locatedCompany(*context, "Beta", east);
-    auto nowhere = locatedCompany(*context, "Nowhere", std::nullopt);
-    context->saveChanges();
+    auto [alpha, beta] = listTwoLocatedCompanies(*companies, west, east);
+    auto nowhere = locatedCompany(*companies->dataSource()->editingContext(), "Nowhere", std::nullopt);
+    companies->dataSource()->editingContext()->saveChanges();
     companies->fetch();
     ASSERT_EQ(companies->displayedObjects().count(), 3u);
 
@@ -136,6 +145,39 @@ TEST_F(ContactsPlacesForms, TheCompaniesListShowsTheSelectedCompaniesOnTheMapAnd
     click("Map");
     EXPECT_GT(Application::beepCount(), beeps);
     EXPECT_EQ(viewer.mapRequest(), shown);
+}
+
+// A contact's Info page with two or more contacts selected shows them on the shared map, whose
+// picks select them in the list; a pick of no contact of the list leaves the selection. (The
+// contact viewers hold one contact: the page is given the companies list here.)
+TEST_F(ContactsPlacesForms, TheInfoPageShowsTwoContactsOnTheSharedMapAndSelectsThosePickedThere)
+{
+    ASSERT_TRUE(openContactsForm("Companies", "CONTACTS-COMPANIES"));
+    OVDisplayGroup* companies = listOf("Contacts_Company");
+    ASSERT_TRUE(companies);
+    OVEditingContext* context = companies->dataSource()->editingContext();
+    auto [alpha, beta] = listTwoLocatedCompanies(*companies, towns->near(0, 1, 0), towns->near(1, 2, 3));
+    const Point east = towns->near(1, 2, 3);
+    const Class* pageClass = Class::named("Contacts_ContactInfoController");
+    ASSERT_TRUE(pageClass) << "the module's plug-in is loaded";
+    Ref<Object> page = pageClass->createInstance();
+    page->takeValueForKey(companies, *text("contactDisplayGroup"));
+    page->takeValueForKey(companies, *text("objectWithLocationDisplayGroup"));
+
+    companies->selectObjects(*Array::withObjects({alpha, beta}));
+    page->perform(Selector("showMap:"), std::vector<Ref<Object>> {nullptr});
+    ASSERT_TRUE(viewerShows(2));
+    SRMapViewController& viewer = SRMapViewController::sharedController();
+    EXPECT_EQ(viewer.genericMapViewClient(), page.get());
+    pickOnMap(east);
+    EXPECT_EQ(companies->selectedObjects()->count(), 1u);
+    EXPECT_EQ(companies->selectedObject(), beta.get());
+    EXPECT_EQ(companies->displayedObjects().count(), 2u) << "the list still shows both";
+
+    auto person = insertObject(*context, "Contacts_Person", {{"name", text("Fremd, Fritz")}});
+    context->saveChanges();
+    page->perform(Selector("selectObjectsWithObjectIDs:"), std::vector<Ref<Object>> {Array::withObjects({Ref<Object>(person->objectID())})});
+    EXPECT_EQ(companies->selectedObject(), beta.get()) << "a person is no company of the list";
 }
 
 TEST_F(ContactsPlacesForms, ImportedLocalitiesAreSavedByTheFormAndShownOnTheMap)

@@ -35,7 +35,7 @@ TEST_F(ControllerTest, ADemoOnlyDatabaseGetsTheContactsModuleOnlyAfterTheConfirm
     EXPECT_TRUE(controller->databaseConnection());
     EXPECT_EQ(countInFile("SELECT count(*) FROM TXCLASS WHERE NAME = 'Company'"), 1);
     EXPECT_EQ(countInFile("SELECT count(*) FROM sqlite_master WHERE name = (SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = 'Contact')"), 1);
-    EXPECT_EQ(countInFile("SELECT count(*) FROM TXFORM WHERE DEFAULTMENUGROUP = 'Contacts'"), 26);
+    EXPECT_EQ(countInFile("SELECT count(*) FROM TXFORM WHERE DEFAULTMENUGROUP = 'Contacts'"), 27);
     quit();
 
     alerts.clear();

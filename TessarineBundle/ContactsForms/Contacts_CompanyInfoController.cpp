@@ -5,7 +5,7 @@
 #include "Platform/Gui/Application/Application.h"
 #include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
 
-DEFINE_CLASS(Contacts_CompanyInfoController, Contacts_ObjectWithLocationInfoController,
+DEFINE_CLASS(Contacts_CompanyInfoController, Contacts_ContactInfoController,
     c.method("createSubsidiary:", &Contacts_CompanyInfoController::createSubsidiary);
     c.method("showSubsidiary:", &Contacts_CompanyInfoController::showSubsidiary);
     c.keySetter("setSubsidiaryDisplayGroup:", &Contacts_CompanyInfoController::setSubsidiaryDisplayGroup);

@@ -1,5 +1,6 @@
 #include "TessarineBundle/ContactsForms/Contacts_ContactInfoController.h"
 
+#include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Objects/OVObject.h"
@@ -9,10 +10,13 @@
 #include "Platform/Gui/Controls/Button.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 #include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
+#include "TessarineBundle/ContactsForms/ContactsSharedMap.h"
 
 DEFINE_CLASS(Contacts_ContactInfoController, Contacts_ObjectWithLocationInfoController,
     c.method("calendarSwitchClicked:", &Contacts_ContactInfoController::calendarSwitchClicked);
     c.method("becomeNAKMember:", &Contacts_ContactInfoController::becomeNAKMember);
+    c.method("showMap:", &Contacts_ContactInfoController::showMap);
+    c.adopts<SRMapViewGenericClientProtocol>();
     c.keySetter("setContactDisplayGroup:", &Contacts_ContactInfoController::setContactDisplayGroup);
     c.keySetter("setCalendarSwitch:", &Contacts_ContactInfoController::setCalendarSwitch););
 
@@ -76,4 +80,29 @@ void Contacts_ContactInfoController::becomeNAKMember(Object*)
 {
     if (OVObject* contact = objectWithLocationToShow())
         contact->takeRole(*"NAKMember"_s);
+}
+
+void Contacts_ContactInfoController::showMap(Object* sender)
+{
+    OVDisplayGroup* contacts = contactDisplayGroup_.get();
+    if (contacts && contacts->selectedObjects()->count() >= 2)
+        showOnSharedMap(*contacts->selectedObjects(), *this);
+    else
+        showObjectLocation(sender);
+}
+
+void Contacts_ContactInfoController::selectObjectsWithObjectIDs(Array* objectIDs)
+{
+    OVDisplayGroup* contacts = contactDisplayGroup_.get();
+    if (!contacts)
+        return;
+    auto picked = mapPickedObjectsOfGroup(*contacts, objectIDs);
+    if (picked->count() > 0)
+        contacts->selectObjects(*picked);
+}
+
+OVEditingContext* Contacts_ContactInfoController::editingContext()
+{
+    OVDisplayGroup* contacts = contactDisplayGroup_.get();
+    return contacts && contacts->dataSource() ? contacts->dataSource()->editingContext() : nullptr;
 }

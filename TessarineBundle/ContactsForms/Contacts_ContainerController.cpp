@@ -28,7 +28,7 @@ DEFINE_CLASS(Contacts_ContainerController, NativeSuperController,
 
 namespace {
 
-OVEditingContext* contextOf(OVDisplayGroup* group)
+OVEditingContext* linksContextOf(OVDisplayGroup* group)
 {
     return group && group->dataSource() ? group->dataSource()->editingContext() : nullptr;
 }
@@ -49,7 +49,7 @@ Ref<Array> Contacts_ContainerController::acceptedPboardTypesInContainerView(Form
 void Contacts_ContainerController::containerViewConcludeDragWithPasteboardForPboardType(FormContainerView*, Pasteboard* pasteboard, String* type)
 {
     Ref<Contacts_ContainerController> keep(this);
-    OVEditingContext* context = contextOf(relationDisplayGroup_.get());
+    OVEditingContext* context = linksContextOf(relationDisplayGroup_.get());
     if (!pasteboard || !type || !context || !pasteboard->types()->containsObject(type))
         return;
     if (type->isEqualToString(String::withUTF8(contactsObjectsPboardType).get())) {
@@ -65,7 +65,7 @@ void Contacts_ContainerController::containerViewConcludeDragWithPasteboardForPbo
 void Contacts_ContainerController::containerViewReceiveDroppedMails(FormContainerView* view, Dictionary* mailsByPath)
 {
     Ref<Contacts_ContainerController> keep(this);
-    OVEditingContext* context = contextOf(relationDisplayGroup_.get());
+    OVEditingContext* context = linksContextOf(relationDisplayGroup_.get());
     if (!mailsByPath || !context || view != view_.get())
         return;
     linkAndOpenFiles(*createFilesFromPathToEMLDataDic(Contacts_File::blobManager(), *mailsByPath, *context));

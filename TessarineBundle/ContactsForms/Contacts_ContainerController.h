@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Core/Runtime/WeakRef.h"
+#include "Quarivo/FormViews/FormContainerView.h"
 #include "Quarivo/FormViews/FormContainerViewHandlers.h"
 #include "Quarivo/FormWindows/NativeSuperController.h"
 

@@ -78,28 +78,29 @@ constexpr const char* companiesForm = R"({
 // dropped there become new ones at their address) with the map, and its position window where it
 // is placed, and show its links as a container (objects dragged from other forms, files from the
 // desktop, mails from a mail program become links there); the people working there, the roles of
-// its debitor and creditor accounts, its remarks, and its subsidiaries (branch offices).
+// its debitor and creditor accounts, its remarks, its subsidiaries (branch offices), its
+// telecommunications, its Info page (map, NAK Member) and, for a business, its employees.
 constexpr const char* companyViewer = R"({
-    identifier = companyViewer; name = CompanyViewer; title = Company; size = "600,420"; formPrefix = company;
+    identifier = companyViewer; name = CompanyViewer; title = Company; size = "820,420"; formPrefix = company;
     controllers = ({ identifier = 30; className = ObjectLinksController; }, { identifier = 31; className = CompanyInfoController; },
-        { identifier = 32; className = ContainerController; }, { identifier = 33; className = CompanyContactsController; });
+        { identifier = 32; className = ContainerController; });
     anchorDisplayGroup = { identifier = 1; entityName = Contacts_Company; };
     displayGroups = ({ identifier = 40; }, { identifier = 41; }, { identifier = 42; }, { identifier = 6; entityName = TXRelation; autoSelect = 0; },
         { identifier = 43; }, { identifier = 44; }, { identifier = 50; }, { identifier = 51; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; },
-        { identifier = 52; });
+        { identifier = 52; }, { identifier = 53; }, { identifier = 54; entityName = Contacts_Company; fetchOnLoad = 0; });
     elements = (
         { identifier = 2; kind = Value; rect = "0,0,400,22"; label = "Name:"; },
         { identifier = 3; kind = Value; rect = "0,0,400,22"; label = "Street:"; },
         { identifier = 4; kind = Value; rect = "0,0,120,22"; label = "ZIP:"; },
         { identifier = 5; kind = Value; rect = "0,0,270,22"; label = "City:"; },
         { identifier = 8; kind = Box; boxType = 1; elements = (4, 5); },
-        { identifier = 10; kind = TabView; rect = "0,0,580,260"; pages = (
+        { identifier = 10; kind = TabView; rect = "0,0,800,260"; pages = (
             { label = Links; uiform = { identifier = companyViewer-Links; formPrefix = links;
                 elements = (
-                    { identifier = 1; kind = TableView; rect = "0,0,560,100"; allowsEmptySelection = 1;
-                        columns = ({ key = backTo_TXObject_destinations.stringRepresentation; label = Linked; width = 540; }); },
-                    { identifier = 2; kind = TableView; rect = "0,0,560,100"; allowsEmptySelection = 1;
-                        columns = ({ key = email.filename; label = "E-Mail"; width = 300; }, { key = email.from; label = From; width = 240; }); },
+                    { identifier = 1; kind = TableView; rect = "0,0,780,100"; allowsEmptySelection = 1;
+                        columns = ({ key = backTo_TXObject_destinations.stringRepresentation; label = Linked; width = 760; }); },
+                    { identifier = 2; kind = TableView; rect = "0,0,780,100"; allowsEmptySelection = 1;
+                        columns = ({ key = email.filename; label = "E-Mail"; width = 420; }, { key = email.from; label = From; width = 340; }); },
                     { identifier = 3; kind = Box; boxType = 2; elements = (1, 2); }
                 );
                 connections = (
@@ -136,6 +137,7 @@ constexpr const char* companyViewer = R"({
                     { kind = DragHandler; owner = 1; target = company_32; aspect = handler; }
                 ); }; },
             { label = Contacts; uiform = { identifier = companyViewer-Contacts; formPrefix = people;
+                controllers = ({ identifier = 30; className = ContactContactsController; });
                 elements = (
                     { identifier = 1; kind = TableView; rect = "0,0,560,170"; allowsEmptySelection = 1;
                         columns = ({ key = fullname; label = Person; width = 200; }, { key = role.name; label = Role; width = 120; },
@@ -149,11 +151,17 @@ constexpr const char* companyViewer = R"({
                 );
                 connections = (
                     { kind = TableView; owner = 1; target = company_43; aspect = displayGroup; },
-                    { kind = DragHandler; owner = 1; target = company_33; aspect = handler; },
-                    { kind = Action; owner = 1; target = company_33; aspect = action; outlet = "showPerson:"; },
-                    { kind = Action; owner = 3; target = company_33; aspect = action; outlet = "allClicked:"; },
-                    { kind = Action; owner = 4; target = company_33; aspect = action; outlet = "createContact:"; },
-                    { kind = Action; owner = 5; target = company_33; aspect = action; outlet = "showPerson:"; }
+                    { kind = DragHandler; owner = 1; target = 30; aspect = handler; },
+                    { kind = Action; owner = 1; target = 30; aspect = action; outlet = "showPerson:"; },
+                    { kind = Action; owner = 3; target = 30; aspect = action; outlet = "allClicked:"; },
+                    { kind = Action; owner = 4; target = 30; aspect = action; outlet = "createContact:"; },
+                    { kind = Action; owner = 5; target = 30; aspect = action; outlet = "showPerson:"; },
+                    { kind = Outlet; owner = 30; target = company_43; aspect = intermediateDisplayGroup; },
+                    { kind = Outlet; owner = 30; target = company_1; aspect = contactDisplayGroup; },
+                    { kind = Outlet; owner = 30; target = company_54; aspect = companyDisplayGroup; },
+                    { kind = Outlet; owner = 30; target = 1; aspect = tableView; },
+                    { kind = Outlet; owner = 30; target = 2; aspect = nameField; },
+                    { kind = Outlet; owner = 30; target = 3; aspect = allSwitch; }
                 ); }; },
             { label = Roles; uiform = { identifier = companyViewer-Roles; formPrefix = roles;
                 controllers = ({ identifier = 34; className = CompanyRolesController; });
@@ -204,6 +212,40 @@ constexpr const char* companyViewer = R"({
                     { kind = Action; owner = 1; target = company_31; aspect = action; outlet = "showSubsidiary:"; },
                     { kind = Action; owner = 2; target = company_31; aspect = action; outlet = "createSubsidiary:"; },
                     { kind = Action; owner = 3; target = company_31; aspect = action; outlet = "showSubsidiary:"; }
+                ); }; },
+            @TELECOMS@
+            { label = Info; uiform = { identifier = companyViewer-Info; formPrefix = info;
+                elements = (
+                    { identifier = 1; kind = Button; rect = "0,0,80,24"; title = Map; },
+                    { identifier = 2; kind = Button; rect = "0,0,110,24"; title = "NAK Member"; },
+                    { identifier = 3; kind = Box; boxType = 1; elements = (1, 2); },
+                    { identifier = 4; kind = Box; boxType = 2; elements = (3); }
+                );
+                connections = (
+                    { kind = Action; owner = 1; target = company_31; aspect = action; outlet = "showMap:"; },
+                    { kind = Action; owner = 2; target = company_31; aspect = action; outlet = "becomeNAKMember:"; }
+                ); }; },
+            { label = Employees; uiform = { identifier = companyViewer-Employees; formPrefix = staff;
+                controllers = ({ identifier = 30; className = BusinessEmployeesController; });
+                displayGroups = ({ identifier = 1; entityName = Contacts_Employee; autoSelect = 0; });
+                elements = (
+                    { identifier = 2; kind = TableView; rect = "0,0,560,170"; allowsEmptySelection = 1;
+                        columns = ({ key = person.name; label = Name; width = 300; }, { key = user.username; label = User; width = 240; }); },
+                    { identifier = 3; kind = Switch; rect = "0,0,160,22"; items = ("Also inactive"); editable = 1; },
+                    { identifier = 4; kind = Button; rect = "0,0,80,24"; title = Person; },
+                    { identifier = 5; kind = Button; rect = "0,0,80,24"; title = Persons; },
+                    { identifier = 6; kind = Box; boxType = 1; elements = (3, 4, 5); },
+                    { identifier = 7; kind = Box; boxType = 2; elements = (2, 6); }
+                );
+                connections = (
+                    { kind = TableView; owner = 2; target = 1; aspect = displayGroup; },
+                    { kind = Action; owner = 2; target = 30; aspect = action; outlet = "showPerson:"; },
+                    { kind = Action; owner = 3; target = 30; aspect = action; outlet = "fetch:"; },
+                    { kind = Action; owner = 4; target = 30; aspect = action; outlet = "showPerson:"; },
+                    { kind = Action; owner = 5; target = 30; aspect = action; outlet = "showPersons:"; },
+                    { kind = Outlet; owner = 30; target = company_1; aspect = businessDisplayGroup; },
+                    { kind = Outlet; owner = 30; target = 1; aspect = employeeDisplayGroup; },
+                    { kind = Outlet; owner = 30; target = 3; aspect = alsoInactiveSwitch; }
                 ); }; }
         ); },
         { identifier = 11; kind = Button; rect = "0,0,80,24"; title = Save; },
@@ -217,13 +259,10 @@ constexpr const char* companyViewer = R"({
         { kind = MasterDetail; owner = 40; target = 1; aspect = parent; outlet = sources; },
         { kind = MasterDetail; owner = 41; target = 1; aspect = parent; outlet = contact_emails; },
         { kind = MasterDetail; owner = 42; target = 1; aspect = parent; outlet = localities; },
-        { kind = MasterDetail; owner = 43; target = 1; aspect = parent; outlet = company_contacts; },
+        { kind = MasterDetail; owner = 43; target = 54; aspect = parent; outlet = company_contacts; },
         { kind = MasterDetail; owner = 50; target = 1; aspect = parent; outlet = proceedingEntries; },
         { kind = MasterDetail; owner = 52; target = 50; aspect = parent; outlet = sources; },
-        { kind = Outlet; owner = 33; target = 43; aspect = intermediateDisplayGroup; },
-        { kind = Outlet; owner = 33; target = people_1; aspect = tableView; },
-        { kind = Outlet; owner = 33; target = people_2; aspect = nameField; },
-        { kind = Outlet; owner = 33; target = people_3; aspect = allSwitch; },
+        { kind = MasterDetail; owner = 53; target = 1; aspect = parent; outlet = telecommunications; },
         { kind = Action; owner = 11; target = -2; aspect = action; outlet = "save:"; },
         { kind = Outlet; owner = 30; target = 1; aspect = ownerDisplayGroup; },
         { kind = Outlet; owner = 30; target = 40; aspect = relationDisplayGroup; },
@@ -232,6 +271,7 @@ constexpr const char* companyViewer = R"({
         { kind = Outlet; owner = 30; target = links_2; aspect = emailTableView; },
         { kind = Outlet; owner = 31; target = 1; aspect = objectWithLocationDisplayGroup; },
         { kind = Outlet; owner = 31; target = 42; aspect = localitiesDisplayGroup; },
+        { kind = Outlet; owner = 31; target = 1; aspect = contactDisplayGroup; },
         { kind = MasterDetail; owner = 44; target = 1; aspect = parent; outlet = branchOffices; },
         { kind = Outlet; owner = 31; target = 44; aspect = subsidiaryDisplayGroup; },
         { kind = Outlet; owner = 31; target = branches_1; aspect = tableView; },
@@ -298,7 +338,7 @@ void addCompanyRows(ContactsMetaRows& rows)
 
     rows.addForm("Companies", ContactsFormIdentifiers::companies, companiesForm);
     rows.addViewer(*company, "CompanyViewer", ContactsFormIdentifiers::companyViewer,
-        contactsViewerWithRemarksPage(companyViewer, "company", ContactsFormIdentifiers::companyViewer).c_str());
+        contactsViewerWithContactPages(companyViewer, "company", ContactsFormIdentifiers::companyViewer).c_str());
     for (auto [key, english, german] : {std::tuple {"Contacts", "Contacts", "Kontakte"}, {"Companies", "Companies", "Firmen"},
              {"Company", "Company", "Firma"}, {"Search", "Search", "Suche"}, {"Extensive", "Extensive", "Erweitert"},
              {"Street", "Street", "Straße"}, {"ZIP", "ZIP", "PLZ"}, {"Address", "Address", "Adresse"}, {"Remark", "Remark", "Bemerkung"},

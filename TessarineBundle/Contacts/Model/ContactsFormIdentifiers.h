@@ -63,6 +63,7 @@ struct ContactsFormIdentifiers {
     // The people of companies holding roles, and the roles given to them.
     static constexpr const char* roleAssignment = "CONTACTS-ROLE-ASSIGNMENT";
     static constexpr const char* branchOfficeViewer = "contactsBranchOfficeViewer";
+    static constexpr const char* contactClasses = "CONTACTS-CONTACT-CLASSES";
     // The forms of the roles a company's accounts take, kept by the modules of those roles.
     static constexpr const char* bulkItemCustomers = "LOGISTICS-BULK-ITEM-CUSTOMERS";
     static constexpr const char* bulkItemProviders = "LOGISTICS-BULK-ITEM-PROVIDERS";

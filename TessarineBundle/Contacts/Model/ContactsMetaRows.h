@@ -112,3 +112,5 @@ void addCompanyDetailRows(ContactsMetaRows& rows);
 void addMeetingRows(ContactsMetaRows& rows);
 // The calendar's web pages; after all other rows.
 void addCalendarPageRows(ContactsMetaRows& rows);
+// The contact classes form; after all other rows.
+void addContactClassRows(ContactsMetaRows& rows);

@@ -82,13 +82,14 @@ constexpr const char* personsForm = R"({
 
 // The designated viewer of a person: names and address; its pages hold the person's remarks (the
 // proceeding entries, with the links of the selected one as a container, handed on to colleagues),
-// telecommunications (dialled, mailed or browsed) and the birthday switch with the map.
+// telecommunications (dialled, mailed or browsed), the birthday switch with the map, and the
+// companies the person works for or belongs to.
 constexpr const char* personViewer = R"({
     identifier = contactsPersonViewer; name = ContactsPersonViewer; title = Person; size = "600,460"; formPrefix = person;
-    controllers = ({ identifier = 31; className = ContactTelecomsController; }, { identifier = 32; className = ContactInfoController; });
+    controllers = ({ identifier = 32; className = ContactInfoController; });
     anchorDisplayGroup = { identifier = 1; entityName = Contacts_Person; };
     displayGroups = ({ identifier = 50; }, { identifier = 51; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; },
-        { identifier = 52; }, { identifier = 43; });
+        { identifier = 52; }, { identifier = 53; });
     elements = (
         { identifier = 2; kind = Value; rect = "0,0,300,22"; label = "Last name:"; },
         { identifier = 6; kind = Value; rect = "0,0,300,22"; label = "First name:"; },
@@ -98,19 +99,7 @@ constexpr const char* personViewer = R"({
         { identifier = 8; kind = Box; boxType = 1; elements = (4, 5); },
         { identifier = 10; kind = TabView; rect = "0,0,580,300"; pages = (
             @REMARKS@
-            { label = Telecommunications; uiform = { identifier = contactsPersonViewer-Telecoms; formPrefix = telecoms;
-                elements = (
-                    { identifier = 1; kind = TableView; rect = "0,0,560,200"; allowsEmptySelection = 1;
-                        columns = ({ key = kind.name; label = Kind; width = 120; }, { key = address; label = Address; width = 250; editable = 1; },
-                        { key = remark; label = Remark; width = 170; editable = 1; }); },
-                    { identifier = 2; kind = Button; rect = "0,0,80,24"; title = Dial; },
-                    { identifier = 3; kind = Box; boxType = 2; elements = (1, 2); }
-                );
-                connections = (
-                    { kind = TableView; owner = 1; target = person_43; aspect = displayGroup; },
-                    { kind = Action; owner = 1; target = person_31; aspect = action; outlet = "dial:"; },
-                    { kind = Action; owner = 2; target = person_31; aspect = action; outlet = "dial:"; }
-                ); }; },
+            @TELECOMS@
             { label = Info; uiform = { identifier = contactsPersonViewer-Info; formPrefix = info;
                 elements = (
                     { identifier = 1; kind = Value; rect = "0,0,200,22"; label = "Birthday:"; type = 2; format = "%d.%m.%Y"; },
@@ -124,8 +113,26 @@ constexpr const char* personViewer = R"({
                 connections = (
                     { kind = Value; owner = 1; target = person_1; aspect = value; outlet = birthday; },
                     { kind = Action; owner = 2; target = person_32; aspect = action; outlet = "calendarSwitchClicked:"; },
-                    { kind = Action; owner = 4; target = person_32; aspect = action; outlet = "showObjectLocation:"; },
+                    { kind = Action; owner = 4; target = person_32; aspect = action; outlet = "showMap:"; },
                     { kind = Action; owner = 5; target = person_32; aspect = action; outlet = "becomeNAKMember:"; }
+                ); }; },
+            { label = Memberships; uiform = { identifier = contactsPersonViewer-Memberships; formPrefix = memberships;
+                controllers = ({ identifier = 30; className = ContactMembersController; });
+                displayGroups = ({ identifier = 1; entityName = Contacts_CompanyContact; autoSelect = 0; });
+                elements = (
+                    { identifier = 2; kind = TableView; rect = "0,0,560,200"; allowsEmptySelection = 1;
+                        columns = ({ key = backTo_Company_company_contacts.name; label = Company; width = 300; }, { key = role.name; label = Role; width = 140; },
+                        { key = to; label = Until; width = 100; type = 2; format = "%d.%m.%Y"; }); },
+                    { identifier = 3; kind = Button; rect = "0,0,90,24"; title = Company; },
+                    { identifier = 4; kind = Box; boxType = 2; elements = (2, 3); }
+                );
+                connections = (
+                    { kind = TableView; owner = 2; target = 1; aspect = displayGroup; },
+                    { kind = Action; owner = 2; target = 30; aspect = action; outlet = "showCompany:"; },
+                    { kind = Action; owner = 3; target = 30; aspect = action; outlet = "showCompany:"; },
+                    { kind = Outlet; owner = 30; target = person_1; aspect = contactDisplayGroup; },
+                    { kind = Outlet; owner = 30; target = 1; aspect = intermediateDisplayGroup; },
+                    { kind = Outlet; owner = 30; target = 2; aspect = tableView; }
                 ); }; }
         ); },
         { identifier = 11; kind = Button; rect = "0,0,80,24"; title = Save; },
@@ -139,9 +146,8 @@ constexpr const char* personViewer = R"({
         { kind = Value; owner = 5; target = 1; aspect = value; outlet = location.city; },
         { kind = MasterDetail; owner = 50; target = 1; aspect = parent; outlet = proceedingEntries; },
         { kind = MasterDetail; owner = 52; target = 50; aspect = parent; outlet = sources; },
-        { kind = MasterDetail; owner = 43; target = 1; aspect = parent; outlet = telecommunications; },
+        { kind = MasterDetail; owner = 53; target = 1; aspect = parent; outlet = telecommunications; },
         { kind = Action; owner = 11; target = -2; aspect = action; outlet = "save:"; },
-        { kind = Outlet; owner = 31; target = 43; aspect = telecomDisplayGroup; },
         { kind = Outlet; owner = 32; target = 1; aspect = contactDisplayGroup; },
         { kind = Outlet; owner = 32; target = 1; aspect = objectWithLocationDisplayGroup; },
         { kind = Outlet; owner = 32; target = info_2; aspect = calendarSwitch; }
@@ -163,14 +169,14 @@ void addPersonRows(ContactsMetaRows& rows)
 
     rows.addForm("Persons", ContactsFormIdentifiers::persons, personsForm);
     rows.addViewer(person, "ContactsPersonViewer", ContactsFormIdentifiers::personViewer,
-        contactsViewerWithRemarksPage(personViewer, "person", ContactsFormIdentifiers::personViewer).c_str());
+        contactsViewerWithContactPages(personViewer, "person", ContactsFormIdentifiers::personViewer).c_str());
     for (auto [key, english, german] : {std::tuple {"Persons", "Persons", "Personen"}, {"Person", "Person", "Person"},
              {"Last name", "Last name", "Nachname"}, {"First name", "First name", "Vorname"}, {"Title", "Title", "Titel"}, {"Detailed", "Detailed", "Ausführlich"},
              {"Remarks", "Remarks", "Bemerkungen"}, {"Colleague", "Colleague", "Kollege"}, {"Alert", "Alert", "Wiedervorlage"},
              {"My only", "My only", "Nur meine"}, {"Resubmission", "Resubmission", "Wiedervorlage"}, {"Attachments", "Attachments", "Anhänge"},
              {"Forward", "Forward", "Weiterleiten"}, {"Telecommunications", "Telecommunications", "Telekommunikation"}, {"Kind", "Kind", "Art"},
              {"Dial", "Dial", "Wählen"}, {"In the calendar", "In the calendar", "Im Kalender"},
-             {"NAK Member", "NAK Member", "NAK-Mitglied"}})
+             {"NAK Member", "NAK Member", "NAK-Mitglied"}, {"Memberships", "Memberships", "Mitgliedschaften"}})
         rows.addTranslation(key, english, german);
 }
 

@@ -1,5 +1,7 @@
 #include "TessarineBundle/Contacts/Model/ContactsRemarksPage.h"
 
+#include <utility>
+
 namespace {
 
 constexpr const char* remarksPage = R"({ label = Remarks; uiform = { identifier = @VIEWER@-Remarks; formPrefix = remarks;
@@ -48,6 +50,22 @@ constexpr const char* remarksPage = R"({ label = Remarks; uiform = { identifier 
                     { kind = Outlet; owner = 30; target = 9; aspect = myOnlySwitch; }
                 ); }; },)";
 
+constexpr const char* telecomsPage = R"({ label = Telecommunications; uiform = { identifier = @VIEWER@-Telecoms; formPrefix = telecoms;
+                controllers = ({ identifier = 30; className = ContactTelecomsController; });
+                elements = (
+                    { identifier = 1; kind = TableView; rect = "0,0,560,200"; allowsEmptySelection = 1;
+                        columns = ({ key = kind.name; label = Kind; width = 120; }, { key = address; label = Address; width = 250; editable = 1; },
+                        { key = remark; label = Remark; width = 170; editable = 1; }); },
+                    { identifier = 2; kind = Button; rect = "0,0,80,24"; title = Dial; },
+                    { identifier = 3; kind = Box; boxType = 2; elements = (1, 2); }
+                );
+                connections = (
+                    { kind = TableView; owner = 1; target = @P@_53; aspect = displayGroup; },
+                    { kind = Action; owner = 1; target = 30; aspect = action; outlet = "dial:"; },
+                    { kind = Action; owner = 2; target = 30; aspect = action; outlet = "dial:"; },
+                    { kind = Outlet; owner = 30; target = @P@_53; aspect = telecomDisplayGroup; }
+                ); }; },)";
+
 void replaceAll(std::string& text, const std::string& from, const std::string& to)
 {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -56,12 +74,14 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 
 } // namespace
 
-std::string contactsViewerWithRemarksPage(const char* viewer, const char* prefix, const char* identifier)
+std::string contactsViewerWithContactPages(const char* viewer, const char* prefix, const char* identifier)
 {
-    std::string page = remarksPage;
-    replaceAll(page, "@P@", prefix);
-    replaceAll(page, "@VIEWER@", identifier);
     std::string description = viewer;
-    replaceAll(description, "@REMARKS@", page);
+    for (auto [placeholder, text] : {std::pair {"@REMARKS@", remarksPage}, {"@TELECOMS@", telecomsPage}}) {
+        std::string page = text;
+        replaceAll(page, "@P@", prefix);
+        replaceAll(page, "@VIEWER@", identifier);
+        replaceAll(description, placeholder, page);
+    }
     return description;
 }

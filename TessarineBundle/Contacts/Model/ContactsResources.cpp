@@ -51,6 +51,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addCompanyDetailRows(rows);
     addMeetingRows(rows);
     addCalendarPageRows(rows);
+    addContactClassRows(rows);
     rows.forgetTimesOfChange();
     context.saveChanges();
 
