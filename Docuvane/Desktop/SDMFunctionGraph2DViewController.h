@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Docuvane/Desktop/SDMDocumentTextView.h"
+#include "Docuvane/Documents/SDMTextStorage.h"
 #include "Facetta/Markup/GSMarkupMadeObject.h"
 #include "Platform/Core/Runtime/WeakRef.h"
+#include "Platform/Gui/Text/TextViewDelegate.h"
 #include "Quarivo/FormWindows/FBFormOwner.h"
 
 class Array;
@@ -11,6 +14,7 @@ class MutableArray;
 class Notification;
 class OVDisplayGroup;
 class OVObject;
+class SDMDocumentScrollView;
 class SDMFunctionGraph2DView;
 class String;
 class TextField;
@@ -20,13 +24,21 @@ class Window;
 // keeps the graph's ranges, switches and coefficients in the record, derives the free coefficients
 // from the curve rows' formulas, evaluates constants, hands curves, coefficients, factors and traces
 // to the plot, animates the coefficient "t" and stores the drawn picture in the record, announced
-// with SDMFunctionGraphPDFModifiedNotification so that documents show it.
+// with SDMFunctionGraphPDFModifiedNotification so that documents show it. Its formula editor
+// shows the selected curve's formula in a text storage of its own; the formula stores itself in
+// its record as it is edited, and leaving it (SDMLeftFormulaNotification) rebuilds the
+// coefficients. The window is titled with the graph's name, else its caption.
 //
 // The animation is a chain of delayed drawings on the main run loop, one every 0.1 seconds; it is
 // cancelled when the window closes and when the controller goes, so no frame is drawn for a
 // closed window. Outlets are the form's (weak); the coefficient rows and carriers are owned.
 // Main thread only.
-class SDMFunctionGraph2DViewController : public Object, public GSMarkupMadeObject, public FBFormOwner {
+class SDMFunctionGraph2DViewController : public Object,
+                                         public GSMarkupMadeObject,
+                                         public FBFormOwner,
+                                         public TextViewDelegate,
+                                         public SDMDocumentTextViewDelegate,
+                                         public SDMTextStorageDelegate {
     OBJECT_CLASS(SDMFunctionGraph2DViewController)
 public:
     SDMFunctionGraph2DViewController();
@@ -61,6 +73,18 @@ public:
     void updateTraceArray();
     void populateGraph();
 
+    // The formula editor.
+    void populateSelectedFormulaToTextStorageAndRedraw();
+    // A formula of the editor was left (the notification's object, the carrier).
+    void leftFormula(Notification* notification);
+    // A formula record dropped on the editor (its object identifier or the identifier's text)
+    // becomes a curve row unless one shows it.
+    void droppedFormulaWithObjectID(Object* objectID);
+    Ref<Dictionary> attributesForFirstCharacter() override;
+    void textStorageWillReplaceCharacters(Notification& notification) override;
+    void textViewDoubleClickedOnCellAtIndex(SDMDocumentTextView& textView, SDMTextAttachment& attachment, size_t index) override;
+    SDMTextStorage& textStorage() const { return *textStorage_; }
+
     // Notifications.
     void displayGroupDidChangeSelection(Notification* notification);
     void subjectChanged(Notification* notification);
@@ -87,10 +111,13 @@ private:
     void stepAbscissaRange(int step);
     void drawGraphsIfAutoIsEnabled();
     void observe(OVDisplayGroup* group, const char* selector, const String& name);
+    SDMDocumentTextView* editorView() const;
+    void retitleWindow();
 
     friend struct SDMFunctionGraph2DViewControllerOutlets;
 
     WeakRef<SDMFunctionGraph2DView> graphView_;
+    WeakRef<SDMDocumentScrollView> documentView_;
     WeakRef<OVDisplayGroup> intermediateDisplayGroup_, coefficientDisplayGroup_, functionGraphDisplayGroup_, pointTracesDisplayGroup_;
     WeakRef<TextField> abzisseIdentField_, fromXField_, toXField_, ordinateIdentField_, fromYField_, toYField_, exponentField_;
     WeakRef<TextField> xmarkDensityField_, ymarkDensityField_, timestepField_, timestepExponentField_, timeField_;
@@ -98,7 +125,7 @@ private:
     WeakRef<Button> animateButton_;
     WeakRef<Window> window_;
 
-    Ref<Dictionary> identifierDic_;
+    Ref<SDMTextStorage> textStorage_;
     Ref<MutableArray> coefficientRows_;
     Ref<MutableArray> formulaCarriers_;
     bool keepAnimationRunning_ = false;

@@ -66,6 +66,7 @@ void SDMFunctionGraph2DViewController::displayGroupDidChangeSelection(Notificati
         loadGraph();
     } else if (group && group == intermediateDisplayGroup_.get()) {
         setupCoefficientDics();
+        populateSelectedFormulaToTextStorageAndRedraw();
         drawGraphsIfAutoIsEnabled();
     }
 }
@@ -93,6 +94,9 @@ void SDMFunctionGraph2DViewController::objectDeleted(Notification*) { encodeCoef
 
 void SDMFunctionGraph2DViewController::windowDidBecomeKey(Notification*)
 {
+    // The viewer's opener titles the window with the record once it is made.
+    retitleWindow();
+    populateSelectedFormulaToTextStorageAndRedraw();
     drawGraphsIfAutoIsEnabled();
     acceptsSubjectChanged_ = true;
     populateGraph();
