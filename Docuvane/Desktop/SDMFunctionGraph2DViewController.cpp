@@ -105,6 +105,7 @@ DEFINE_CLASS(SDMFunctionGraph2DViewController, Object, c.adopts<GSMarkupMadeObje
              c.method("zoomXOut", &Controller::zoomXOut);
              c.method("moveLeft", &Controller::moveLeft);
              c.method("moveRight", &Controller::moveRight);
+             c.method("saveImage", &Controller::saveImage);
              c.method("drawGraphsWithImprintedCoefficient:", &Controller::drawGraphsWithImprintedCoefficient);
              c.method("displayGroupDidChangeSelection:", &Controller::displayGroupDidChangeSelection);
              c.method("subjectChanged:", &Controller::subjectChanged);

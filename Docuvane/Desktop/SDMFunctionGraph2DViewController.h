@@ -65,6 +65,9 @@ public:
     void zoomXOut();
     void moveLeft();
     void moveRight();
+    // The plot's PDF written to a file chosen in a save panel; a beep when there is no picture or
+    // the file cannot be written.
+    void saveImage();
 
     // The delayed frame of the animation (and one drawing): the animated coefficient's name or nil.
     void drawGraphsWithImprintedCoefficient(String* animatedName);

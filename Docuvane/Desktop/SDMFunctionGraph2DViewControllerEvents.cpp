@@ -12,7 +12,9 @@
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Platform/Core/Values/Data.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Panels/SavePanel.h"
 
 void SDMFunctionGraph2DViewController::stepDensity(TextField* field, bool up)
 {
@@ -46,6 +48,24 @@ void SDMFunctionGraph2DViewController::zoomXOut() { stepAbscissaRange(static_cas
 void SDMFunctionGraph2DViewController::moveLeft() { stepAbscissaRange(static_cast<int>(SDMAbscissaStep::MoveLeft)); }
 
 void SDMFunctionGraph2DViewController::moveRight() { stepAbscissaRange(static_cast<int>(SDMAbscissaStep::MoveRight)); }
+
+void SDMFunctionGraph2DViewController::saveImage()
+{
+    Ref<Data> pdf = graphView_ && !graphView_->failure() ? graphView_->dataWithPDFInsideRect(graphView_->bounds()) : nullptr;
+    if (!pdf) {
+        Application::beep();
+        return;
+    }
+    auto panel = SavePanel::savePanel();
+    panel->setPrompt(*"Save"_s);
+    panel->setTitle(*"Save Image"_s);
+    panel->setRequiredFileType("pdf"_s.get());
+    if (panel->runModalForDirectoryFile(nullptr, nullptr) != 1)
+        return;
+    Ref<String> path = panel->filename();
+    if (!path || !pdf->writeToFile(*path, true))
+        Application::beep();
+}
 
 void SDMFunctionGraph2DViewController::stepCoefficient(double step)
 {

@@ -17,6 +17,7 @@
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/Identities/OVObjectID.h"
+#include "Entavo/tests/ChannelTestSupport.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Null.h"
@@ -24,6 +25,7 @@
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Panels/SavePanel.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
 
@@ -441,4 +443,57 @@ TEST_F(FunctionGraphControllerTest, TheWindowIsTitledWithTheGraphsNameElseItsCap
     graph->takeValueForKey(text("Cooling curve").get(), text("name").get());
     becomeKey();
     EXPECT_EQ(textOf(window->title().get()), "Cooling curve");
+}
+
+TEST_F(FunctionGraphControllerTest, SaveImageWritesThePlotsPDFWhereThePanelSays)
+{
+    curve(Linear, "y");
+    open();
+    becomeKey();
+    ScratchFolder folder;
+    std::vector<std::string> titles;
+    auto answering = [&](const String* path) {
+        auto answer = after(0.05, ModalPanelRunLoopMode, [&] {
+            auto* panel = as<SavePanel>(Application::sharedApplication().modalWindow());
+            ASSERT_NE(panel, nullptr);
+            titles.push_back(panel->title()->utf8());
+            if (!path) {
+                panel->cancel(nullptr);
+                return;
+            }
+            panel->setDirectory(*path->stringByDeletingLastPathComponent());
+            panel->setNameFieldStringValue(*path->lastPathComponent());
+            panel->ok(nullptr);
+        });
+        auto safety = modalRunGuard(0);
+        controller->saveImage();
+        safety->invalidate();
+    };
+    const Ref<String> path = folder / "graph.pdf";
+    answering(nullptr);
+    EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(*path)) << "cancelled";
+    answering(path.get());
+    EXPECT_EQ(titles, (std::vector<std::string> {"Save Image", "Save Image"}));
+    Ref<Data> written = Data::withContentsOfFile(*path);
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(SDMPDFPicture::pageSizeOfData(*written), view->bounds().size);
+    if (access("/usr/bin/pdfinfo", X_OK) == 0) {
+        const std::string command = "/usr/bin/pdfinfo '" + path->utf8() + "' | grep -c 'Page size: *460 x 460 pts'";
+        FILE* pipe = popen(command.c_str(), "r");
+        char count[8] = {};
+        ASSERT_NE(fgets(count, sizeof count, pipe), nullptr);
+        pclose(pipe);
+        EXPECT_EQ(std::string(count), "1\n") << "pdfinfo reads one page of the plot's size";
+    }
+
+    // A plot that drew nothing has no picture to save: a beep and no panel.
+    switches["autoDrawSwitch"]->setState(0);
+    fields["fromXField"]->setStringValue(*text("1"));
+    fields["toXField"]->setStringValue(*text("1"));
+    controller->drawGraphs();
+    ASSERT_TRUE(view->failure());
+    const unsigned long beeps = Application::beepCount();
+    controller->saveImage();
+    EXPECT_EQ(Application::beepCount(), beeps + 1);
+    EXPECT_EQ(titles.size(), 2u);
 }
