@@ -25,7 +25,6 @@
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Controls/TextField.h"
-#include "Platform/Gui/Panels/SavePanel.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
 
@@ -453,21 +452,8 @@ TEST_F(FunctionGraphControllerTest, SaveImageWritesThePlotsPDFWhereThePanelSays)
     ScratchFolder folder;
     std::vector<std::string> titles;
     auto answering = [&](const String* path) {
-        auto answer = after(0.05, ModalPanelRunLoopMode, [&] {
-            auto* panel = as<SavePanel>(Application::sharedApplication().modalWindow());
-            ASSERT_NE(panel, nullptr);
-            titles.push_back(panel->title()->utf8());
-            if (!path) {
-                panel->cancel(nullptr);
-                return;
-            }
-            panel->setDirectory(*path->stringByDeletingLastPathComponent());
-            panel->setNameFieldStringValue(*path->lastPathComponent());
-            panel->ok(nullptr);
-        });
-        auto safety = modalRunGuard(0);
-        controller->saveImage();
-        safety->invalidate();
+        if (std::optional<std::string> title = answeringSavePanel(path, [&] { controller->saveImage(); }))
+            titles.push_back(*title);
     };
     const Ref<String> path = folder / "graph.pdf";
     answering(nullptr);
