@@ -87,6 +87,7 @@ std::optional<double> decimalOf(const String& mantissa, const String& exponent)
 } // namespace
 
 DEFINE_CLASS(SDMFunctionGraph2DViewController, Object, c.adopts<GSMarkupMadeObject>(); c.adopts<FBFormOwner>(); c.adopts<TextViewDelegate>();
+             c.adopts<TableCellManagerProtocol>();
              c.method("populateSelectedFormulaToTextStorageAndRedraw", &Controller::populateSelectedFormulaToTextStorageAndRedraw);
              c.method("leftFormula:", &Controller::leftFormula);
              c.method("droppedFormulaWithObjectID:", &Controller::droppedFormulaWithObjectID);
@@ -140,7 +141,9 @@ DEFINE_CLASS(SDMFunctionGraph2DViewController, Object, c.adopts<GSMarkupMadeObje
              c.keySetter("setFineSwitch:", &Outlets::set<Button, &Controller::fineSwitch_>);
              c.keySetter("setConnectDotsSwitch:", &Outlets::set<Button, &Controller::connectDotsSwitch_>);
              c.keySetter("setAutoDrawSwitch:", &Outlets::set<Button, &Controller::autoDrawSwitch_>);
-             c.keySetter("setAnimateButton:", &Outlets::set<Button, &Controller::animateButton_>););
+             c.keySetter("setAnimateButton:", &Outlets::set<Button, &Controller::animateButton_>);
+             c.keySetter("setTableView:", &Outlets::set<TableView, &Controller::tableView_>);
+             c.keySetter("setTracesTableView:", &Outlets::set<TableView, &Controller::tracesTableView_>););
 
 SDMFunctionGraph2DViewController::SDMFunctionGraph2DViewController()
     : textStorage_(make<SDMTextStorage>())
@@ -183,6 +186,9 @@ void SDMFunctionGraph2DViewController::awakeFromSleep()
         center.addObserver(this, Selector("windowDidResignKey:"), &WindowDidResignKeyNotification, window_.get());
         center.addObserver(this, Selector("windowWillClose:"), &WindowWillCloseNotification, window_.get());
     }
+    for (TableView* table : {tableView_.get(), tracesTableView_.get()})
+        if (auto* association = table ? as<FBTableViewAssociation>(table->delegate()) : nullptr)
+            association->setTableCellManager(this);
     if (animateButton_)
         animateButton_->setButtonType(PushOnPushOffButton);
     setSwitch(autoDrawSwitch_.get(), true);

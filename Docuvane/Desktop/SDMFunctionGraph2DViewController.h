@@ -2,6 +2,7 @@
 
 #include "Docuvane/Desktop/SDMDocumentTextView.h"
 #include "Docuvane/Documents/SDMTextStorage.h"
+#include "Appterra/Desktop/Tables/FBTableViewAssociation.h"
 #include "Facetta/Markup/GSMarkupMadeObject.h"
 #include "Platform/Core/Runtime/WeakRef.h"
 #include "Platform/Gui/Text/TextViewDelegate.h"
@@ -38,7 +39,8 @@ class SDMFunctionGraph2DViewController : public Object,
                                          public FBFormOwner,
                                          public TextViewDelegate,
                                          public SDMDocumentTextViewDelegate,
-                                         public SDMTextStorageDelegate {
+                                         public SDMTextStorageDelegate,
+                                         public TableCellManagerProtocol {
     OBJECT_CLASS(SDMFunctionGraph2DViewController)
 public:
     SDMFunctionGraph2DViewController();
@@ -87,6 +89,9 @@ public:
     void textStorageWillReplaceCharacters(Notification& notification) override;
     void textViewDoubleClickedOnCellAtIndex(SDMDocumentTextView& textView, SDMTextAttachment& attachment, size_t index) override;
     SDMTextStorage& textStorage() const { return *textStorage_; }
+    // The text of a curve row in its formula's colour, of a trace in its `colorString`'s (kept as
+    // the row's transient "color"); black without one.
+    void tableViewWillDisplayCellForTableColumnObject(TableView* tableView, Cell* cell, TableColumn* column, Object* object) override;
 
     // Notifications.
     void displayGroupDidChangeSelection(Notification* notification);
@@ -126,6 +131,7 @@ private:
     WeakRef<TextField> xmarkDensityField_, ymarkDensityField_, timestepField_, timestepExponentField_, timeField_;
     WeakRef<Button> ordinateAutoSwitch_, xScaleSwitch_, yScaleSwitch_, piSwitch_, fineSwitch_, connectDotsSwitch_, autoDrawSwitch_;
     WeakRef<Button> animateButton_;
+    WeakRef<TableView> tableView_, tracesTableView_;
     WeakRef<Window> window_;
 
     Ref<SDMTextStorage> textStorage_;

@@ -12,8 +12,13 @@
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Docuvane/Documents/SDMFormulaCarrier.h"
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Lists/TableView.h"
 #include "Platform/Gui/Panels/SavePanel.h"
 
 void SDMFunctionGraph2DViewController::stepDensity(TextField* field, bool up)
@@ -165,4 +170,21 @@ void SDMFunctionGraph2DViewController::graphViewChangedFromXToX(Notification* no
         if (value && field)
             field->setStringValue(*value->description());
     }
+}
+
+void SDMFunctionGraph2DViewController::tableViewWillDisplayCellForTableColumnObject(TableView* tableView, Cell* cell, TableColumn*, Object* object)
+{
+    auto* row = as<OVObject>(object);
+    auto* textCell = as<TextFieldCell>(cell);
+    if (!row || !textCell)
+        return;
+    Ref<Color> color;
+    if (tableView && tableView == tableView_.get()) {
+        color = SDMFormulaCarrier::colorForFormulaIntermediate(*row);
+    } else if (tableView && tableView == tracesTableView_.get()) {
+        auto* text = as<String>(nilForNull(row->valueForKey(*"colorString"_s)).get());
+        color = text && text->length() > 0 ? Color::colorWithString(*text) : nullptr;
+        row->setIVarObject(color.get(), *"color"_s);
+    }
+    textCell->setTextColor(color ? color.get() : Color::blackColor().get());
 }

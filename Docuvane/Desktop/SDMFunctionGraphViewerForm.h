@@ -77,6 +77,8 @@ inline constexpr const char* SDMFunctionGraphViewerDescription = R"({
         { kind = TableView; owner = 13; target = 3; aspect = displayGroup; },
         { kind = Outlet; owner = 200; target = 10; aspect = graphView; },
         { kind = Outlet; owner = 200; target = 16; aspect = documentView; },
+        { kind = Outlet; owner = 200; target = 11; aspect = tableView; },
+        { kind = Outlet; owner = 200; target = 13; aspect = tracesTableView; },
         { kind = Outlet; owner = 200; target = 1; aspect = functionGraphDisplayGroup; },
         { kind = Outlet; owner = 200; target = 2; aspect = intermediateDisplayGroup; },
         { kind = Outlet; owner = 200; target = 3; aspect = pointTracesDisplayGroup; },

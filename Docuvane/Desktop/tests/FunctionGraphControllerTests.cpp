@@ -25,6 +25,7 @@
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Lists/TableView.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
 
@@ -100,6 +101,8 @@ protected:
         traceGroup->setObjectArray(Array::array().get());
         coefficientGroup = make<OVDisplayGroup>();
         connect("graphView", view.get());
+        connect("tableView", curveTable.get());
+        connect("tracesTableView", traceTable.get());
         editor = make<SDMDocumentScrollView>(makeRect(0, 380, 460, 110));
         window->contentView()->addSubview(*editor);
         connect("documentView", editor.get());
@@ -148,6 +151,7 @@ protected:
     Ref<Window> window;
     Ref<SDMFunctionGraph2DView> view;
     Ref<SDMDocumentScrollView> editor;
+    Ref<TableView> curveTable = make<TableView>(), traceTable = make<TableView>();
     Ref<OVDisplayGroup> graphGroup, curveGroup, traceGroup, coefficientGroup;
     Ref<SDMFunctionGraph2DViewController> controller;
     std::map<std::string, Ref<TextField>> fields;
@@ -482,4 +486,25 @@ TEST_F(FunctionGraphControllerTest, SaveImageWritesThePlotsPDFWhereThePanelSays)
     controller->saveImage();
     EXPECT_EQ(Application::beepCount(), beeps + 1);
     EXPECT_EQ(titles.size(), 2u);
+}
+
+TEST_F(FunctionGraphControllerTest, TableTextsTakeTheColoursOfCurvesAndTraces)
+{
+    auto coloured = curve(Linear, "y");
+    coloured->takeValueForKey(text("1#0#0#1").get(), text("colorString").get());
+    auto plain = curve(Doubled, "c", false);
+    auto trace = insertRecord("SDM_FunctionGraph2DPointTrace");
+    trace->takeValueForKey(text("0#0#1#1").get(), text("colorString").get());
+    open();
+    auto colourOf = [&](TableView* table, OVObject* row) {
+        auto cell = make<TextFieldCell>();
+        cell->setTextColor(Color::greenColor().get());
+        controller->tableViewWillDisplayCellForTableColumnObject(table, cell.get(), nullptr, row);
+        Ref<Color> color = cell->textColor()->colorUsingColorSpaceName(*text("NSDeviceRGBColorSpace"));
+        return std::vector<double> {color->redComponent(), color->greenComponent(), color->blueComponent()};
+    };
+    EXPECT_EQ(colourOf(curveTable.get(), coloured.get()), (std::vector<double> {1, 0, 0}));
+    EXPECT_EQ(colourOf(curveTable.get(), plain.get()), (std::vector<double> {0, 0, 0})) << "black without a colour";
+    EXPECT_EQ(colourOf(traceTable.get(), trace.get()), (std::vector<double> {0, 0, 1}));
+    EXPECT_NE(trace->iVarObjectForKey(*text("color")), nullptr) << "kept on the trace";
 }
