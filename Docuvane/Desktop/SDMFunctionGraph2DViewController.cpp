@@ -87,7 +87,7 @@ std::optional<double> decimalOf(const String& mantissa, const String& exponent)
 } // namespace
 
 DEFINE_CLASS(SDMFunctionGraph2DViewController, Object, c.adopts<GSMarkupMadeObject>(); c.adopts<FBFormOwner>(); c.adopts<TextViewDelegate>();
-             c.adopts<TableCellManagerProtocol>();
+             c.adopts<TableCellManagerProtocol>(); c.adopts<FormTableViewDragAndDropHandler>();
              c.method("populateSelectedFormulaToTextStorageAndRedraw", &Controller::populateSelectedFormulaToTextStorageAndRedraw);
              c.method("leftFormula:", &Controller::leftFormula);
              c.method("droppedFormulaWithObjectID:", &Controller::droppedFormulaWithObjectID);
@@ -186,9 +186,12 @@ void SDMFunctionGraph2DViewController::awakeFromSleep()
         center.addObserver(this, Selector("windowDidResignKey:"), &WindowDidResignKeyNotification, window_.get());
         center.addObserver(this, Selector("windowWillClose:"), &WindowWillCloseNotification, window_.get());
     }
-    for (TableView* table : {tableView_.get(), tracesTableView_.get()})
+    for (TableView* table : {tableView_.get(), tracesTableView_.get()}) {
+        if (auto* formTable = as<FormTableView>(table))
+            formTable->setDragAndDropHandler(this);
         if (auto* association = table ? as<FBTableViewAssociation>(table->delegate()) : nullptr)
             association->setTableCellManager(this);
+    }
     if (animateButton_)
         animateButton_->setButtonType(PushOnPushOffButton);
     setSwitch(autoDrawSwitch_.get(), true);

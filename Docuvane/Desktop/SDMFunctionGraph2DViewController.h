@@ -6,6 +6,7 @@
 #include "Facetta/Markup/GSMarkupMadeObject.h"
 #include "Platform/Core/Runtime/WeakRef.h"
 #include "Platform/Gui/Text/TextViewDelegate.h"
+#include "Quarivo/FormViews/FormTableView.h"
 #include "Quarivo/FormWindows/FBFormOwner.h"
 
 class Array;
@@ -40,7 +41,8 @@ class SDMFunctionGraph2DViewController : public Object,
                                          public TextViewDelegate,
                                          public SDMDocumentTextViewDelegate,
                                          public SDMTextStorageDelegate,
-                                         public TableCellManagerProtocol {
+                                         public TableCellManagerProtocol,
+                                         public FormTableViewDragAndDropHandler {
     OBJECT_CLASS(SDMFunctionGraph2DViewController)
 public:
     SDMFunctionGraph2DViewController();
@@ -93,6 +95,14 @@ public:
     // the row's transient "color"); black without one.
     void tableViewWillDisplayCellForTableColumnObject(TableView* tableView, Cell* cell, TableColumn* column, Object* object) override;
 
+    // Drops on the tables: rows of key dictionaries ("OVDicsPboardType") on a trace, whose
+    // ordinate key becomes the last dictionary's "key". A drop is taken on an existing row only.
+    unsigned answeredOperations() const override { return FormTableViewHandlerConcludesByType; }
+    Ref<Array> acceptedPboardTypesInTableView(FormTableView* tableView) override;
+    unsigned tableViewValidateDropProposedRowProposedDropOperation(TableView* tableView, DraggingInfo* info, long row, int operation) override;
+    bool tableViewAcceptDropRowDropOperation(TableView* tableView, DraggingInfo* info, long row, int operation) override;
+    void tableViewConcludeDragWithPasteboardForPboardType(FormTableView* tableView, Pasteboard* pasteboard, String* type) override;
+
     // Notifications.
     void displayGroupDidChangeSelection(Notification* notification);
     void subjectChanged(Notification* notification);
@@ -143,4 +153,5 @@ private:
     bool needsPopulation_ = true;
     bool acceptsSubjectChanged_ = false;
     bool wasVisibleOnce_ = false;
+    long dropTargetIndex_ = -1;
 };

@@ -25,7 +25,8 @@
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Controls/TextField.h"
-#include "Platform/Gui/Lists/TableView.h"
+#include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "Quarivo/FormViews/FormTableView.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
 
@@ -151,7 +152,7 @@ protected:
     Ref<Window> window;
     Ref<SDMFunctionGraph2DView> view;
     Ref<SDMDocumentScrollView> editor;
-    Ref<TableView> curveTable = make<TableView>(), traceTable = make<TableView>();
+    Ref<FormTableView> curveTable = make<FormTableView>(), traceTable = make<FormTableView>();
     Ref<OVDisplayGroup> graphGroup, curveGroup, traceGroup, coefficientGroup;
     Ref<SDMFunctionGraph2DViewController> controller;
     std::map<std::string, Ref<TextField>> fields;
@@ -507,4 +508,36 @@ TEST_F(FunctionGraphControllerTest, TableTextsTakeTheColoursOfCurvesAndTraces)
     EXPECT_EQ(colourOf(curveTable.get(), plain.get()), (std::vector<double> {0, 0, 0})) << "black without a colour";
     EXPECT_EQ(colourOf(traceTable.get(), trace.get()), (std::vector<double> {0, 0, 1}));
     EXPECT_NE(trace->iVarObjectForKey(*text("color")), nullptr) << "kept on the trace";
+}
+
+TEST_F(FunctionGraphControllerTest, AKeyDroppedOnATraceBecomesItsOrdinate)
+{
+    curve(Linear, "y");
+    open();
+    auto unnamed = insertRecord("SDM_FunctionGraph2DPointTrace");
+    auto named = insertRecord("SDM_FunctionGraph2DPointTrace");
+    named->takeValueForKey(text("Outside").get(), text("label").get());
+    traceGroup->setObjectArray(Array::withObjects({unnamed, named}).get());
+    Ref<Pasteboard> pasteboard = Pasteboard::pasteboardWithName(*text("FunctionGraphControllerTest"));
+    const Ref<String> type = text("OVDicsPboardType");
+    pasteboard->declareTypes(*Array::withObjects({type}), nullptr);
+    auto row = [](const char* key) { return Dictionary::withEntries({{text("key"), Ref<Object>(text(key))}}); };
+    pasteboard->setPropertyList(Array::withObjects({row("temperature"), row("pressure")}).get(), *type);
+
+    EXPECT_EQ(controller->acceptedPboardTypesInTableView(curveTable.get()), nullptr) << "curves take no key dictionaries";
+    EXPECT_EQ(controller->tableViewValidateDropProposedRowProposedDropOperation(traceTable.get(), nullptr, 2, 0), 0u) << "below the last row";
+    controller->tableViewConcludeDragWithPasteboardForPboardType(traceTable.get(), pasteboard.get(), type.get());
+    EXPECT_EQ(nilForNull(unnamed->valueForKey(*text("ordinateKey"))), nullptr);
+    EXPECT_EQ(controller->tableViewValidateDropProposedRowProposedDropOperation(traceTable.get(), nullptr, -1, 0), 0u);
+
+    ASSERT_EQ(controller->tableViewValidateDropProposedRowProposedDropOperation(traceTable.get(), nullptr, 0, 0), 15u);
+    controller->tableViewConcludeDragWithPasteboardForPboardType(traceTable.get(), pasteboard.get(), type.get());
+    EXPECT_EQ(textOf(unnamed->valueForKey(*text("ordinateKey")).get()), "pressure") << "the last dictionary's key";
+    EXPECT_EQ(textOf(unnamed->valueForKey(*text("label")).get()), "Pressure");
+    EXPECT_EQ(as<Number>(unnamed->valueForKey(*text("draw")).get())->intValue(), 1);
+
+    ASSERT_EQ(controller->tableViewValidateDropProposedRowProposedDropOperation(traceTable.get(), nullptr, 1, 0), 15u);
+    controller->tableViewConcludeDragWithPasteboardForPboardType(traceTable.get(), pasteboard.get(), type.get());
+    EXPECT_EQ(textOf(named->valueForKey(*text("label")).get()), "Outside") << "a label of its own stays";
+    EXPECT_EQ(textOf(named->valueForKey(*text("ordinateKey")).get()), "pressure");
 }
