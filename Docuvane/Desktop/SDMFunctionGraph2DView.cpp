@@ -383,6 +383,31 @@ void SDMFunctionGraph2DView::drawRect(const Rect&)
     failure_ = false;
 }
 
+std::vector<SDMFunctionGraph2DView::AbscissaMark> SDMFunctionGraph2DView::abscissaMarks(unsigned& count) const
+{
+    const unsigned n = xDensity_ * (fromX_ < -0.00001 ? 2 : 1);
+    count = n;
+    int skip = fromX_ < 0 ? static_cast<int>(n / 2) : 0;
+    const bool scientific = toX_ > 999 || toX_ < 0.1;
+    std::vector<AbscissaMark> marks;
+    for (unsigned k = 0; k <= n && n > 0; ++k) {
+        if (skip-- == 0)
+            continue;
+        Ref<String> number = SDMPlotDrawing::formattedStringForDouble(fromX_ + k * (static_cast<double>(toX_) - fromX_) / n, scientific);
+        marks.push_back({k, pi_ ? String::format("%@\u03C0", number.get()) : number});
+    }
+    return marks;
+}
+
+Ref<Array> SDMFunctionGraph2DView::abscissaMarkTexts() const
+{
+    unsigned count = 0;
+    auto texts = MutableArray::array();
+    for (const AbscissaMark& mark : abscissaMarks(count))
+        texts->addObject(mark.text.get());
+    return texts;
+}
+
 Ref<BezierPath> SDMFunctionGraph2DView::coordinateSystemPath(Rect rect, double axisX, double usableWidth, const Font& font)
 {
     const double W = rect.size.width, H = rect.size.height;
@@ -394,17 +419,12 @@ Ref<BezierPath> SDMFunctionGraph2DView::coordinateSystemPath(Rect rect, double a
         SDMPlotDrawing::addPathForString(*path, text, font);
     };
     if (xScale_ && xDensity_ > 0) {
-        const unsigned n = xDensity_ * (fromX_ < -0.00001 ? 2 : 1);
-        int skip = fromX_ < 0 ? static_cast<int>(n / 2) : 0;
-        const bool scientific = toX_ > 999 || toX_ < 0.1;
-        for (unsigned k = 0; k <= n; ++k) {
-            if (skip-- == 0)
-                continue;
-            const double x = shift_ + 25 + k * usableWidth / n;
+        unsigned n = 0;
+        for (const AbscissaMark& mark : abscissaMarks(n)) {
+            const double x = shift_ + 25 + mark.index * usableWidth / n;
             path->moveToPoint(Point {x, z - 3});
             path->lineToPoint(Point {x, z + 3});
-            Ref<String> number = SDMPlotDrawing::formattedStringForDouble(fromX_ + k * (static_cast<double>(toX_) - fromX_) / n, scientific);
-            addText(pi_ ? *String::format("%@\u03C0", number.get()) : *number, Point {x - 10, z - LabelDrop});
+            addText(*mark.text, Point {x - 10, z - LabelDrop});
         }
     }
     if (abscissaIdent_ && abscissaIdent_->length() > 0)

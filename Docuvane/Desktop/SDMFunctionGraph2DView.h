@@ -5,6 +5,7 @@
 #include "Platform/Core/Notifications/NotificationName.h"
 
 #include <optional>
+#include <vector>
 
 class BezierPath;
 class Font;
@@ -62,6 +63,9 @@ public:
     // Samples the curves and finds the value range for the usable width; NO when no graph can be
     // drawn.
     bool determineSmallestAndGreatestValuesWithHorizontalValuePixelRange(float width, Rect rect);
+    // The texts of the abscissa marks drawn for the range, from left to right (one mark is left
+    // out: the first when the range starts at 0 or above, else the middle one).
+    Ref<Array> abscissaMarkTexts() const;
     // The graph point under a view point: the inverse of the mapping of trace points.
     Point pointForPixelPoint(Point point) const;
     // Where a graph point is drawn (the mapping of curve samples, unrounded).
@@ -76,6 +80,12 @@ private:
     // too (YES when they did, posted).
     bool widenRangeByTraces(bool mayMoveRange);
     bool findOrdinateRange(Rect rect);
+    struct AbscissaMark {
+        unsigned index;
+        Ref<String> text;
+    };
+    // The marks drawn of `count` steps across the range.
+    std::vector<AbscissaMark> abscissaMarks(unsigned& count) const;
     Ref<BezierPath> coordinateSystemPath(Rect rect, double axisX, double usableWidth, const Font& font);
     void drawCurves(Rect rect, const Font& font);
     void drawTraces(Rect rect, const Font& font);

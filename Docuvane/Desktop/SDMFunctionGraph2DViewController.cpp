@@ -2,10 +2,13 @@
 
 #include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Translations/SRInfoCenter.h"
+#include "Docuvane/Desktop/SDMDocumentScrollView.h"
 #include "Docuvane/Desktop/SDMFunctionGraph2DView.h"
 #include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
 #include "Docuvane/Documents/SDMFunctionGraphCurves.h"
 #include "Docuvane/FunctionGraphs/SDMFunctionGraphFormats.h"
+#include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
@@ -83,7 +86,11 @@ std::optional<double> decimalOf(const String& mantissa, const String& exponent)
 
 } // namespace
 
-DEFINE_CLASS(SDMFunctionGraph2DViewController, Object, c.adopts<GSMarkupMadeObject>(); c.adopts<FBFormOwner>();
+DEFINE_CLASS(SDMFunctionGraph2DViewController, Object, c.adopts<GSMarkupMadeObject>(); c.adopts<FBFormOwner>(); c.adopts<TextViewDelegate>();
+             c.adopts<TableCellManagerProtocol>(); c.adopts<FormTableViewDragAndDropHandler>();
+             c.method("populateSelectedFormulaToTextStorageAndRedraw", &Controller::populateSelectedFormulaToTextStorageAndRedraw);
+             c.method("leftFormula:", &Controller::leftFormula);
+             c.method("droppedFormulaWithObjectID:", &Controller::droppedFormulaWithObjectID);
              c.method("setIdentifierClassesWithIdentifierDic:", &Controller::setIdentifierClassesWithIdentifierDic);
              c.method("saveGraphPropertiesAndRedraw", &Controller::saveGraphPropertiesAndRedraw);
              c.method("autoSwitchClicked", &Controller::autoSwitchClicked);
@@ -99,6 +106,7 @@ DEFINE_CLASS(SDMFunctionGraph2DViewController, Object, c.adopts<GSMarkupMadeObje
              c.method("zoomXOut", &Controller::zoomXOut);
              c.method("moveLeft", &Controller::moveLeft);
              c.method("moveRight", &Controller::moveRight);
+             c.method("saveImage", &Controller::saveImage);
              c.method("drawGraphsWithImprintedCoefficient:", &Controller::drawGraphsWithImprintedCoefficient);
              c.method("displayGroupDidChangeSelection:", &Controller::displayGroupDidChangeSelection);
              c.method("subjectChanged:", &Controller::subjectChanged);
@@ -109,6 +117,7 @@ DEFINE_CLASS(SDMFunctionGraph2DViewController, Object, c.adopts<GSMarkupMadeObje
              c.method("graphViewDoubleClicked:", &Controller::graphViewDoubleClicked);
              c.method("graphViewChangedFromXToX:", &Controller::graphViewChangedFromXToX);
              c.keySetter("setGraphView:", &Outlets::set<SDMFunctionGraph2DView, &Controller::graphView_>);
+             c.keySetter("setDocumentView:", &Outlets::set<SDMDocumentScrollView, &Controller::documentView_>);
              c.keySetter("setIntermediateDisplayGroup:", &Outlets::set<OVDisplayGroup, &Controller::intermediateDisplayGroup_>);
              c.keySetter("setCoefficientDisplayGroup:", &Outlets::set<OVDisplayGroup, &Controller::coefficientDisplayGroup_>);
              c.keySetter("setFunctionGraphDisplayGroup:", &Outlets::set<OVDisplayGroup, &Controller::functionGraphDisplayGroup_>);
@@ -132,17 +141,24 @@ DEFINE_CLASS(SDMFunctionGraph2DViewController, Object, c.adopts<GSMarkupMadeObje
              c.keySetter("setFineSwitch:", &Outlets::set<Button, &Controller::fineSwitch_>);
              c.keySetter("setConnectDotsSwitch:", &Outlets::set<Button, &Controller::connectDotsSwitch_>);
              c.keySetter("setAutoDrawSwitch:", &Outlets::set<Button, &Controller::autoDrawSwitch_>);
-             c.keySetter("setAnimateButton:", &Outlets::set<Button, &Controller::animateButton_>););
+             c.keySetter("setAnimateButton:", &Outlets::set<Button, &Controller::animateButton_>);
+             c.keySetter("setTableView:", &Outlets::set<TableView, &Controller::tableView_>);
+             c.keySetter("setTracesTableView:", &Outlets::set<TableView, &Controller::tracesTableView_>););
 
 SDMFunctionGraph2DViewController::SDMFunctionGraph2DViewController()
-    : coefficientRows_(MutableArray::array())
+    : textStorage_(make<SDMTextStorage>())
+    , coefficientRows_(MutableArray::array())
 {
+    textStorage_->setDelegate(this);
 }
 
 SDMFunctionGraph2DViewController::~SDMFunctionGraph2DViewController()
 {
     cancelPreviousPerformRequestsWithTarget(*this);
     NotificationCenter::defaultCenter().removeObserver(this);
+    textStorage_->setDelegate(nullptr);
+    if (SDMDocumentTextView* view = editorView())
+        view->setDelegate(nullptr);
 }
 
 void SDMFunctionGraph2DViewController::observe(OVDisplayGroup* group, const char* selector, const String& name)
@@ -164,10 +180,17 @@ void SDMFunctionGraph2DViewController::awakeFromSleep()
         center.addObserver(this, Selector("graphViewChangedFromXToX:"), &SDMFunctionGraph2DMapViewChangedFromXToXNotificationName, graphView_.get());
         window_ = graphView_->window();
     }
+    center.addObserver(this, Selector("leftFormula:"), &SDMLeftFormulaNotification, nullptr);
     if (window_) {
         center.addObserver(this, Selector("windowDidBecomeKey:"), &WindowDidBecomeKeyNotification, window_.get());
         center.addObserver(this, Selector("windowDidResignKey:"), &WindowDidResignKeyNotification, window_.get());
         center.addObserver(this, Selector("windowWillClose:"), &WindowWillCloseNotification, window_.get());
+    }
+    for (TableView* table : {tableView_.get(), tracesTableView_.get()}) {
+        if (auto* formTable = as<FormTableView>(table))
+            formTable->setDragAndDropHandler(this);
+        if (auto* association = table ? as<FBTableViewAssociation>(table->delegate()) : nullptr)
+            association->setTableCellManager(this);
     }
     if (animateButton_)
         animateButton_->setButtonType(PushOnPushOffButton);
@@ -185,6 +208,13 @@ void SDMFunctionGraph2DViewController::awakeFromSleep()
     for (TextField* field : {fromXField_.get(), toXField_.get(), fromYField_.get(), toYField_.get()})
         if (field)
             field->setStringValue(*""_s);
+    if (documentView_) {
+        documentView_->setTextStorage(*textStorage_);
+        SDMDocumentTextView& view = documentView_->textView();
+        view.setDelegate(this);
+        OVDataSource* curveSource = intermediateDisplayGroup_ ? intermediateDisplayGroup_->dataSource() : nullptr;
+        view.setEditingContext(curveSource ? curveSource->editingContext() : nullptr);
+    }
     setSwitch(ordinateAutoSwitch_.get(), true);
     applyOrdinateAutoSwitch();
     setFieldNumber(xmarkDensityField_.get(), DefaultMarkDensity);
@@ -198,12 +228,14 @@ void SDMFunctionGraph2DViewController::shutdown()
     keepAnimationRunning_ = false;
     cancelPreviousPerformRequestsWithTarget(*this);
     NotificationCenter::defaultCenter().removeObserver(this);
+    if (SDMDocumentTextView* view = editorView())
+        view->leaveFormula(view->currentFormula());
     formulaCarriers_ = nullptr;
 }
 
 void SDMFunctionGraph2DViewController::setIdentifierClassesWithIdentifierDic(Dictionary* identifierDic)
 {
-    identifierDic_ = identifierDic;
+    textStorage_->setIdentifierClassesWithIdentifierDic(identifierDic, editorView());
     setupCoefficientDics();
 }
 
@@ -265,6 +297,16 @@ void SDMFunctionGraph2DViewController::loadGraph()
         setFieldNumber(ymarkDensityField_.get(), read.ymarkDensity.value_or(0));
     }
     updateTraceArray();
+    retitleWindow();
+}
+
+void SDMFunctionGraph2DViewController::retitleWindow()
+{
+    OVObject* record = graph();
+    if (!window_ || !record)
+        return;
+    Ref<String> title = graphTitle(*record);
+    window_->setTitle(title ? *title : *SRInfoCenter::infoCenter().translationForKey("Function Graph"_s.get()));
 }
 
 void SDMFunctionGraph2DViewController::applyOrdinateAutoSwitch()
@@ -318,7 +360,7 @@ void SDMFunctionGraph2DViewController::saveGraphPropertiesAndRedraw()
 void SDMFunctionGraph2DViewController::setupCoefficientDics()
 {
     formulaCarriers_ = nullptr;
-    updateCoefficientRows(*coefficientRows_, *formulaCarriersOfCurveRows(curveRows(), identifierDic_.get(), false));
+    updateCoefficientRows(*coefficientRows_, *formulaCarriersOfCurveRows(curveRows(), textStorage_->identifierDic(), false));
     if (coefficientDisplayGroup_)
         coefficientDisplayGroup_->setObjectArray(coefficientRows_.get());
 }
@@ -327,6 +369,7 @@ void SDMFunctionGraph2DViewController::encodeCoefficientsAndDrawGraph()
 {
     if (OVObject* record = graph())
         encodeCoefficients(*record, *coefficientRows_, curveRows(), traces());
+    retitleWindow();
     drawGraphsIfAutoIsEnabled();
 }
 
@@ -343,11 +386,11 @@ void SDMFunctionGraph2DViewController::drawGraphsWithImprintedCoefficient(String
         return;
     const bool animating = animatedName != nullptr;
     Ref<MutableDictionary> values = coefficientValues(*coefficientRows_, animatedName, animationArgument_);
-    Ref<MutableArray> constants = formulaCarriersOfCurveRows(curveRows(), identifierDic_.get(), false);
+    Ref<MutableArray> constants = formulaCarriersOfCurveRows(curveRows(), textStorage_->identifierDic(), false);
     if (!evaluateConstants(*constants, *values, animating))
         return;
     if (!formulaCarriers_)
-        formulaCarriers_ = formulaCarriersOfCurveRows(curveRows(), identifierDic_.get(), true);
+        formulaCarriers_ = formulaCarriersOfCurveRows(curveRows(), textStorage_->identifierDic(), true);
     view->setXDensity(static_cast<unsigned>(std::max(1, xmarkDensityField_ ? xmarkDensityField_->intValue() : DefaultMarkDensity)),
         static_cast<unsigned>(std::max(1, ymarkDensityField_ ? ymarkDensityField_->intValue() : DefaultMarkDensity)));
     view->setFormulaCarriers(formulaCarriers_.get(), values.get());

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "Docuvane/Desktop/SDMDocumentTextView.h"
+#include "Docuvane/Documents/SDMTextStorage.h"
+#include "Appterra/Desktop/Tables/FBTableViewAssociation.h"
 #include "Facetta/Markup/GSMarkupMadeObject.h"
 #include "Platform/Core/Runtime/WeakRef.h"
+#include "Platform/Gui/Text/TextViewDelegate.h"
+#include "Quarivo/FormViews/FormTableView.h"
 #include "Quarivo/FormWindows/FBFormOwner.h"
 
 class Array;
@@ -11,6 +16,7 @@ class MutableArray;
 class Notification;
 class OVDisplayGroup;
 class OVObject;
+class SDMDocumentScrollView;
 class SDMFunctionGraph2DView;
 class String;
 class TextField;
@@ -20,13 +26,23 @@ class Window;
 // keeps the graph's ranges, switches and coefficients in the record, derives the free coefficients
 // from the curve rows' formulas, evaluates constants, hands curves, coefficients, factors and traces
 // to the plot, animates the coefficient "t" and stores the drawn picture in the record, announced
-// with SDMFunctionGraphPDFModifiedNotification so that documents show it.
+// with SDMFunctionGraphPDFModifiedNotification so that documents show it. Its formula editor
+// shows the selected curve's formula in a text storage of its own; the formula stores itself in
+// its record as it is edited, and leaving it (SDMLeftFormulaNotification) rebuilds the
+// coefficients. The window is titled with the graph's name, else its caption.
 //
 // The animation is a chain of delayed drawings on the main run loop, one every 0.1 seconds; it is
 // cancelled when the window closes and when the controller goes, so no frame is drawn for a
 // closed window. Outlets are the form's (weak); the coefficient rows and carriers are owned.
 // Main thread only.
-class SDMFunctionGraph2DViewController : public Object, public GSMarkupMadeObject, public FBFormOwner {
+class SDMFunctionGraph2DViewController : public Object,
+                                         public GSMarkupMadeObject,
+                                         public FBFormOwner,
+                                         public TextViewDelegate,
+                                         public SDMDocumentTextViewDelegate,
+                                         public SDMTextStorageDelegate,
+                                         public TableCellManagerProtocol,
+                                         public FormTableViewDragAndDropHandler {
     OBJECT_CLASS(SDMFunctionGraph2DViewController)
 public:
     SDMFunctionGraph2DViewController();
@@ -53,6 +69,9 @@ public:
     void zoomXOut();
     void moveLeft();
     void moveRight();
+    // The plot's PDF written to a file chosen in a save panel; a beep when there is no picture or
+    // the file cannot be written.
+    void saveImage();
 
     // The delayed frame of the animation (and one drawing): the animated coefficient's name or nil.
     void drawGraphsWithImprintedCoefficient(String* animatedName);
@@ -60,6 +79,29 @@ public:
     void encodeCoefficientsAndDrawGraph();
     void updateTraceArray();
     void populateGraph();
+
+    // The formula editor.
+    void populateSelectedFormulaToTextStorageAndRedraw();
+    // A formula of the editor was left (the notification's object, the carrier).
+    void leftFormula(Notification* notification);
+    // A formula record dropped on the editor (its object identifier or the identifier's text)
+    // becomes a curve row unless one shows it.
+    void droppedFormulaWithObjectID(Object* objectID);
+    Ref<Dictionary> attributesForFirstCharacter() override;
+    void textStorageWillReplaceCharacters(Notification& notification) override;
+    void textViewDoubleClickedOnCellAtIndex(SDMDocumentTextView& textView, SDMTextAttachment& attachment, size_t index) override;
+    SDMTextStorage& textStorage() const { return *textStorage_; }
+    // The text of a curve row in its formula's colour, of a trace in its `colorString`'s (kept as
+    // the row's transient "color"); black without one.
+    void tableViewWillDisplayCellForTableColumnObject(TableView* tableView, Cell* cell, TableColumn* column, Object* object) override;
+
+    // Drops on the tables: rows of key dictionaries ("OVDicsPboardType") on a trace, whose
+    // ordinate key becomes the last dictionary's "key". A drop is taken on an existing row only.
+    unsigned answeredOperations() const override { return FormTableViewHandlerConcludesByType; }
+    Ref<Array> acceptedPboardTypesInTableView(FormTableView* tableView) override;
+    unsigned tableViewValidateDropProposedRowProposedDropOperation(TableView* tableView, DraggingInfo* info, long row, int operation) override;
+    bool tableViewAcceptDropRowDropOperation(TableView* tableView, DraggingInfo* info, long row, int operation) override;
+    void tableViewConcludeDragWithPasteboardForPboardType(FormTableView* tableView, Pasteboard* pasteboard, String* type) override;
 
     // Notifications.
     void displayGroupDidChangeSelection(Notification* notification);
@@ -87,18 +129,22 @@ private:
     void stepAbscissaRange(int step);
     void drawGraphsIfAutoIsEnabled();
     void observe(OVDisplayGroup* group, const char* selector, const String& name);
+    SDMDocumentTextView* editorView() const;
+    void retitleWindow();
 
     friend struct SDMFunctionGraph2DViewControllerOutlets;
 
     WeakRef<SDMFunctionGraph2DView> graphView_;
+    WeakRef<SDMDocumentScrollView> documentView_;
     WeakRef<OVDisplayGroup> intermediateDisplayGroup_, coefficientDisplayGroup_, functionGraphDisplayGroup_, pointTracesDisplayGroup_;
     WeakRef<TextField> abzisseIdentField_, fromXField_, toXField_, ordinateIdentField_, fromYField_, toYField_, exponentField_;
     WeakRef<TextField> xmarkDensityField_, ymarkDensityField_, timestepField_, timestepExponentField_, timeField_;
     WeakRef<Button> ordinateAutoSwitch_, xScaleSwitch_, yScaleSwitch_, piSwitch_, fineSwitch_, connectDotsSwitch_, autoDrawSwitch_;
     WeakRef<Button> animateButton_;
+    WeakRef<TableView> tableView_, tracesTableView_;
     WeakRef<Window> window_;
 
-    Ref<Dictionary> identifierDic_;
+    Ref<SDMTextStorage> textStorage_;
     Ref<MutableArray> coefficientRows_;
     Ref<MutableArray> formulaCarriers_;
     bool keepAnimationRunning_ = false;
@@ -107,4 +153,5 @@ private:
     bool needsPopulation_ = true;
     bool acceptsSubjectChanged_ = false;
     bool wasVisibleOnce_ = false;
+    long dropTargetIndex_ = -1;
 };

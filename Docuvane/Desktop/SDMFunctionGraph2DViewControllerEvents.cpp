@@ -12,7 +12,14 @@
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Docuvane/Documents/SDMFormulaCarrier.h"
+#include "Platform/Core/Colors/Color.h"
+#include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Lists/TableView.h"
+#include "Platform/Gui/Panels/SavePanel.h"
 
 void SDMFunctionGraph2DViewController::stepDensity(TextField* field, bool up)
 {
@@ -47,6 +54,24 @@ void SDMFunctionGraph2DViewController::moveLeft() { stepAbscissaRange(static_cas
 
 void SDMFunctionGraph2DViewController::moveRight() { stepAbscissaRange(static_cast<int>(SDMAbscissaStep::MoveRight)); }
 
+void SDMFunctionGraph2DViewController::saveImage()
+{
+    Ref<Data> pdf = graphView_ && !graphView_->failure() ? graphView_->dataWithPDFInsideRect(graphView_->bounds()) : nullptr;
+    if (!pdf) {
+        Application::beep();
+        return;
+    }
+    auto panel = SavePanel::savePanel();
+    panel->setPrompt(*"Save"_s);
+    panel->setTitle(*"Save Image"_s);
+    panel->setRequiredFileType("pdf"_s.get());
+    if (panel->runModalForDirectoryFile(nullptr, nullptr) != 1)
+        return;
+    Ref<String> path = panel->filename();
+    if (!path || !pdf->writeToFile(*path, true))
+        Application::beep();
+}
+
 void SDMFunctionGraph2DViewController::stepCoefficient(double step)
 {
     OVDisplayGroup* group = coefficientDisplayGroup_.get();
@@ -66,6 +91,7 @@ void SDMFunctionGraph2DViewController::displayGroupDidChangeSelection(Notificati
         loadGraph();
     } else if (group && group == intermediateDisplayGroup_.get()) {
         setupCoefficientDics();
+        populateSelectedFormulaToTextStorageAndRedraw();
         drawGraphsIfAutoIsEnabled();
     }
 }
@@ -93,6 +119,9 @@ void SDMFunctionGraph2DViewController::objectDeleted(Notification*) { encodeCoef
 
 void SDMFunctionGraph2DViewController::windowDidBecomeKey(Notification*)
 {
+    // The viewer's opener titles the window with the record once it is made.
+    retitleWindow();
+    populateSelectedFormulaToTextStorageAndRedraw();
     drawGraphsIfAutoIsEnabled();
     acceptsSubjectChanged_ = true;
     populateGraph();
@@ -141,4 +170,21 @@ void SDMFunctionGraph2DViewController::graphViewChangedFromXToX(Notification* no
         if (value && field)
             field->setStringValue(*value->description());
     }
+}
+
+void SDMFunctionGraph2DViewController::tableViewWillDisplayCellForTableColumnObject(TableView* tableView, Cell* cell, TableColumn*, Object* object)
+{
+    auto* row = as<OVObject>(object);
+    auto* textCell = as<TextFieldCell>(cell);
+    if (!row || !textCell)
+        return;
+    Ref<Color> color;
+    if (tableView && tableView == tableView_.get()) {
+        color = SDMFormulaCarrier::colorForFormulaIntermediate(*row);
+    } else if (tableView && tableView == tracesTableView_.get()) {
+        auto* text = as<String>(nilForNull(row->valueForKey(*"colorString"_s)).get());
+        color = text && text->length() > 0 ? Color::colorWithString(*text) : nullptr;
+        row->setIVarObject(color.get(), *"color"_s);
+    }
+    textCell->setTextColor(color ? color.get() : Color::blackColor().get());
 }

@@ -2,8 +2,9 @@
 
 // The designated viewer of a function graph (SDM_FunctionGraph2D), a box of the module "SDM": the
 // plot beside the tables of curves, coefficients and traces, the range, label and mark fields, the
-// switches, the drawing, zoom and move buttons and the animation, under the form's
-// SDMFunctionGraph2DViewController; Save is the window's.
+// switches, the formula editor of the selected curve, the drawing, zoom, move and picture-saving
+// buttons and the animation, under the form's SDMFunctionGraph2DViewController; Save is the
+// window's.
 inline constexpr const char* SDMFunctionGraphViewerIdentification = "sdmFunctionGraphViewer";
 
 inline constexpr const char* SDMFunctionGraphViewerDescription = R"({
@@ -22,6 +23,7 @@ inline constexpr const char* SDMFunctionGraphViewerDescription = R"({
             { key = value; label = Value; width = 100; editable = 1; }, { key = exponent; label = Exponent; width = 80; editable = 1; }); },
         { identifier = 13; kind = TableView; rect = "0,0,300,80"; allowsEmptySelection = 1; columns = ({ key = label; label = Trace; width = 130; },
             { key = draw; label = Draw; width = 50; }, { key = factor; label = Factor; width = 100; }); },
+        { identifier = 16; kind = Image; instanceOf = SDMDocumentScrollView; rect = "0,0,300,100"; hExpand = 1; },
         { identifier = 14; kind = Button; rect = "0,0,40,24"; title = "+"; },
         { identifier = 15; kind = Button; rect = "0,0,40,24"; title = "-"; },
         { identifier = 20; kind = Value; rect = "0,0,180,22"; label = "Abscissa:"; },
@@ -54,15 +56,16 @@ inline constexpr const char* SDMFunctionGraphViewerDescription = R"({
         { identifier = 58; kind = Button; rect = "0,0,36,24"; title = "-"; },
         { identifier = 59; kind = Button; rect = "0,0,36,24"; title = "+"; },
         { identifier = 60; kind = Button; rect = "0,0,70,24"; title = Save; },
+        { identifier = 61; kind = Button; rect = "0,0,100,24"; title = "Save Image"; },
         { identifier = 90; kind = Box; boxType = 1; elements = (14, 15); },
-        { identifier = 91; kind = Box; boxType = 2; elements = (11, 12, 90, 13); },
+        { identifier = 91; kind = Box; boxType = 2; elements = (11, 16, 12, 90, 13); },
         { identifier = 92; kind = Box; boxType = 1; elements = (10, 91); },
         { identifier = 93; kind = Box; boxType = 1; elements = (21, 22, 26); },
         { identifier = 94; kind = Box; boxType = 1; elements = (24, 25, 40); },
         { identifier = 89; kind = Box; boxType = 1; elements = (20, 23); },
         { identifier = 95; kind = Box; boxType = 1; elements = (41, 42, 43, 44, 45, 46); },
         { identifier = 96; kind = Box; boxType = 1; elements = (27, 56, 57, 28, 58, 59); },
-        { identifier = 97; kind = Box; boxType = 1; elements = (51, 52, 53, 54, 55, 60); },
+        { identifier = 97; kind = Box; boxType = 1; elements = (51, 52, 53, 54, 55, 60, 61); },
         { identifier = 98; kind = Box; boxType = 1; elements = (50, 29, 30, 31); },
         { identifier = 99; kind = Box; boxType = 2; elements = (92, 93, 94, 89, 95, 96, 97, 98); }
     );
@@ -73,6 +76,9 @@ inline constexpr const char* SDMFunctionGraphViewerDescription = R"({
         { kind = TableView; owner = 12; target = 4; aspect = displayGroup; },
         { kind = TableView; owner = 13; target = 3; aspect = displayGroup; },
         { kind = Outlet; owner = 200; target = 10; aspect = graphView; },
+        { kind = Outlet; owner = 200; target = 16; aspect = documentView; },
+        { kind = Outlet; owner = 200; target = 11; aspect = tableView; },
+        { kind = Outlet; owner = 200; target = 13; aspect = tracesTableView; },
         { kind = Outlet; owner = 200; target = 1; aspect = functionGraphDisplayGroup; },
         { kind = Outlet; owner = 200; target = 2; aspect = intermediateDisplayGroup; },
         { kind = Outlet; owner = 200; target = 3; aspect = pointTracesDisplayGroup; },
@@ -115,6 +121,7 @@ inline constexpr const char* SDMFunctionGraphViewerDescription = R"({
         { kind = Action; owner = 57; target = 200; aspect = action; outlet = increaseXDensity; },
         { kind = Action; owner = 58; target = 200; aspect = action; outlet = decreaseYDensity; },
         { kind = Action; owner = 59; target = 200; aspect = action; outlet = increaseYDensity; },
-        { kind = Action; owner = 60; target = -2; aspect = action; outlet = "save:"; }
+        { kind = Action; owner = 60; target = -2; aspect = action; outlet = "save:"; },
+        { kind = Action; owner = 61; target = 200; aspect = action; outlet = saveImage; }
     );
 })";

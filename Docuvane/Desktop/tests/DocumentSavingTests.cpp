@@ -102,21 +102,8 @@ protected:
     // Runs the command while a timer answers its save panel with the path (nil: Cancel).
     void answeringSavePanel(const String* path, const std::function<void()>& command)
     {
-        auto answer = after(0.05, ModalPanelRunLoopMode, [&] {
-            auto* panel = as<SavePanel>(Application::sharedApplication().modalWindow());
-            ASSERT_NE(panel, nullptr);
-            savePanelTitles.push_back(panel->title()->utf8());
-            if (!path) {
-                panel->cancel(nullptr);
-                return;
-            }
-            panel->setDirectory(*path->stringByDeletingLastPathComponent());
-            panel->setNameFieldStringValue(*path->lastPathComponent());
-            panel->ok(nullptr);
-        });
-        auto safety = modalRunGuard(0);
-        command();
-        safety->invalidate();
+        if (std::optional<std::string> title = ::answeringSavePanel(path, command))
+            savePanelTitles.push_back(*title);
     }
     // The messages the command reports to the person.
     std::string reportedDuring(const std::function<void()>& command)

@@ -1,9 +1,11 @@
 // The graph window's controller on real controls in an offscreen window, over a graph on a database
 // file: what it stores in the graph, the coefficient rows, constants, the animation under the run
 // loop's timers, zoom and move, densities and the stored picture.
+#include "Docuvane/Desktop/SDMDocumentScrollView.h"
 #include "Docuvane/Desktop/SDMFunctionGraph2DView.h"
 #include "Docuvane/Desktop/SDMFunctionGraph2DViewController.h"
 #include "Docuvane/Desktop/tests/ShapeViewTestSupport.h"
+#include "Docuvane/Documents/SDMDocumentQueries.h"
 #include "Docuvane/Documents/SDMFormulaCarrier.h"
 #include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
 #include "Docuvane/FunctionGraphs/SDMFunctionGraphFormats.h"
@@ -12,24 +14,32 @@
 #include "Platform/Graphics/Images/Image.h"
 #include "Docuvane/tests/FormulaTableSupport.h"
 #include "Docuvane/tests/FunctionGraphTestSupport.h"
+#include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Entavo/tests/ChannelTestSupport.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Null.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "Quarivo/FormViews/FormTableView.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
 
 const char* const Linear = "<apply><eq/><apply><ci>y</ci><ci>x</ci></apply><apply><plus/><apply><times/><ci>a</ci><ci>x</ci></apply><ci>b</ci></apply></apply>";
 const char* const Moving = "<apply><eq/><apply><ci>y</ci><ci>x</ci><ci>t</ci></apply><apply><plus/><ci>x</ci><ci>t</ci></apply></apply>";
+const char* const Proportional = "<apply><eq/><apply><ci>y</ci><ci>x</ci></apply><apply><times/><ci>k</ci><ci>x</ci></apply></apply>";
 const char* const Doubled = "<apply><eq/><ci>c</ci><apply><times/><cn>2</cn><ci>a</ci></apply></apply>";
 
 const char* const FieldOutlets[] = {"abzisseIdentField", "fromXField", "toXField", "ordinateIdentField", "fromYField", "toYField", "exponentField",
@@ -84,12 +94,19 @@ protected:
         graphGroup = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("SDM_FunctionGraph2D"), context.get());
         graphGroup->setObjectArray(Array::withObjects({graph}).get());
         graphGroup->selectObject(graph.get());
-        curveGroup = make<OVDisplayGroup>();
+        // As the form makes it: the graph's curve rows, through which new rows are made.
+        curveGroup = OVDisplayGroup::createDisplayGroupForParentDisplayGroup(graphGroup.get(), *text("functiongraph2d_formulas"));
+        curveGroup->dataSource()->qualifyWithObject(graph.get());
         curveGroup->setObjectArray(as<Array>(graph->valueForKey(*text("functiongraph2d_formulas")).get()));
         traceGroup = make<OVDisplayGroup>();
         traceGroup->setObjectArray(Array::array().get());
         coefficientGroup = make<OVDisplayGroup>();
         connect("graphView", view.get());
+        connect("tableView", curveTable.get());
+        connect("tracesTableView", traceTable.get());
+        editor = make<SDMDocumentScrollView>(makeRect(0, 380, 460, 110));
+        window->contentView()->addSubview(*editor);
+        connect("documentView", editor.get());
         connect("functionGraphDisplayGroup", graphGroup.get());
         connect("intermediateDisplayGroup", curveGroup.get());
         connect("pointTracesDisplayGroup", traceGroup.get());
@@ -113,6 +130,14 @@ protected:
         controller->awakeFromSleep();
         controller->setIdentifierClassesWithIdentifierDic(tables->identifierDictionary().get());
     }
+    std::vector<std::string> coefficientNames()
+    {
+        std::vector<std::string> names;
+        for (const Ref<Object>& row : controller->coefficientRows())
+            names.push_back(textOf(as<Dictionary>(row.get())->objectForKey("coefficient")));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     std::string field(const char* name) { return textOf(fields[name]->stringValue().get()); }
     std::string stored(const char* key)
     {
@@ -126,6 +151,8 @@ protected:
     Ref<OVObject> section, graph;
     Ref<Window> window;
     Ref<SDMFunctionGraph2DView> view;
+    Ref<SDMDocumentScrollView> editor;
+    Ref<FormTableView> curveTable = make<FormTableView>(), traceTable = make<FormTableView>();
     Ref<OVDisplayGroup> graphGroup, curveGroup, traceGroup, coefficientGroup;
     Ref<SDMFunctionGraph2DViewController> controller;
     std::map<std::string, Ref<TextField>> fields;
@@ -323,4 +350,194 @@ TEST_F(FunctionGraphControllerTest, TheStoredPictureIsThePlotUpright)
     };
     EXPECT_TRUE(inkNear(onCurve)) << "the curve below the axis";
     EXPECT_FALSE(inkNear(mirrored)) << "nothing at its mirror image above the axis";
+}
+
+TEST_F(FunctionGraphControllerTest, TheEditorShowsTheSelectedCurveAndLeavingItsFormulaRebuildsTheCoefficients)
+{
+    auto line = curve(Linear, "y");
+    auto constant = curve(Doubled, "c", false);
+    open();
+    SDMDocumentTextView& textView = editor->textView();
+    curveGroup->selectObject(constant.get());
+    curveGroup->selectObject(line.get());
+    SDMFormulaCarrier* shown = firstFormulaCarrier(controller->textStorage());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(controller->textStorage().length(), 1u) << "the one formula, the earlier one replaced";
+    EXPECT_EQ(shown->formula(), line->valueForKey(*text("formula")).get());
+    EXPECT_EQ(textView.currentFormula(), shown) << "entered for editing";
+    EXPECT_EQ(textOf(shown->assignmentIdentifier().get()), "y(x)");
+    EXPECT_EQ(coefficientNames(), (std::vector<std::string> {"a", "b"}));
+
+    // The editor stores the formula in its record; leaving it brings the new coefficients.
+    auto* record = as<OVObject>(line->valueForKey(*text("formula")).get());
+    record->takeValueForKey(text(Proportional).get(), text("mathxml").get());
+    textView.leaveFormula(shown);
+    EXPECT_EQ(textView.currentFormula(), nullptr);
+    EXPECT_EQ(coefficientNames(), (std::vector<std::string> {"a", "k"})) << "a stays for the constant c = 2a";
+    EXPECT_NE(stored("coefficientList").find("k=1E0"), std::string::npos) << stored("coefficientList");
+    EXPECT_EQ(stored("coefficientList").find("b="), std::string::npos) << stored("coefficientList");
+
+    // A formula left in another text is not this window's.
+    record->takeValueForKey(text(Linear).get(), text("mathxml").get());
+    auto elsewhere = SDMFormulaCarrier::formulaCarrierForMathML(*text(Linear), tables->identifierDictionary().get());
+    NotificationCenter::defaultCenter().postNotificationName(SDMLeftFormulaNotification, elsewhere.get(), nullptr);
+    EXPECT_EQ(coefficientNames(), (std::vector<std::string> {"a", "k"}));
+}
+
+TEST_F(FunctionGraphControllerTest, ACurveWithoutMathMLGetsAnEmptyFormulaToTypeIn)
+{
+    auto row = curve(Linear, "y");
+    auto* record = as<OVObject>(row->valueForKey(*text("formula")).get());
+    record->takeValueForKey(nullptr, text("mathxml").get());
+    open();
+    curveGroup->selectObject(nullptr);
+    curveGroup->selectObject(row.get());
+    SDMTextStorage& storage = controller->textStorage();
+    ASSERT_EQ(storage.length(), 2u);
+    EXPECT_EQ(storage.string()->characterAtIndex(1), u'\n');
+    SDMFormulaCarrier* empty = firstFormulaCarrier(storage);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->formula(), record);
+    EXPECT_EQ(editor->textView().currentFormula(), empty);
+    EXPECT_EQ(controller->coefficientRows().count(), 0u);
+}
+
+TEST_F(FunctionGraphControllerTest, ADroppedFormulaBecomesACurveOnce)
+{
+    curve(Linear, "y");
+    open();
+    auto parabola = newTextObjectOfSection(*section, "SDM_Formula");
+    parabola->takeValueForKey(text("<apply><eq/><apply><ci>f</ci><ci>x</ci></apply><apply><power/><ci>x</ci><cn>2</cn></apply></apply>").get(),
+        text("mathxml").get());
+    auto constant = newTextObjectOfSection(*section, "SDM_Formula");
+    constant->takeValueForKey(text(Doubled).get(), text("mathxml").get());
+    context->saveChanges();
+
+    controller->droppedFormulaWithObjectID(parabola->objectID());
+    controller->droppedFormulaWithObjectID(parabola->objectID()->stringRepresentation().get());
+    controller->droppedFormulaWithObjectID(constant->objectID());
+    // Records that are not formulas, and identifiers of nothing, make no curve.
+    controller->droppedFormulaWithObjectID(section->objectID());
+    controller->droppedFormulaWithObjectID(text("not an identifier").get());
+    controller->droppedFormulaWithObjectID(nullptr);
+
+    const Array& rows = curveGroup->displayedObjects();
+    ASSERT_EQ(rows.count(), 3u);
+    auto* curveRow = as<OVObject>(rows.objectAtIndex(1));
+    auto* constantRow = as<OVObject>(rows.objectAtIndex(2));
+    EXPECT_EQ(curveRow->valueForKey(*text("formula")).get(), parabola.get());
+    EXPECT_EQ(textOf(as<String>(curveRow->valueForKey(*text("label")).get())), "f(x)");
+    EXPECT_EQ(as<Number>(curveRow->valueForKey(*text("draw")).get())->intValue(), 1);
+    EXPECT_EQ(textOf(as<String>(constantRow->valueForKey(*text("label")).get())), "c");
+    EXPECT_EQ(nilForNull(constantRow->valueForKey(*text("draw"))), nullptr) << "a constant is not drawn";
+    auto* curves = as<Array>(graph->valueForKey(*text("functiongraph2d_formulas")).get());
+    EXPECT_EQ(curves->count(), 3u) << "the rows belong to the graph";
+}
+
+TEST_F(FunctionGraphControllerTest, TheWindowIsTitledWithTheGraphsNameElseItsCaption)
+{
+    curve(Linear, "y");
+    open();
+    becomeKey();
+    EXPECT_EQ(textOf(window->title().get()), "Function Graph");
+    graph->takeValueForKey(Number::numberWithInt(1).get(), text("autocaption").get());
+    controller->encodeCoefficientsAndDrawGraph();
+    const std::string caption = textOf(window->title().get());
+    EXPECT_TRUE(caption == "a=1; b=1" || caption == "b=1; a=1") << caption;
+    graph->takeValueForKey(text("Cooling curve").get(), text("name").get());
+    becomeKey();
+    EXPECT_EQ(textOf(window->title().get()), "Cooling curve");
+}
+
+TEST_F(FunctionGraphControllerTest, SaveImageWritesThePlotsPDFWhereThePanelSays)
+{
+    curve(Linear, "y");
+    open();
+    becomeKey();
+    ScratchFolder folder;
+    std::vector<std::string> titles;
+    auto answering = [&](const String* path) {
+        if (std::optional<std::string> title = answeringSavePanel(path, [&] { controller->saveImage(); }))
+            titles.push_back(*title);
+    };
+    const Ref<String> path = folder / "graph.pdf";
+    answering(nullptr);
+    EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(*path)) << "cancelled";
+    answering(path.get());
+    EXPECT_EQ(titles, (std::vector<std::string> {"Save Image", "Save Image"}));
+    Ref<Data> written = Data::withContentsOfFile(*path);
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(SDMPDFPicture::pageSizeOfData(*written), view->bounds().size);
+    if (access("/usr/bin/pdfinfo", X_OK) == 0) {
+        const std::string command = "/usr/bin/pdfinfo '" + path->utf8() + "' | grep -c 'Page size: *460 x 460 pts'";
+        FILE* pipe = popen(command.c_str(), "r");
+        char count[8] = {};
+        ASSERT_NE(fgets(count, sizeof count, pipe), nullptr);
+        pclose(pipe);
+        EXPECT_EQ(std::string(count), "1\n") << "pdfinfo reads one page of the plot's size";
+    }
+
+    // A plot that drew nothing has no picture to save: a beep and no panel.
+    switches["autoDrawSwitch"]->setState(0);
+    fields["fromXField"]->setStringValue(*text("1"));
+    fields["toXField"]->setStringValue(*text("1"));
+    controller->drawGraphs();
+    ASSERT_TRUE(view->failure());
+    const unsigned long beeps = Application::beepCount();
+    controller->saveImage();
+    EXPECT_EQ(Application::beepCount(), beeps + 1);
+    EXPECT_EQ(titles.size(), 2u);
+}
+
+TEST_F(FunctionGraphControllerTest, TableTextsTakeTheColoursOfCurvesAndTraces)
+{
+    auto coloured = curve(Linear, "y");
+    coloured->takeValueForKey(text("1#0#0#1").get(), text("colorString").get());
+    auto plain = curve(Doubled, "c", false);
+    auto trace = insertRecord("SDM_FunctionGraph2DPointTrace");
+    trace->takeValueForKey(text("0#0#1#1").get(), text("colorString").get());
+    open();
+    auto colourOf = [&](TableView* table, OVObject* row) {
+        auto cell = make<TextFieldCell>();
+        cell->setTextColor(Color::greenColor().get());
+        controller->tableViewWillDisplayCellForTableColumnObject(table, cell.get(), nullptr, row);
+        Ref<Color> color = cell->textColor()->colorUsingColorSpaceName(*text("NSDeviceRGBColorSpace"));
+        return std::vector<double> {color->redComponent(), color->greenComponent(), color->blueComponent()};
+    };
+    EXPECT_EQ(colourOf(curveTable.get(), coloured.get()), (std::vector<double> {1, 0, 0}));
+    EXPECT_EQ(colourOf(curveTable.get(), plain.get()), (std::vector<double> {0, 0, 0})) << "black without a colour";
+    EXPECT_EQ(colourOf(traceTable.get(), trace.get()), (std::vector<double> {0, 0, 1}));
+    EXPECT_NE(trace->iVarObjectForKey(*text("color")), nullptr) << "kept on the trace";
+}
+
+TEST_F(FunctionGraphControllerTest, AKeyDroppedOnATraceBecomesItsOrdinate)
+{
+    curve(Linear, "y");
+    open();
+    auto unnamed = insertRecord("SDM_FunctionGraph2DPointTrace");
+    auto named = insertRecord("SDM_FunctionGraph2DPointTrace");
+    named->takeValueForKey(text("Outside").get(), text("label").get());
+    traceGroup->setObjectArray(Array::withObjects({unnamed, named}).get());
+    Ref<Pasteboard> pasteboard = Pasteboard::pasteboardWithName(*text("FunctionGraphControllerTest"));
+    const Ref<String> type = text("OVDicsPboardType");
+    pasteboard->declareTypes(*Array::withObjects({type}), nullptr);
+    auto row = [](const char* key) { return Dictionary::withEntries({{text("key"), Ref<Object>(text(key))}}); };
+    pasteboard->setPropertyList(Array::withObjects({row("temperature"), row("pressure")}).get(), *type);
+
+    EXPECT_EQ(controller->acceptedPboardTypesInTableView(curveTable.get()), nullptr) << "curves take no key dictionaries";
+    EXPECT_EQ(controller->tableViewValidateDropProposedRowProposedDropOperation(traceTable.get(), nullptr, 2, 0), 0u) << "below the last row";
+    controller->tableViewConcludeDragWithPasteboardForPboardType(traceTable.get(), pasteboard.get(), type.get());
+    EXPECT_EQ(nilForNull(unnamed->valueForKey(*text("ordinateKey"))), nullptr);
+    EXPECT_EQ(controller->tableViewValidateDropProposedRowProposedDropOperation(traceTable.get(), nullptr, -1, 0), 0u);
+
+    ASSERT_EQ(controller->tableViewValidateDropProposedRowProposedDropOperation(traceTable.get(), nullptr, 0, 0), 15u);
+    controller->tableViewConcludeDragWithPasteboardForPboardType(traceTable.get(), pasteboard.get(), type.get());
+    EXPECT_EQ(textOf(unnamed->valueForKey(*text("ordinateKey")).get()), "pressure") << "the last dictionary's key";
+    EXPECT_EQ(textOf(unnamed->valueForKey(*text("label")).get()), "Pressure");
+    EXPECT_EQ(as<Number>(unnamed->valueForKey(*text("draw")).get())->intValue(), 1);
+
+    ASSERT_EQ(controller->tableViewValidateDropProposedRowProposedDropOperation(traceTable.get(), nullptr, 1, 0), 15u);
+    controller->tableViewConcludeDragWithPasteboardForPboardType(traceTable.get(), pasteboard.get(), type.get());
+    EXPECT_EQ(textOf(named->valueForKey(*text("label")).get()), "Outside") << "a label of its own stays";
+    EXPECT_EQ(textOf(named->valueForKey(*text("ordinateKey")).get()), "pressure");
 }

@@ -277,3 +277,27 @@ TEST_F(FunctionGraphViewTest, CurvesDefinedThroughOtherCurves)
     draw();
     EXPECT_TRUE(view->failure());
 }
+
+// The abscissa marks: the one left out is the first from 0 on and the middle one across 0.
+TEST_F(FunctionGraphViewTest, AbscissaMarkTextsLeaveOutOneMark)
+{
+    struct Case {
+        float from, to;
+        bool pi;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {0, 2, true, {"0.50\u03C0", "1.00\u03C0", "1.50\u03C0", "2.00\u03C0"}},
+        {-1, 1, false, {"-1.00", "-0.75", "-0.50", "-0.25", "0.25", "0.50", "0.75", "1.00"}},
+        {0, 2000, false, {"5.0E+02", "1.0E+03", "1.5E+03", "2.0E+03"}},
+    };
+    for (const Case& each : cases) {
+        view->setXScale(true, true, each.pi);
+        view->setFromX(each.from, each.to, 0);
+        std::vector<std::string> texts;
+        const Ref<Array> marks = view->abscissaMarkTexts();
+        for (const Ref<Object>& mark : *marks)
+            texts.push_back(as<String>(mark.get())->utf8());
+        EXPECT_EQ(texts, each.texts) << each.from << " … " << each.to;
+    }
+}

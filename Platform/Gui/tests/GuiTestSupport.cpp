@@ -2,7 +2,9 @@
 
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/RunLoop/Timer.h"
+#include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Panels/SavePanel.h"
 #include "Platform/Gui/Private/QtGui.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Platform/Gui/Windows/WindowNative.h"
@@ -159,6 +161,27 @@ Ref<Timer> after(double seconds, const Key& mode, std::function<void()> block)
 Ref<Timer> modalRunGuard(long code)
 {
     return after(60, ModalPanelRunLoopMode, [code] { Application::sharedApplication().stopModalWithCode(code); });
+}
+
+std::optional<std::string> answeringSavePanel(const String* path, const std::function<void()>& command)
+{
+    std::optional<std::string> title;
+    auto answer = after(0.05, ModalPanelRunLoopMode, [&] {
+        auto* panel = as<SavePanel>(Application::sharedApplication().modalWindow());
+        ASSERT_NE(panel, nullptr);
+        title = panel->title()->utf8();
+        if (!path) {
+            panel->cancel(nullptr);
+            return;
+        }
+        panel->setDirectory(*path->stringByDeletingLastPathComponent());
+        panel->setNameFieldStringValue(*path->lastPathComponent());
+        panel->ok(nullptr);
+    });
+    auto safety = modalRunGuard(0);
+    command();
+    safety->invalidate();
+    return title;
 }
 
 std::optional<QPointF> menuBarTitlePosition(Window& window, const QString& title)

@@ -12,11 +12,13 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 class Event;
 class Key;
 class QMenu;
 class QMimeData;
+class String;
 class Timer;
 class View;
 class Window;
@@ -27,6 +29,10 @@ Ref<Timer> after(double seconds, const Key& mode, std::function<void()> block);
 // for a loaded machine, where opening a panel alone can take seconds. Invalidate it once the run
 // returns.
 Ref<Timer> modalRunGuard(long code);
+
+// Runs the command while a timer answers the save panel it runs: the path's folder and name, then
+// OK; Cancel for nil. Answers the panel's title, none when no panel ran.
+std::optional<std::string> answeringSavePanel(const String* path, const std::function<void()>& command);
 
 // Runs passes of the main run loop until the condition holds or the seconds ran out; answers the
 // condition.
