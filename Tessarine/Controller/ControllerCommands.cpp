@@ -4,6 +4,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Translations/SRInfoCenter.h"
+#include "Docuvane/Desktop/SDMPaletteController.h"
 #include "Entavo/Adaptors/OVHostChannel.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/Identities/OVObjectID.h"
@@ -265,7 +266,7 @@ void Controller::showListView(Object*) { SRDatabasesOverviewController::sharedCo
 
 void Controller::showDatabaseMonitor(Object*) { SRDatabasesTableViewController::sharedController().showMainWin(nullptr); }
 
-void Controller::showPalette(Object*) { laterCollaboratorIsPresent("SDMPaletteController"); }
+void Controller::showPalette(Object*) { SDMPaletteController::controller().showMainWin(); }
 
 void Controller::enableAssistant(Object*)
 {
