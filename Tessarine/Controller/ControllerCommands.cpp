@@ -5,6 +5,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Translations/SRInfoCenter.h"
 #include "Docuvane/Desktop/SDMPaletteController.h"
+#include "Docuvane/Desktop/SDMStrokesController.h"
 #include "Entavo/Adaptors/OVHostChannel.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/Identities/OVObjectID.h"
@@ -267,6 +268,8 @@ void Controller::showListView(Object*) { SRDatabasesOverviewController::sharedCo
 void Controller::showDatabaseMonitor(Object*) { SRDatabasesTableViewController::sharedController().showMainWin(nullptr); }
 
 void Controller::showPalette(Object*) { SDMPaletteController::controller().showMainWin(); }
+
+void Controller::showStrokeMap(Object*) { SDMStrokesController::showEditor(); }
 
 void Controller::enableAssistant(Object*)
 {

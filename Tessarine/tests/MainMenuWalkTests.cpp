@@ -241,6 +241,7 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
         EXPECT_FALSE(enables("Documents", item)) << item;
     EXPECT_TRUE(enables("Documents", "Create Document"));
     EXPECT_TRUE(enables("Documents", "Palette")) << "the formula symbol palette";
+    EXPECT_TRUE(enables("Documents", "Stroke Map…")) << "the stroke map editor";
     EXPECT_TRUE(enables("Tessarine", "Preferences…")) << "the application's pages";
     EXPECT_FALSE(enables("Database", "Log On"));
     EXPECT_TRUE(enables("Database", "Log Off"));
