@@ -35,7 +35,7 @@ DEFINE_CLASS(SDMPaletteController, Object,
     OUTLET_SETTER(SDMPaletteController, StrokeTableView, strokeTableView);
     OUTLET_SETTER(SDMPaletteController, PanePopUpButton, panePopUpButton);
     c.method("paneSelected:", &SDMPaletteController::paneSelected);
-    c.method("entryDoubleClicked:", &SDMPaletteController::entryDoubleClicked);
+    c.method("entryDoubleClicked", &SDMPaletteController::entryDoubleClicked);
     c.method("help:", &SDMPaletteController::help););
 
 namespace {
@@ -136,7 +136,7 @@ bool SDMPaletteController::load()
         table->setDelegate(this);
         table->setRowHeight(RowHeight);
         table->setTarget(this);
-        table->setDoubleAction(Selector("entryDoubleClicked:"));
+        table->setDoubleAction(Selector("entryDoubleClicked"));
         if (TableColumn* column = table->tableColumnWithIdentifier(*"image"_s)) {
             auto cell = make<ImageCell>();
             cell->setImageScaling(ScaleNone);
@@ -265,7 +265,7 @@ SDMDocumentTextView* SDMPaletteController::editableViewOfFormulaBeingEdited()
     return view;
 }
 
-void SDMPaletteController::entryDoubleClicked(Object*)
+void SDMPaletteController::entryDoubleClicked()
 {
     TableView* table = strokeTableView();
     Dictionary* entry = table ? entryWithImageAtRow(table->selectedRow()) : nullptr;

@@ -50,7 +50,7 @@ public:
     // "Ctrl-<control>", else empty.
     static Ref<String> sequenceOfEntry(const Dictionary& entry);
     // The symbol of the selected row into the formula being edited.
-    void entryDoubleClicked(Object* sender);
+    void entryDoubleClicked();
     // The code of an entry's "unicode" text: four hexadecimal digits after "0x"; none without the
     // prefix, 0 for a text that does not read as a character (also the surrogate range).
     static std::optional<char16_t> unicodeOfEntry(const Dictionary& entry);

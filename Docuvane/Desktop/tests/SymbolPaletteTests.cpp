@@ -22,6 +22,7 @@
 #include "Platform/Gui/Lists/TableColumn.h"
 #include "Platform/Gui/Lists/TableView.h"
 #include "Platform/Gui/Menus/MenuItem.h"
+#include "Platform/Gui/tests/ViewPictureSupport.h"
 #include "Quarivo/Panels/SRAssistancePanelController.h"
 
 #include <QFont>
@@ -165,8 +166,12 @@ protected:
     }
     void doubleClickRow(long row)
     {
-        palette().strokeTableView()->selectRow(row, false);
-        palette().entryDoubleClicked(nullptr);
+        TableView* table = palette().strokeTableView();
+        table->selectRow(row, false);
+        // As the table sends its double action: to its target, without arguments.
+        ASSERT_TRUE(table->doubleAction());
+        ASSERT_EQ(table->target(), &palette());
+        table->target()->perform(*table->doubleAction());
         endOfEvent();
     }
     // The first formula of the three-level document, entered with the caret at its end.
@@ -232,6 +237,39 @@ TEST_F(SymbolPaletteTest, PanesRowsPicturesAndSequencesComeFromTheResources)
     EXPECT_EQ(shownValue("image", pi), piPicture) << "loaded once and kept in the entry";
     EXPECT_EQ(as<String>(shownValue("latex", pi))->utf8(), "\\pi");
     EXPECT_EQ(as<String>(shownValue("sequence", pi))->utf8(), "") << "Greek letters are typed as they are";
+    // π's bar, its darkest line, lies in the upper half of its ink in the picture, and so in the
+    // table's row: the flipped table draws it upright.
+    auto barInUpperHalf = [](const std::function<bool(int x, int yFromTop)>& inked, int width, int height) {
+        int top = -1, bottom = -1, barRow = -1, barInk = 0;
+        for (int y = 0; y < height; ++y) {
+            int ink = 0;
+            for (int x = 0; x < width; ++x)
+                ink += inked(x, y) ? 1 : 0;
+            if (ink > 0) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+            if (ink > barInk) {
+                barInk = ink;
+                barRow = y;
+            }
+        }
+        return top >= 0 && barRow - top < bottom - barRow;
+    };
+    const BitmapImageRep& piBitmap = piPicture->bitmap();
+    EXPECT_TRUE(barInUpperHalf([&](int x, int y) {
+        unsigned samples[4] = {};
+        piBitmap.getPixel(samples, static_cast<size_t>(x), static_cast<size_t>(y));
+        return samples[3] > 128;
+    }, static_cast<int>(piBitmap.pixelsWide()), static_cast<int>(piBitmap.pixelsHigh()))) << "the picture is upright";
+    table->deselectAll(nullptr);
+    const Picture drawn = Picture::of(*table);
+    const Rect cell = table->frameOfCellAtColumnRow(0, pi);
+    const double tableHeight = drawn.bounds().size.height;
+    EXPECT_TRUE(barInUpperHalf([&](int x, int y) {
+        const Pixel pixel = drawn.at(cell.minX() + x, tableHeight - 1 - (cell.minY() + y));
+        return pixel[0] < 128 && pixel[1] < 128 && pixel[2] < 128;
+    }, static_cast<int>(cell.size.width), static_cast<int>(cell.size.height))) << "the row shows π upright";
 
     choosePane("Operators");
     const long integral = rowOf("0xE004"), fraction = rowOf("0xE003");
