@@ -227,8 +227,7 @@ void SDMStrokesController::markEdited()
 MutableDictionary* SDMStrokesController::selectedEntry() const
 {
     TableView* table = controlRecordTableView();
-    const long row = table ? table->selectedRow() : -1;
-    return row >= 0 && static_cast<size_t>(row) < strokes_->count() ? as<MutableDictionary>(strokes_->objectAtIndex(static_cast<size_t>(row))) : nullptr;
+    return table ? recordAtRow(table, table->selectedRow()) : nullptr;
 }
 
 MutableArray* SDMStrokesController::selectionOfSelectedEntry() const
@@ -256,9 +255,7 @@ MutableArray* SDMStrokesController::selectionOfSelectedEntry() const
 MutableDictionary* SDMStrokesController::selectedSelectionRecord() const
 {
     TableView* table = selectionRecordTableView();
-    MutableArray* records = selectionOfSelectedEntry();
-    const long row = table ? table->selectedRow() : -1;
-    return records && row >= 0 && static_cast<size_t>(row) < records->count() ? as<MutableDictionary>(records->objectAtIndex(static_cast<size_t>(row))) : nullptr;
+    return table ? recordAtRow(table, table->selectedRow()) : nullptr;
 }
 
 void SDMStrokesController::strokeRadioClicked(Object*)
@@ -324,21 +321,26 @@ long SDMStrokesController::numberOfRowsInTableView(TableView* tableView)
     return records ? static_cast<long>(records->count()) : 0;
 }
 
+MutableDictionary* SDMStrokesController::recordAtRow(TableView* tableView, long row) const
+{
+    MutableArray* records = tableView == controlRecordTableView() ? strokes_.get() : selectionOfSelectedEntry();
+    if (!records || row < 0 || static_cast<size_t>(row) >= records->count())
+        return nullptr;
+    return as<MutableDictionary>(records->objectAtIndex(static_cast<size_t>(row)));
+}
+
 Object* SDMStrokesController::tableViewObjectValueForTableColumnRow(TableView* tableView, TableColumn* column, long row)
 {
-    const Array* records = tableView == controlRecordTableView() ? strokes_.get() : selectionOfSelectedEntry();
+    MutableDictionary* record = recordAtRow(tableView, row);
     auto* key = column ? as<String>(column->identifier()) : nullptr;
-    if (!records || !key || row < 0 || static_cast<size_t>(row) >= records->count())
-        return nullptr;
-    auto* record = as<Dictionary>(records->objectAtIndex(static_cast<size_t>(row)));
-    return record ? record->objectForKey(*key) : nullptr;
+    return record && key ? record->objectForKey(*key) : nullptr;
 }
 
 void SDMStrokesController::tableViewSetObjectValueForTableColumnRow(TableView* tableView, Object* value, TableColumn* column, long row)
 {
-    MutableArray* records = tableView == controlRecordTableView() ? strokes_.get() : selectionOfSelectedEntry();
+    MutableDictionary* record = recordAtRow(tableView, row);
     auto* key = column ? as<String>(column->identifier()) : nullptr;
-    if (!records || !key || row < 0 || static_cast<size_t>(row) >= records->count())
+    if (!record || !key)
         return;
     auto* text = as<String>(value);
     const bool empty = !value || (text && text->length() == 0);
@@ -347,9 +349,6 @@ void SDMStrokesController::tableViewSetObjectValueForTableColumnRow(TableView* t
         Application::beep();
         return;
     }
-    auto* record = as<MutableDictionary>(records->objectAtIndex(static_cast<size_t>(row)));
-    if (!record)
-        return;
     if (empty)
         record->removeObjectForKey(*key);
     else

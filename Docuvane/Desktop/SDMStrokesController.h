@@ -73,6 +73,8 @@ private:
     // The selected entry's "Selection" list, made a mutable list of mutable records.
     MutableArray* selectionOfSelectedEntry() const;
     MutableDictionary* selectedSelectionRecord() const;
+    // The entry (entry table) or selection record (selection table) of the row, or nil.
+    MutableDictionary* recordAtRow(TableView* tableView, long row) const;
     void markEdited();
     void showEntry(const MutableDictionary* record);
     bool write(std::string& fault) const;
