@@ -234,10 +234,8 @@ Object* SDMPaletteController::tableViewObjectValueForTableColumnRow(TableView*, 
         return image ? image : keyImage();
     }
     if (identifier->isEqualToString("sequence"_s.get())) {
-        // Kept by the entry's row until the table asks again.
-        static Ref<String> shown;
-        shown = sequenceOfEntry(*entry);
-        return shown.get();
+        shownSequence_ = sequenceOfEntry(*entry);
+        return shownSequence_.get();
     }
     return entry->objectForKey(*identifier);
 }

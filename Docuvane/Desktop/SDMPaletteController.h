@@ -69,4 +69,6 @@ private:
 
     Ref<GSMarkupCarrier> markupCarrier_;
     WeakRef<Window> mainWin_;
+    // The sequence text last answered, kept until the table asks again.
+    Ref<String> shownSequence_;
 };
