@@ -63,6 +63,7 @@ public:
     void showListView(Object* sender);
     void showDatabaseMonitor(Object* sender);
     void showPalette(Object* sender);
+    void showStrokeMap(Object* sender);
     void enableAssistant(Object* sender);
     // The main window that carries the menu bar while there is no desktop (ControllerMainWindow.cpp):
     // titled with the database and the user of the log-on, or with the program's name without

@@ -4,6 +4,8 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Translations/SRInfoCenter.h"
+#include "Docuvane/Desktop/SDMPaletteController.h"
+#include "Docuvane/Desktop/SDMStrokesController.h"
 #include "Entavo/Adaptors/OVHostChannel.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/Identities/OVObjectID.h"
@@ -265,7 +267,9 @@ void Controller::showListView(Object*) { SRDatabasesOverviewController::sharedCo
 
 void Controller::showDatabaseMonitor(Object*) { SRDatabasesTableViewController::sharedController().showMainWin(nullptr); }
 
-void Controller::showPalette(Object*) { laterCollaboratorIsPresent("SDMPaletteController"); }
+void Controller::showPalette(Object*) { SDMPaletteController::controller().showMainWin(); }
+
+void Controller::showStrokeMap(Object*) { SDMStrokesController::showEditor(); }
 
 void Controller::enableAssistant(Object*)
 {

@@ -37,6 +37,7 @@ DEFINE_CLASS(Controller, SRApplicationController,
     c.method("showListView:", &Controller::showListView);
     c.method("showDatabaseMonitor:", &Controller::showDatabaseMonitor);
     c.method("showPalette:", &Controller::showPalette);
+    c.method("showStrokeMap:", &Controller::showStrokeMap);
     c.method("enableAssistant:", &Controller::enableAssistant);
     c.method("application:openFile:", &Controller::applicationOpenFile);
     c.method("openFile:", &Controller::openFile);

@@ -33,7 +33,6 @@ struct CommandOfLaterPart {
 constexpr CommandOfLaterPart commandsOfLaterParts[] = {
     {"createBook:", nullptr},
     {"openDocument:", "SDMDocumentManagerController"},
-    {"showPalette:", "SDMPaletteController"},
 };
 
 } // namespace

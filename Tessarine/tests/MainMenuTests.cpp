@@ -83,7 +83,7 @@ TEST(MainMenu, TheMenuBarHoldsTheFormsMenuForItsOwnerAnEmptyPlugInMenuAndTheComm
         EXPECT_EQ(item->keyEquivalent()->utf8(), key);
     }
     EXPECT_EQ(titlesOf(*bar->itemWithTitle(*text("Documents"))->submenu()),
-        (std::vector<std::string> {"Create Document", "Create Book", "Open Document", "-", "Palette"}));
+        (std::vector<std::string> {"Create Document", "Create Book", "Open Document", "-", "Palette", "Stroke Map…"}));
     Application::sharedApplication().setMainMenu(nullptr);
     Application::sharedApplication().setWindowsMenu(nullptr);
 }

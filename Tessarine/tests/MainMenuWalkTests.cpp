@@ -237,9 +237,11 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Ada");
 
     // The commands of parts the program does not have yet are there, disabled.
-    for (const char* item : {"Create Book", "Open Document", "Palette"})
+    for (const char* item : {"Create Book", "Open Document"})
         EXPECT_FALSE(enables("Documents", item)) << item;
     EXPECT_TRUE(enables("Documents", "Create Document"));
+    EXPECT_TRUE(enables("Documents", "Palette")) << "the formula symbol palette";
+    EXPECT_TRUE(enables("Documents", "Stroke Map…")) << "the stroke map editor";
     EXPECT_TRUE(enables("Tessarine", "Preferences…")) << "the application's pages";
     EXPECT_FALSE(enables("Database", "Log On"));
     EXPECT_TRUE(enables("Database", "Log Off"));

@@ -147,24 +147,32 @@ Dictionary& SDMStrokeManager::strokes()
 bool SDMStrokeManager::initializeStrokesFromPath(const String& path)
 {
     assertMainThread();
-    Ref<Array> entries;
-    if (Ref<Data> contents = Data::withContentsOfFile(path)) {
-        try {
-            entries = as<Array>(PropertyList::propertyListFromData(*contents));
-        } catch (const Exception& exception) {
-            SRLog("SDMStrokeManager: %@ is no property list (%@)", &path, &exception.reason());
-        }
-    }
-    if (!entries) {
+    Ref<Data> contents = Data::withContentsOfFile(path);
+    Ref<MutableDictionary> strokes = contents ? strokesFromData(*contents, path) : nullptr;
+    if (!strokes) {
         SRLog("SDMStrokeManager: could not read a stroke map from %@, the stroke map is unchanged", &path);
         return false;
     }
+    classStrokes() = strokes;
+    return true;
+}
+
+Ref<MutableDictionary> SDMStrokeManager::strokesFromData(const Data& contents, const String& origin)
+{
+    Ref<Array> entries;
+    try {
+        entries = as<Array>(PropertyList::propertyListFromData(contents));
+    } catch (const Exception& exception) {
+        SRLog("SDMStrokeManager: %@ is no property list (%@)", &origin, &exception.reason());
+    }
+    if (!entries)
+        return nullptr;
     auto strokes = MutableDictionary::dictionary();
     for (size_t index = 0; index < entries->count(); ++index) {
         auto entry = as<Dictionary>(entries->objectAtIndex(index));
         auto controlChar = entry ? as<String>(entry->objectForKey(controlCharKey())) : nullptr;
         if (!controlChar) {
-            SRLog("SDMStrokeManager: entry %d of %@ has no controlChar", static_cast<int>(index), &path);
+            SRLog("SDMStrokeManager: entry %d of %@ has no controlChar", static_cast<int>(index), &origin);
             continue;
         }
         auto copy = MutableDictionary::withDictionary(*entry);
@@ -172,8 +180,7 @@ bool SDMStrokeManager::initializeStrokesFromPath(const String& path)
             indexSelection(*copy);
         strokes->setObjectForKey(copy.get(), *controlChar);
     }
-    classStrokes() = strokes;
-    return true;
+    return strokes;
 }
 
 char16_t SDMStrokeManager::strokecodeOfHexText(const String* text)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class Data;
 class Dictionary;
 class MutableDictionary;
 class MutableString;
@@ -37,6 +38,9 @@ public:
     // the map unchanged) when the file cannot be read or holds no array. A "SelectStroke" entry's
     // "Selection" array becomes a dictionary keyed by each record's "selectChar".
     static bool initializeStrokesFromPath(const String& path);
+    // The map of a stroke map's text, as initializeStrokesFromPath reads it, without making it the
+    // class-wide one; nil (with a log line naming the origin) when the text holds no array.
+    static Ref<MutableDictionary> strokesFromData(const Data& contents, const String& origin);
     // The hexadecimal text as a code; 0 when it begins with no hexadecimal digit.
     static char16_t strokecodeOfHexText(const String* text);
 

@@ -6,6 +6,7 @@
 #include "Platform/Graphics/Bridge/QtFontBridge.h"
 #include "Platform/Graphics/Bridge/QtPaintDeviceContext.h"
 #include "Platform/Graphics/Drawing/GraphicsContext.h"
+#include "Platform/Graphics/Geometry/AffineTransform.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Views/View.h"
@@ -145,5 +146,14 @@ void ImageCell::drawWithFrame(const Rect& frame, View& view)
 {
     if (!image())
         return;
-    image()->drawInRect(imageRectForFrame(frame), Rect {}, CompositingOperation::SourceOver, 1.0);
+    const Rect rect = imageRectForFrame(frame);
+    if (!view.isFlipped()) {
+        image()->drawInRect(rect, Rect {}, CompositingOperation::SourceOver, 1.0);
+        return;
+    }
+    // Upright in a flipped view (a table): mirrored about the rectangle's middle line first.
+    GraphicsContext::saveGraphicsState();
+    GraphicsContext::requireCurrentContext("draw an image cell").concatTransform(AffineTransformStruct {1, 0, 0, -1, 0, rect.minY() + rect.maxY()});
+    image()->drawInRect(rect, Rect {}, CompositingOperation::SourceOver, 1.0);
+    GraphicsContext::restoreGraphicsState();
 }

@@ -1,0 +1,153 @@
+// The identity formula editor over a list of records on a database file: a test entity with
+// "mathml" and "name", its records fetched by a display group, shown one at a time as a formula in
+// a document scroll view; what typing writes back, and what showing and moving the caret do not.
+#include "Docuvane/Desktop/SDMMathContextIdentitiesController.h"
+#include "Docuvane/Desktop/tests/DocumentTextViewTestSupport.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/tests/ModelTestSupport.h"
+
+class IdentityFormulaEditorTest : public DocumentTextViewTest {
+protected:
+    Ref<OVModel> makeModel() override
+    {
+        Ref<OVModel> made = DocumentTextViewTest::makeModel();
+        auto identity = tableEntity(*made, "Test_Identity", "TEST_IDENTITY");
+        typedAttribute(*identity, "name", "String");
+        typedAttribute(*identity, "mathml", "Text");
+        return made;
+    }
+    void SetUp() override
+    {
+        DocumentTextViewTest::SetUp();
+        runSQL(*file,
+            "INSERT INTO TEST_IDENTITY (ID, NAME, MATHML) VALUES (1, 'plain', '<apply><eq/><ci>a</ci><cn>1</cn></apply>');"
+            "INSERT INTO TEST_IDENTITY (ID, NAME, MATHML) VALUES (2, 'numbered', '<formula isNumbered=1><apply><eq/><ci>b</ci><cn>2</cn></apply></formula>');"
+            "INSERT INTO TEST_IDENTITY (ID, NAME, MATHML) VALUES (3, 'malformed', '<apply><eq/><ci>c</ci>');"
+            "INSERT INTO TEST_IDENTITY (ID, NAME, MATHML) VALUES (4, 'empty', NULL);");
+        window = makeShownWindow(makeRect(100, 100, 500, 300));
+        scrollView = make<SDMDocumentScrollView>(makeRect(0, 0, 500, 300));
+        window->contentView()->addSubview(*scrollView);
+        group = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("Test_Identity"), context.get());
+        ASSERT_NE(group, nullptr);
+        group->fetch();
+        ASSERT_EQ(group->allObjects().count(), 4u);
+        editor = make<SDMMathContextIdentitiesController>();
+        editor->set_documentView(scrollView.get());
+        editor->set_identityDisplayGroup(group.get());
+        editor->awakeFromSleep();
+        storage = Ref<SDMTextStorage>(&editor->textStorage());
+        window->makeFirstResponder(&view());
+        endOfEvent();
+    }
+    void TearDown() override
+    {
+        editor = nullptr;
+        group = nullptr;
+        DocumentTextViewTest::TearDown();
+    }
+
+    void show(const char* name)
+    {
+        for (const Ref<Object>& each : group->allObjects()) {
+            auto* record = as<OVObject>(each.get());
+            if (record && text(name)->isEqual(nilForNull(record->valueForKey("name"_key)).get()))
+                ASSERT_TRUE(group->selectObject(record));
+        }
+        endOfEvent();
+    }
+    std::string shownMathML() const
+    {
+        SDMFormulaCarrier* formula = firstFormulaCarrier(*storage);
+        return formula && formula->mathml() ? formula->mathml()->utf8() : "(no formula)";
+    }
+    size_t formulas() const
+    {
+        const std::u16string& characters = storage->string()->characters();
+        return static_cast<size_t>(std::count(characters.begin(), characters.end(), SDMAttachmentCharacter));
+    }
+    std::string stored(int key) const { return valueInFile("SELECT MATHML FROM TEST_IDENTITY WHERE ID = " + std::to_string(key)); }
+    // Into the shown formula from its left, the caret at its end.
+    void enterFormula()
+    {
+        view().setSelectedRange(Range {0, 0});
+        press(Qt::Key_Right);
+        ASSERT_NE(view().currentFormula(), nullptr);
+        press(Qt::Key_End);
+    }
+
+    Ref<OVDisplayGroup> group;
+    Ref<SDMMathContextIdentitiesController> editor;
+};
+
+TEST_F(IdentityFormulaEditorTest, EachRecordShowsItsFormulaOnceWrappedAndShowingOrMovingTheCaretChangesNothing)
+{
+    const struct {
+        const char* name;
+        const char* shows;
+    } cases[] = {
+        {"plain", "<ci>a</ci>"},
+        {"numbered", "<ci>b</ci>"},
+        {"empty", "(empty formula)"},
+        {"plain", "<ci>a</ci>"},
+    };
+    for (const auto& each : cases) {
+        show(each.name);
+        EXPECT_EQ(formulas(), 1u) << each.name << ": one formula, an element start is not wrapped twice: " << shownMathML();
+        if (std::string(each.shows) == "(empty formula)")
+            EXPECT_EQ(shownMathML().find("<ci>"), std::string::npos) << shownMathML();
+        else
+            EXPECT_NE(shownMathML().find(each.shows), std::string::npos) << each.name << ": " << shownMathML();
+        EXPECT_FALSE(context->hasChanges()) << each.name << ": showing a record changes nothing";
+        view().setSelectedRange(Range {storage->length(), 0});
+        press(Qt::Key_Left);
+        press(Qt::Key_Right);
+        EXPECT_FALSE(context->hasChanges()) << each.name << ": moving the caret changes nothing";
+    }
+    // A record whose MathML does not read shows a formula that keeps the text, and changes nothing.
+    show("malformed");
+    EXPECT_EQ(shownMathML(), "<apply><eq/><ci>c</ci>");
+    EXPECT_FALSE(context->hasChanges());
+}
+
+TEST_F(IdentityFormulaEditorTest, TypingIntoTheFormulaStoresItsMathMLAndBesideAMalformedRecordNothing)
+{
+    show("plain");
+    enterFormula();
+    type("+2");
+    endOfEvent();
+    EXPECT_TRUE(context->hasChanges());
+    context->saveChanges();
+    EXPECT_NE(stored(1).find("<cn>2</cn>"), std::string::npos) << stored(1);
+
+    // The empty record's first keystroke stores MathML.
+    show("empty");
+    enterFormula();
+    type("y");
+    endOfEvent();
+    context->saveChanges();
+    EXPECT_NE(stored(4).find("<ci>y</ci>"), std::string::npos) << stored(4);
+
+    // Typing beside a malformed record's formula stores nothing over its text.
+    show("malformed");
+    view().setSelectedRange(Range {0, 0});
+    type("z");
+    endOfEvent();
+    context->saveChanges();
+    EXPECT_EQ(stored(3), "<apply><eq/><ci>c</ci>");
+
+    // Each record still shows its own formula.
+    show("plain");
+    EXPECT_NE(shownMathML().find("<cn>2</cn>"), std::string::npos) << shownMathML();
+    show("numbered");
+    EXPECT_NE(shownMathML().find("<ci>b</ci>"), std::string::npos) << shownMathML();
+    EXPECT_EQ(stored(2), "<formula isNumbered=1><apply><eq/><ci>b</ci><cn>2</cn></apply></formula>");
+}
+
+TEST_F(IdentityFormulaEditorTest, AViewThatIsNotEditableKeepsThePreviousFormula)
+{
+    show("plain");
+    view().setEditable(false);
+    show("numbered");
+    EXPECT_NE(shownMathML().find("<ci>a</ci>"), std::string::npos) << shownMathML();
+    EXPECT_FALSE(context->hasChanges());
+}
