@@ -461,10 +461,10 @@ private:
     std::optional<std::chrono::steady_clock::time_point> lastReport_;
 };
 
-// Runs still going, so that quitting can wait for them.
+// The states of the runs still going, so that quitting can end them and wait for them.
 std::mutex runsMutex;
 std::condition_variable runsEnded;
-int runsGoing = 0;
+std::vector<SDMDifferentialSimulationRunState*> runsGoing;
 
 } // namespace
 
@@ -478,7 +478,7 @@ void startDifferentialSimulation(Ref<Dictionary> job, Ref<SDMDifferentialSimulat
 {
     {
         std::lock_guard guard(runsMutex);
-        ++runsGoing;
+        runsGoing.push_back(state.get());
     }
     Thread::detachNewThread([job = std::move(job), state = std::move(state)] {
         Thread::setCurrentThreadName(*"simulation"_s);
@@ -499,13 +499,15 @@ void startDifferentialSimulation(Ref<Dictionary> job, Ref<SDMDifferentialSimulat
                 observer->simulationFailed(*String::format("Failure (code = %d)!", outcome.code));
         }, false);
         std::lock_guard guard(runsMutex);
-        if (--runsGoing == 0)
-            runsEnded.notify_all();
+        runsGoing.erase(std::find(runsGoing.begin(), runsGoing.end(), state.get()));
+        runsEnded.notify_all();
     });
 }
 
-void waitForDifferentialSimulationRuns()
+void endDifferentialSimulationRuns()
 {
     std::unique_lock guard(runsMutex);
-    runsEnded.wait(guard, [] { return runsGoing == 0; });
+    for (SDMDifferentialSimulationRunState* state : runsGoing)
+        state->detach();
+    runsEnded.wait(guard, [] { return runsGoing.empty(); });
 }

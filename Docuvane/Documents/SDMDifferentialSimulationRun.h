@@ -102,8 +102,9 @@ SDMDifferentialSimulationOutcome runDifferentialSimulation(const Dictionary& job
 // Runs the job on a thread of its own; progress and the end reach the state's observer on the
 // main thread, without the run waiting for them.
 void startDifferentialSimulation(Ref<Dictionary> job, Ref<SDMDifferentialSimulationRunState> state);
-// Waits until every run started has ended (at quit; detached runs end within one evaluation).
-void waitForDifferentialSimulationRuns();
+// Detaches every run going and waits until they ended, each within one evaluation (at quit).
+// Main thread only.
+void endDifferentialSimulationRuns();
 
 // The phase in force at time t (time units) among phases of the given durations (none: missing):
 // cumulated durations taken cyclically, stopping at a phase whose duration is missing or not
