@@ -4,6 +4,7 @@
 #include "Docuvane/Desktop/SDMDifferentialSimulationController.h"
 #include "Docuvane/Desktop/SDMDifferentialSimulationView.h"
 #include "Docuvane/Desktop/tests/ShapeViewTestSupport.h"
+#include "Docuvane/Desktop/tests/WindowOutletSupport.h"
 #include "Docuvane/Documents/SDMDifferentialSimulationCarrier.h"
 #include "Docuvane/Documents/SDMFormulaCarrier.h"
 #include "Docuvane/tests/FormulaTableSupport.h"
@@ -25,8 +26,6 @@ namespace {
 const char* const SimulationFieldOutlets[] = {"abzisseIdentField", "ordinateIdentField", "timeField", "widthField", "numberOfStepsField", "countField",
     "exponentField", "excerptField", "xmarkDensityField", "ymarkDensityField"};
 const char* const SimulationSwitchOutlets[] = {"ordinateAutoSwitch", "xScaleSwitch", "yScaleSwitch", "continuousSwitch", "simulateButton"};
-
-std::string outletSetter(const std::string& outlet) { return "set" + std::string(1, static_cast<char>(std::toupper(outlet[0]))) + outlet.substr(1) + ":"; }
 
 class SimulationRelayouts : public Object, public SDMDifferentialSimulationRelayoutProtocol {
 public:
@@ -78,7 +77,7 @@ protected:
     void open()
     {
         controller = make<SDMDifferentialSimulationController>();
-        auto connect = [&](const char* outlet, Object* object) { controller->perform(Selector(outletSetter(outlet)), {Ref<Object>(object)}); };
+        auto connect = [&](const char* outlet, Object* object) { connectOutlet(*controller, outlet, object); };
         simulationGroup = OVDisplayGroup::createDisplayGroupForEntityNamed(*::text("SDM_DifferentialSimulation"), context.get());
         simulationGroup->setObjectArray(Array::withObjects({simulation}).get());
         simulationGroup->selectObject(simulation.get());
@@ -94,22 +93,7 @@ protected:
         connect("intermediateDisplayGroup", rowGroup.get());
         connect("coefficientDisplayGroup", coefficientGroup.get());
         connect("startValueDisplayGroup", startValueGroup.get());
-        double y = 0;
-        for (const char* name : SimulationFieldOutlets) {
-            auto field = make<TextField>(makeRect(470, y, 100, 20));
-            window->contentView()->addSubview(*field);
-            fields[name] = field;
-            connect(name, field.get());
-            y += 22;
-        }
-        for (const char* name : SimulationSwitchOutlets) {
-            auto button = make<Button>(makeRect(580, y, 100, 20));
-            button->setButtonType(SwitchButton);
-            window->contentView()->addSubview(*button);
-            switches[name] = button;
-            connect(name, button.get());
-            y -= 22;
-        }
+        connectFieldsAndSwitches(*controller, *window, SimulationFieldOutlets, SimulationSwitchOutlets, fields, switches);
         controller->awakeFromSleep();
         controller->setIdentifierClassesWithIdentifierDic(tables->identifierDictionary().get());
         NotificationCenter::defaultCenter().postNotificationName(WindowDidBecomeKeyNotification, window.get(), nullptr);
