@@ -367,6 +367,11 @@ void SDMDifferentialSimulationController::simulate()
     runState_ = make<SDMDifferentialSimulationRunState>();
     runState_->setObserver(this);
     runState_->beginRun();
+    reportedCount_ = 0;
+    if (SDMDifferentialSimulationView* view = simulationView_.get()) {
+        view->setSimulationDics(Array::array().get());
+        view->determineSmallestAndGreatest();
+    }
     startDifferentialSimulation(job, runState_);
 }
 
@@ -374,10 +379,13 @@ void SDMDifferentialSimulationController::simulationInProgress()
 {
     if (timeField_)
         timeField_->setStringValue(*Number::numberWithDouble(runState_->lastReportedTime())->description());
-    if (SDMDifferentialSimulationView* view = simulationView_.get()) {
-        view->setSimulationDics(runState_->resultsCopy().get());
-        view->determineSmallestAndGreatest();
-    }
+    // The value range grows by the records added since the last report: at the end it is the
+    // whole run's, so that every window of a run has the same ordinate.
+    size_t countNow = 0;
+    Ref<Array> added = runState_->resultsSince(reportedCount_, countNow);
+    reportedCount_ = countNow;
+    if (SDMDifferentialSimulationView* view = simulationView_.get())
+        view->widenSmallestAndGreatest(added.get());
     drawGraph();
 }
 

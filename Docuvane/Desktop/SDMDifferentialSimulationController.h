@@ -106,6 +106,7 @@ private:
     Ref<MutableArray> startValueRows_;
     Ref<SDMDifferentialSimulationRunState> runState_;
     double windowStart_ = 0;
+    size_t reportedCount_ = 0;
     bool needsPopulation_ = true;
     bool acceptsSubjectChanged_ = false;
     bool wasVisibleOnce_ = false;

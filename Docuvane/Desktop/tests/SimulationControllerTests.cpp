@@ -160,7 +160,13 @@ TEST_F(SimulationControllerTest, ARunFromTheButtonToItsEnd)
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(firstView->count, 1);
     EXPECT_EQ(secondView->count, 1);
-    EXPECT_GT(view->greatestValue(), 0.9f) << "the value range of the whole run";
+    // The range grown report by report is the whole run's.
+    const float smallest = view->smallestValue(), greatest = view->greatestValue();
+    EXPECT_GT(greatest, 0.9f);
+    view->setSimulationDics(controller->runState().resultsCopy().get());
+    view->determineSmallestAndGreatest();
+    EXPECT_EQ(view->smallestValue(), smallest);
+    EXPECT_EQ(view->greatestValue(), greatest);
     NotificationCenter::defaultCenter().postNotificationName(WindowDidResignKeyNotification, window.get(), nullptr);
     EXPECT_EQ(stored("intervalString"), "10;100;0;2") << "the settings are stored when the window resigns key";
 
