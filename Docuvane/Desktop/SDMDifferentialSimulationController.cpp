@@ -517,7 +517,8 @@ void SDMDifferentialSimulationController::populateGraph()
 {
     OVObject* record = simulation();
     SDMDifferentialSimulationView* view = simulationView_.get();
-    if (!wasVisibleOnce_ || !record || !view)
+    // A plot of no records is no picture: the attachment keeps showing that there is none.
+    if (!wasVisibleOnce_ || !record || !view || runState_->resultCount() == 0)
         return;
     Ref<Data> pdf = view->dataWithPDFInsideRect(view->bounds());
     auto* stored = as<Data>(nilForNull(record->valueForKey(*"imageData"_s)).get());
