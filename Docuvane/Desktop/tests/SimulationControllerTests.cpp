@@ -198,3 +198,32 @@ TEST_F(SimulationControllerTest, ClosingTheWindowMidRunDetachesTheRun)
     runUntil([] { return false; }, 0.2);
     EXPECT_GT(state->resultCount(), 100u) << "a stopped run keeps its records";
 }
+
+// Quitting while a run goes on detaches it and waits until it ended, within one evaluation.
+TEST_F(SimulationControllerTest, QuittingEndsTheRunGoing)
+{
+    simulation->takeValueForKey(::text("k=1E-9").get(), ::text("coefficientList").get());
+    simulation->takeValueForKey(::text("1000000;1;0;1").get(), ::text("intervalString").get());
+    open();
+    pressSimulate();
+    Ref<SDMDifferentialSimulationRunState> state(&controller->runState());
+    ASSERT_TRUE(runUntil([&] { return state->resultCount() > 10; }, 20));
+    endDifferentialSimulationRuns();
+    EXPECT_FALSE(state->isRunning());
+    EXPECT_EQ(state->observer(), nullptr);
+    const size_t kept = state->resultCount();
+    runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(state->resultCount(), kept) << "the run ended";
+    EXPECT_EQ(switches["simulateButton"]->state(), 1) << "its end was not heard";
+}
+
+// New sets are named after the sets shown; the window's have a duration of 20 units.
+TEST_F(SimulationControllerTest, NewSetsAreNamedInTurn)
+{
+    open();
+    setGroup->setDataSource(OVDisplayGroup::createDisplayGroupForEntityNamed(*::text("SDM_DifferentialSimulationSet"), context.get())->dataSource());
+    Ref<OVObject> created = controller->createSet();
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(as<String>(created->valueForKey(*::text("name")).get())->utf8(), "Set2");
+    EXPECT_EQ(as<Number>(created->valueForKey(*::text("duration")).get())->doubleValue(), 20);
+}
