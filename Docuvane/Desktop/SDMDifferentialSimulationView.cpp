@@ -73,24 +73,31 @@ void SDMDifferentialSimulationView::determineSmallestAndGreatest()
 {
     smallest_ = 100000;
     greatest_ = -100000;
-    auto widen = [&](double value) {
-        smallest_ = std::min(smallest_, value);
-        greatest_ = std::max(greatest_, value);
-    };
-    for (const Ref<Object>& each : elementsOf(records_.get())) {
+    widenSmallestAndGreatest(records_.get());
+    for (const Ref<Object>& each : elementsOf(points_.get())) {
+        bool present = false;
+        const double value = as<Dictionary>(each.get()) ? numberIn(*as<Dictionary>(each.get()), *"value"_s, present) : 0;
+        if (present) {
+            smallest_ = std::min(smallest_, value);
+            greatest_ = std::max(greatest_, value);
+        }
+    }
+    if (smallest_ > 0)
+        smallest_ = 0;
+}
+
+void SDMDifferentialSimulationView::widenSmallestAndGreatest(const Array* records)
+{
+    for (const Ref<Object>& each : elementsOf(records)) {
         auto* record = as<Dictionary>(each.get());
         for (const Ref<Object>& name : record ? elementsOf(names_.get()) : elementsOf(nullptr)) {
             bool present = false;
             const double value = numberIn(*record, *as<String>(name.get()), present);
-            if (present)
-                widen(value * factorOf(*as<String>(name.get())));
+            if (present) {
+                smallest_ = std::min(smallest_, value * factorOf(*as<String>(name.get())));
+                greatest_ = std::max(greatest_, value * factorOf(*as<String>(name.get())));
+            }
         }
-    }
-    for (const Ref<Object>& each : elementsOf(points_.get())) {
-        bool present = false;
-        const double value = as<Dictionary>(each.get()) ? numberIn(*as<Dictionary>(each.get()), *"value"_s, present) : 0;
-        if (present)
-            widen(value);
     }
     if (smallest_ > 0)
         smallest_ = 0;

@@ -34,6 +34,9 @@ public:
     void setXDensity(unsigned xDensity, unsigned yDensity);
 
     void determineSmallestAndGreatest();
+    // Widens the value range by the records' drawn values (a run's records as they come); the
+    // range still includes 0.
+    void widenSmallestAndGreatest(const Array* records);
     float smallestValue() const noexcept { return static_cast<float>(smallest_); }
     float greatestValue() const noexcept { return static_cast<float>(greatest_); }
     double pixelsPerValue() const noexcept { return pixelsPerValue_; }

@@ -2,6 +2,7 @@
 
 #include "Docuvane/Desktop/SDMInspectorPanel.h"
 #include "Docuvane/Documents/SDMFormulaCarrier.h"
+#include "Docuvane/Documents/SDMDifferentialSimulationCarrier.h"
 #include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
 #include "Docuvane/Documents/SDMPlugInCarrier.h"
 #include "Platform/Gui/Text/TextView.h"
@@ -66,6 +67,7 @@ class SDMDocumentTextView : public TextView,
                             public SDMFormulaRelayoutProtocol,
                             public SDMPlugInRelayoutProtocol,
                             public SDMFunctionGraphRelayoutProtocol,
+                            public SDMDifferentialSimulationRelayoutProtocol,
                             public SDMAttachmentChangeApproval {
     OBJECT_CLASS(SDMDocumentTextView)
 public:
@@ -109,7 +111,7 @@ public:
     void relayoutRange(Range range, bool edited) override;
     void relayoutTextAttachment(SDMTextAttachment& attachment) override;
     void relayoutFunctionGraph(SDMTextAttachment& attachment) override { relayoutTextAttachment(attachment); }
-    void relayoutDifferentialSimulation(SDMTextAttachment& attachment) { relayoutFunctionGraph(attachment); }
+    void relayoutDifferentialSimulation(SDMTextAttachment& attachment) override { relayoutTextAttachment(attachment); }
     // Derived formulas are not made in this view yet: logged.
     void derivateFormulaCarrier(SDMFormulaCarrier& carrier, const String& variable, Dictionary* identifierDic) override;
     bool shouldChangeTextOfAttachment(SDMTextAttachment& attachment) override;

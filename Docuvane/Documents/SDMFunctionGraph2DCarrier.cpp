@@ -2,6 +2,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
+#include "Docuvane/Documents/SDMRecordCopies.h"
 #include "Docuvane/FunctionGraphs/SDMPDFPicture.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Model/OVEntity.h"
@@ -22,54 +23,13 @@ DEFINE_CLASS(SDMFunctionGraph2DCarrier, SDMFigureCarrier,
 
 namespace {
 
+using namespace SDMFigureRecords;
+
 // What a copy of a graph takes over, in this order; the curve rows and traces follow.
 constexpr const char* CopiedGraphKeys[] = {"abzisseLabel", "intervalString", "ordinateLabel", "coefficientList", "imageData", "absciassaValues",
     "abscissaKey", "autocaption", "ordinateKey"};
 constexpr const char* CopiedCurveKeys[] = {"formula", "label", "draw", "factor", "colorString"};
 constexpr const char* CopiedTraceKeys[] = {"colorString", "draw", "factor", "label", "ordinateKey", "ordinateValues"};
-
-bool entityHasKey(const OVEntity& entity, const String& key) { return entity.attributeNamed(key) || entity.findRelationshipNamed(key); }
-
-template <size_t Count>
-void copyValues(OVObject& from, OVObject& to, const char* const (&keys)[Count])
-{
-    for (const char* name : keys) {
-        Ref<String> key = String::withUTF8(name);
-        if (entityHasKey(*from.entity(), *key) && entityHasKey(*to.entity(), *key))
-            to.takeValueForKey(nilForNull(from.valueForKey(*key)).get(), key.get());
-    }
-}
-
-Ref<OVObject> insertRecordOfEntity(OVEditingContext& context, OVEntity* entity)
-{
-    auto record = entity ? context.createObjectForEntity(entity) : nullptr;
-    return record && context.insertObject(*record) ? record : nullptr;
-}
-
-Ref<Array> graphRowsOf(OVObject& record, const char* key)
-{
-    Ref<String> name = String::withUTF8(key);
-    Ref<Object> rows = entityHasKey(*record.entity(), *name) ? record.valueForKey(*name) : nullptr;
-    return Ref<Array>(as<Array>(nilForNull(rows.get())));
-}
-
-// Each row of the source's relationship gets a new row of the copy, made by the maker, holding the
-// row's values of the keys.
-template <size_t Count, class EntityOfRow>
-void copyRows(OVObject& source, OVObject& copy, const char* relationship, const char* const (&keys)[Count], EntityOfRow entityOfRow)
-{
-    Ref<Array> rows = graphRowsOf(source, relationship);
-    if (!rows)
-        return;
-    for (const Ref<Object>& each : *rows) {
-        auto* row = as<OVObject>(each.get());
-        auto copied = row ? insertRecordOfEntity(*copy.editingContext(), entityOfRow(*row)) : nullptr;
-        if (!copied)
-            continue;
-        copy.addObjectToBothSidesOfRelationshipWithKey(copied.get(), *String::withUTF8(relationship));
-        copyValues(*row, *copied, keys);
-    }
-}
 
 Ref<OVObject> copyOfGraph(OVObject& section, OVObject* source)
 {
@@ -85,12 +45,6 @@ Ref<OVObject> copyOfGraph(OVObject& section, OVObject* source)
     copyRows(*source, *graph, "functiongraph2d_formulas", CopiedCurveKeys, [&](OVObject&) { return curveEntity.get(); });
     copyRows(*source, *graph, "pointTraces", CopiedTraceKeys, [](OVObject& trace) { return trace.entity(); });
     return graph;
-}
-
-Ref<Data> imageDataOf(OVObject* graph)
-{
-    Ref<Object> data = graph && entityHasKey(*graph->entity(), *"imageData"_s) ? graph->valueForKey(*"imageData"_s) : nullptr;
-    return Ref<Data>(as<Data>(nilForNull(data.get())));
 }
 
 const bool functionGraphCarrierRegistered = [] {

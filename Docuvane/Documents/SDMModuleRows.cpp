@@ -67,7 +67,7 @@ void addGraphRows(OVModuleRows& rows)
     rows.addRelationship(*simulationFormula, "formula", Reference, "SDM_Formula");
     rows.addRelationship(*simulationFormula, "differentialsimulationset", Reference, "SDM_DifferentialSimulationSet");
     rows.addRelationship(rows.classNamed("DifferentialSimulation"), "sets", AttributesWithBack, "SDM_DifferentialSimulationSet");
-    rows.addRelationship(*set, "formulas", AttributesWithBack, "SDM_DifferentialSimulationFormula");
+    rows.addRelationship(*set, "differentialsimulationset_formulas", AttributesWithBack, "SDM_DifferentialSimulationFormula");
 }
 
 // What the graph window keeps in a graph (ranges, switches, coefficients, measured abscissas), its
@@ -85,6 +85,17 @@ void addGraphWindowRows(OVModuleRows& rows)
         {{"ordinateKey", "String"}, {"ordinateValues", "Data"}, {"label", "String"}, {"colorString", "String"}, {"factor", "Double"}});
     auto experiment = rows.addClass("Experiment", nullptr, {{"name", "String"}});
     rows.addRelationship(*experiment, "functionGraphs", AttributesWithBack, "SDM_FunctionGraph2D");
+}
+
+// What the simulation window keeps in a simulation (window settings, labels, coefficient and start
+// values), its sets (durations) and formula rows (drawn, colour, start-value formula). Added after
+// the other rows, so that theirs keep their identities.
+void addSimulationWindowRows(OVModuleRows& rows)
+{
+    rows.addAttributes(rows.classNamed("DifferentialSimulation"), {{"abzisseLabel", "String"}, {"ordinateLabel", "String"}, {"intervalString", "String"},
+                                                                      {"propString", "Text"}, {"coefficientList", "Text"}, {"variableList", "Text"}});
+    rows.addAttributes(rows.classNamed("DifferentialSimulationSet"), {{"duration", "Double"}});
+    rows.addAttributes(rows.classNamed("DifferentialSimulationFormula"), {{"draw", "Integer"}, {"colorString", "String"}, {"startValueVariable", "Integer"}});
 }
 
 // What a formula's meaning depends on: identifiers with their classes and contexts, operators,
@@ -144,6 +155,7 @@ Ref<TXModule> insertSDMModuleRows(OVDatabaseEditingContext& context, OVObject& a
     addRealmRows(rows);
     addLibraryRows(rows);
     addGraphWindowRows(rows);
+    addSimulationWindowRows(rows);
     rows.forgetTimesOfChange();
     return module;
 }

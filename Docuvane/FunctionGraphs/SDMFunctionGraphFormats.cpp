@@ -42,11 +42,11 @@ int graphIntegerOf(const Object* value)
 
 const String& textAt(const Array& fields, size_t index) { return *as<String>(fields.objectAtIndex(index)); }
 
-MutableDictionary* rowNamed(const MutableArray& rows, const String& name)
+MutableDictionary* rowNamed(const MutableArray& rows, const String& name, const char* nameKey)
 {
     for (const Ref<Object>& each : rows) {
         auto* row = as<MutableDictionary>(each.get());
-        auto* coefficient = row ? as<String>(row->objectForKey("coefficient")) : nullptr;
+        auto* coefficient = row ? as<String>(row->objectForKey(nameKey)) : nullptr;
         if (coefficient && coefficient->isEqualToString(&name))
             return row;
     }
@@ -60,12 +60,12 @@ struct CoefficientTerm {
 };
 
 // The rows that hold a name, a mantissa and an exponent, in order.
-std::vector<CoefficientTerm> termsOfRows(const Array& rows)
+std::vector<CoefficientTerm> termsOfRows(const Array& rows, const char* nameKey)
 {
     std::vector<CoefficientTerm> terms;
     for (const Ref<Object>& each : rows) {
         auto* row = as<Dictionary>(each.get());
-        auto* name = row ? as<String>(row->objectForKey("coefficient")) : nullptr;
+        auto* name = row ? as<String>(row->objectForKey(nameKey)) : nullptr;
         Object* mantissa = row ? nilForNull(row->objectForKey("value")) : nullptr;
         Object* exponent = row ? nilForNull(row->objectForKey("exponent")) : nullptr;
         if (name && mantissa && exponent)
@@ -141,23 +141,25 @@ Ref<String> propStringWithProperties(const SDMGraphProperties& properties)
     return PropertyList::openStepText(dictionary.get());
 }
 
-void readCoefficientList(const String& text, MutableArray& rows)
+void readCoefficientList(const String& text, MutableArray& rows, const char* nameKey)
 {
     Ref<Array> terms = text.componentsSeparatedByString(*";"_s);
     for (const Ref<Object>& each : *terms) {
         Ref<Array> parts = as<String>(each.get())->componentsSeparatedByString(*"="_s);
-        if (parts->count() != 2)
+        if (parts->count() != 2) {
+            SRLog("term %@ does not have two components", each.get());
             continue;
+        }
         const String& name = textAt(*parts, 0);
         const String& value = textAt(*parts, 1);
         const Range separator = value.rangeOfString(*"E"_s);
         Ref<String> mantissaText = separator.found() ? value.substringToIndex(separator.location) : Ref<String>(const_cast<String*>(&value));
         Ref<String> exponent = separator.found() ? value.substringFromIndex(separator.end()) : "0"_s;
         auto mantissa = Number::numberWithFloat(finiteFloat(*mantissaText).value_or(0));
-        MutableDictionary* row = rowNamed(rows, name);
+        MutableDictionary* row = rowNamed(rows, name, nameKey);
         if (!row) {
             auto added = MutableDictionary::dictionary();
-            added->setObjectForKey(&const_cast<String&>(name), "coefficient");
+            added->setObjectForKey(&const_cast<String&>(name), nameKey);
             rows.addObject(added.get());
             row = added.get();
         }
@@ -166,10 +168,10 @@ void readCoefficientList(const String& text, MutableArray& rows)
     }
 }
 
-Ref<String> coefficientListForRows(const Array& rows)
+Ref<String> coefficientListForRows(const Array& rows, const char* nameKey)
 {
     auto terms = MutableArray::array();
-    for (const CoefficientTerm& term : termsOfRows(rows))
+    for (const CoefficientTerm& term : termsOfRows(rows, nameKey))
         terms->addObject(String::format("%@=%@", term.name.get(), String::format("%@E%d", term.mantissa, term.exponent).get()).get());
     return terms->componentsJoinedByString(*";"_s);
 }
@@ -177,7 +179,7 @@ Ref<String> coefficientListForRows(const Array& rows)
 Ref<MutableArray> captionTermsForRows(const Array& rows)
 {
     auto terms = MutableArray::array();
-    for (const CoefficientTerm& term : termsOfRows(rows)) {
+    for (const CoefficientTerm& term : termsOfRows(rows, "coefficient")) {
         Ref<String> value = term.exponent != 0 ? String::format("%@E%d", term.mantissa, term.exponent) : String::format("%@", term.mantissa);
         terms->addObject(String::format("%@=%@", term.name.get(), value.get()).get());
     }

@@ -49,12 +49,13 @@ Ref<String> propStringWithProperties(const SDMGraphProperties& properties);
 // mutable dictionaries: "coefficient" (name), "value" (mantissa, a number), "exponent" (an integer,
 // number or text).
 //
-// Reads the terms into the rows: a term without exactly one "=" is skipped; the first "E" of the
+// Reads the terms into the rows: a term without exactly one "=" is skipped (logged); the first "E" of the
 // value parts mantissa from exponent text ("0" without one). A row of the name gets the mantissa
-// and exponent, another name a new row. Rows of names the text does not hold stay.
-void readCoefficientList(const String& text, MutableArray& rows);
+// and exponent, another name a new row. Rows of names the text does not hold stay. The simulation's
+// start values are such a list whose rows have their name under "variable".
+void readCoefficientList(const String& text, MutableArray& rows, const char* nameKey = "coefficient");
 // The stored terms "%@=%@" of name and "%@E%d" of mantissa and the exponent's integer value.
-Ref<String> coefficientListForRows(const Array& rows);
+Ref<String> coefficientListForRows(const Array& rows, const char* nameKey = "coefficient");
 // The caption terms: name, "=", mantissa, and "E%d" only for an exponent other than 0.
 Ref<MutableArray> captionTermsForRows(const Array& rows);
 

@@ -2,6 +2,7 @@
 
 #include "Desivo/Forms/UIForm.h"
 #include "Docuvane/Desktop/SDMDocumentViewerForm.h"
+#include "Docuvane/Desktop/SDMDifferentialSimulationViewerForm.h"
 #include "Docuvane/Desktop/SDMFunctionGraphViewerForm.h"
 #include "Docuvane/Documents/SDMModuleRows.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
@@ -387,12 +388,16 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     Ref<OVObject> graph = documents->classNamed(*demoText("FunctionGraph2D"));
     insertViewer(context, *documents, *graph, "SDM.Box.FunctionGraphViewer", "FunctionGraphViewer", SDMFunctionGraphViewerIdentification,
         SDMFunctionGraphViewerDescription);
+    Ref<OVObject> simulation = documents->classNamed(*demoText("DifferentialSimulation"));
+    insertViewer(context, *documents, *simulation, "SDM.Box.DifferentialSimulationViewer", "DifferentialSimulationViewer",
+        SDMDifferentialSimulationViewerIdentification, SDMDifferentialSimulationViewerDescription);
     // The resource carries no time of change: the database that imports it stamps its own.
     person->forceValue(nullptr, demoText("modified").get());
     for (const auto& txclass : shapeClasses)
         txclass->forceValue(nullptr, demoText("modified").get());
     document->forceValue(nullptr, demoText("modified").get());
     graph->forceValue(nullptr, demoText("modified").get());
+    simulation->forceValue(nullptr, demoText("modified").get());
     context.saveChanges();
 
     const bool exportedAll = TXClassDescription::exportImportAll();
@@ -407,7 +412,8 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
         {demoText(shapesFormIdentifier), formPropertyList(demoShapesForm)}, {demoText("personViewer"), formPropertyList(demoPersonViewer)},
         {demoText(personsPageIdentifier), formPropertyList(demoPersonsPage)},
         {demoText(SDMDocumentViewerIdentification), formPropertyList(SDMDocumentViewerDescription)},
-        {demoText(SDMFunctionGraphViewerIdentification), formPropertyList(SDMFunctionGraphViewerDescription)}});
+        {demoText(SDMFunctionGraphViewerIdentification), formPropertyList(SDMFunctionGraphViewerDescription)},
+        {demoText(SDMDifferentialSimulationViewerIdentification), formPropertyList(SDMDifferentialSimulationViewerDescription)}});
     texts.forms = PropertyList::openStepText(forms.get());
     return texts;
 }

@@ -1,6 +1,7 @@
 // The program: the application with its icon and its controller as delegate, the main menu from markup, and
 // the event loop. Paths given as arguments are opened as files handed to the application.
 
+#include "Docuvane/Documents/SDMDifferentialSimulationRun.h"
 #include "Facetta/Desktop/GSMarkupBundleLoading.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
@@ -19,5 +20,7 @@ int main(int argc, char** argv)
     for (int index = 1; index < argc; ++index)
         controller->applicationOpenFile(&application, String::withUTF8(argv[index]).get());
     application.run();
+    // Simulations still running stop within one evaluation and are waited for.
+    endDifferentialSimulationRuns();
     return 0;
 }

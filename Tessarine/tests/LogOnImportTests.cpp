@@ -51,8 +51,8 @@ TEST_F(LogOnImportTest, AFreshFileGetsTheMetaTablesTheDemoApplicationItsTableAnd
     UserDefaults::standardUserDefaults().setObjectForKey(Number::numberWithInt(1).get(), *text("forceUpdate"));
     auto result = importAsRoot(applicationResourcePaths());
     EXPECT_TRUE(result.applicationImported);
-    EXPECT_EQ(result.descriptionsWritten, 6)
-        << "the model carries no descriptions: the form resource brings the two forms', the three viewers' and the web page's";
+    EXPECT_EQ(result.descriptionsWritten, 7)
+        << "the model carries no descriptions: the form resource brings the two forms', the four viewers' and the web page's";
     EXPECT_FALSE(UserDefaults::standardUserDefaults().objectForKey(*text("forceUpdate")));
 
     EXPECT_EQ(rowsInFile(*file, "SELECT USER_NAME FROM META_USERS"), (FileRows {{"ROOT"}}));

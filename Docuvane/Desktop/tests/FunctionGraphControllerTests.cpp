@@ -5,6 +5,7 @@
 #include "Docuvane/Desktop/SDMFunctionGraph2DView.h"
 #include "Docuvane/Desktop/SDMFunctionGraph2DViewController.h"
 #include "Docuvane/Desktop/tests/ShapeViewTestSupport.h"
+#include "Docuvane/Desktop/tests/WindowOutletSupport.h"
 #include "Docuvane/Documents/SDMDocumentQueries.h"
 #include "Docuvane/Documents/SDMFormulaCarrier.h"
 #include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
@@ -47,8 +48,6 @@ const char* const FieldOutlets[] = {"abzisseIdentField", "fromXField", "toXField
 const char* const SwitchOutlets[] = {"ordinateAutoSwitch", "xScaleSwitch", "yScaleSwitch", "piSwitch", "fineSwitch", "connectDotsSwitch", "autoDrawSwitch",
     "animateButton"};
 
-std::string setter(const std::string& outlet) { return "set" + std::string(1, static_cast<char>(std::toupper(outlet[0]))) + outlet.substr(1) + ":"; }
-
 class FunctionGraphControllerTest : public FunctionGraphDatabaseTest {
 protected:
     void SetUp() override
@@ -90,7 +89,7 @@ protected:
     void open()
     {
         controller = make<SDMFunctionGraph2DViewController>();
-        auto connect = [&](const char* outlet, Object* object) { controller->perform(Selector(setter(outlet)), {Ref<Object>(object)}); };
+        auto connect = [&](const char* outlet, Object* object) { connectOutlet(*controller, outlet, object); };
         graphGroup = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("SDM_FunctionGraph2D"), context.get());
         graphGroup->setObjectArray(Array::withObjects({graph}).get());
         graphGroup->selectObject(graph.get());
@@ -111,22 +110,7 @@ protected:
         connect("intermediateDisplayGroup", curveGroup.get());
         connect("pointTracesDisplayGroup", traceGroup.get());
         connect("coefficientDisplayGroup", coefficientGroup.get());
-        double y = 0;
-        for (const char* name : FieldOutlets) {
-            auto field = make<TextField>(makeRect(470, y, 100, 20));
-            window->contentView()->addSubview(*field);
-            fields[name] = field;
-            connect(name, field.get());
-            y += 22;
-        }
-        for (const char* name : SwitchOutlets) {
-            auto button = make<Button>(makeRect(580, y, 100, 20));
-            button->setButtonType(SwitchButton);
-            window->contentView()->addSubview(*button);
-            switches[name] = button;
-            connect(name, button.get());
-            y -= 22;
-        }
+        connectFieldsAndSwitches(*controller, *window, FieldOutlets, SwitchOutlets, fields, switches);
         controller->awakeFromSleep();
         controller->setIdentifierClassesWithIdentifierDic(tables->identifierDictionary().get());
     }

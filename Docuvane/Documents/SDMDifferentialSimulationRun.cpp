@@ -1,0 +1,513 @@
+#include "Docuvane/Documents/SDMDifferentialSimulationRun.h"
+
+#include "Baserik/Logging/SRLog.h"
+#include "Docuvane/Documents/SDMFormulaCarrier.h"
+#include "Docuvane/Formulas/Text/SDMIdentifierNames.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Threads/Thread.h"
+#include "Platform/Core/Values/DecimalNumber.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/NumberText.h"
+#include "Platform/Core/Values/String.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <unordered_map>
+
+Ref<DecimalNumber> numberForBase(float base, int exponent)
+{
+    if (!std::isfinite(base))
+        return DecimalNumber::notANumber();
+    Ref<DecimalNumber> digits = DecimalNumber::decimalNumberWithString(*String::withUTF8(shortestText(base)));
+    if (exponent == 0 || base == 0)
+        return digits;
+    return digits->decimalNumberByMultiplyingBy(*DecimalNumber::decimalNumberWithMantissa(1, exponent, false));
+}
+
+// The run state -------------------------------------------------------------------------------------
+
+DEFINE_CLASS(SDMDifferentialSimulationRunState, Object);
+
+SDMDifferentialSimulationRunState::SDMDifferentialSimulationRunState() : results_(MutableArray::array()) { }
+
+bool SDMDifferentialSimulationRunState::isRunning()
+{
+    std::lock_guard guard(lock_);
+    return running_;
+}
+
+void SDMDifferentialSimulationRunState::setRunning(bool running)
+{
+    std::lock_guard guard(lock_);
+    running_ = running;
+}
+
+void SDMDifferentialSimulationRunState::beginRun()
+{
+    std::lock_guard guard(lock_);
+    running_ = true;
+    results_ = MutableArray::array();
+}
+
+double SDMDifferentialSimulationRunState::lastReportedTime()
+{
+    std::lock_guard guard(lock_);
+    return lastReportedTime_;
+}
+
+void SDMDifferentialSimulationRunState::setLastReportedTime(double time)
+{
+    std::lock_guard guard(lock_);
+    lastReportedTime_ = time;
+}
+
+size_t SDMDifferentialSimulationRunState::resultCount()
+{
+    std::lock_guard guard(lock_);
+    return results_->count();
+}
+
+void SDMDifferentialSimulationRunState::appendResult(Ref<Dictionary> record)
+{
+    std::lock_guard guard(lock_);
+    results_->addObject(record.get());
+}
+
+void SDMDifferentialSimulationRunState::removeAllResults()
+{
+    std::lock_guard guard(lock_);
+    results_ = MutableArray::array();
+}
+
+Ref<Array> SDMDifferentialSimulationRunState::resultsCopy()
+{
+    std::lock_guard guard(lock_);
+    return Array::withElements(results_->elements());
+}
+
+namespace {
+
+double timeOf(const Ref<Object>& record)
+{
+    auto* time = as<Number>(static_cast<Dictionary&>(*record).objectForKey("t"));
+    return time ? time->doubleValue() : 0;
+}
+
+} // namespace
+
+Ref<Array> SDMDifferentialSimulationRunState::resultsInTimeWindow(double from, double to)
+{
+    std::lock_guard guard(lock_);
+    const auto& records = results_->elements();
+    if (records.empty())
+        return Array::array();
+    auto first = records.begin();
+    if (records.size() >= 2) {
+        first = std::partition_point(records.begin(), records.end(), [&](const Ref<Object>& record) { return timeOf(record) < from; });
+        first = std::min(first, records.end() - 1);
+    }
+    auto last = std::partition_point(first, records.end(), [&](const Ref<Object>& record) { return timeOf(record) <= to; });
+    return Array::withElements(Array::Elements(first, last));
+}
+
+Ref<Array> SDMDifferentialSimulationRunState::resultsSince(size_t count, size_t& countNow)
+{
+    std::lock_guard guard(lock_);
+    const auto& records = results_->elements();
+    countNow = records.size();
+    return Array::withElements(Array::Elements(records.begin() + static_cast<std::ptrdiff_t>(std::min(count, countNow)), records.end()));
+}
+
+void SDMDifferentialSimulationRunState::detach()
+{
+    observer_ = nullptr;
+    setRunning(false);
+}
+
+// Phases ----------------------------------------------------------------------------------------------
+
+std::optional<size_t> phaseIndexForTime(const std::vector<std::optional<double>>& durations, double t)
+{
+    if (durations.empty())
+        return std::nullopt;
+    if (durations.size() == 1)
+        return 0;
+    float cycle = 0;
+    for (const std::optional<double>& duration : durations) {
+        if (!duration || !(*duration > 0)) {
+            cycle = 0;
+            break;
+        }
+        cycle += static_cast<float>(*duration);
+    }
+    // Whole cycles before t are skipped at once, so a long run over short phases stays linear.
+    double end = cycle > 0 && t >= cycle ? std::floor(t / cycle) * cycle : 0;
+    for (size_t index = 0;; index = (index + 1) % durations.size()) {
+        const std::optional<double>& duration = durations[index];
+        if (!duration || !(*duration > 0))
+            return index;
+        end += static_cast<float>(*duration);
+        if (end > t)
+            return index;
+    }
+}
+
+// The run ------------------------------------------------------------------------------------------------
+
+namespace {
+
+struct Phase {
+    std::vector<Ref<SDMFormulaCarrier>> carriers;
+    std::optional<double> duration;
+};
+
+std::optional<double> optionalNumber(Object* object)
+{
+    auto* number = as<Number>(nilForNull(object));
+    if (!number)
+        return std::nullopt;
+    return number->doubleValue();
+}
+
+long integerOf(Object* object)
+{
+    if (auto* number = as<Number>(object))
+        return number->longLongValue();
+    if (auto* text = as<String>(object))
+        return text->intValue();
+    return 0;
+}
+
+std::vector<Phase> phasesOfJob(const Dictionary& job)
+{
+    std::vector<Phase> phases;
+    auto* list = as<Array>(job.objectForKey("durationCarriersArray"));
+    if (!list)
+        return phases;
+    for (const Ref<Object>& each : *list) {
+        Phase phase;
+        if (auto* dic = as<Dictionary>(each.get())) {
+            if (auto* carriers = as<Array>(dic->objectForKey("carriers"))) {
+                for (const Ref<Object>& carrier : *carriers) {
+                    if (auto* formula = as<SDMFormulaCarrier>(carrier.get()))
+                        phase.carriers.emplace_back(formula);
+                }
+            }
+            phase.duration = optionalNumber(dic->objectForKey("duration"));
+        }
+        phases.push_back(std::move(phase));
+    }
+    return phases;
+}
+
+bool isNotANumber(const Number& value)
+{
+    auto* decimal = as<const DecimalNumber>(&value);
+    return decimal ? decimal->isNotANumber() : std::isnan(value.doubleValue());
+}
+
+// The steps of one run, as the background thread performs them.
+class SimulationRun {
+public:
+    SimulationRun(const Dictionary& job, SDMDifferentialSimulationRunState& state, const std::function<void()>& reportProgress)
+        : state_(state), reportProgress_(reportProgress)
+    {
+        auto* coefficients = as<Dictionary>(job.objectForKey("coefficientDic"));
+        coefficients_ = coefficients ? Ref<Dictionary>(coefficients) : Dictionary::dictionary();
+        auto* startValues = as<Dictionary>(job.objectForKey("startValueDic"));
+        startValues_ = startValues ? Ref<Dictionary>(startValues) : Dictionary::dictionary();
+        phases_ = phasesOfJob(job);
+        exponent_ = static_cast<int>(integerOf(job.objectForKey("exponent")));
+        numberOfSteps_ = integerOf(job.objectForKey("numberOfSteps"));
+        totalTime_ = static_cast<float>(optionalNumber(job.objectForKey("totalTime")).value_or(0));
+    }
+
+    SDMDifferentialSimulationOutcome run()
+    {
+        const int code = integrate();
+        state_.setLastReportedTime(t_);
+        state_.setRunning(false);
+        if (code != SDMSimulationSucceeded)
+            state_.removeAllResults();
+        return {code, Dictionary::withEntries(values_->entries())};
+    }
+
+private:
+    Ref<Number> converted(double value) const { return numberForBase(static_cast<float>(value), exponent_); }
+
+    int integrate()
+    {
+        const float firstDuration = phases_.empty() ? 0 : static_cast<float>(phases_.front().duration.value_or(0));
+        const float dt0 = numberOfSteps_ >= 1 ? firstDuration / static_cast<float>(numberOfSteps_) : 0;
+        values_ = MutableDictionary::withDictionary(*coefficients_);
+        values_->setObjectForKey(converted(dt0).get(), "dt");
+        values_->setObjectForKey(converted(0).get(), "t");
+        values_->setObjectForKey(Number::numberWithInt(0).get(), "counter");
+        for (const auto& [name, value] : startValues_->entries())
+            values_->setObjectForKey(value.get(), *name);
+        if (!(totalTime_ > 0) || !(dt0 > 0) || !std::isfinite(dt0) || std::abs(exponent_) > SDMSimulationExponentLimit)
+            return SDMSimulationSucceeded;
+
+        lowerLimit_ = dt0 / 2000;
+        dt0_ = dt0;
+        dt_ = dt0;
+        for (;;) {
+            if (!state_.isRunning())
+                return SDMSimulationSucceeded;
+            std::optional<size_t> phaseIndex = phaseIndexForTime(durations(), t_);
+            if (!phaseIndex)
+                return SDMSimulationWithoutFormulas;
+            Phase& phase = phases_[*phaseIndex];
+            if (phase.carriers.empty())
+                return SDMSimulationWithoutFormulas;
+            if (std::optional<int> code = step(phase))
+                return *code;
+            if (!(totalTime_ > t_))
+                return SDMSimulationSucceeded;
+            if (!(dt_ > 0))
+                return SDMSimulationSucceeded;
+        }
+    }
+
+    std::vector<std::optional<double>> durations() const
+    {
+        std::vector<std::optional<double>> list;
+        list.reserve(phases_.size());
+        for (const Phase& phase : phases_)
+            list.push_back(phase.duration);
+        return list;
+    }
+
+    struct Attempt {
+        int big = 0;
+        int small = 0;
+        int rate = 0;
+    };
+
+    // One accepted step, with as many attempts as the width changes; a code when the run ends.
+    std::optional<int> step(Phase& phase)
+    {
+        const long h = accepted_ + 1;
+        const float j = static_cast<float>(h) / static_cast<float>(h + 1);
+        bool halved = false;
+        bool enlarged = false;
+        for (;;) {
+            for (const Ref<String>& name : derivativeNames_)
+                values_->removeObjectForKey(*name);
+            Ref<Dictionary> snapshot = Dictionary::withEntries(values_->entries());
+            Attempt attempt;
+            newValues_ = MutableDictionary::dictionary();
+            if (std::optional<int> code = evaluate(phase, attempt, h, j))
+                return code;
+            if (!enlarged && attempt.big > 0) {
+                if (lowerLimit_ > dt_)
+                    return SDMSimulationWidthTooSmall;
+                dt_ /= 2;
+                halved = true;
+                enlarged = false;
+            } else if (calmSteps_ >= 6) {
+                dt_ *= 4;
+                calmSteps_ = 0;
+                enlarged = true;
+            } else {
+                const bool calm = !halved && attempt.rate >= 1 && attempt.small >= attempt.rate - 1 && dt_ < dt0_;
+                accept();
+                if (calm)
+                    ++calmSteps_;
+                firstStep_ = false;
+                accepted_ = h;
+                return std::nullopt;
+            }
+            values_ = MutableDictionary::withDictionary(*snapshot);
+            values_->setObjectForKey(converted(dt_).get(), "dt");
+        }
+    }
+
+    // The phase's formulas in order; one that cannot be calculated yet is moved to the end of the
+    // phase, and when every formula left has failed in a row none can be calculated (code 3).
+    std::optional<int> evaluate(Phase& phase, Attempt& attempt, long h, float j)
+    {
+        auto& carriers = phase.carriers;
+        size_t failuresInARow = 0;
+        for (size_t index = 0; index < carriers.size();) {
+            if (!state_.isRunning())
+                return SDMSimulationSucceeded;
+            SDMFormulaCarrier& carrier = *carriers[index];
+            Ref<Dictionary> arguments = firstStep_ ? merged() : Ref<Dictionary>(values_.get());
+            carrier.determineArgumentKeyWithCoeefficientDic(arguments.get());
+            Ref<Number> value = carrier.scalarForArgument(nullptr, arguments.get(), nullptr);
+            if (!value) {
+                if (++failuresInARow >= carriers.size() - index)
+                    return SDMSimulationNotCalculable;
+                Ref<SDMFormulaCarrier> moved = carriers[index];
+                carriers.erase(carriers.begin() + static_cast<std::ptrdiff_t>(index));
+                carriers.push_back(moved);
+                continue;
+            }
+            failuresInARow = 0;
+            ++index;
+            if (isNotANumber(*value))
+                return SDMSimulationNotANumber;
+            Ref<String> name = carrier.assignmentIdentifier();
+            if (!name)
+                continue;
+            newValues_->setObjectForKey(value.get(), *name);
+            Ref<String> quantity = stringAfterRemovingLeadingD(*name);
+            if (quantity->isEqualToString(name.get()))
+                continue;
+            rateFormula(*name, *quantity, value->doubleValue(), attempt, h, j);
+        }
+        return std::nullopt;
+    }
+
+    void rateFormula(String& name, String& quantity, double increment, Attempt& attempt, long h, float j)
+    {
+        const std::string key = quantity.utf8();
+        auto mean = runningMeans_.find(key);
+        auto* current = as<Number>(values_->objectForKey(quantity));
+        if (accepted_ == 0 && std::none_of(derivativeNames_.begin(), derivativeNames_.end(), [&](const Ref<String>& each) { return each->isEqualToString(&name); }))
+            derivativeNames_.emplace_back(&name);
+        if (mean != runningMeans_.end() && accepted_ >= 11) {
+            const double bound = 0.4 * static_cast<double>(mean->second);
+            if (std::abs(increment) > bound)
+                ++attempt.big;
+            else if (bound > std::abs(increment))
+                ++attempt.small;
+        }
+        if (!current) {
+            ++attempt.rate;
+            SRLog("The rate %@ has no value of %@ to add to", &name, &quantity);
+            return;
+        }
+        const double value = current->doubleValue();
+        if (mean == runningMeans_.end())
+            runningMeans_.emplace(key, static_cast<float>(value));
+        else
+            mean->second = mean->second * j + std::abs(static_cast<float>(value)) / static_cast<float>(h);
+        ++attempt.rate;
+        newValues_->setObjectForKey(Number::numberWithDouble(value + increment).get(), quantity);
+    }
+
+    Ref<Dictionary> merged() const
+    {
+        auto arguments = MutableDictionary::withDictionary(*values_);
+        arguments->addEntriesFromDictionary(*newValues_);
+        return arguments;
+    }
+
+    void accept()
+    {
+        std::vector<Dictionary::Entry> record;
+        record.reserve(values_->count());
+        for (const Dictionary::Entry& entry : values_->entries()) {
+            if (!coefficients_->objectForKey(*entry.first))
+                record.push_back(entry);
+        }
+        state_.appendResult(Dictionary::withEntries(record));
+        for (const auto& [name, value] : newValues_->entries())
+            values_->setObjectForKey(value.get(), *name);
+        t_ += dt_;
+        const long h = accepted_ + 1;
+        if (h > SDMSimulationMaxCounter) {
+            SRLog("MAXCOUNTER %d reached!", static_cast<int>(SDMSimulationMaxCounter));
+            state_.setRunning(false);
+        }
+        values_->setObjectForKey(converted(t_).get(), "t");
+        values_->setObjectForKey(Number::numberWithLongLong(h).get(), "counter");
+        reportProgressEvery51Steps();
+    }
+
+    void reportProgressEvery51Steps()
+    {
+        if (++stepsSinceCheck_ < 51)
+            return;
+        stepsSinceCheck_ = 0;
+        const auto now = std::chrono::steady_clock::now();
+        if (lastReport_ && now - *lastReport_ <= std::chrono::seconds(2))
+            return;
+        lastReport_ = now;
+        state_.setLastReportedTime(t_);
+        if (reportProgress_)
+            reportProgress_();
+    }
+
+    SDMDifferentialSimulationRunState& state_;
+    const std::function<void()>& reportProgress_;
+    Ref<Dictionary> coefficients_;
+    Ref<Dictionary> startValues_;
+    std::vector<Phase> phases_;
+    int exponent_ = 0;
+    long numberOfSteps_ = 0;
+    float totalTime_ = 0;
+
+    Ref<MutableDictionary> values_;
+    Ref<MutableDictionary> newValues_;
+    std::vector<Ref<String>> derivativeNames_;
+    std::unordered_map<std::string, float> runningMeans_;
+    double t_ = 0;
+    double dt_ = 0;
+    double dt0_ = 0;
+    double lowerLimit_ = 0;
+    long accepted_ = 0;
+    int calmSteps_ = 0;
+    bool firstStep_ = true;
+    int stepsSinceCheck_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> lastReport_;
+};
+
+// The states of the runs still going, so that quitting can end them and wait for them.
+std::mutex runsMutex;
+std::condition_variable runsEnded;
+std::vector<SDMDifferentialSimulationRunState*> runsGoing;
+
+} // namespace
+
+SDMDifferentialSimulationOutcome runDifferentialSimulation(const Dictionary& job, SDMDifferentialSimulationRunState& state,
+    const std::function<void()>& reportProgress)
+{
+    return SimulationRun(job, state, reportProgress).run();
+}
+
+void startDifferentialSimulation(Ref<Dictionary> job, Ref<SDMDifferentialSimulationRunState> state)
+{
+    {
+        std::lock_guard guard(runsMutex);
+        runsGoing.push_back(state.get());
+    }
+    Thread::detachNewThread([job = std::move(job), state = std::move(state)] {
+        Thread::setCurrentThreadName(*"simulation"_s);
+        const auto progress = [state] {
+            RunLoop::performOnMainThread([state] {
+                if (auto* observer = state->observer())
+                    observer->simulationInProgress();
+            }, false);
+        };
+        SDMDifferentialSimulationOutcome outcome = runDifferentialSimulation(*job, *state, progress);
+        RunLoop::performOnMainThread([state, outcome] {
+            auto* observer = state->observer();
+            if (!observer)
+                return;
+            if (outcome.code == SDMSimulationSucceeded)
+                observer->simulationSucceeded(outcome.finalState.get());
+            else
+                observer->simulationFailed(*String::format("Failure (code = %d)!", outcome.code));
+        }, false);
+        std::lock_guard guard(runsMutex);
+        runsGoing.erase(std::find(runsGoing.begin(), runsGoing.end(), state.get()));
+        runsEnded.notify_all();
+    });
+}
+
+void endDifferentialSimulationRuns()
+{
+    std::unique_lock guard(runsMutex);
+    for (SDMDifferentialSimulationRunState* state : runsGoing)
+        state->detach();
+    runsEnded.wait(guard, [] { return runsGoing.empty(); });
+}

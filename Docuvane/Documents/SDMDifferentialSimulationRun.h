@@ -1,0 +1,112 @@
+#pragma once
+
+// The differential simulation engine, free of windows: a run over a job dictionary integrates the
+// rate formulas of its phases step by step (new value = old value + increment), adapts the step
+// width and collects one result record per accepted step into the run state it shares with the
+// simulation window.
+//
+// The job's keys: "coefficientDic" (name → number), "startValueDic" (quantity → number),
+// "numberOfSteps" (integer), "durationCarriersArray" (phases in order, each a dictionary with
+// "carriers", an array of formula carriers, and "duration", a number or none), "exponent" (the
+// time exponent E), "totalTime" (in time units). Times and widths are held in time units and
+// reach the formulas as numberForBase(value, E).
+
+#include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Threads/Lock.h"
+
+#include <functional>
+#include <optional>
+
+class Array;
+class DecimalNumber;
+class Dictionary;
+class MutableArray;
+class String;
+
+// base × 10^exponent, the base written with the shortest digits that read back as that float
+// (0.1 stays 0.1, 4e-7 stays 4E-7); not-a-number for a base that is not finite.
+Ref<DecimalNumber> numberForBase(float base, int exponent);
+
+// Exponents the window accepts; a job with another ends at once.
+constexpr int SDMSimulationExponentLimit = 30;
+
+enum SDMSimulationResultCode {
+    SDMSimulationSucceeded = 0,
+    SDMSimulationNotANumber = 1,
+    SDMSimulationWithoutFormulas = 2,
+    SDMSimulationNotCalculable = 3,
+    SDMSimulationWidthTooSmall = 4,
+};
+
+// More accepted steps than this end a run (after the record of the step that passed it).
+constexpr long SDMSimulationMaxCounter = 500000;
+
+// What a run's messages reach on the main thread: the simulation window's controller.
+class SDMDifferentialSimulationObserver {
+public:
+    virtual ~SDMDifferentialSimulationObserver() = default;
+    virtual void simulationInProgress() = 0;
+    virtual void simulationSucceeded(Dictionary* finalState) = 0;
+    virtual void simulationFailed(const String& message) = 0;
+};
+
+// What a window and its run share. The lock guards the running flag, the result list and the last
+// reported time, each access on its own; it is never held around a formula evaluation. The
+// observer is set and read on the main thread only: a detached state (no observer) drops its
+// run's messages.
+class SDMDifferentialSimulationRunState : public Object {
+    OBJECT_CLASS(SDMDifferentialSimulationRunState)
+public:
+    SDMDifferentialSimulationRunState();
+
+    bool isRunning();
+    void setRunning(bool running);
+    // Sets the running flag and empties the result list.
+    void beginRun();
+    double lastReportedTime();
+    void setLastReportedTime(double time);
+    size_t resultCount();
+    void appendResult(Ref<Dictionary> record);
+    void removeAllResults();
+    Ref<Array> resultsCopy();
+    // The records whose `t` lies from `from` to `to` (converted times), found by binary search;
+    // at least the last record when every `t` lies below `from`.
+    Ref<Array> resultsInTimeWindow(double from, double to);
+    // The records appended since the given count, and the count now.
+    Ref<Array> resultsSince(size_t count, size_t& countNow);
+
+    SDMDifferentialSimulationObserver* observer() const { return observer_; }
+    void setObserver(SDMDifferentialSimulationObserver* observer) { observer_ = observer; }
+    // The window closes: the run loses its observer and is told to stop.
+    void detach();
+
+private:
+    Lock lock_;
+    bool running_ = false;
+    Ref<MutableArray> results_;
+    double lastReportedTime_ = 0;
+    SDMDifferentialSimulationObserver* observer_ = nullptr;
+};
+
+// What a run ends with: its code and its final state dictionary.
+struct SDMDifferentialSimulationOutcome {
+    int code = SDMSimulationSucceeded;
+    Ref<Dictionary> finalState;
+};
+
+// Runs the job on the calling thread; progress (at most every 51 steps and 2 seconds) is
+// announced through the function after the last reported time was stored.
+SDMDifferentialSimulationOutcome runDifferentialSimulation(const Dictionary& job, SDMDifferentialSimulationRunState& state,
+    const std::function<void()>& reportProgress);
+
+// Runs the job on a thread of its own; progress and the end reach the state's observer on the
+// main thread, without the run waiting for them.
+void startDifferentialSimulation(Ref<Dictionary> job, Ref<SDMDifferentialSimulationRunState> state);
+// Detaches every run going and waits until they ended, each within one evaluation (at quit).
+// Main thread only.
+void endDifferentialSimulationRuns();
+
+// The phase in force at time t (time units) among phases of the given durations (none: missing):
+// cumulated durations taken cyclically, stopping at a phase whose duration is missing or not
+// above 0. None without phases.
+std::optional<size_t> phaseIndexForTime(const std::vector<std::optional<double>>& durations, double t);
