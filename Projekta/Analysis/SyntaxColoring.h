@@ -1,15 +1,12 @@
 #pragma once
 
+#include "Entavo/CodeGeneration/TXCodeAttributedText.h"
 #include "Platform/Core/Values/Range.h"
 
 #include <string_view>
 
 class Color;
 class MutableAttributedString;
-
-// The attribute that marks a property key in code text: the run stands for a model property, its
-// value is the key's ID representation (written back as "<propkey>...</propkey>").
-inline constexpr std::string_view SRCodeTextViewKeyAttributeName = "SRCodeTextViewKeyAttributeName";
 
 // The colours of code text (calibrated), made once: keywords, string literals, comments and
 // property keys.

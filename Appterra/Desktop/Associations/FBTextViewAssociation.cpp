@@ -21,6 +21,8 @@
 #include "Platform/Gui/Text/TextView.h"
 #include "Platform/Gui/Windows/Window.h"
 
+#include <map>
+
 DEFINE_NOTIFICATION_NAME(NSTextViewWillChangeSelectedCharacterRangeNotification);
 
 DEFINE_CLASS(FBTextViewAssociation, FBAssociation,
@@ -267,6 +269,32 @@ void FBTextViewAssociation::didSave()
     refocusAfterSave_ = false;
     if (TextView* view = textView(); view && view->window())
         view->window()->makeFirstResponder(view);
+}
+
+namespace {
+
+std::map<const Class*, TextViewAssociationMaker>& textViewAssociationMakers()
+{
+    static std::map<const Class*, TextViewAssociationMaker> makers;
+    return makers;
+}
+
+} // namespace
+
+void registerTextViewAssociationClass(const Class& associationClass, TextViewAssociationMaker maker)
+{
+    textViewAssociationMakers()[&associationClass] = maker;
+}
+
+Ref<FBTextViewAssociation> textViewAssociationForView(TextView& textView)
+{
+    if (const Class* wanted = textView.associationClass()) {
+        auto found = textViewAssociationMakers().find(wanted);
+        if (found != textViewAssociationMakers().end())
+            return found->second(textView);
+        SRLog("Warning: %@ asks for an association class that is not registered", &textView);
+    }
+    return FBAssociation::associationWithObject<FBTextViewAssociation>(&textView);
 }
 
 void bindToDisplayGroup(TextView& textView, OVDisplayGroup* displayGroup, const String* key)

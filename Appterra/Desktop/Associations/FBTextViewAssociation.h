@@ -67,6 +67,20 @@ private:
 // object and the ranges as texts under "oldSelectedCharRange" and "newSelectedCharRange".
 DECLARE_NOTIFICATION_NAME(NSTextViewWillChangeSelectedCharacterRangeNotification);
 
+// The association a form binds a text view with: the registered class the view names by
+// associationClass (a subclass kept for its views, such as the code view's), else this class.
+Ref<FBTextViewAssociation> textViewAssociationForView(TextView& textView);
+using TextViewAssociationMaker = Ref<FBTextViewAssociation> (*)(TextView& textView);
+void registerTextViewAssociationClass(const Class& associationClass, TextViewAssociationMaker maker);
+template <class Association>
+bool registerTextViewAssociationClass()
+{
+    registerTextViewAssociationClass(Association::staticClass(), [](TextView& textView) -> Ref<FBTextViewAssociation> {
+        return FBAssociation::associationWithObject<Association>(&textView);
+    });
+    return true;
+}
+
 // Creates a text view association, makes the view editable, binds "value", establishes it and
 // shows the value at once.
 void bindToDisplayGroup(TextView& textView, OVDisplayGroup* displayGroup, const String* key);

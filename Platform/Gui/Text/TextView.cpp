@@ -30,6 +30,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -200,6 +201,9 @@ QTextCharFormat charFormat(const Dictionary& attributes, double scale = 1)
     }
     if (auto* color = as<Color>(attributes.objectForKey(*colorKey())))
         format.setForeground(qtColorForColor(*color));
+    static const Ref<String> backgroundKey = String::withUTF8(BackgroundColorAttributeName);
+    if (auto* color = as<Color>(attributes.objectForKey(*backgroundKey)))
+        format.setBackground(qtColorForColor(*color));
     return format;
 }
 
@@ -442,6 +446,35 @@ void TextView::setSelectedRange(Range range)
         cursor.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
         editor->setTextCursor(cursor);
     }
+    noteInsertionPoint();
+}
+
+void TextView::scrollRangeToVisible(Range range)
+{
+    QTextEdit* editor = editorOf(*this);
+    if (!editor)
+        return;
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(static_cast<int>(std::min(range.location, storage_->length())));
+    const QRect shown = editor->cursorRect(cursor);
+    QScrollBar* bar = editor->verticalScrollBar();
+    const int height = editor->viewport()->height();
+    if (shown.top() < 0)
+        bar->setValue(bar->value() + shown.top());
+    else if (shown.bottom() > height)
+        bar->setValue(bar->value() + shown.bottom() - height);
+}
+
+void TextView::noteInsertionPoint()
+{
+    if (selectedRange().length != 0)
+        return;
+    Rect shown;
+    if (QTextEdit* editor = editorOf(*this)) {
+        const QRect caret = editor->cursorRect();
+        shown = Rect {{static_cast<double>(caret.x()), static_cast<double>(caret.y())}, {static_cast<double>(caret.width()), static_cast<double>(caret.height())}};
+    }
+    drawInsertionPointInRect(shown, nullptr, true);
 }
 
 void TextView::selectAll(Object* sender)
@@ -956,4 +989,5 @@ void TextView::nativeSelectionChanged()
         return;
     lastSelection_ = selectedRange();
     typingAttributesFollowSelection_ = true;
+    noteInsertionPoint();
 }

@@ -63,7 +63,9 @@ public:
     void setString(const String& text);
     // Replaces the range with plain characters in the typing attributes.
     void replaceCharactersInRange(Range range, const String& text);
-    void insertText(const String& text);
+    // Typed text: the keys of plain characters reach it only in a subclass that types through
+    // it (keyDown); the view's own callers (Tab, pasting a logging statement) always.
+    virtual void insertText(const String& text);
     Range selectedRange() const;
     void setSelectedRange(Range range);
     void selectAll(Object* sender);
@@ -113,6 +115,14 @@ public:
     Ref<Data> rtfFromRange(Range range) const;
     bool replaceCharactersInRangeWithRTF(Range range, const Data& rtf);
 
+    // The class of the association a form binds the view's "value" with; nil for the plain text
+    // association.
+    virtual const Class* associationClass() const { return nullptr; }
+    // Scrolls the editor so that the range's start is shown.
+    void scrollRangeToVisible(Range range);
+    // Told each time the caret is put at a new place (an empty selection), by a person or in code.
+    virtual void drawInsertionPointInRect(Rect rect, Color* color, bool turnedOn) {}
+
     Object* delegate() const { return delegate_.get(); }
     // The delegate must adopt TextViewDelegate; another object is refused with a log line.
     void setDelegate(Object* delegate);
@@ -160,6 +170,8 @@ private:
     // The storage's attributes over the range, whose characters the editor holds already.
     void showAttributesInEditor(Range range);
     void applySettingsToEditor();
+    // Tells drawInsertionPointInRect where the caret stands, when the selection is empty.
+    void noteInsertionPoint();
     int attachmentObjectIndex(TextAttachment& attachment);
     void writeStorageRange(QTextCursor& cursor, Range range);
     void restoreSelectionInEditor(QTextEdit& editor, Range selection);

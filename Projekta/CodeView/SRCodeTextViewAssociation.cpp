@@ -1,0 +1,57 @@
+#include "Projekta/CodeView/SRCodeTextViewAssociation.h"
+
+#include "Entavo/CodeGeneration/TXCodeAttributedText.h"
+#include "Entavo/DisplayGroups/OVDataSource.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/Objects/OVObject.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Values/MutableAttributedString.h"
+#include "Projekta/CodeView/SRCodeTextView.h"
+
+DEFINE_CLASS(SRCodeTextViewAssociation, FBTextViewAssociation, );
+
+namespace {
+
+[[maybe_unused]] const bool registered = registerTextViewAssociationClass<SRCodeTextViewAssociation>();
+
+} // namespace
+
+void SRCodeTextViewAssociation::subjectChanged()
+{
+    auto* view = as<SRCodeTextView>(displayObject());
+    if (view)
+        view->disableEditingNotifications();
+    ScopeGuard announceAgain([view] {
+        if (view)
+            view->enableEditingNotifications();
+    });
+    FBTextViewAssociation::subjectChanged();
+}
+
+Ref<AttributedString> SRCodeTextViewAssociation::attributedStringForString(const String* text)
+{
+    if (!text)
+        return nullptr;
+    OVDisplayGroup* displayGroup = displayGroupForAspect("value"_key);
+    OVDataSource* source = displayGroup ? displayGroup->dataSource() : nullptr;
+    return attributedCodeTextWithCodeXMLRepresentation(*text, source ? source->editingContext() : nullptr);
+}
+
+bool SRCodeTextViewAssociation::populateToDisplayGroup()
+{
+    OVDisplayGroup* displayGroup = displayGroupForAspect("value"_key);
+    String* key = displayGroupKeyForAspect("value"_key);
+    Object* selected = displayGroup ? displayGroup->selectedObject() : nullptr;
+    auto* view = as<TextView>(displayObject());
+    if (!key || !view || !selected)
+        return false;
+    Ref<String> value = view->textStorage().length() > 0 ? codeXMLRepresentation(view->textStorage()) : nullptr;
+    setEnabled(false);
+    ScopeGuard observeAgain([this] { setEnabled(true); });
+    if (auto* object = as<OVObject>(selected))
+        return object->takeValueForKey(value.get(), key);
+    selected->takeValueForKey(value.get(), *key);
+    return true;
+}
