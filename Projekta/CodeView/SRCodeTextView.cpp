@@ -6,6 +6,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Value.h"
 #include "Platform/Graphics/Fonts/StringDrawing.h"
 #include "Platform/Gui/Application/Application.h"
@@ -67,6 +68,7 @@ SRCodeTextView::~SRCodeTextView()
 void SRCodeTextView::setUpCodeView()
 {
     textStorage().setTextStorageDelegate(this);
+    setAllowsUndo(false);
 }
 
 Color& SRCodeTextView::keywordColor() { return codeKeywordColor(); }
@@ -105,7 +107,59 @@ bool SRCodeTextView::shouldChangeTextInRange(Range range, const String* replacem
             return false;
         }
     }
-    return TextView::shouldChangeTextInRange(range, replacement);
+    if (!TextView::shouldChangeTextInRange(range, replacement))
+        return false;
+    if (replacement && range.found() && !replayingUndo_) {
+        const bool letter = replacement->length() == 1 && isSourceLetter(replacement->characterAtIndex(0));
+        if (!letter || !lastInputWasACharacter_)
+            undo_.endGroup();
+        lastInputWasACharacter_ = letter;
+        const std::u16string& text = textStorage().string()->characters();
+        const size_t location = std::min(range.location, text.size());
+        undo_.record(location, text.substr(location, std::min(range.length, text.size() - location)), replacement->characters());
+    }
+    return true;
+}
+
+void SRCodeTextView::performTextCommand(TextCommand command)
+{
+    if (command == TextCommand::Undo || command == TextCommand::Redo)
+        replayUndoStep(command == TextCommand::Redo);
+    else
+        TextView::performTextCommand(command);
+}
+
+bool SRCodeTextView::isTextCommandEnabled(TextCommand command) const
+{
+    if (command == TextCommand::Undo)
+        return isEditable() && undo_.canUndo();
+    if (command == TextCommand::Redo)
+        return isEditable() && undo_.canRedo();
+    return TextView::isTextCommandEnabled(command);
+}
+
+void SRCodeTextView::replayUndoStep(bool redo)
+{
+    if (!isEditable())
+        return;
+    TemporaryChange replaying(replayingUndo_, true);
+    auto replace = [this](Range range, const std::u16string& characters) {
+        const size_t length = textStorage().length();
+        range.location = std::min(range.location, length);
+        range.length = std::min(range.length, length - range.location);
+        auto text = String::withCharacters(characters);
+        if (TextView::shouldChangeTextInRange(range, text.get()))
+            replaceCharactersInRange(range, *text);
+    };
+    textStorage().beginEditing();
+    const Range left = redo ? undo_.redo(replace) : undo_.undo(replace);
+    textStorage().endEditing();
+    if (!left.found())
+        return;
+    lastInputWasACharacter_ = false;
+    setSelectedRange(left);
+    scrollRangeToVisible(left);
+    didChangeText();
 }
 
 void SRCodeTextView::insertText(const String& text)
@@ -129,7 +183,7 @@ void SRCodeTextView::insertText(const String& text)
 
 void SRCodeTextView::replaceAsEdit(Range range, const String& text)
 {
-    if (!TextView::shouldChangeTextInRange(range, &text))
+    if (!shouldChangeTextInRange(range, &text))
         return;
     textStorage().beginEditing();
     replaceCharactersInRange(range, text);

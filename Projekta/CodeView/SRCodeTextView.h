@@ -3,6 +3,7 @@
 #include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Graphics/Text/TextStorage.h"
 #include "Platform/Gui/Text/TextView.h"
+#include "Projekta/CodeView/CodeUndoStack.h"
 
 #include <vector>
 
@@ -33,8 +34,14 @@ public:
     // Typed characters go through insertText; the rest as in the plain view.
     void keyDown(Event* event) override;
     // Tab with no selection, or over a selection from "{" to "}", re-indents the block 0.1 s
-    // later and is not inserted.
+    // later and is not inserted. An approved change is an undo step of its own, except a letter
+    // typed after a letter: a word undoes at once.
     bool shouldChangeTextInRange(Range range, const String* replacement) override;
+    // Undo and redo take the view's own steps; the editor keeps none.
+    void performTextCommand(TextCommand command) override;
+    bool isTextCommandEnabled(TextCommand command) const override;
+    // Forgets the undo steps: the text was replaced from outside (loaded).
+    void removeAllUndoSteps() { undo_ = CodeUndoStack(); }
     // Return re-indents 0.1 s later; a bracket highlights its partner, a closing one without
     // partner beeps.
     void insertText(const String& text) override;
@@ -80,9 +87,14 @@ private:
     void setUpCodeView();
     // Replaces the range as typing would: asked first, announced after.
     void replaceAsEdit(Range range, const String& text);
+    // Undoes or redoes one step as an edit, selecting what it left.
+    void replayUndoStep(bool redo);
 
     long lastPosition_ = 0;
     long lastJumpPosition_ = -1;
     std::vector<Range> highlightedRanges_;
     bool editingNotificationsEnabled_ = true;
+    CodeUndoStack undo_;
+    bool lastInputWasACharacter_ = false;
+    bool replayingUndo_ = false;
 };

@@ -24,8 +24,10 @@ void SRCodeTextViewAssociation::subjectChanged()
     if (view)
         view->disableEditingNotifications();
     ScopeGuard announceAgain([view] {
-        if (view)
+        if (view) {
             view->enableEditingNotifications();
+            view->removeAllUndoSteps();
+        }
     });
     FBTextViewAssociation::subjectChanged();
 }

@@ -189,3 +189,29 @@ TEST(CodeView, CaretPositionsAreClampedAndFarJumpsRemembered)
     w.view->jumpToLineNumber(2);
     EXPECT_EQ(w.view->positionOfInsertationPoint(), 1001u);
 }
+
+TEST(CodeView, UndoTakesBackAWordAtOnceAndEveryOtherCharacterOnItsOwn)
+{
+    CodeViewWindow w("\n");
+    w.view->setSelectedRange(Range {0, 0});
+    w.type("abc de(");
+    ASSERT_EQ(w.text(), "abc de(\n");
+    struct Step {
+        TextCommand command;
+        const char* text;
+    };
+    const Step steps[] = {
+        {TextCommand::Undo, "abc de\n"}, {TextCommand::Undo, "abc \n"}, {TextCommand::Undo, "abc\n"}, {TextCommand::Undo, "\n"},
+        {TextCommand::Redo, "abc\n"}, {TextCommand::Redo, "abc \n"},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(w.view->isTextCommandEnabled(step.command)) << step.text;
+        w.view->performTextCommand(step.command);
+        EXPECT_EQ(w.text(), step.text);
+    }
+    // Typing after an undo forgets what was undone; the re-indentation is a step of its own.
+    w.type("x");
+    EXPECT_FALSE(w.view->isTextCommandEnabled(TextCommand::Redo));
+    w.view->performTextCommand(TextCommand::Undo);
+    EXPECT_EQ(w.text(), "abc \n");
+}

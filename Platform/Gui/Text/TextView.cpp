@@ -515,6 +515,12 @@ void TextView::setEditable(bool editable)
     applySettingsToEditor();
 }
 
+void TextView::setAllowsUndo(bool allows)
+{
+    allowsUndo_ = allows;
+    applySettingsToEditor();
+}
+
 void TextView::setSelectable(bool selectable)
 {
     selectable_ = selectable;
@@ -759,6 +765,7 @@ void TextView::applySettingsToEditor()
     if (!editor)
         return;
     editor->setReadOnly(!editable_);
+    editor->setUndoRedoEnabled(allowsUndo_);
     editor->setTextInteractionFlags(editable_ ? Qt::TextEditorInteraction
             : selectable_                     ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                                               : Qt::NoTextInteraction);

@@ -77,6 +77,9 @@ public:
     bool isSelectable() const { return selectable_ || editable_; }
     void setSelectable(bool selectable);
     bool importsGraphics() const { return false; }
+    // Whether the editor keeps its own undo steps (a subclass that keeps its own turns it off).
+    bool allowsUndo() const { return allowsUndo_; }
+    void setAllowsUndo(bool allows);
     bool usesFontPanel() const { return usesFontPanel_; }
     void setUsesFontPanel(bool uses) { usesFontPanel_ = uses; }
     Font* font() const;
@@ -194,6 +197,7 @@ private:
     bool editable_ = true;
     bool selectable_ = true;
     bool usesFontPanel_ = true;
+    bool allowsUndo_ = true;
     bool editing_ = false;
     bool syncingEditor_ = false;
     bool editingFromEditor_ = false;
