@@ -178,6 +178,10 @@ void SRCodeTextView::insertText(const String& text)
             highlight(Range {static_cast<size_t>(partner), 1});
         else if (isBracket(character, u")]}"))
             Application::beep();
+    } else if (character == u'/' && location > 0 && textStorage().string()->characterAtIndex(location - 1) == u'*') {
+        // A block comment just closed: the lines after it take their indents again.
+        const size_t length = textStorage().length();
+        updateFontAttributesInRange(textStorage(), Range {location, std::min<size_t>(200, length - location)});
     }
 }
 
@@ -333,6 +337,7 @@ void SRCodeTextView::textStorageDidProcessEditing(TextStorage& storage)
     const unsigned mask = storage.editedMask();
     if (storage.length() > 0) {
         const Range lines = lineRangeForRange(storage.string()->characters(), storage.editedRange());
+        updateFontAttributesInRange(storage, lines);
         updateColorAttributesInRange(storage, lines);
     }
     if ((mask & MutableAttributedString::EditedCharacters) && editingNotificationsEnabled_)

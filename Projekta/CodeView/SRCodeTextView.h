@@ -43,7 +43,8 @@ public:
     // Forgets the undo steps: the text was replaced from outside (loaded).
     void removeAllUndoSteps() { undo_ = CodeUndoStack(); }
     // Return re-indents 0.1 s later; a bracket highlights its partner, a closing one without
-    // partner beeps.
+    // partner beeps; "/" after "*" sets the hanging indents of the lines a closed block comment
+    // reaches.
     void insertText(const String& text) override;
     const Class* associationClass() const override;
 

@@ -218,6 +218,23 @@ Qt::Alignment qtAlignmentOf(const Dictionary& attributes)
     }
 }
 
+// The block format with the alignment and the head indent of the paragraph style of the
+// attributes (the first line at the edge, wrapped lines at the head indent).
+QTextBlockFormat paragraphFormat(QTextBlockFormat block, const Dictionary& attributes, double scale)
+{
+    block.setAlignment(qtAlignmentOf(attributes));
+    auto* style = as<ParagraphStyle>(attributes.objectForKey(*paragraphKey()));
+    const double headIndent = style ? style->headIndent() * scale : 0;
+    if (headIndent > 0) {
+        block.setLeftMargin(headIndent);
+        block.setTextIndent(-headIndent);
+    } else {
+        block.clearProperty(QTextFormat::BlockLeftMargin);
+        block.clearProperty(QTextFormat::TextIndent);
+    }
+    return block;
+}
+
 // Whether every character of the range has the format already (the styling pass sets most
 // attributes again as they were: the editor need not lay those lines out anew).
 bool editorHoldsFormat(QTextDocument& document, size_t start, size_t end, const QTextCharFormat& format)
@@ -798,9 +815,7 @@ void TextView::writeStorageRange(QTextCursor& cursor, Range range)
         const size_t lineFeed = characters.find(u'\n', index);
         const size_t end = std::min({run.end(), range.end(), lineFeed == std::u16string::npos ? characters.size() : lineFeed + 1});
         if (index == 0 || characters[index - 1] == u'\n') {
-            QTextBlockFormat block = cursor.blockFormat();
-            block.setAlignment(qtAlignmentOf(*attributes));
-            cursor.setBlockFormat(block);
+            cursor.setBlockFormat(paragraphFormat(cursor.blockFormat(), *attributes, displayScale_));
         }
         QTextCharFormat format = charFormat(*attributes, displayScale_);
         auto* attachment = as<TextAttachment>(attributes->objectForKey(*attachmentKey));
@@ -819,9 +834,7 @@ void TextView::writeStorageRange(QTextCursor& cursor, Range range)
     }
     // A paragraph that now starts after the range is aligned as its own first character.
     if (range.length > 0 && range.end() < characters.size() && characters[range.end() - 1] == u'\n') {
-        QTextBlockFormat block = cursor.blockFormat();
-        block.setAlignment(qtAlignmentOf(*storage_->attributesAtIndex(range.end(), nullptr)));
-        cursor.setBlockFormat(block);
+        cursor.setBlockFormat(paragraphFormat(cursor.blockFormat(), *storage_->attributesAtIndex(range.end(), nullptr), displayScale_));
     }
 }
 
@@ -914,11 +927,9 @@ void TextView::showAttributesInEditor(Range range)
     for (; block.isValid() && static_cast<size_t>(block.position()) <= range.end(); block = block.next()) {
         if (static_cast<size_t>(block.position()) >= storage_->length())
             break;
-        QTextBlockFormat format = block.blockFormat();
-        const Qt::Alignment alignment = qtAlignmentOf(*storage_->attributesAtIndex(static_cast<size_t>(block.position()), nullptr));
-        if (format.alignment() == alignment)
+        const QTextBlockFormat format = paragraphFormat(block.blockFormat(), *storage_->attributesAtIndex(static_cast<size_t>(block.position()), nullptr), displayScale_);
+        if (format == block.blockFormat())
             continue;
-        format.setAlignment(alignment);
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
     }
