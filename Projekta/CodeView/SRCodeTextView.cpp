@@ -310,6 +310,47 @@ void SRCodeTextView::dehighlight()
     highlightedRanges_.clear();
 }
 
+void SRCodeTextView::mouseDown(Event* event)
+{
+    dehighlight();
+    TextView::mouseDown(event);
+    if (!event || event->clickCount() != 2)
+        return;
+    const Point point = convertPointFromView(event->locationInWindow(), nullptr);
+    size_t index = characterIndexForInsertionAtPoint(point);
+    const std::u16string& text = textStorage().string()->characters();
+    // The click lands between characters: a bracket before that place counts as clicked.
+    if (index > 0 && (index >= text.size() || !isBracket(text[index], u"()[]{}")) && isBracket(text[index - 1], u"()[]{}"))
+        --index;
+    const Range selection = doubleClickSelection(index);
+    if (selection.found())
+        setSelectedRange(selection);
+}
+
+Range SRCodeTextView::doubleClickSelection(size_t index) const
+{
+    const std::u16string& text = textStorage().string()->characters();
+    if (index >= text.size())
+        return notFoundRange();
+    if (isBracket(text[index], u"()[]{}")) {
+        const Range bracketed = bracketedRangeAtIndex(text, index);
+        if (bracketed.found())
+            return bracketed;
+        Application::beep();
+        return Range {index, 1};
+    }
+    auto inWord = [](char16_t character) { return isSourceLetter(character) || (character >= u'0' && character <= u'9') || character == u'_' || character == u':'; };
+    if (!inWord(text[index]))
+        return Range {index, 1};
+    size_t start = index;
+    size_t end = index + 1;
+    while (start > 0 && inWord(text[start - 1]))
+        --start;
+    while (end < text.size() && inWord(text[end]))
+        ++end;
+    return selectorPartOfWord(text, Range {start, end - start}, index);
+}
+
 long SRCodeTextView::findCorrespondingClosingOfParenthesisAtIndex(size_t index) const
 {
     size_t partner = correspondingBracketIndex(textStorage().string()->characters(), index);

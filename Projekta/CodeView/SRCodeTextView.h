@@ -72,6 +72,12 @@ public:
     const std::vector<Range>& highlightedRanges() const { return highlightedRanges_; }
     void clearHighlightedRanges() { highlightedRanges_.clear(); }
     void dehighlight();
+    // Any click ends the highlight; a double click selects by doubleClickSelection.
+    void mouseDown(Event* event) override;
+    // What a double click on the character at the index selects: the part of a selector word on
+    // the clicked side of its first colon, the text from a bracket through its partner (a beep
+    // when it has none, and the bracket alone), else the word.
+    Range doubleClickSelection(size_t index) const;
 
     // The partner of the bracket at the index, or -1.
     long findCorrespondingClosingOfParenthesisAtIndex(size_t index) const;

@@ -215,3 +215,29 @@ TEST(CodeView, UndoTakesBackAWordAtOnceAndEveryOtherCharacterOnItsOwn)
     w.view->performTextCommand(TextCommand::Undo);
     EXPECT_EQ(w.text(), "abc \n");
 }
+
+TEST(CodeView, DoubleClicksSelectTheBracketedCallOrTheClickedSelectorPart)
+{
+    CodeViewWindow w("x = f(g(1), 2); [a setValue:y forKey:k]; h)\n");
+    const std::string text = w.text();
+    const unsigned long beeps = Application::beepCount();
+    struct Case {
+        size_t index;
+        const char* selected;
+    };
+    const Case cases[] = {
+        {text.find("f(") + 1, "(g(1), 2)"},           // the first parenthesis, the nested pair included
+        {text.find("2)") + 1, "(g(1), 2)"},           // its partner
+        {text.find("setValue") + 2, "setValue"},      // before the colon
+        {text.find("y forKey"), "y"},                 // after it
+        {text.find("forKey") + 7, "k"},
+    };
+    for (const Case& c : cases) {
+        const Range selection = w.view->doubleClickSelection(c.index);
+        ASSERT_TRUE(selection.found()) << c.selected;
+        EXPECT_EQ(text.substr(selection.location, selection.length), c.selected);
+    }
+    EXPECT_EQ(Application::beepCount(), beeps);
+    EXPECT_EQ(w.view->doubleClickSelection(text.find("h)") + 1), (Range {text.find("h)") + 1, 1}));
+    EXPECT_EQ(Application::beepCount(), beeps + 1) << "a bracket without partner";
+}
