@@ -10,6 +10,9 @@
 #include "Entavo/MetaObjects/TXClass.h"
 #include "Entavo/MetaObjects/TXModule.h"
 #include "Entavo/MetaObjects/TXProperty.h"
+#include "Facetta/Connectors/GSMarkupAssociationConnector.h"
+#include "Facetta/Markup/GSMarkupCarrier.h"
+#include "Facetta/Markup/GSMarkupLoading.h"
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Graphics/Fonts/StringDrawing.h"
@@ -125,11 +128,25 @@ protected:
 
 } // namespace
 
-TEST_F(CodeAssociation, AFormsCodeViewGetsTheCodeAssociation)
+TEST_F(CodeAssociation, AFormsTextViewNamingTheCodeViewEditsTheCode)
 {
-    EXPECT_TRUE(as<SRCodeTextViewAssociation>(association.get()));
-    auto plain = make<TextView>(makeRect(0, 0, 10, 10));
-    EXPECT_FALSE(as<SRCodeTextViewAssociation>(textViewAssociationForView(*plain).get()));
+    auto table = Dictionary::withEntries({Dictionary::Entry(String::withUTF8("classes"), group)});
+    auto carrier = loadGSMarkupFromStringTable(*String::withUTF8(R"(<markup><objects><textView id="code" instanceOf="SRCodeTextView" editable="yes"/>)"
+                                                                  R"(<textView id="plain" editable="yes"/></objects><connectors>)"
+                                                                  R"(<value source="code" target="classes" key="classImplementation"/>)"
+                                                                  R"(<value source="plain" target="classes" key="name"/></connectors></markup>)"),
+        nullptr, table.get());
+    ASSERT_TRUE(carrier);
+    auto* code = as<SRCodeTextView>(carrier->platformObjectForKey(String::withUTF8("code").get()));
+    ASSERT_TRUE(code);
+    ASSERT_EQ(carrier->connectors().size(), 2u);
+    auto* codeConnector = as<GSMarkupAssociationConnector>(carrier->connectors().front().get());
+    auto* plainConnector = as<GSMarkupAssociationConnector>(carrier->connectors().back().get());
+    EXPECT_TRUE(as<SRCodeTextViewAssociation>(codeConnector->association()));
+    EXPECT_FALSE(as<SRCodeTextViewAssociation>(plainConnector->association()));
+    EXPECT_TRUE(as<FBTextViewAssociation>(plainConnector->association()));
+    EXPECT_TRUE(runUntil([&] { return code->string()->utf8().find("@\"number\"") != std::string::npos; })) << code->string()->utf8();
+    carrier->shutdown();
 }
 
 TEST_F(CodeAssociation, MarkersShowAsNamesInTheirColourAndUnchangedCodeSavesByteEqual)
