@@ -359,7 +359,8 @@ long SRCodeTextView::findCorrespondingClosingOfParenthesisAtIndex(size_t index) 
 
 void SRCodeTextView::textStorageWillProcessEditing(TextStorage& storage)
 {
-    if (!(storage.editedMask() & MutableAttributedString::EditedCharacters))
+    // Undo and redo put back texts as they were, cleaned already.
+    if (!(storage.editedMask() & MutableAttributedString::EditedCharacters) || replayingUndo_)
         return;
     const std::u16string& text = storage.string()->characters();
     const Range lines = lineRangeForRange(text, storage.editedRange());
@@ -370,6 +371,8 @@ void SRCodeTextView::textStorageWillProcessEditing(TextStorage& storage)
     if (cleaned == edited)
         return;
     SRLog("Removed stray chars...");
+    // Part of the step that brought the characters, so undoing it takes back both.
+    undo_.record(lines.location, std::u16string(edited), cleaned);
     storage.replaceCharactersInRange(lines, *String::withCharacters(std::move(cleaned)));
 }
 

@@ -3,7 +3,6 @@
 #include "Entavo/CodeGeneration/TXCodeAttributedText.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
-#include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
@@ -43,17 +42,9 @@ Ref<AttributedString> SRCodeTextViewAssociation::attributedStringForString(const
 
 bool SRCodeTextViewAssociation::populateToDisplayGroup()
 {
-    OVDisplayGroup* displayGroup = displayGroupForAspect("value"_key);
-    String* key = displayGroupKeyForAspect("value"_key);
-    Object* selected = displayGroup ? displayGroup->selectedObject() : nullptr;
     auto* view = as<TextView>(displayObject());
-    if (!key || !view || !selected)
+    if (!view)
         return false;
     Ref<String> value = view->textStorage().length() > 0 ? codeXMLRepresentation(view->textStorage()) : nullptr;
-    setEnabled(false);
-    ScopeGuard observeAgain([this] { setEnabled(true); });
-    if (auto* object = as<OVObject>(selected))
-        return object->takeValueForKey(value.get(), key);
-    selected->takeValueForKey(value.get(), *key);
-    return true;
+    return storeInDisplayGroup(value.get());
 }

@@ -54,6 +54,13 @@ struct CodeViewWindow {
     Ref<SRCodeTextView> view;
 };
 
+void putOnGeneralPasteboard(const char* text)
+{
+    auto& pasteboard = Pasteboard::generalPasteboard();
+    pasteboard.declareTypes(*Array::withObjects({String::withUTF8(PasteboardType::String)}), nullptr);
+    pasteboard.setString(*String::withUTF8(text), *String::withUTF8(PasteboardType::String));
+}
+
 // Counts the view's change notifications while it lives.
 struct ChangeCounter {
     explicit ChangeCounter(SRCodeTextView& view)
@@ -129,9 +136,7 @@ TEST(CodeView, TabReindentsTheBlockOrTheBracedSelectionAndInsertsNoTab)
 TEST(CodeView, TheLoggingStatementIsPastedWithTheArgumentsAtSelected)
 {
     CodeViewWindow w("x\n");
-    auto& pasteboard = Pasteboard::generalPasteboard();
-    pasteboard.declareTypes(*Array::withObjects({String::withUTF8(PasteboardType::String)}), nullptr);
-    pasteboard.setString(*String::withUTF8("a\"b\\c%"), *String::withUTF8(PasteboardType::String));
+    putOnGeneralPasteboard("a\"b\\c%");
     w.view->setSelectedRange(Range {0, 1});
     w.view->pasteQuicklog(nullptr);
     EXPECT_EQ(w.text(), "NSLog(@\"a\\\"b\\\\c%%: %@\", a\"b\\c%);\n");
@@ -141,13 +146,14 @@ TEST(CodeView, TheLoggingStatementIsPastedWithTheArgumentsAtSelected)
 TEST(CodeView, PastedImportLinesLoseStrayCharactersAndOtherLinesKeepThem)
 {
     CodeViewWindow w("\n");
-    auto& pasteboard = Pasteboard::generalPasteboard();
-    pasteboard.declareTypes(*Array::withObjects({String::withUTF8(PasteboardType::String)}), nullptr);
-    pasteboard.setString(*String::withUTF8("#import \u00abA.h\u00bb\n// gr\u00fc\u00dfe\n"), *String::withUTF8(PasteboardType::String));
+    putOnGeneralPasteboard("#import \u00abA.h\u00bb\n// gr\u00fc\u00dfe\n");
     w.view->setSelectedRange(Range {0, 0});
     w.view->performTextCommand(TextCommand::Paste);
     EXPECT_TRUE(runUntil([&] { return w.text().find("// gr") != std::string::npos; })) << w.text();
     EXPECT_EQ(w.text(), "#import A.h\n// gr\u00fc\u00dfe\n\n");
+    // Undoing the paste takes back the cleaned line too, and nothing beyond it.
+    w.view->performTextCommand(TextCommand::Undo);
+    EXPECT_EQ(w.text(), "\n");
 }
 
 TEST(CodeView, TypedCodeIsColouredAndEachEditAnnouncedOnce)

@@ -185,11 +185,21 @@ bool FBTextViewAssociation::populateToDisplayGroup()
         SRLog("isRichText/valueClass mismatch!");
         return false;
     }
+    return storeInDisplayGroup(value.get());
+}
+
+bool FBTextViewAssociation::storeInDisplayGroup(Object* value)
+{
+    OVDisplayGroup* displayGroup = displayGroupForAspect("value"_key);
+    String* key = displayGroupKeyForAspect("value"_key);
+    Object* selected = displayGroup ? displayGroup->selectedObject() : nullptr;
+    if (!key || !selected)
+        return false;
     setEnabled(false);
     ScopeGuard observeAgain([this] { setEnabled(true); });
     if (auto* object = as<OVObject>(selected))
-        return object->takeValueForKey(value.get(), key);
-    selected->takeValueForKey(value.get(), *key);
+        return object->takeValueForKey(value, key);
+    selected->takeValueForKey(value, *key);
     return true;
 }
 

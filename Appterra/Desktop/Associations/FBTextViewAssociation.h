@@ -46,6 +46,11 @@ public:
     void willSave() override;
     void didSave() override;
 
+protected:
+    // Sets the value under the key on the group's selected object, with the association's own
+    // updates off; answers whether the object took it (NO without key or selection).
+    bool storeInDisplayGroup(Object* value);
+
 private:
     TextView* textView() const;
     bool textViewIsFirstResponder() const;
