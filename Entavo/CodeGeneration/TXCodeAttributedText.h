@@ -5,7 +5,8 @@
 // from that attribute, so unchanged code is stored byte-equal and a renamed property keeps its
 // references.
 
-#include "Platform/Core/Runtime/Object.h"
+#include "Platform/Core/Runtime/Class.h"
+#include "Platform/Core/Values/String.h"
 
 #include <string_view>
 
