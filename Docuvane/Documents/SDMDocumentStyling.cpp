@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr std::string_view BackgroundColorAttributeName = "NSBackgroundColor";
-
 Range widenedByOne(Range range, size_t length)
 {
     const size_t start = range.location > 0 ? range.location - 1 : 0;

@@ -120,29 +120,41 @@ void replaceAllNonTranslationOccurancesOfString(MutableString& text, const Strin
     }
 }
 
-Ref<String> codeTextWithCodeXMLRepresentation(const String& stored,
-    FunctionRef<Ref<String>(const String& idRepresentation)> nameForIDRepresentation)
+void forEachCodeXMLPiece(const String& stored, FunctionRef<void(const String& text)> onText,
+    FunctionRef<void(const String& idRepresentation)> onMarker)
 {
     static const Ref<String> opening = "<propkey>"_s;
     static const Ref<String> closing = "</propkey>"_s;
-    auto text = MutableString::string();
     size_t position = 0;
     while (position < stored.length()) {
         size_t start = codeTextIndexOf(stored, *opening, position);
         if (start == notFound) {
-            text->appendString(*stored.substringFromIndex(position));
-            break;
+            onText(*stored.substringFromIndex(position));
+            return;
         }
-        text->appendString(*stored.substringWithRange(Range {position, start - position}));
+        if (start > position)
+            onText(*stored.substringWithRange(Range {position, start - position}));
         size_t inner = start + opening->length();
         size_t stop = codeTextIndexOf(stored, *closing, inner);
         if (stop == notFound) {
-            text->appendString(*stored.substringFromIndex(inner));
-            break;
+            if (inner < stored.length())
+                onText(*stored.substringFromIndex(inner));
+            return;
         }
-        if (auto name = nameForIDRepresentation(*stored.substringWithRange(Range {inner, stop - inner})))
-            text->appendString(*name);
+        onMarker(*stored.substringWithRange(Range {inner, stop - inner}));
         position = stop + closing->length();
     }
+}
+
+Ref<String> codeTextWithCodeXMLRepresentation(const String& stored,
+    FunctionRef<Ref<String>(const String& idRepresentation)> nameForIDRepresentation)
+{
+    auto text = MutableString::string();
+    forEachCodeXMLPiece(
+        stored, [&](const String& piece) { text->appendString(piece); },
+        [&](const String& representation) {
+            if (auto name = nameForIDRepresentation(representation))
+                text->appendString(*name);
+        });
     return text;
 }

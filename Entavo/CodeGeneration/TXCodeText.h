@@ -27,6 +27,11 @@ void replaceMessageMacrosForModule(MutableString& text, const String& moduleName
 // with "#", directly preceded by a double quote (with at least one more character before it).
 void replaceAllNonTranslationOccurancesOfString(MutableString& text, const String& target, const String& replacement);
 
+// Walks the stored code: the text between markers and each marker's ID representation, in order;
+// an opening marker without closing one is dropped, the text after it kept.
+void forEachCodeXMLPiece(const String& stored, FunctionRef<void(const String& text)> onText,
+    FunctionRef<void(const String& idRepresentation)> onMarker);
+
 // The stored code with each marker replaced by the key path in names that the resolver gives for
 // its ID representation; an opening marker without closing one is dropped, the rest kept.
 Ref<String> codeTextWithCodeXMLRepresentation(const String& stored,

@@ -51,7 +51,7 @@ bool GSMarkupValueConnector::initWithContents(const GSMarkupElement& element, GS
     Ref<FBAssociation> association;
     const char* aspect = "value";
     if (textView) {
-        auto textAssociation = FBAssociation::associationWithObject<FBTextViewAssociation>(textView);
+        auto textAssociation = textViewAssociationForView(*textView);
         auto* tag = as<GSMarkupTagTextView>(carrier.tagObjectForKey(attribute("source")));
         textAssociation->setDisplayObjectIsEditable(tag && tag->displayObjectIsEditable());
         textView->setRichText(valueConnectorKeyStoresData(*displayGroup, *key));

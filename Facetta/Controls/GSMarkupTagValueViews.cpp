@@ -72,6 +72,7 @@ void GSMarkupTagSlider::platformObjectInit()
 }
 
 const Class* GSMarkupTagTextView::defaultPlatformObjectClass() const { return &GSTextView::staticClass(); }
+const Class* GSMarkupTagTextView::instanceOfFamilyClass() const { return &TextView::staticClass(); }
 
 void GSMarkupTagTextView::initWithContents(const GSMarkupElement& element, GSMarkupCarrier& carrier, int kind)
 {

@@ -20,6 +20,8 @@ class GSMarkupTagTextView : public GSMarkupTagView {
     OBJECT_CLASS(GSMarkupTagTextView)
 public:
     const Class* defaultPlatformObjectClass() const override;
+    // instanceOf may name any text view class (the code view, say).
+    const Class* instanceOfFamilyClass() const override;
     void initWithContents(const GSMarkupElement& element, GSMarkupCarrier& carrier, int kind) override;
     String* text() const noexcept { return text_.get(); }
     bool displayObjectIsEditable() const noexcept { return displayObjectIsEditable_; }

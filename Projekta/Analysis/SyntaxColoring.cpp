@@ -4,7 +4,10 @@
 #include "Projekta/Analysis/TextExtension.h"
 #include "Platform/Core/Values/MutableAttributedString.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Graphics/Fonts/Font.h"
 #include "Platform/Graphics/Fonts/StringDrawing.h"
+#include "Platform/Graphics/Text/ParagraphStyle.h"
 
 #include <algorithm>
 #include <string_view>
@@ -16,6 +19,9 @@ constexpr std::u16string_view keywords[] = {u"return", u"while", u"for", u"if", 
     u"auto", u"struct", u"register", u"@implementation", u"@interface", u"@end", u"@class", u"@protocol", u"@selector", u"@public",
     u"sizeof", u"#import", u"#include", u"#define", u"#pragma", u"#ifdef", u"#elif", u"#elseif", u"#ifndef", u"defined", u"enum",
     u"typedef", u"#warning", u"#endif", u"not"};
+
+// How many blank widths wrapped parts of a line start right of its indentation.
+constexpr size_t hangingIndentBlankColumns = 5;
 
 // How far before an edit a block comment that reaches into it may begin.
 constexpr size_t blockCommentLookBehind = 200;
@@ -140,5 +146,36 @@ void updateColorAttributesInRange(MutableAttributedString& self, Range range)
     colouring.lineCommentsIn(range);
     colouring.blockCommentsFrom(range.location > blockCommentLookBehind ? range.location - blockCommentLookBehind : 0);
     colouring.propertyKeysIn(range);
+    self.endEditing();
+}
+
+double hangingIndentBlankWidth(const MutableAttributedString& self, size_t index)
+{
+    static const double width = [&] {
+        Ref<Object> font = index < self.length() ? Ref<Object>(self.attributeAtIndex(*String::withUTF8(FontAttributeName), index, nullptr)) : nullptr;
+        if (!as<Font>(font.get()))
+            font = Font::fontWithName(*String::withUTF8("Helvetica"), 12);
+        return sizeWithAttributes(*String::withUTF8(" "), Dictionary::withEntries({{String::withUTF8(FontAttributeName), font}}).get()).width;
+    }();
+    return width;
+}
+
+void updateFontAttributesInRange(MutableAttributedString& self, Range range)
+{
+    const Ref<String> string = self.string();
+    const std::u16string_view characters = string->characters();
+    const Ref<String> styleName = String::withUTF8(ParagraphStyleAttributeName);
+    const size_t end = std::min(range.end(), characters.size());
+    self.beginEditing();
+    for (size_t position = std::min(range.location, characters.size()); position < end;) {
+        const Range line = lineRangeForRange(characters, Range {position, 1});
+        const Range indentation = indentationRangeOfLineAtRange(*string, line);
+        const size_t indent = indentation.found() ? indentation.length : 0;
+        auto* style = as<ParagraphStyle>(self.attributeAtIndex(*styleName, line.location, nullptr));
+        const Ref<ParagraphStyle> base = style ? Ref<ParagraphStyle>(style) : ParagraphStyle::defaultParagraphStyle();
+        const double headIndent = static_cast<double>(indent + hangingIndentBlankColumns) * hangingIndentBlankWidth(self, line.location);
+        self.addAttribute(*styleName, base->withHeadIndent(headIndent).get(), line);
+        position = std::max(line.end(), position + 1);
+    }
     self.endEditing();
 }

@@ -1,15 +1,12 @@
 #pragma once
 
+#include "Entavo/CodeGeneration/TXCodeAttributedText.h"
 #include "Platform/Core/Values/Range.h"
 
 #include <string_view>
 
 class Color;
 class MutableAttributedString;
-
-// The attribute that marks a property key in code text: the run stands for a model property, its
-// value is the key's ID representation (written back as "<propkey>...</propkey>").
-inline constexpr std::string_view SRCodeTextViewKeyAttributeName = "SRCodeTextViewKeyAttributeName";
 
 // The colours of code text (calibrated), made once: keywords, string literals, comments and
 // property keys.
@@ -24,3 +21,13 @@ Color& codePropStringColor();
 // range to the text's end, and property keys over all of them. The key attribute is kept only
 // inside string literals.
 void updateColorAttributesInRange(MutableAttributedString& self, Range range);
+
+// The width of the blank that hanging indents are measured in: one blank in the font at the index
+// the first time it is asked (Helvetica 12 without one), kept for the process.
+double hangingIndentBlankWidth(const MutableAttributedString& self, size_t index);
+
+// -[NSMutableAttributedString(SyntaxColoring) updateFontAttributesInRange:]: every line the range
+// touches gets the paragraph style at its start (the default one without) with the head indent
+// (indentation + 5) blank widths, so wrapped parts start five blanks right of the line's own
+// indentation.
+void updateFontAttributesInRange(MutableAttributedString& self, Range range);

@@ -4,6 +4,9 @@
 // times, so both grow linearly.
 
 #include "Projekta/Analysis/CodeExtension.h"
+#include "Projekta/Analysis/SyntaxColoring.h"
+#include "Projekta/Analysis/TextExtension.h"
+#include "Platform/Core/Values/MutableAttributedString.h"
 
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Values/String.h"
@@ -57,7 +60,29 @@ void AnchorOnePlainPass(benchmark::State& state)
     }
 }
 
+// What the code view does to the storage after one key in the middle of the file: the line's
+// colours and its hanging indent, separately (the parts of the typing figure).
+void ColourOneLine(benchmark::State& state)
+{
+    auto text = make<MutableAttributedString>(*generatedSource(state.range(0)), nullptr);
+    updateColorAttributesInRange(*text, Range {0, text->length()});
+    const Range line = lineRangeForRange(text->string()->characters(), Range {text->length() / 2, 0});
+    for (auto _ : state)
+        updateColorAttributesInRange(*text, line);
+}
+
+void IndentOneLine(benchmark::State& state)
+{
+    auto text = make<MutableAttributedString>(*generatedSource(state.range(0)), nullptr);
+    updateColorAttributesInRange(*text, Range {0, text->length()});
+    const Range line = lineRangeForRange(text->string()->characters(), Range {text->length() / 2, 0});
+    for (auto _ : state)
+        updateFontAttributesInRange(*text, line);
+}
+
 } // namespace
 
+BENCHMARK(ColourOneLine)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(IndentOneLine)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(MethodIndex)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(AnchorOnePlainPass)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);

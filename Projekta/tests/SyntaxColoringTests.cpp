@@ -6,7 +6,9 @@
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Values/MutableAttributedString.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Graphics/Fonts/Font.h"
 #include "Platform/Graphics/Fonts/StringDrawing.h"
+#include "Platform/Graphics/Text/ParagraphStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -90,4 +92,33 @@ TEST(SyntaxColoring, TheKeyAttributeSurvivesOnlyInsideLiteralsAndTheColoursAreTh
     EXPECT_DOUBLE_EQ(codeCommentColor().redComponent(), 0);
     EXPECT_DOUBLE_EQ(codePropStringColor().redComponent(), 0.896);
     EXPECT_EQ(&codeKeywordColor(), &codeKeywordColor()) << "made once";
+}
+
+TEST(SyntaxColoring, EachLineHangsFiveBlanksRightOfItsOwnIndentation)
+{
+    auto text = make<MutableAttributedString>(*String::withUTF8("a\n   b\n\t  c\n\n      \nz"), nullptr);
+    const Ref<String> styleName = String::withUTF8(ParagraphStyleAttributeName);
+    text->addAttribute(*styleName, make<ParagraphStyle>(2).get(), Range {2, 5});
+    // The last line is outside the range and stays as it is.
+    updateFontAttributesInRange(*text, Range {0, text->length() - 1});
+    const double blank = hangingIndentBlankWidth(*text, 0);
+    ASSERT_GT(blank, 0);
+    struct Case {
+        size_t index;
+        size_t indentation;
+        int alignment;
+    };
+    const Case cases[] = {{0, 0, 4}, {2, 3, 2}, {8, 3, 4}, {13, 0, 4}, {14, 0, 4} /* blanks only: no indentation */};
+    for (const Case& c : cases) {
+        auto* style = as<ParagraphStyle>(text->attributeAtIndex(*styleName, c.index, nullptr));
+        ASSERT_TRUE(style) << c.index;
+        EXPECT_DOUBLE_EQ(style->headIndent(), static_cast<double>(c.indentation + 5) * blank) << c.index;
+        EXPECT_EQ(style->alignment(), c.alignment) << "the line's own style is kept " << c.index;
+    }
+    EXPECT_FALSE(text->attributeAtIndex(*styleName, text->length() - 1, nullptr));
+
+    // The blank is measured once: a larger font later changes nothing.
+    text->addAttribute(*String::withUTF8(FontAttributeName), Font::fontWithName(*String::withUTF8("Helvetica"), 40).get(), Range {0, text->length()});
+    updateFontAttributesInRange(*text, Range {0, 1});
+    EXPECT_DOUBLE_EQ(as<ParagraphStyle>(text->attributeAtIndex(*styleName, 0, nullptr))->headIndent(), 5 * blank);
 }

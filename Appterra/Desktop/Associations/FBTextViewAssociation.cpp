@@ -21,6 +21,8 @@
 #include "Platform/Gui/Text/TextView.h"
 #include "Platform/Gui/Windows/Window.h"
 
+#include <map>
+
 DEFINE_NOTIFICATION_NAME(NSTextViewWillChangeSelectedCharacterRangeNotification);
 
 DEFINE_CLASS(FBTextViewAssociation, FBAssociation,
@@ -183,11 +185,21 @@ bool FBTextViewAssociation::populateToDisplayGroup()
         SRLog("isRichText/valueClass mismatch!");
         return false;
     }
+    return storeInDisplayGroup(value.get());
+}
+
+bool FBTextViewAssociation::storeInDisplayGroup(Object* value)
+{
+    OVDisplayGroup* displayGroup = displayGroupForAspect("value"_key);
+    String* key = displayGroupKeyForAspect("value"_key);
+    Object* selected = displayGroup ? displayGroup->selectedObject() : nullptr;
+    if (!key || !selected)
+        return false;
     setEnabled(false);
     ScopeGuard observeAgain([this] { setEnabled(true); });
     if (auto* object = as<OVObject>(selected))
-        return object->takeValueForKey(value.get(), key);
-    selected->takeValueForKey(value.get(), *key);
+        return object->takeValueForKey(value, key);
+    selected->takeValueForKey(value, *key);
     return true;
 }
 
@@ -267,6 +279,32 @@ void FBTextViewAssociation::didSave()
     refocusAfterSave_ = false;
     if (TextView* view = textView(); view && view->window())
         view->window()->makeFirstResponder(view);
+}
+
+namespace {
+
+std::map<const Class*, TextViewAssociationMaker>& textViewAssociationMakers()
+{
+    static std::map<const Class*, TextViewAssociationMaker> makers;
+    return makers;
+}
+
+} // namespace
+
+void registerTextViewAssociationClass(const Class& associationClass, TextViewAssociationMaker maker)
+{
+    textViewAssociationMakers()[&associationClass] = maker;
+}
+
+Ref<FBTextViewAssociation> textViewAssociationForView(TextView& textView)
+{
+    if (const Class* wanted = textView.associationClass()) {
+        auto found = textViewAssociationMakers().find(wanted);
+        if (found != textViewAssociationMakers().end())
+            return found->second(textView);
+        SRLog("Warning: %@ asks for an association class that is not registered", &textView);
+    }
+    return FBAssociation::associationWithObject<FBTextViewAssociation>(&textView);
 }
 
 void bindToDisplayGroup(TextView& textView, OVDisplayGroup* displayGroup, const String* key)

@@ -46,6 +46,11 @@ public:
     void willSave() override;
     void didSave() override;
 
+protected:
+    // Sets the value under the key on the group's selected object, with the association's own
+    // updates off; answers whether the object took it (NO without key or selection).
+    bool storeInDisplayGroup(Object* value);
+
 private:
     TextView* textView() const;
     bool textViewIsFirstResponder() const;
@@ -66,6 +71,20 @@ private:
 // Posted when the person changes the selection in a bound text view, with the association as
 // object and the ranges as texts under "oldSelectedCharRange" and "newSelectedCharRange".
 DECLARE_NOTIFICATION_NAME(NSTextViewWillChangeSelectedCharacterRangeNotification);
+
+// The association a form binds a text view with: the registered class the view names by
+// associationClass (a subclass kept for its views, such as the code view's), else this class.
+Ref<FBTextViewAssociation> textViewAssociationForView(TextView& textView);
+using TextViewAssociationMaker = Ref<FBTextViewAssociation> (*)(TextView& textView);
+void registerTextViewAssociationClass(const Class& associationClass, TextViewAssociationMaker maker);
+template <class Association>
+bool registerTextViewAssociationClass()
+{
+    registerTextViewAssociationClass(Association::staticClass(), [](TextView& textView) -> Ref<FBTextViewAssociation> {
+        return FBAssociation::associationWithObject<Association>(&textView);
+    });
+    return true;
+}
 
 // Creates a text view association, makes the view editable, binds "value", establishes it and
 // shows the value at once.

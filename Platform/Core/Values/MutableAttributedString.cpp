@@ -237,13 +237,17 @@ void MutableAttributedString::changeAttributes(Range range, Change change)
         return;
     size_t first = splitRunsAt(range.location);
     size_t last = splitRunsAt(range.end());
+    bool changed = false;
     for (size_t position = first; position < last; ++position) {
         Ref<MutableDictionary> attributes = as<MutableDictionary>(runs_[position].attributes->mutableCopy());
         change(*attributes);
+        changed = changed || !attributes->isEqual(runs_[position].attributes.get());
         runs_[position].attributes = std::move(attributes);
     }
     mergeRuns();
-    noteEdit(EditedAttributes, range, 0);
+    // Runs left as they were are no edit: nothing to lay out again.
+    if (changed)
+        noteEdit(EditedAttributes, range, 0);
 }
 
 void MutableAttributedString::setAttributes(const Dictionary* attributes, Range range)

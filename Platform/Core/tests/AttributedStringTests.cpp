@@ -144,6 +144,23 @@ TEST(MutableAttributedString, EditsAreReportedOnceEachOrOncePerEditingGroup)
     EXPECT_EQ(text->string()->utf8(), "umme!");
 }
 
+TEST(MutableAttributedString, AttributeChangesThatLeaveTheRunsAsTheyWereAreNoEdit)
+{
+    auto text = make<EditRecordingString>(*"int x;"_s, nullptr);
+    text->addAttribute(*"color"_s, "red"_s.get(), Range {0, 3});
+    text->edits.clear();
+    // Colouring again after a keystroke sets most colours as they were.
+    text->beginEditing();
+    text->addAttribute(*"color"_s, "red"_s.get(), Range {0, 3});
+    text->removeAttribute(*"font"_s, Range {0, 6});
+    text->addAttributes(*attributesNamed("color", "red"), Range {1, 2});
+    text->endEditing();
+    EXPECT_TRUE(text->edits.empty());
+    text->addAttribute(*"color"_s, "red"_s.get(), Range {0, 4});
+    using Edit = EditRecordingString::Edit;
+    EXPECT_EQ(text->edits, (std::vector<Edit> {{MutableAttributedString::EditedAttributes, {0, 4}, 0}}));
+}
+
 TEST(MutableAttributedString, TakingTheAttributesOfTheSameCharactersIsOneAttributeEditOfWhereTheyDiffer)
 {
     // "abcdefgh": "ab" plain, "cdef" red, "gh" bold.

@@ -11,6 +11,8 @@ class String;
 // (default black).
 inline constexpr std::string_view FontAttributeName = "NSFont";
 inline constexpr std::string_view ForegroundColorAttributeName = "NSColor";
+// The colour behind the characters (none by default); text views draw it.
+inline constexpr std::string_view BackgroundColorAttributeName = "NSBackgroundColor";
 
 // Drawing and measuring of plain texts, one line per line break ("\n", "\r" or "\r\n"), set glyph
 // by glyph without ligatures or kerning.

@@ -8,11 +8,14 @@
 
 DEFINE_CLASS(ParagraphStyle, Object, c.keyAccessor("alignment", &ParagraphStyle::alignment););
 
-ParagraphStyle::ParagraphStyle(int alignment)
+ParagraphStyle::ParagraphStyle(int alignment, double headIndent)
     : alignment_(alignment)
+    , headIndent_(headIndent)
 {
     if (alignment < 0 || alignment > 4)
         throw InvalidArgumentException(fmt::format("a paragraph alignment runs from 0 to 4, not {}", alignment));
+    if (!(headIndent >= 0))
+        throw InvalidArgumentException(fmt::format("a head indent is not negative, not {}", headIndent));
 }
 
 Ref<ParagraphStyle> ParagraphStyle::defaultParagraphStyle()
@@ -23,12 +26,14 @@ Ref<ParagraphStyle> ParagraphStyle::defaultParagraphStyle()
 bool ParagraphStyle::isEqual(const Object* other) const
 {
     const auto* style = dynamic_cast<const ParagraphStyle*>(other);
-    return style && style->alignment_ == alignment_;
+    return style && style->alignment_ == alignment_ && style->headIndent_ == headIndent_;
 }
 
-size_t ParagraphStyle::hash() const { return static_cast<size_t>(alignment_) + 0x5a17; }
+size_t ParagraphStyle::hash() const { return static_cast<size_t>(alignment_) + 0x5a17 + static_cast<size_t>(headIndent_) * 31; }
 
 Ref<String> ParagraphStyle::description() const
 {
-    return String::withUTF8(fmt::format("Alignment {}", alignment_));
+    if (headIndent_ == 0)
+        return String::withUTF8(fmt::format("Alignment {}", alignment_));
+    return String::withUTF8(fmt::format("Alignment {}, HeadIndent {}", alignment_, headIndent_));
 }

@@ -30,6 +30,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -200,6 +201,9 @@ QTextCharFormat charFormat(const Dictionary& attributes, double scale = 1)
     }
     if (auto* color = as<Color>(attributes.objectForKey(*colorKey())))
         format.setForeground(qtColorForColor(*color));
+    static const Ref<String> backgroundKey = String::withUTF8(BackgroundColorAttributeName);
+    if (auto* color = as<Color>(attributes.objectForKey(*backgroundKey)))
+        format.setBackground(qtColorForColor(*color));
     return format;
 }
 
@@ -212,6 +216,23 @@ Qt::Alignment qtAlignmentOf(const Dictionary& attributes)
     case 3: return Qt::AlignJustify;
     default: return Qt::AlignLeft;
     }
+}
+
+// The block format with the alignment and the head indent of the paragraph style of the
+// attributes (the first line at the edge, wrapped lines at the head indent).
+QTextBlockFormat paragraphFormat(QTextBlockFormat block, const Dictionary& attributes, double scale)
+{
+    block.setAlignment(qtAlignmentOf(attributes));
+    auto* style = as<ParagraphStyle>(attributes.objectForKey(*paragraphKey()));
+    const double headIndent = style ? style->headIndent() * scale : 0;
+    if (headIndent > 0) {
+        block.setLeftMargin(headIndent);
+        block.setTextIndent(-headIndent);
+    } else {
+        block.clearProperty(QTextFormat::BlockLeftMargin);
+        block.clearProperty(QTextFormat::TextIndent);
+    }
+    return block;
 }
 
 // Whether every character of the range has the format already (the styling pass sets most
@@ -442,6 +463,35 @@ void TextView::setSelectedRange(Range range)
         cursor.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
         editor->setTextCursor(cursor);
     }
+    noteInsertionPoint();
+}
+
+void TextView::scrollRangeToVisible(Range range)
+{
+    QTextEdit* editor = editorOf(*this);
+    if (!editor)
+        return;
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(static_cast<int>(std::min(range.location, storage_->length())));
+    const QRect shown = editor->cursorRect(cursor);
+    QScrollBar* bar = editor->verticalScrollBar();
+    const int height = editor->viewport()->height();
+    if (shown.top() < 0)
+        bar->setValue(bar->value() + shown.top());
+    else if (shown.bottom() > height)
+        bar->setValue(bar->value() + shown.bottom() - height);
+}
+
+void TextView::noteInsertionPoint()
+{
+    if (selectedRange().length != 0)
+        return;
+    Rect shown;
+    if (QTextEdit* editor = editorOf(*this)) {
+        const QRect caret = editor->cursorRect();
+        shown = Rect {{static_cast<double>(caret.x()), static_cast<double>(caret.y())}, {static_cast<double>(caret.width()), static_cast<double>(caret.height())}};
+    }
+    drawInsertionPointInRect(shown, nullptr, true);
 }
 
 void TextView::selectAll(Object* sender)
@@ -479,6 +529,12 @@ void TextView::setRichText(bool richText)
 void TextView::setEditable(bool editable)
 {
     editable_ = editable;
+    applySettingsToEditor();
+}
+
+void TextView::setAllowsUndo(bool allows)
+{
+    allowsUndo_ = allows;
     applySettingsToEditor();
 }
 
@@ -726,6 +782,7 @@ void TextView::applySettingsToEditor()
     if (!editor)
         return;
     editor->setReadOnly(!editable_);
+    editor->setUndoRedoEnabled(allowsUndo_);
     editor->setTextInteractionFlags(editable_ ? Qt::TextEditorInteraction
             : selectable_                     ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                                               : Qt::NoTextInteraction);
@@ -758,9 +815,7 @@ void TextView::writeStorageRange(QTextCursor& cursor, Range range)
         const size_t lineFeed = characters.find(u'\n', index);
         const size_t end = std::min({run.end(), range.end(), lineFeed == std::u16string::npos ? characters.size() : lineFeed + 1});
         if (index == 0 || characters[index - 1] == u'\n') {
-            QTextBlockFormat block = cursor.blockFormat();
-            block.setAlignment(qtAlignmentOf(*attributes));
-            cursor.setBlockFormat(block);
+            cursor.setBlockFormat(paragraphFormat(cursor.blockFormat(), *attributes, displayScale_));
         }
         QTextCharFormat format = charFormat(*attributes, displayScale_);
         auto* attachment = as<TextAttachment>(attributes->objectForKey(*attachmentKey));
@@ -779,9 +834,7 @@ void TextView::writeStorageRange(QTextCursor& cursor, Range range)
     }
     // A paragraph that now starts after the range is aligned as its own first character.
     if (range.length > 0 && range.end() < characters.size() && characters[range.end() - 1] == u'\n') {
-        QTextBlockFormat block = cursor.blockFormat();
-        block.setAlignment(qtAlignmentOf(*storage_->attributesAtIndex(range.end(), nullptr)));
-        cursor.setBlockFormat(block);
+        cursor.setBlockFormat(paragraphFormat(cursor.blockFormat(), *storage_->attributesAtIndex(range.end(), nullptr), displayScale_));
     }
 }
 
@@ -874,11 +927,9 @@ void TextView::showAttributesInEditor(Range range)
     for (; block.isValid() && static_cast<size_t>(block.position()) <= range.end(); block = block.next()) {
         if (static_cast<size_t>(block.position()) >= storage_->length())
             break;
-        QTextBlockFormat format = block.blockFormat();
-        const Qt::Alignment alignment = qtAlignmentOf(*storage_->attributesAtIndex(static_cast<size_t>(block.position()), nullptr));
-        if (format.alignment() == alignment)
+        const QTextBlockFormat format = paragraphFormat(block.blockFormat(), *storage_->attributesAtIndex(static_cast<size_t>(block.position()), nullptr), displayScale_);
+        if (format == block.blockFormat())
             continue;
-        format.setAlignment(alignment);
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
     }
@@ -956,4 +1007,5 @@ void TextView::nativeSelectionChanged()
         return;
     lastSelection_ = selectedRange();
     typingAttributesFollowSelection_ = true;
+    noteInsertionPoint();
 }

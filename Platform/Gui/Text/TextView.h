@@ -63,7 +63,9 @@ public:
     void setString(const String& text);
     // Replaces the range with plain characters in the typing attributes.
     void replaceCharactersInRange(Range range, const String& text);
-    void insertText(const String& text);
+    // Typed text: the keys of plain characters reach it only in a subclass that types through
+    // it (keyDown); the view's own callers (Tab, pasting a logging statement) always.
+    virtual void insertText(const String& text);
     Range selectedRange() const;
     void setSelectedRange(Range range);
     void selectAll(Object* sender);
@@ -75,6 +77,9 @@ public:
     bool isSelectable() const { return selectable_ || editable_; }
     void setSelectable(bool selectable);
     bool importsGraphics() const { return false; }
+    // Whether the editor keeps its own undo steps (a subclass that keeps its own turns it off).
+    bool allowsUndo() const { return allowsUndo_; }
+    void setAllowsUndo(bool allows);
     bool usesFontPanel() const { return usesFontPanel_; }
     void setUsesFontPanel(bool uses) { usesFontPanel_ = uses; }
     Font* font() const;
@@ -112,6 +117,14 @@ public:
     // The range as RTF, and RTF read into the range (a rich-text view only).
     Ref<Data> rtfFromRange(Range range) const;
     bool replaceCharactersInRangeWithRTF(Range range, const Data& rtf);
+
+    // The class of the association a form binds the view's "value" with; nil for the plain text
+    // association.
+    virtual const Class* associationClass() const { return nullptr; }
+    // Scrolls the editor so that the range's start is shown.
+    void scrollRangeToVisible(Range range);
+    // Told each time the caret is put at a new place (an empty selection), by a person or in code.
+    virtual void drawInsertionPointInRect(Rect rect, Color* color, bool turnedOn) {}
 
     Object* delegate() const { return delegate_.get(); }
     // The delegate must adopt TextViewDelegate; another object is refused with a log line.
@@ -160,6 +173,8 @@ private:
     // The storage's attributes over the range, whose characters the editor holds already.
     void showAttributesInEditor(Range range);
     void applySettingsToEditor();
+    // Tells drawInsertionPointInRect where the caret stands, when the selection is empty.
+    void noteInsertionPoint();
     int attachmentObjectIndex(TextAttachment& attachment);
     void writeStorageRange(QTextCursor& cursor, Range range);
     void restoreSelectionInEditor(QTextEdit& editor, Range selection);
@@ -182,6 +197,7 @@ private:
     bool editable_ = true;
     bool selectable_ = true;
     bool usesFontPanel_ = true;
+    bool allowsUndo_ = true;
     bool editing_ = false;
     bool syncingEditor_ = false;
     bool editingFromEditor_ = false;
