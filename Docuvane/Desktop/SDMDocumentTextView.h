@@ -4,6 +4,7 @@
 #include "Docuvane/Documents/SDMFormulaCarrier.h"
 #include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
 #include "Docuvane/Documents/SDMPlugInCarrier.h"
+#include "Docuvane/Documents/SDMSection.h"
 #include "Platform/Gui/Text/TextView.h"
 
 #include <string>
@@ -66,7 +67,8 @@ class SDMDocumentTextView : public TextView,
                             public SDMFormulaRelayoutProtocol,
                             public SDMPlugInRelayoutProtocol,
                             public SDMFunctionGraphRelayoutProtocol,
-                            public SDMAttachmentChangeApproval {
+                            public SDMAttachmentChangeApproval,
+                            public SDMLinkCreationView {
     OBJECT_CLASS(SDMDocumentTextView)
 public:
     SDMDocumentTextView();
@@ -118,10 +120,8 @@ public:
     // The attachment whose picture lies under the point (view coordinates), its character index in
     // `index`; nil when the point is over text.
     SDMTextAttachment* attachmentAtPoint(Point point, size_t& index) const;
-    // Copying a selection of one attachment adds what the delegate writes it as to the text.
+    // Copy, cut and paste are the view's own (below).
     void performTextCommand(TextCommand command) override;
-    // The delegate's types of the attachment at the index, added to the pasteboard and written.
-    void writeAttachmentAtIndexToPasteboard(size_t index, Pasteboard& pasteboard);
     // A double click on an attachment goes to the delegate; every other click to the text.
     void mouseDown(Event* event) override;
     // Opens the record in its viewer form, whose owner learns the document's identifier classes.
@@ -159,6 +159,43 @@ public:
     void showAbstract(Object* sender);
     void showClone(Object* sender);
 
+    // Copy, cut and paste (SDMDocumentTextViewPasteboard.cpp) -----------------------------------------
+    // The general pasteboard, and the named slots "PasteBoardA", "PasteBoardB" and "PasteBoardC".
+    void copyToGeneral(Object* sender);
+    void copyA(Object* sender);
+    void copyB(Object* sender);
+    void copyC(Object* sender);
+    void pasteFromGeneral(Object* sender);
+    void pasteA(Object* sender);
+    void pasteB(Object* sender);
+    void pasteC(Object* sender);
+    // The selection onto the general pasteboard, then out of the text (through the change check).
+    void cut(Object* sender);
+    // The pasteboard becomes the current one; a formula being edited copies its own selection.
+    // Otherwise the selection as plain text, RTF, RTFD and stored body text (with its origin);
+    // a selection of one attachment also as what the delegate writes it as.
+    void copyWithPastboard(Pasteboard& pasteboard);
+    // The pasteboard becomes the current one; a formula being edited pastes into itself. Otherwise
+    // stored body text (new copies of its records) or plain text replaces the selection; a title,
+    // a neighbour without section (but at the start) or nothing usable beeps.
+    void pasteWithPastboard(Pasteboard& pasteboard);
+
+    // Marks, links and properties (SDMDocumentTextViewLinks.cpp) -------------------------------------
+    // The selection (or "MARK" put at the caret) marked as a link's source in this view.
+    void markSource(Object* sender);
+    // The attachment at the caret (a formula, numbered first; a picture, graph or simulation) is
+    // the target, else a selection outside titles asks for an address, else the section at the
+    // caret is the target; the link is made in the view that marked its source.
+    void createLink(Object* sender);
+    // The first mark of the text becomes a link to the address or record; nothing without mark,
+    // for a target of another database (a beep) or when the change check refuses.
+    void completeLinkCreationWithURL(const String& url) override;
+    void completeLinkCreationForTargetWithObjectID(OVGlobalID& objectID) override;
+    void emphasize(Object* sender);
+    void puretex(Object* sender);
+    // At the caret: the properties of its run, then its link (with the link record) or its title.
+    void removeProperty(Object* sender);
+
     // Write-back and saving (SDMDocumentTextViewSaving.cpp) -----------------------------------------
     void addAffectedSection(OVObject* section);
     void addAffectedSections(const std::vector<OVObject*>& sections) override;
@@ -190,6 +227,13 @@ private:
     // The record and its attachment placed at the selection; nil when refused.
     Ref<OVObject> placeFigure(const char* entityName, const char* carrierClassName, const char* elementName);
     void writeAndSaveDocumentFile(const String& path);
+    // The delegate's types of the attachment at the index, added to the pasteboard and written.
+    void addAttachmentTypesAtIndexToPasteboard(size_t index, Pasteboard& pasteboard);
+    void replaceSelectionByPastedText(Range selection, const AttributedString& pasted);
+    // Every pasted formula is a record of its own: a copy, never the copied record.
+    void giveFormulasRecords(const AttributedString& pasted);
+    void replaceMarkByLink(Range marked, OVObject* target, const String* url);
+    void setPropertyOverSelection(const char* property);
     bool writeDocumentFileReporting(const String& path);
 
     Ref<SDMTextAttachment> currentAttachment_;
