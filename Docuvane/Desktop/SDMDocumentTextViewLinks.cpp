@@ -89,7 +89,8 @@ void SDMDocumentTextView::createLink(Object*)
     const Range selection = selectedRange();
     OVObject* target = targetOfAttachmentAt(*this, storage, selection.location);
     if (!target && selection.length > 0 && !sectionTitleAtIndex(storage, selection.location)) {
-        auto* url = as<String>(GetObjectNameController::controller().runWithTitle(&*"URL"_s, &*"URL"_s).get());
+        const Ref<Object> answer = GetObjectNameController::controller().runWithTitle(&*"URL"_s, &*"URL"_s);
+        auto* url = as<String>(answer.get());
         if (!url || url->length() == 0)
             return;
         SRLog("url %@", url);
