@@ -16,6 +16,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -80,7 +81,8 @@ DEFINE_CLASS(SDMDocumentTextView, TextView,
     c.method("createLink:", &SDMDocumentTextView::createLink);
     c.method("emphasize:", &SDMDocumentTextView::emphasize);
     c.method("puretex:", &SDMDocumentTextView::puretex);
-    c.method("removeProperty:", &SDMDocumentTextView::removeProperty););
+    c.method("removeProperty:", &SDMDocumentTextView::removeProperty);
+    c.method("mouseDoubleClicked:", &SDMDocumentTextView::mouseDoubleClicked););
 
 namespace {
 
@@ -112,6 +114,7 @@ SDMDocumentTextView::SDMDocumentTextView(Rect frame, TextContainer& container) :
 
 SDMDocumentTextView::~SDMDocumentTextView()
 {
+    cancelPreviousPerformRequestsWithTarget(*this);
     SDMSection::unsetMarkedTextView(this);
     if (auto* formula = currentFormula())
         formula->setObserver(nullptr);
@@ -297,11 +300,6 @@ void SDMDocumentTextView::relayoutTextAttachment(SDMTextAttachment& attachment)
         return;
     tellLayoutManagersEdited(range);
     didChangeText();
-}
-
-void SDMDocumentTextView::derivateFormulaCarrier(SDMFormulaCarrier& carrier, const String& variable, Dictionary*)
-{
-    SRLog("Deriving %@ by %@ is not available in this view yet", &carrier, &variable);
 }
 
 bool SDMDocumentTextView::shouldChangeTextOfAttachment(SDMTextAttachment& attachment)
@@ -501,21 +499,6 @@ void SDMDocumentTextView::addAttachmentTypesAtIndexToPasteboard(size_t index, Pa
     for (const Ref<Object>& type : *types)
         if (auto* name = as<String>(type.get()))
             delegate->textViewWriteCellAtIndexToPasteboardType(*this, *attachment, index, pasteboard, *name);
-}
-
-void SDMDocumentTextView::mouseDown(Event* event)
-{
-    SDMDocumentTextViewDelegate* delegate = documentDelegate();
-    size_t index = 0;
-    SDMTextAttachment* attachment = event && event->clickCount() == 2 && delegate
-        ? attachmentAtPoint(convertPointFromView(event->locationInWindow(), nullptr), index)
-        : nullptr;
-    if (!attachment) {
-        TextView::mouseDown(event);
-        return;
-    }
-    Ref<SDMTextAttachment> keep(attachment);
-    delegate->textViewDoubleClickedOnCellAtIndex(*this, *attachment, index);
 }
 
 void SDMDocumentTextView::openViewerForRecord(OVObject& record)

@@ -11,6 +11,8 @@
 #include <vector>
 
 class Array;
+class FBWindowController;
+class Number;
 class OVEditingContext;
 class Pasteboard;
 
@@ -112,8 +114,15 @@ public:
     void relayoutTextAttachment(SDMTextAttachment& attachment) override;
     void relayoutFunctionGraph(SDMTextAttachment& attachment) override { relayoutTextAttachment(attachment); }
     void relayoutDifferentialSimulation(SDMTextAttachment& attachment) { relayoutFunctionGraph(attachment); }
-    // Derived formulas are not made in this view yet: logged.
+    // The derivative equation f'(v) = d/dv (right side), simplified, on a line of its own after the
+    // formula's line (SDMDocumentTextViewDerived.cpp). An empty variable takes a mapping's
+    // arguments; without a name or right side: a beep.
     void derivateFormulaCarrier(SDMFormulaCarrier& carrier, const String& variable, Dictionary* identifierDic) override;
+    // A copy of the formula (simplified, with dissolveAll its value computed) on the line below it.
+    void insertCopyBelowFormula(SDMFormulaCarrier& carrier, bool simplified, bool dissolveAll);
+    // The graph of a mapping formula after it; a beep and message 2 of "Docuvane" for another
+    // formula, a beep while graphs are not part of the program.
+    void graphOfMappingFormula(SDMFormulaCarrier& carrier, size_t index);
     bool shouldChangeTextOfAttachment(SDMTextAttachment& attachment) override;
     // Halves the shown size of the attachment at the selection's start.
     void invalidateSelectedRange();
@@ -122,8 +131,24 @@ public:
     SDMTextAttachment* attachmentAtPoint(Point point, size_t& index) const;
     // Copy, cut and paste are the view's own (below).
     void performTextCommand(TextCommand command) override;
-    // A double click on an attachment goes to the delegate; every other click to the text.
+    // Clicks (SDMDocumentTextViewMouse.cpp): with the command key the selection stays; a click on
+    // an attachment is the view's (clickedOnCell), a double click on one goes to the delegate too;
+    // a click elsewhere leaves the formula being edited; every double click then runs
+    // mouseDoubleClicked: with the modifier flags.
     void mouseDown(Event* event) override;
+    // A formula is entered with its caret at the clicked point; another attachment is selected.
+    void clickedOnCell(SDMTextAttachment& attachment, size_t index);
+    // Shift on a title opens its section; a link is followed; a formula is copied below,
+    // simplified (option), graphed (shift) or inspected (shift and command); figures and tables
+    // are inspected (shift and command), a schematic plug-in opens its component.
+    void mouseDoubleClicked(Number* flags);
+    // The root section of the document holding the section or text object, or nil.
+    OVObject* documentForTarget(OVObject& target);
+    // Selects the section's start, the formula or the figure and shows it; NO when not found.
+    bool scrollToTarget(OVObject& target);
+    bool scrollToAndSelectSection(OVObject& section);
+    bool scrollToAndSelectFormula(OVObject& formula);
+    bool scrollToAndSelectFigure(OVObject& figure);
     // Opens the record in its viewer form, whose owner learns the document's identifier classes.
     void openViewerForRecord(OVObject& record);
 
@@ -234,6 +259,13 @@ private:
     void giveFormulasRecords(const AttributedString& pasted);
     void replaceMarkByLink(Range marked, OVObject* target, const String* url);
     void setPropertyOverSelection(const char* property);
+    // The character under the point (not the insertion point nearest to it).
+    size_t characterIndexAtPoint(Point point) const;
+    FBWindowController* openViewerOfDocument(OVObject& record);
+    void followLink(OVObject& link, Range linkRange);
+    void selectAndShow(Range range);
+    void placeNewFormula(size_t at, const String& mathml, SDMFormulaCarrier& source);
+    void insertLineFeed(size_t at);
     bool writeDocumentFileReporting(const String& path);
 
     Ref<SDMTextAttachment> currentAttachment_;
@@ -242,4 +274,6 @@ private:
     Ref<OVEditingContext> editingContext_;
     std::vector<Ref<OVObject>> sectionsToBePopulated_;
     bool suppressModification_ = false;
+    Point clickedMousePosition_ {};
+    bool clickedOnAttachment_ = false;
 };
