@@ -89,7 +89,7 @@ void SDMDocumentTextView::createLink(Object*)
     const Range selection = selectedRange();
     OVObject* target = targetOfAttachmentAt(*this, storage, selection.location);
     if (!target && selection.length > 0 && !sectionTitleAtIndex(storage, selection.location)) {
-        const Ref<Object> answer = GetObjectNameController::controller().runWithTitle(&*"URL"_s, &*"URL"_s);
+        const Ref<Object> answer = GetObjectNameController::controller().runWithTitle(&*"URL"_s, &*"URL"_s, &*"URL"_s);
         auto* url = as<String>(answer.get());
         if (!url || url->length() == 0)
             return;

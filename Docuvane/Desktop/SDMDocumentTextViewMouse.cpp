@@ -181,7 +181,7 @@ void SDMDocumentTextView::followLink(OVObject& link, Range linkRange)
         SRLog("link has no target :-(");
         return;
     }
-    const Ref<Object> answer = GetObjectNameController::controller().runWithTitle(&*"URL"_s, url);
+    const Ref<Object> answer = GetObjectNameController::controller().runWithTitle(&*"URL"_s, url, &*"URL"_s);
     auto* newURL = as<String>(answer.get());
     if (!newURL || !changeAllowed(linkRange))
         return;

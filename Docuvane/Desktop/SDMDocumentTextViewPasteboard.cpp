@@ -106,12 +106,7 @@ void SDMDocumentTextView::cut(Object*)
         return;
     SRLog("cut {%d, %d}", static_cast<int>(selection.location), static_cast<int>(selection.length));
     copyToGeneral(nullptr);
-    TextStorage& storage = textStorage();
-    storage.beginEditing();
-    storage.replaceCharactersInRange(selection, *String::string());
-    storage.endEditing();
-    setSelectedRange(Range {selection.location, 0});
-    didChangeText();
+    deleteRange(selection);
 }
 
 void SDMDocumentTextView::pasteWithPastboard(Pasteboard& pasteboard)
