@@ -50,6 +50,9 @@ OVObject* targetOfAttachmentAt(SDMDocumentTextView& view, const AttributedString
 {
     SDMTextAttachment* attachment = index < text.length() && text.string()->characters()[index] == SDMAttachmentCharacter ? textAttachementAtIndex(text, index) : nullptr;
     if (auto* formula = as<SDMFormulaCarrier>(attachment)) {
+        // A document that may not change keeps its formula as it is: only a record it has is a target.
+        if (!view.shouldChangeTextOfAttachment(*formula))
+            return formula->formula();
         formula->setNumbered(true);
         OVObject* section = sectionAtIndex(text, index);
         if (!formula->formula() && section)
