@@ -16,6 +16,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -66,7 +67,22 @@ DEFINE_CLASS(SDMDocumentTextView, TextView,
     c.method("revert:", &SDMDocumentTextView::revert);
     c.method("createSection:", &SDMDocumentTextView::createSection);
     c.method("upSection:", &SDMDocumentTextView::upSection);
-    c.method("downSection:", &SDMDocumentTextView::downSection););
+    c.method("downSection:", &SDMDocumentTextView::downSection);
+    c.method("copy:", &SDMDocumentTextView::copyToGeneral);
+    c.method("copyA:", &SDMDocumentTextView::copyA);
+    c.method("copyB:", &SDMDocumentTextView::copyB);
+    c.method("copyC:", &SDMDocumentTextView::copyC);
+    c.method("cut:", &SDMDocumentTextView::cut);
+    c.method("paste:", &SDMDocumentTextView::pasteFromGeneral);
+    c.method("pasteA:", &SDMDocumentTextView::pasteA);
+    c.method("pasteB:", &SDMDocumentTextView::pasteB);
+    c.method("pasteC:", &SDMDocumentTextView::pasteC);
+    c.method("markSource:", &SDMDocumentTextView::markSource);
+    c.method("createLink:", &SDMDocumentTextView::createLink);
+    c.method("emphasize:", &SDMDocumentTextView::emphasize);
+    c.method("puretex:", &SDMDocumentTextView::puretex);
+    c.method("removeProperty:", &SDMDocumentTextView::removeProperty);
+    c.method("mouseDoubleClicked:", &SDMDocumentTextView::mouseDoubleClicked););
 
 namespace {
 
@@ -98,6 +114,8 @@ SDMDocumentTextView::SDMDocumentTextView(Rect frame, TextContainer& container) :
 
 SDMDocumentTextView::~SDMDocumentTextView()
 {
+    cancelPreviousPerformRequestsWithTarget(*this);
+    SDMSection::unsetMarkedTextView(this);
     if (auto* formula = currentFormula())
         formula->setObserver(nullptr);
 }
@@ -155,6 +173,10 @@ void SDMDocumentTextView::activateCursor(bool activate)
 
 bool SDMDocumentTextView::validateMenuItem(MenuItem* item)
 {
+    static const std::string_view edits[] = {"cut:", "paste:", "pasteA:", "pasteB:", "pasteC:"};
+    if (const std::optional<Selector> edit = item ? item->action() : std::nullopt;
+        edit && !isDocumentEditable() && std::find(std::begin(edits), std::end(edits), edit->name()) != std::end(edits))
+        return false;
     if (TextView::validateMenuItem(item))
         return true;
     const std::optional<Selector> action = item ? item->action() : std::nullopt;
@@ -278,11 +300,6 @@ void SDMDocumentTextView::relayoutTextAttachment(SDMTextAttachment& attachment)
         return;
     tellLayoutManagersEdited(range);
     didChangeText();
-}
-
-void SDMDocumentTextView::derivateFormulaCarrier(SDMFormulaCarrier& carrier, const String& variable, Dictionary*)
-{
-    SRLog("Deriving %@ by %@ is not available in this view yet", &carrier, &variable);
 }
 
 bool SDMDocumentTextView::shouldChangeTextOfAttachment(SDMTextAttachment& attachment)
@@ -453,47 +470,35 @@ SDMTextAttachment* SDMDocumentTextView::attachmentAtPoint(Point point, size_t& i
 
 void SDMDocumentTextView::performTextCommand(TextCommand command)
 {
-    const Range selection = selectedRange();
-    const std::u16string& characters = textStorage().string()->characters();
-    if (command == TextCommand::Copy && selection.length == 1 && selection.location < characters.size()
-        && characters[selection.location] == AttachmentCharacter && documentDelegate()) {
-        writeAttachmentAtIndexToPasteboard(selection.location, Pasteboard::generalPasteboard());
+    switch (command) {
+    case TextCommand::Copy:
+        copyToGeneral(nullptr);
         return;
+    case TextCommand::Cut:
+        cut(nullptr);
+        return;
+    case TextCommand::Paste:
+        pasteFromGeneral(nullptr);
+        return;
+    default:
+        TextView::performTextCommand(command);
     }
-    TextView::performTextCommand(command);
 }
 
-void SDMDocumentTextView::writeAttachmentAtIndexToPasteboard(size_t index, Pasteboard& pasteboard)
+void SDMDocumentTextView::addAttachmentTypesAtIndexToPasteboard(size_t index, Pasteboard& pasteboard)
 {
     SDMDocumentTextViewDelegate* delegate = documentDelegate();
     auto* attachment = index < textStorage().length()
         ? as<SDMTextAttachment>(textStorage().attributeAtIndex(*String::withUTF8(AttachmentAttributeName), index, nullptr))
         : nullptr;
     Ref<Array> types = delegate && attachment ? delegate->textViewWritablePasteboardTypesForCellAtIndex(*this, *attachment, index) : nullptr;
-    if (!types || types->count() == 0) {
-        TextView::performTextCommand(TextCommand::Copy);
+    if (!types || types->count() == 0)
         return;
-    }
     Ref<SDMTextAttachment> keep(attachment);
-    pasteboard.declareTypes(*types, nullptr);
+    pasteboard.addTypes(*types, nullptr);
     for (const Ref<Object>& type : *types)
         if (auto* name = as<String>(type.get()))
             delegate->textViewWriteCellAtIndexToPasteboardType(*this, *attachment, index, pasteboard, *name);
-}
-
-void SDMDocumentTextView::mouseDown(Event* event)
-{
-    SDMDocumentTextViewDelegate* delegate = documentDelegate();
-    size_t index = 0;
-    SDMTextAttachment* attachment = event && event->clickCount() == 2 && delegate
-        ? attachmentAtPoint(convertPointFromView(event->locationInWindow(), nullptr), index)
-        : nullptr;
-    if (!attachment) {
-        TextView::mouseDown(event);
-        return;
-    }
-    Ref<SDMTextAttachment> keep(attachment);
-    delegate->textViewDoubleClickedOnCellAtIndex(*this, *attachment, index);
 }
 
 void SDMDocumentTextView::openViewerForRecord(OVObject& record)

@@ -5,12 +5,15 @@
 #include "Docuvane/Documents/SDMDifferentialSimulationCarrier.h"
 #include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
 #include "Docuvane/Documents/SDMPlugInCarrier.h"
+#include "Docuvane/Documents/SDMSection.h"
 #include "Platform/Gui/Text/TextView.h"
 
 #include <string>
 #include <vector>
 
 class Array;
+class FBWindowController;
+class Number;
 class OVEditingContext;
 class Pasteboard;
 
@@ -68,7 +71,8 @@ class SDMDocumentTextView : public TextView,
                             public SDMPlugInRelayoutProtocol,
                             public SDMFunctionGraphRelayoutProtocol,
                             public SDMDifferentialSimulationRelayoutProtocol,
-                            public SDMAttachmentChangeApproval {
+                            public SDMAttachmentChangeApproval,
+                            public SDMLinkCreationView {
     OBJECT_CLASS(SDMDocumentTextView)
 public:
     SDMDocumentTextView();
@@ -112,20 +116,41 @@ public:
     void relayoutTextAttachment(SDMTextAttachment& attachment) override;
     void relayoutFunctionGraph(SDMTextAttachment& attachment) override { relayoutTextAttachment(attachment); }
     void relayoutDifferentialSimulation(SDMTextAttachment& attachment) override { relayoutTextAttachment(attachment); }
-    // Derived formulas are not made in this view yet: logged.
+    // The derivative equation f'(v) = d/dv (right side), simplified, on a line of its own after the
+    // formula's line (SDMDocumentTextViewDerived.cpp). An empty variable takes a mapping's
+    // arguments; without a name or right side: a beep.
     void derivateFormulaCarrier(SDMFormulaCarrier& carrier, const String& variable, Dictionary* identifierDic) override;
+    // A copy of the formula (simplified, with dissolveAll its value computed) on the line below it.
+    void insertCopyBelowFormula(SDMFormulaCarrier& carrier, bool simplified, bool dissolveAll);
+    // The graph of a mapping formula after it; a beep and message 2 of "Docuvane" for another
+    // formula, a beep while graphs are not part of the program.
+    void graphOfMappingFormula(SDMFormulaCarrier& carrier, size_t index);
     bool shouldChangeTextOfAttachment(SDMTextAttachment& attachment) override;
     // Halves the shown size of the attachment at the selection's start.
     void invalidateSelectedRange();
     // The attachment whose picture lies under the point (view coordinates), its character index in
     // `index`; nil when the point is over text.
     SDMTextAttachment* attachmentAtPoint(Point point, size_t& index) const;
-    // Copying a selection of one attachment adds what the delegate writes it as to the text.
+    // Copy, cut and paste are the view's own (below).
     void performTextCommand(TextCommand command) override;
-    // The delegate's types of the attachment at the index, added to the pasteboard and written.
-    void writeAttachmentAtIndexToPasteboard(size_t index, Pasteboard& pasteboard);
-    // A double click on an attachment goes to the delegate; every other click to the text.
+    // Clicks (SDMDocumentTextViewMouse.cpp): with the command key the selection stays; a click on
+    // an attachment is the view's (clickedOnCell), a double click on one goes to the delegate too;
+    // a click elsewhere leaves the formula being edited; every double click then runs
+    // mouseDoubleClicked: with the modifier flags.
     void mouseDown(Event* event) override;
+    // A formula is entered with its caret at the clicked point; another attachment is selected.
+    void clickedOnCell(SDMTextAttachment& attachment, size_t index);
+    // Shift on a title opens its section; a link is followed; a formula is copied below,
+    // simplified (option), graphed (shift) or inspected (shift and command); figures and tables
+    // are inspected (shift and command), a schematic plug-in opens its component.
+    void mouseDoubleClicked(Number* flags);
+    // The root section of the document holding the section or text object, or nil.
+    OVObject* documentForTarget(OVObject& target);
+    // Selects the section's start, the formula or the figure and shows it; NO when not found.
+    bool scrollToTarget(OVObject& target);
+    bool scrollToAndSelectSection(OVObject& section);
+    bool scrollToAndSelectFormula(OVObject& formula);
+    bool scrollToAndSelectFigure(OVObject& figure);
     // Opens the record in its viewer form, whose owner learns the document's identifier classes.
     void openViewerForRecord(OVObject& record);
 
@@ -161,6 +186,43 @@ public:
     void showAbstract(Object* sender);
     void showClone(Object* sender);
 
+    // Copy, cut and paste (SDMDocumentTextViewPasteboard.cpp) -----------------------------------------
+    // The general pasteboard, and the named slots "PasteBoardA", "PasteBoardB" and "PasteBoardC".
+    void copyToGeneral(Object* sender);
+    void copyA(Object* sender);
+    void copyB(Object* sender);
+    void copyC(Object* sender);
+    void pasteFromGeneral(Object* sender);
+    void pasteA(Object* sender);
+    void pasteB(Object* sender);
+    void pasteC(Object* sender);
+    // The selection onto the general pasteboard, then out of the text (through the change check).
+    void cut(Object* sender);
+    // The pasteboard becomes the current one; a formula being edited copies its own selection.
+    // Otherwise the selection as plain text, RTF, RTFD and stored body text (with its origin);
+    // a selection of one attachment also as what the delegate writes it as.
+    void copyWithPastboard(Pasteboard& pasteboard);
+    // The pasteboard becomes the current one; a formula being edited pastes into itself. Otherwise
+    // stored body text (new copies of its records) or plain text replaces the selection; a title,
+    // a neighbour without section (but at the start) or nothing usable beeps.
+    void pasteWithPastboard(Pasteboard& pasteboard);
+
+    // Marks, links and properties (SDMDocumentTextViewLinks.cpp) -------------------------------------
+    // The selection (or "MARK" put at the caret) marked as a link's source in this view.
+    void markSource(Object* sender);
+    // The attachment at the caret (a formula, numbered first; a picture, graph or simulation) is
+    // the target, else a selection outside titles asks for an address, else the section at the
+    // caret is the target; the link is made in the view that marked its source.
+    void createLink(Object* sender);
+    // The first mark of the text becomes a link to the address or record; nothing without mark,
+    // for a target of another database (a beep) or when the change check refuses.
+    void completeLinkCreationWithURL(const String& url) override;
+    void completeLinkCreationForTargetWithObjectID(OVGlobalID& objectID) override;
+    void emphasize(Object* sender);
+    void puretex(Object* sender);
+    // At the caret: the properties of its run, then its link (with the link record) or its title.
+    void removeProperty(Object* sender);
+
     // Write-back and saving (SDMDocumentTextViewSaving.cpp) -----------------------------------------
     void addAffectedSection(OVObject* section);
     void addAffectedSections(const std::vector<OVObject*>& sections) override;
@@ -192,6 +254,20 @@ private:
     // The record and its attachment placed at the selection; nil when refused.
     Ref<OVObject> placeFigure(const char* entityName, const char* carrierClassName, const char* elementName);
     void writeAndSaveDocumentFile(const String& path);
+    // The delegate's types of the attachment at the index, added to the pasteboard and written.
+    void addAttachmentTypesAtIndexToPasteboard(size_t index, Pasteboard& pasteboard);
+    void replaceSelectionByPastedText(Range selection, const AttributedString& pasted);
+    // Every pasted formula is a record of its own: a copy, never the copied record.
+    void giveFormulasRecords(const AttributedString& pasted);
+    void replaceMarkByLink(Range marked, OVObject* target, const String* url);
+    void setPropertyOverSelection(const char* property);
+    // The character under the point (not the insertion point nearest to it).
+    size_t characterIndexAtPoint(Point point) const;
+    FBWindowController* openViewerOfDocument(OVObject& record);
+    void followLink(OVObject& link, Range linkRange);
+    void selectAndShow(Range range);
+    void placeNewFormula(size_t at, const String& mathml, SDMFormulaCarrier& source);
+    void insertLineFeed(size_t at);
     bool writeDocumentFileReporting(const String& path);
 
     Ref<SDMTextAttachment> currentAttachment_;
@@ -200,4 +276,6 @@ private:
     Ref<OVEditingContext> editingContext_;
     std::vector<Ref<OVObject>> sectionsToBePopulated_;
     bool suppressModification_ = false;
+    Point clickedMousePosition_ {};
+    bool clickedOnAttachment_ = false;
 };

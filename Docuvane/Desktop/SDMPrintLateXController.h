@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class Dictionary;
 class Button;
 class Dictionary;
 class OVObject;

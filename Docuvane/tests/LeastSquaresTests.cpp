@@ -4,6 +4,7 @@
 // in −1 … 1: values of exact polynomials, noisy data, abscissas unordered and repeated.
 #include "Docuvane/tests/MatrixTestSupport.h"
 #include "Docuvane/tests/PythonCheckSupport.h"
+#include "Docuvane/FunctionGraphs/SDMCurveFit.h"
 
 #include "Platform/Core/Collections/Array.h"
 
@@ -105,26 +106,8 @@ Ref<Array> recordsOf(const PointSet& set)
     return records;
 }
 
-// The coefficients c0, c1, ... of the polynomial of the degree: A·c = b with A(i, j) = Σ x^(i+j)
-// and b(i) = Σ x^i·y, c_i = det(A with column i replaced by b) / det(A).
-std::vector<double> fitByCramersRule(const Array& records, uint32_t degree)
-{
-    const uint32_t unknowns = degree + 1;
-    auto normal = make<SDMMatrix>();
-    normal->initWithColumns(unknowns, unknowns);
-    auto right = make<SDMMatrix>();
-    right->initWithColumns(1, unknowns);
-    for (uint32_t row = 0; row < unknowns; ++row) {
-        for (uint32_t column = 0; column < unknowns; ++column)
-            normal->setValue(SDMMatrix::sumWithXPotenz(row + column, 0, records).get(), column, row);
-        right->setValue(SDMMatrix::sumWithXPotenz(row, 1, records).get(), 0, row);
-    }
-    const double determinant = normal->determinate()->doubleValue();
-    std::vector<double> coefficients;
-    for (uint32_t column = 0; column < unknowns; ++column)
-        coefficients.push_back(normal->matrixAfterReplacingColumn(column, *right)->determinate()->doubleValue() / determinant);
-    return coefficients;
-}
+// The coefficients c0, c1, ... of the polynomial of the degree (none when there is no fit).
+std::vector<double> fitByCramersRule(const Array& records, uint32_t degree) { return leastSquaresCoefficients(records, degree).value_or(std::vector<double> {}); }
 
 double residualSum(const PointSet& set, const std::vector<double>& coefficients)
 {
@@ -204,4 +187,48 @@ TEST(LeastSquares, CramersRuleOnTheNormalEquationsAgreesWithNumPysLstsq)
             mean += y / static_cast<double>(set.y.size());
         EXPECT_NEAR(fitByCramersRule(*records, 0)[0], mean, 1e-14 * std::fabs(mean)) << set.name;
     }
+}
+
+// Degree 8 over 20 points against SymPy's exact solution of the normal equations; the mean for
+// degree 0; no fit where the normal equations are singular; the formula element of a fit.
+TEST(LeastSquares, TheDocumentsFitOfDegreeEightIsSymPysExactLeastSquaresSolution)
+{
+    PointSet set;
+    set.name = "wave";
+    for (int index = 0; index < 20; ++index) {
+        const double x = -1.3 + 2.9 * index / 19.0;
+        set.x.push_back(x);
+        set.y.push_back(std::sin(3 * x) + 0.05 * ((index * 7919) % 13) - std::exp(-x));
+    }
+    std::string points = "8\n";
+    for (size_t index = 0; index < set.x.size(); ++index)
+        points += shortest(set.x[index]) + "\t" + shortest(set.y[index]) + "\n";
+    const PythonCheck check = runSymPyCheck("least_squares_sympy_check.py", points);
+    if (!check.available)
+        GTEST_SKIP() << "/usr/bin/python3 with SymPy (python3-sympy) is not installed";
+    ASSERT_EQ(check.status, 0) << check.report;
+    std::vector<double> exact;
+    std::istringstream lines(check.report);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            exact.push_back(std::stod(line));
+    ASSERT_EQ(exact.size(), 9u) << check.report;
+    const auto fitted = leastSquaresCoefficients(*recordsOf(set), 8);
+    ASSERT_TRUE(fitted);
+    for (size_t power = 0; power < exact.size(); ++power)
+        EXPECT_LE(std::fabs((*fitted)[power] - exact[power]), 1e-6 * std::fabs(exact[power])) << "c" << power << ": " << (*fitted)[power] << " against " << exact[power];
+
+    const auto mean = leastSquaresCoefficients(*recordsOf(set), 0);
+    ASSERT_TRUE(mean && mean->size() == 1u);
+    double sum = 0;
+    for (double y : set.y)
+        sum += y;
+    EXPECT_NEAR(mean->front(), sum / 20, 1e-12);
+
+    // Two points with equal abscissae give no line: nothing, and no "inf" or "nan".
+    PointSet equal {"equal", {0.5, 0.5}, {1, 2}};
+    EXPECT_FALSE(leastSquaresCoefficients(*recordsOf(equal), 1));
+    EXPECT_EQ(polynomialFormulaElement({1.5, -2, 0.25})->utf8(),
+        "<formula><apply><eq/><apply><ci>y</ci><ci>x</ci></apply><apply><plus/><cn>1.5</cn><apply><times/><cn>-2</cn><ci>x</ci></apply>"
+        "<apply><times/><cn>0.25</cn><apply><power/><ci>x</ci><cn>2</cn></apply></apply></apply></apply></formula>");
 }

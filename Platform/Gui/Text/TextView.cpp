@@ -417,6 +417,18 @@ size_t TextView::characterIndexForInsertionAtPoint(Point point) const
     return std::min(static_cast<size_t>(std::max(0, editor->cursorForPosition(inViewport).position())), storage_->length());
 }
 
+Rect TextView::insertionPointRectForCharacterIndex(size_t index) const
+{
+    QTextEdit* editor = editorOf(*this);
+    if (!editor)
+        return Rect {};
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(static_cast<int>(std::min(index, storage_->length())));
+    const QRect inViewport = editor->cursorRect(cursor);
+    const QPoint inEditor = editor->viewport()->mapTo(editor, inViewport.topLeft());
+    return makeRect(inEditor.x() + bounds().origin.x, inEditor.y() + bounds().origin.y, inViewport.width(), inViewport.height());
+}
+
 void TextView::setDisplayScale(double scale)
 {
     if (scale <= 0 || scale == displayScale_)

@@ -108,6 +108,8 @@ public:
     // The index of the character nearest the point (view coordinates), where a click would put
     // the insertion point.
     size_t characterIndexForInsertionAtPoint(Point point) const;
+    // The insertion point's rectangle before the character at the index, in view coordinates.
+    Rect insertionPointRectForCharacterIndex(size_t index) const;
     // Text and attachments shown this many times their size (1: as they are).
     double displayScale() const { return displayScale_; }
     void setDisplayScale(double scale);

@@ -1,0 +1,20 @@
+#pragma once
+
+// The least-squares polynomial through measurement points (records or dictionaries with the
+// numbers "key", the abscissa, and "value"), solved from its normal equations by Cramer's rule,
+// and the formula element that writes it down as y(x) = c_0 + c_1 x + ... + c_d x^d.
+
+#include "Platform/Core/Runtime/Class.h"
+
+#include <optional>
+#include <vector>
+
+class Array;
+class String;
+
+// The coefficients c_0 ... c_degree; nothing (with a log line) for a zero or non-finite
+// determinant or a coefficient that is not finite. Degree 0 is the mean of the ordinates.
+std::optional<std::vector<double>> leastSquaresCoefficients(const Array& points, unsigned degree);
+// "<formula><apply><eq/><apply><ci>y</ci><ci>x</ci></apply><apply><plus/>terms</apply></apply></formula>",
+// each coefficient written "%G".
+Ref<String> polynomialFormulaElement(const std::vector<double>& coefficients);
