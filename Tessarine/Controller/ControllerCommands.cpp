@@ -4,6 +4,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Translations/SRInfoCenter.h"
+#include "Docuvane/Desktop/SDMDocumentManagerForm.h"
 #include "Entavo/Adaptors/OVHostChannel.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/Identities/OVObjectID.h"
@@ -27,6 +28,7 @@
 #include "Quarivo/Desktop/ObjectBrowserController.h"
 #include "Quarivo/Panels/GetObjectNameController.h"
 #include "Quarivo/FormViews/SRLaterCollaborators.h"
+#include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
 #include "Tessarine/Controller/ControllerMessages.h"
 #include "Tessarine/Controller/FileDocumentController.h"
@@ -220,7 +222,7 @@ bool Controller::createSQLiteDatabase(const String& path)
     return true;
 }
 
-void Controller::createDocument(Object*)
+void Controller::createTitledRecord(const char* entityName, const char* panelTitle)
 {
     if (!isLoggedOn())
         logOn(nullptr);
@@ -228,37 +230,42 @@ void Controller::createDocument(Object*)
     if (!context)
         return;
     SRInfoCenter& translations = SRInfoCenter::infoCenter();
-    Ref<Object> answer = GetObjectNameController::controller().runWithTitle(translations.translationForKey("Create Document"_s.get()).get(),
+    Ref<Object> answer = GetObjectNameController::controller().runWithTitle(translations.translationForKey(String::withUTF8(panelTitle).get()).get(),
         "<title>"_s.get(), translations.translationForKey("Title"_s.get()).get());
     auto* title = as<String>(nilForNull(answer).get());
     if (!title || title->length() == 0)
         return;
-    Ref<OVEntity> entity = context->entityNamed(*"SDM_Document"_s, true);
-    Ref<OVObject> document = entity ? context->createObjectForEntity(entity.get()) : nullptr;
-    if (!document || !context->insertObject(*document)) {
-        SRLog("The model has no documents: no document %@ was made", title);
+    Ref<OVEntity> entity = context->entityNamed(*String::withUTF8(entityName), true);
+    Ref<OVObject> record = entity ? context->createObjectForEntity(entity.get()) : nullptr;
+    if (!record || !context->insertObject(*record)) {
+        SRLog("The model has no %s: no record %@ was made", entityName, title);
         Application::beep();
         return;
     }
-    document->takeValueForKey(title, "title"_s.get());
+    record->takeValueForKey(title, "title"_s.get());
     context->saveChanges();
     ObjectBrowserController* desktop = ObjectBrowserController::sharedObjectBrowserController();
-    if (!desktop || !document->objectID() || !desktop->openViewerForObjectID(*document->objectID()))
+    if (!desktop || !record->objectID() || !desktop->openViewerForObjectID(*record->objectID()))
         Application::beep();
 }
 
-// New books open in the viewer form of database books, which the program does not have yet: the
-// item is disabled (validateMenuItem), and a call by name only logs.
-void Controller::createBook(Object*) { SRLog("New books wait for the viewer form of database books"); }
+void Controller::createDocument(Object*) { createTitledRecord("SDM_Document", "Create Document"); }
 
-// The document commands run once their part is in the program; until then their items are
-// disabled (validateMenuItem), and a call by name only logs.
+void Controller::createBook(Object*) { createTitledRecord("SDM_Book", "Create Book"); }
+
 void Controller::openDocument(Object*)
 {
-    if (!laterCollaboratorIsPresent("SDMDocumentManagerController"))
-        return;
     if (!isLoggedOn())
         logOn(nullptr);
+    if (!isLoggedOn())
+        return;
+    FBWindowController* window = formManager().controllerForFormWithIdentifier(String::withUTF8(SDMDocumentManagerIdentifier).get(), nullptr, true,
+        SRInfoCenter::infoCenter().translationForKey("Document Manager"_s.get()).get());
+    if (!window)
+        return;
+    if (auto* form = as<FBMarkupController>(window))
+        form->setFormManager(&formManager());
+    window->showMainWin();
 }
 
 void Controller::showListView(Object*) { SRDatabasesOverviewController::sharedController().showMainWin(); }

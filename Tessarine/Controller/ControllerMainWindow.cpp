@@ -25,14 +25,12 @@ constexpr double mainWindowWidth = 640;
 constexpr double mainWindowHeight = 360;
 
 // The commands that wait for a part not in the program yet: their items stay disabled until the
-// part's class is there; without a class name they wait for the viewer form of database books.
+// part's class is there.
 struct CommandOfLaterPart {
     const char* action;
     const char* className;
 };
 constexpr CommandOfLaterPart commandsOfLaterParts[] = {
-    {"createBook:", nullptr},
-    {"openDocument:", "SDMDocumentManagerController"},
     {"showPalette:", "SDMPaletteController"},
 };
 

@@ -1,6 +1,8 @@
 #include "Tessarine/Demo/DemoApplication.h"
 
 #include "Desivo/Forms/UIForm.h"
+#include "Docuvane/Desktop/SDMBookViewerForm.h"
+#include "Docuvane/Desktop/SDMDocumentManagerForm.h"
 #include "Docuvane/Desktop/SDMDocumentViewerForm.h"
 #include "Docuvane/Desktop/SDMFunctionGraphViewerForm.h"
 #include "Docuvane/Documents/SDMModuleRows.h"
@@ -243,6 +245,27 @@ constexpr DemoTranslation demoTranslations[] = {
     {"Document", "Document", "Dokument"},
     {"Title", "Title", "Titel"},
     {"Rename Document", "Rename Document", "Dokument umbenennen"},
+    {"Document Manager", "Document Manager", "Dokumentverwaltung"},
+    {"New Section", "New Section", "Neues Dokument"},
+    {"New Book", "New Book", "Neues Buch"},
+    {"Book", "Book", "Buch"},
+    {"New Chapter", "New Chapter", "Neues Kapitel"},
+    {"Rename Chapter", "Rename Chapter", "Kapitel umbenennen"},
+    {"Add Chapter", "Add Chapter", "Kapitel hinzufügen"},
+    {"New Document", "New Document", "Neues Dokument"},
+    {"Open Book", "Open Book", "Buch öffnen"},
+    {"Duplicate", "Duplicate", "Duplizieren"},
+    {"Search", "Search", "Suchen"},
+    {"From", "From", "Von"},
+    {"To", "To", "Bis"},
+    {"Owner", "Owner", "Eigentümer"},
+    {"Category", "Category", "Kategorie"},
+    {"Any", "Any", "Eine"},
+    {"All", "All", "Alle"},
+    {"Mine", "Mine", "Meine"},
+    {"Remove", "Remove", "Entfernen"},
+    {"Rename", "Rename", "Umbenennen"},
+    {"Abstract", "Abstract", "Zusammenfassung"},
 };
 
 Ref<String> demoText(const char* text) { return String::withUTF8(text); }
@@ -280,6 +303,19 @@ Ref<TXClass> insertClass(OVDatabaseEditingContext& context, TXModule& module, co
         identify(*property, (std::string("Demo.") + name + "." + attribute).c_str());
     }
     return txclass;
+}
+
+// A form of the document module, in the menu group "Documents"; a command of the program opens it
+// by identifier as well.
+void insertDocumentsForm(OVDatabaseEditingContext& context, TXModule& module, const char* identity, const char* name, const char* identifier)
+{
+    auto form = TXBase::insertRow(context, "TXForm");
+    identify(*form, identity);
+    setDemoValue(*form, "name", demoText(name));
+    setDemoValue(*form, "identifier", demoText(identifier));
+    setDemoValue(*form, "menuName", demoText(name));
+    setDemoValue(*form, "defaultMenuGroup", demoText("Documents"));
+    module.addObjectToBothSidesOfRelationshipWithKey(form.get(), *demoText("forms"));
 }
 
 // A list of the owner's that holds its records, deleted with it, each record pointing back. The
@@ -384,6 +420,9 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     Ref<OVObject> document = documents->classNamed(*demoText("Document"));
     insertViewer(context, *documents, *document, "SDM.Box.DocumentViewer", "DocumentViewer", SDMDocumentViewerIdentification,
         SDMDocumentViewerDescription);
+    insertDocumentsForm(context, *documents, "SDM.Form.DocumentManager", "Document Manager", SDMDocumentManagerIdentifier);
+    Ref<OVObject> book = documents->classNamed(*demoText("Book"));
+    insertViewer(context, *documents, *book, "SDM.Box.BookViewer", "BookViewer", SDMBookViewerIdentification, SDMBookViewerDescription);
     Ref<OVObject> graph = documents->classNamed(*demoText("FunctionGraph2D"));
     insertViewer(context, *documents, *graph, "SDM.Box.FunctionGraphViewer", "FunctionGraphViewer", SDMFunctionGraphViewerIdentification,
         SDMFunctionGraphViewerDescription);
@@ -393,6 +432,7 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
         txclass->forceValue(nullptr, demoText("modified").get());
     document->forceValue(nullptr, demoText("modified").get());
     graph->forceValue(nullptr, demoText("modified").get());
+    book->forceValue(nullptr, demoText("modified").get());
     context.saveChanges();
 
     const bool exportedAll = TXClassDescription::exportImportAll();
@@ -407,7 +447,9 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
         {demoText(shapesFormIdentifier), formPropertyList(demoShapesForm)}, {demoText("personViewer"), formPropertyList(demoPersonViewer)},
         {demoText(personsPageIdentifier), formPropertyList(demoPersonsPage)},
         {demoText(SDMDocumentViewerIdentification), formPropertyList(SDMDocumentViewerDescription)},
-        {demoText(SDMFunctionGraphViewerIdentification), formPropertyList(SDMFunctionGraphViewerDescription)}});
+        {demoText(SDMFunctionGraphViewerIdentification), formPropertyList(SDMFunctionGraphViewerDescription)},
+        {demoText(SDMDocumentManagerIdentifier), formPropertyList(SDMDocumentManagerDescription)},
+        {demoText(SDMBookViewerIdentification), formPropertyList(SDMBookViewerDescription)}});
     texts.forms = PropertyList::openStepText(forms.get());
     return texts;
 }
