@@ -1,5 +1,6 @@
 #include "Docuvane/Desktop/SDMBookController.h"
 
+#include "Appterra/Desktop/Associations/FBObjectIDPasteboard.h"
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
@@ -131,7 +132,8 @@ void SDMBookController::setAppendixTableView(Object* view) { appendixTableView_ 
 void SDMBookController::awakeFromSleep()
 {
     if (OutlineView* outline = outlineView()) {
-        outline->registerForDraggedTypes(*Array::withObjects({String::withUTF8(BookDragType).get()}));
+        // Rows of the outline itself, and records dragged out of form tables (the documents list's).
+        outline->registerForDraggedTypes(*Array::withObjects({String::withUTF8(BookDragType).get(), String::withUTF8(OVObjectIDPboardType).get()}));
         outline->setDraggingSourceOperationMaskForLocal(DragOperationEvery, true);
         outline->setDraggingSourceOperationMaskForLocal(DragOperationEvery, false);
         if (outline->numberOfColumns() > 0) {

@@ -7,12 +7,12 @@
 inline constexpr const char* SDMBookViewerIdentification = "sdmBookViewer";
 
 inline constexpr const char* SDMBookViewerDescription = R"({
-    identifier = SDM-BOOK-VIEWER; name = BookViewer; title = Book; size = "560,480";
+    identifier = SDM-BOOK-VIEWER; name = BookViewer; title = Book; size = "560,300";
     filesOwner = { identifier = -2; className = FBMarkupController; };
     anchorDisplayGroup = { identifier = 1; entityName = SDM_Book; };
     controllers = ({ identifier = 30; className = SDMBookController; });
     elements = (
-        { identifier = 10; kind = Image; instanceOf = SDMBookOutlineScrollView; rect = "0,0,540,400"; hExpand = 1; vExpand = 1; },
+        { identifier = 10; kind = Image; instanceOf = SDMBookOutlineScrollView; rect = "0,0,540,220"; hExpand = 1; vExpand = 1; },
         { identifier = 11; kind = Button; rect = "0,0,100,24"; title = "Add Chapter"; },
         { identifier = 12; kind = Button; rect = "0,0,110,24"; title = "New Document"; },
         { identifier = 13; kind = Button; rect = "0,0,80,24"; title = Remove; },

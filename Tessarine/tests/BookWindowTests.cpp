@@ -17,9 +17,9 @@
 #include "Platform/Gui/Text/TextView.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
-#include "Quarivo/tests/PanelsTestSupport.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
 #include "Tessarine/tests/TessarineTestSupport.h"
+#include "Tessarine/tests/TitlePanelAnswers.h"
 
 #include <string>
 #include <vector>
@@ -46,18 +46,7 @@ protected:
         book = books->book();
     }
 
-    void answerTitlePanel(const char* typed)
-    {
-        windowAnswers.push_back([typed](Window&) {
-            GetObjectNameController& panel = GetObjectNameController::controller();
-            if (!typed) {
-                buttonTitled(*panel.mainWin()->contentView(), "Cancel")->performClick(nullptr);
-                return;
-            }
-            panel.nameField()->setStringValue(*text(typed));
-            pressKey(*panel.mainWin(), Qt::Key_Return);
-        });
-    }
+    void answerTitlePanel(const char* typed) { ::answerTitlePanel(windowAnswers, typed); }
 
     Ref<OVObject> insert(const char* entity, const char* title = nullptr)
     {

@@ -11,9 +11,9 @@
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
-#include "Quarivo/tests/PanelsTestSupport.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
 #include "Tessarine/tests/TessarineTestSupport.h"
+#include "Tessarine/tests/TitlePanelAnswers.h"
 
 #include <set>
 #include <string>
@@ -148,20 +148,7 @@ protected:
         return titles;
     }
 
-    // "New Document" or "New Book" with the title typed into the input panel: nil cancels, ""
-    // confirms the panel as it stands.
-    void answerTitlePanel(const char* typed)
-    {
-        windowAnswers.push_back([typed](Window&) {
-            GetObjectNameController& panel = GetObjectNameController::controller();
-            if (!typed) {
-                buttonTitled(*panel.mainWin()->contentView(), "Cancel")->performClick(nullptr);
-                return;
-            }
-            panel.nameField()->setStringValue(*text(typed));
-            pressKey(*panel.mainWin(), Qt::Key_Return);
-        });
-    }
+    void answerTitlePanel(const char* typed) { ::answerTitlePanel(windowAnswers, typed); }
 
     OVEditingContext* context = nullptr;
     Ref<OVObject> anna;
