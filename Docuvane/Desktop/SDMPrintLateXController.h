@@ -9,6 +9,7 @@
 #include <vector>
 
 class Button;
+class Dictionary;
 class OVObject;
 class PopUpButton;
 class TextView;
