@@ -115,8 +115,8 @@ private:
     void openLinkFile(String& path);
     // A window on the document file ("tsrd"), made once per path; a beep when it cannot be made.
     void openDocumentFile(String& path);
-    // Asks for a title, then makes, saves and opens a record of the entity titled so; logs on first.
-    void createTitledRecord(const char* entityName, const char* panelTitle);
+    // The context of the log-on, logging on first when there is none; nil when that fails.
+    OVEditingContext* loggedOnContext();
     void showMainWindow();
     // The desktop's place ("NSWindow Frame Browser") outlives the program in its settings.
     void keepDesktopPlace();

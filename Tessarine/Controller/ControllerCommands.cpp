@@ -4,7 +4,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Translations/SRInfoCenter.h"
-#include "Docuvane/Desktop/SDMDocumentManagerForm.h"
+#include "Docuvane/Desktop/SRApplicationControllerLocalExtension.h"
 #include "Entavo/Adaptors/OVHostChannel.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/Identities/OVObjectID.h"
@@ -222,50 +222,21 @@ bool Controller::createSQLiteDatabase(const String& path)
     return true;
 }
 
-void Controller::createTitledRecord(const char* entityName, const char* panelTitle)
+OVEditingContext* Controller::loggedOnContext()
 {
     if (!isLoggedOn())
         logOn(nullptr);
-    OVEditingContext* context = isLoggedOn() ? editingContext() : nullptr;
-    if (!context)
-        return;
-    SRInfoCenter& translations = SRInfoCenter::infoCenter();
-    Ref<Object> answer = GetObjectNameController::controller().runWithTitle(translations.translationForKey(String::withUTF8(panelTitle).get()).get(),
-        "<title>"_s.get(), translations.translationForKey("Title"_s.get()).get());
-    auto* title = as<String>(nilForNull(answer).get());
-    if (!title || title->length() == 0)
-        return;
-    Ref<OVEntity> entity = context->entityNamed(*String::withUTF8(entityName), true);
-    Ref<OVObject> record = entity ? context->createObjectForEntity(entity.get()) : nullptr;
-    if (!record || !context->insertObject(*record)) {
-        SRLog("The model has no %s: no record %@ was made", entityName, title);
-        Application::beep();
-        return;
-    }
-    record->takeValueForKey(title, "title"_s.get());
-    context->saveChanges();
-    ObjectBrowserController* desktop = ObjectBrowserController::sharedObjectBrowserController();
-    if (!desktop || !record->objectID() || !desktop->openViewerForObjectID(*record->objectID()))
-        Application::beep();
+    return isLoggedOn() ? editingContext() : nullptr;
 }
 
-void Controller::createDocument(Object*) { createTitledRecord("SDM_Document", "Create Document"); }
+void Controller::createDocument(Object*) { createTitledRecord(loggedOnContext(), "SDM_Document", "Create Document"); }
 
-void Controller::createBook(Object*) { createTitledRecord("SDM_Book", "Create Book"); }
+void Controller::createBook(Object*) { createTitledRecord(loggedOnContext(), "SDM_Book", "Create Book"); }
 
 void Controller::openDocument(Object*)
 {
-    if (!isLoggedOn())
-        logOn(nullptr);
-    if (!isLoggedOn())
-        return;
-    FBWindowController* window = formManager().controllerForFormWithIdentifier(String::withUTF8(SDMDocumentManagerIdentifier).get(), nullptr, true,
-        SRInfoCenter::infoCenter().translationForKey("Document Manager"_s.get()).get());
-    if (!window)
-        return;
-    if (auto* form = as<FBMarkupController>(window))
-        form->setFormManager(&formManager());
-    window->showMainWin();
+    if (loggedOnContext())
+        showDocumentManager(formManager());
 }
 
 void Controller::showListView(Object*) { SRDatabasesOverviewController::sharedController().showMainWin(); }

@@ -98,7 +98,7 @@ protected:
         const char* seek = "";
         const char* from = "";
         const char* to = "";
-        std::vector<OVObject*> categories;
+        std::vector<OVObject*> categories {};
         int categoriesRule = 0;
         OVObject* owner = nullptr;
         int ownerRule = 1;
