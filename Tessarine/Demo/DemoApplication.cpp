@@ -266,6 +266,7 @@ constexpr DemoTranslation demoTranslations[] = {
     {"Remove", "Remove", "Entfernen"},
     {"Rename", "Rename", "Umbenennen"},
     {"Abstract", "Abstract", "Zusammenfassung"},
+    {"Texts and Books", "Texts and Books", "Texte und Bücher"},
 };
 
 Ref<String> demoText(const char* text) { return String::withUTF8(text); }
@@ -305,16 +306,18 @@ Ref<TXClass> insertClass(OVDatabaseEditingContext& context, TXModule& module, co
     return txclass;
 }
 
-// A form of the document module, in the menu group "Documents"; a command of the program opens it
-// by identifier as well.
-void insertDocumentsForm(OVDatabaseEditingContext& context, TXModule& module, const char* identity, const char* name, const char* identifier)
+// A form of the document module that Forms → Demo lists after the demo's forms, under a menu name
+// that sorts last, so the items before keep their places; a command of the program opens it by
+// identifier as well.
+void insertDocumentsForm(OVDatabaseEditingContext& context, TXModule& module, const char* identity, const char* name, const char* menuName,
+    const char* identifier)
 {
     auto form = TXBase::insertRow(context, "TXForm");
     identify(*form, identity);
     setDemoValue(*form, "name", demoText(name));
     setDemoValue(*form, "identifier", demoText(identifier));
-    setDemoValue(*form, "menuName", demoText(name));
-    setDemoValue(*form, "defaultMenuGroup", demoText("Documents"));
+    setDemoValue(*form, "menuName", demoText(menuName));
+    setDemoValue(*form, "defaultMenuGroup", demoText("Demo"));
     module.addObjectToBothSidesOfRelationshipWithKey(form.get(), *demoText("forms"));
 }
 
@@ -420,7 +423,7 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     Ref<OVObject> document = documents->classNamed(*demoText("Document"));
     insertViewer(context, *documents, *document, "SDM.Box.DocumentViewer", "DocumentViewer", SDMDocumentViewerIdentification,
         SDMDocumentViewerDescription);
-    insertDocumentsForm(context, *documents, "SDM.Form.DocumentManager", "Document Manager", SDMDocumentManagerIdentifier);
+    insertDocumentsForm(context, *documents, "SDM.Form.DocumentManager", "Document Manager", "Texts and Books", SDMDocumentManagerIdentifier);
     Ref<OVObject> book = documents->classNamed(*demoText("Book"));
     insertViewer(context, *documents, *book, "SDM.Box.BookViewer", "BookViewer", SDMBookViewerIdentification, SDMBookViewerDescription);
     Ref<OVObject> graph = documents->classNamed(*demoText("FunctionGraph2D"));

@@ -59,7 +59,7 @@ TEST_F(ContactsModule, TheFirstStartImportsDemoAndModuleAndTheSecondNothing)
         << "the module's import keeps the demo and the documents in the application";
     EXPECT_EQ(rowsInFile(*file, "SELECT F.NAME, M.NAME FROM TXGROUP_FORMS E JOIN TXFORM F ON F.TXFORMID = E.TXFORMID "
                                 "JOIN TXMENUGROUP M ON M.TXMENUGROUPID = E.MENUGROUPID ORDER BY E.TXGROUP_FORMSID"),
-        (FileRows {{"Persons", "Demo"}, {"Shapes", "Demo"}, {"Document Manager", "Documents"}, {"Companies", "Contacts"}, {"Persons", "Contacts"}, {"Countries", "Contacts"}, {"Debitors", "Contacts"},
+        (FileRows {{"Persons", "Demo"}, {"Shapes", "Demo"}, {"Document Manager", "Demo"}, {"Companies", "Contacts"}, {"Persons", "Contacts"}, {"Countries", "Contacts"}, {"Debitors", "Contacts"},
             {"Creditors", "Contacts"}, {"Tax Kinds", "Contacts"}, {"Company Search", "Contacts"}, {"Company Exports", "Contacts"},
             {"Public Holidays", "Contacts"}, {"Employees", "Contacts"}, {"Vacations", "Contacts"}, {"Illnesses", "Contacts"},
             {"Vacations and Illnesses", "Contacts"}, {"Files", "Files"}, {"File Categories", "Files"}, {"Localities", "Contacts"}, {"Locality Lookup", "Contacts"},
