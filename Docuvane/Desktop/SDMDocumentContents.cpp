@@ -1,6 +1,7 @@
 // The document window's table of contents: a drawer holding an outline of the section tree that
 // jumps to a section on a double click and moves sections by dragging them.
 #include "Docuvane/Desktop/SDMDocumentController.h"
+#include "Docuvane/Desktop/SDMDroppedRecords.h"
 
 #include "Appterra/Desktop/Associations/FBObjectIDPasteboard.h"
 #include "Baserik/Logging/SRLog.h"
@@ -116,17 +117,22 @@ Object* SDMDocumentController::outlineViewObjectValueForTableColumnByItem(Outlin
     return section ? nilForNull(section->valueForKey(*"title"_s)).get() : nullptr;
 }
 
-bool SDMDocumentController::outlineViewWriteItemsToPasteboard(OutlineView*, Array* items, Pasteboard* pasteboard)
+bool writeRecordsToPasteboard(Array* items, Pasteboard* pasteboard)
 {
     if (!items || !pasteboard)
         return false;
     auto identities = MutableArray::array();
     for (const auto& item : items->elements())
-        if (auto* section = as<OVObject>(item.get()); section && section->objectID())
-            identities->addObject(section->objectID()->stringRepresentation().get());
+        if (auto* record = as<OVObject>(item.get()); record && record->objectID())
+            identities->addObject(record->objectID()->stringRepresentation().get());
     const Ref<String> type = String::withUTF8(ObjectsPboardType);
     pasteboard->declareTypes(*Array::withObjects({type.get()}), nullptr);
     return pasteboard->setPropertyList(identities.get(), *type);
+}
+
+bool SDMDocumentController::outlineViewWriteItemsToPasteboard(OutlineView*, Array* items, Pasteboard* pasteboard)
+{
+    return writeRecordsToPasteboard(items, pasteboard);
 }
 
 unsigned SDMDocumentController::outlineViewValidateDropProposedItemProposedChildIndex(OutlineView*, DraggingInfo*, Object*, long)
@@ -158,12 +164,10 @@ std::vector<OVObject*> SDMDocumentController::sisterSectionsForSections(const st
     return sisters;
 }
 
-std::vector<OVObject*> SDMDocumentController::droppedRecords(DraggingInfo& info, const char* entityName)
+std::vector<OVObject*> droppedRecordsOfEntity(DraggingInfo& info, OVEditingContext* context, const char* entityName)
 {
     std::vector<OVObject*> records;
     Pasteboard* pasteboard = info.draggingPasteboard();
-    OVEditingContext* context = documentContext();
-    // Identity texts name entities by this process's numbers: only its own drags are read.
     if (!info.draggingSource() || !pasteboard || !context)
         return records;
     std::vector<Ref<OVObjectID>> identities;
@@ -177,13 +181,18 @@ std::vector<OVObject*> SDMDocumentController::droppedRecords(DraggingInfo& info,
         for (const auto& element : archived->elements())
             if (auto* identity = as<OVObjectID>(element.get()))
                 identities.emplace_back(identity);
-    const Ref<String> entity = String::withUTF8(entityName);
+    const Ref<String> entity = entityName ? String::withUTF8(entityName) : nullptr;
     for (const Ref<OVObjectID>& identity : identities) {
         Ref<OVObject> object = context->objectForObjectID(*identity);
-        if (object && object->isKindOfEntityNamed(*entity) && !contains(records, object.get()))
+        if (object && (!entity || object->isKindOfEntityNamed(*entity)) && !contains(records, object.get()))
             records.push_back(object.get());
     }
     return records;
+}
+
+std::vector<OVObject*> SDMDocumentController::droppedRecords(DraggingInfo& info, const char* entityName)
+{
+    return droppedRecordsOfEntity(info, documentContext(), entityName);
 }
 
 bool SDMDocumentController::outlineViewAcceptDropItemChildIndex(OutlineView*, DraggingInfo* info, Object* item, long index)

@@ -72,6 +72,9 @@ public:
     SDMDocumentScrollView* documentView() const { return documentView_.get(); }
     void setDocumentView(SDMDocumentScrollView* view) { documentView_ = view; }
 
+    // The styling pass over the lines of an edit (also of the book window's abstract).
+    static void styleEditedLines(SDMTextStorage& storage, Range edited);
+
     // Form hooks.
     void awakeFromSleep() override;
     void shutdown() override;
@@ -258,8 +261,6 @@ private:
     void populateAbstract();
     // The abstract's text, as stored body text, into the document's abstract.
     void storeAbstract();
-    // The styling pass over the lines of an edit.
-    static void styleEditedLines(SDMTextStorage& storage, Range edited);
     void createContextDrawer();
     void bindIdentifierTable(OVObject& root);
     void bindCategoryTables(OVObject& root);

@@ -142,6 +142,15 @@ void addLibraryRows(OVModuleRows& rows)
     rows.addRelationship(*project, "files", AttributesWithBack, "SDM_CodingProjectFile");
 }
 
+// Books are found by the documents list as documents are, by their categories, and show as their
+// titles. Added last, so the rows before keep their identities.
+void addBookListRows(OVModuleRows& rows)
+{
+    rows.addRelationship(rows.classNamed("Book"), "categories", ManyToMany, "SDM_DocumentCategory");
+    // A book shows as its title: on the desktop and in its window's title.
+    rows.showAs(rows.classNamed("Book"), "title");
+}
+
 } // namespace
 
 Ref<TXModule> insertSDMModuleRows(OVDatabaseEditingContext& context, OVObject& application)
@@ -156,6 +165,7 @@ Ref<TXModule> insertSDMModuleRows(OVDatabaseEditingContext& context, OVObject& a
     addLibraryRows(rows);
     addGraphWindowRows(rows);
     addSimulationWindowRows(rows);
+    addBookListRows(rows);
     rows.forgetTimesOfChange();
     return module;
 }

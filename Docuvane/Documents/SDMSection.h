@@ -50,8 +50,13 @@ public:
     // The section that takes over a removed section's content: its preceding sibling, else its
     // parent (nil for a root).
     static OVObject* targetSectionForDismantlingSection(OVObject& section);
-    // The sub-sections by ascending `sortIndex`, equal ones by ascending `txobjectId`.
+    // The records of the owner's to-many key by ascending `sortIndex`, equal ones by ascending
+    // `txobjectId` (a missing number counts as 0).
+    static std::vector<OVObject*> sortedMembers(OVObject& owner, const String& key);
     static std::vector<OVObject*> sortedSubsections(OVObject& section);
+    static long long sortIndexOf(OVObject& record);
+    // Sets the record's `sortIndex` unless it holds that number already.
+    static void setSortIndex(OVObject& record, long long sortIndex);
     // Numbers the sub-sections 0, 1, 2, ... in that order.
     static void updateSortIndexesForSubsectionsOfSection(OVObject& section);
     static std::vector<OVObject*> subsectionsWithSortIndexGreaterThanOrEqualTo(long long sortIndex, OVObject& section);

@@ -29,13 +29,15 @@ long long sectionNumber(OVObject& record, const char* key)
     return value ? value->longLongValue() : 0;
 }
 
-void setSortIndex(OVObject& section, long long sortIndex)
+} // namespace
+
+void SDMSection::setSortIndex(OVObject& record, long long sortIndex)
 {
-    if (sectionNumber(section, "sortIndex") != sortIndex || !nilForNull(section.valueForKey(*"sortIndex"_s)))
-        section.takeValueForKey(Number::numberWithLongLong(sortIndex).get(), &*"sortIndex"_s);
+    if (sectionNumber(record, "sortIndex") != sortIndex || !nilForNull(record.valueForKey(*"sortIndex"_s)))
+        record.takeValueForKey(Number::numberWithLongLong(sortIndex).get(), &*"sortIndex"_s);
 }
 
-} // namespace
+long long SDMSection::sortIndexOf(OVObject& record) { return sectionNumber(record, "sortIndex"); }
 
 int SDMSection::levelForSection(OVObject& section)
 {
@@ -54,20 +56,22 @@ bool SDMSection::sectionHasSubSection(OVObject& section, OVObject& subSection)
     return false;
 }
 
-std::vector<OVObject*> SDMSection::sortedSubsections(OVObject& section)
+std::vector<OVObject*> SDMSection::sortedMembers(OVObject& owner, const String& key)
 {
-    std::vector<OVObject*> subsections;
-    if (auto* members = as<Array>(nilForNull(section.valueForKey(*"subsections"_s)).get()))
+    std::vector<OVObject*> sorted;
+    if (auto* members = as<Array>(nilForNull(owner.valueForKey(key)).get()))
         for (const auto& member : members->elements())
             if (auto* record = as<OVObject>(member.get()))
-                subsections.push_back(record);
-    std::stable_sort(subsections.begin(), subsections.end(), [](OVObject* left, OVObject* right) {
+                sorted.push_back(record);
+    std::stable_sort(sorted.begin(), sorted.end(), [](OVObject* left, OVObject* right) {
         const long long leftIndex = sectionNumber(*left, "sortIndex");
         const long long rightIndex = sectionNumber(*right, "sortIndex");
         return leftIndex != rightIndex ? leftIndex < rightIndex : sectionNumber(*left, "txobjectId") < sectionNumber(*right, "txobjectId");
     });
-    return subsections;
+    return sorted;
 }
+
+std::vector<OVObject*> SDMSection::sortedSubsections(OVObject& section) { return sortedMembers(section, *"subsections"_s); }
 
 OVObject* SDMSection::targetSectionForDismantlingSection(OVObject& section)
 {

@@ -116,6 +116,8 @@ private:
     void openLinkFile(String& path);
     // A window on the document file ("tsrd"), made once per path; a beep when it cannot be made.
     void openDocumentFile(String& path);
+    // The context of the log-on, logging on first when there is none; nil when that fails.
+    OVEditingContext* loggedOnContext();
     void showMainWindow();
     // The desktop's place ("NSWindow Frame Browser") outlives the program in its settings.
     void keepDesktopPlace();

@@ -6,6 +6,7 @@
 #include "Baserik/Translations/SRInfoCenter.h"
 #include "Docuvane/Desktop/SDMPaletteController.h"
 #include "Docuvane/Desktop/SDMStrokesController.h"
+#include "Docuvane/Desktop/SRApplicationControllerLocalExtension.h"
 #include "Entavo/Adaptors/OVHostChannel.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 #include "Entavo/Identities/OVObjectID.h"
@@ -29,6 +30,7 @@
 #include "Quarivo/Desktop/ObjectBrowserController.h"
 #include "Quarivo/Panels/GetObjectNameController.h"
 #include "Quarivo/FormViews/SRLaterCollaborators.h"
+#include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Tessarine/Controller/ApplicationSettings.h"
 #include "Tessarine/Controller/ControllerMessages.h"
 #include "Tessarine/Controller/FileDocumentController.h"
@@ -222,45 +224,21 @@ bool Controller::createSQLiteDatabase(const String& path)
     return true;
 }
 
-void Controller::createDocument(Object*)
+OVEditingContext* Controller::loggedOnContext()
 {
     if (!isLoggedOn())
         logOn(nullptr);
-    OVEditingContext* context = isLoggedOn() ? editingContext() : nullptr;
-    if (!context)
-        return;
-    SRInfoCenter& translations = SRInfoCenter::infoCenter();
-    Ref<Object> answer = GetObjectNameController::controller().runWithTitle(translations.translationForKey("Create Document"_s.get()).get(),
-        "<title>"_s.get(), translations.translationForKey("Title"_s.get()).get());
-    auto* title = as<String>(nilForNull(answer).get());
-    if (!title || title->length() == 0)
-        return;
-    Ref<OVEntity> entity = context->entityNamed(*"SDM_Document"_s, true);
-    Ref<OVObject> document = entity ? context->createObjectForEntity(entity.get()) : nullptr;
-    if (!document || !context->insertObject(*document)) {
-        SRLog("The model has no documents: no document %@ was made", title);
-        Application::beep();
-        return;
-    }
-    document->takeValueForKey(title, "title"_s.get());
-    context->saveChanges();
-    ObjectBrowserController* desktop = ObjectBrowserController::sharedObjectBrowserController();
-    if (!desktop || !document->objectID() || !desktop->openViewerForObjectID(*document->objectID()))
-        Application::beep();
+    return isLoggedOn() ? editingContext() : nullptr;
 }
 
-// New books open in the viewer form of database books, which the program does not have yet: the
-// item is disabled (validateMenuItem), and a call by name only logs.
-void Controller::createBook(Object*) { SRLog("New books wait for the viewer form of database books"); }
+void Controller::createDocument(Object*) { createTitledRecord(loggedOnContext(), "SDM_Document", "Create Document"); }
 
-// The document commands run once their part is in the program; until then their items are
-// disabled (validateMenuItem), and a call by name only logs.
+void Controller::createBook(Object*) { createTitledRecord(loggedOnContext(), "SDM_Book", "Create Book"); }
+
 void Controller::openDocument(Object*)
 {
-    if (!laterCollaboratorIsPresent("SDMDocumentManagerController"))
-        return;
-    if (!isLoggedOn())
-        logOn(nullptr);
+    if (loggedOnContext())
+        showDocumentManager(formManager());
 }
 
 void Controller::showListView(Object*) { SRDatabasesOverviewController::sharedController().showMainWin(); }

@@ -24,17 +24,6 @@ namespace {
 constexpr double mainWindowWidth = 640;
 constexpr double mainWindowHeight = 360;
 
-// The commands that wait for a part not in the program yet: their items stay disabled until the
-// part's class is there; without a class name they wait for the viewer form of database books.
-struct CommandOfLaterPart {
-    const char* action;
-    const char* className;
-};
-constexpr CommandOfLaterPart commandsOfLaterParts[] = {
-    {"createBook:", nullptr},
-    {"openDocument:", "SDMDocumentManagerController"},
-};
-
 } // namespace
 
 Ref<String> Controller::mainWindowTitle() const
@@ -105,9 +94,5 @@ bool Controller::validateMenuItem(MenuItem* item)
         item->setState(designSession_ && !designSession_->designMode() ? 1 : 0);
     if (action && *action == Selector("startWebService:"))
         return isLoggedOn() && connectionDictionary_;
-    for (const auto& command : commandsOfLaterParts) {
-        if (action && *action == Selector(command.action))
-            return command.className && Class::named(command.className) != nullptr;
-    }
     return SRApplicationController::validateMenuItem(item);
 }

@@ -1,6 +1,8 @@
 #include "Tessarine/Demo/DemoApplication.h"
 
 #include "Desivo/Forms/UIForm.h"
+#include "Docuvane/Desktop/SDMBookViewerForm.h"
+#include "Docuvane/Desktop/SDMDocumentManagerForm.h"
 #include "Docuvane/Desktop/SDMDocumentViewerForm.h"
 #include "Docuvane/Desktop/SDMDifferentialSimulationViewerForm.h"
 #include "Docuvane/Desktop/SDMFunctionGraphViewerForm.h"
@@ -244,6 +246,28 @@ constexpr DemoTranslation demoTranslations[] = {
     {"Document", "Document", "Dokument"},
     {"Title", "Title", "Titel"},
     {"Rename Document", "Rename Document", "Dokument umbenennen"},
+    {"Document Manager", "Document Manager", "Dokumentverwaltung"},
+    {"New Section", "New Section", "Neues Dokument"},
+    {"New Book", "New Book", "Neues Buch"},
+    {"Book", "Book", "Buch"},
+    {"New Chapter", "New Chapter", "Neues Kapitel"},
+    {"Rename Chapter", "Rename Chapter", "Kapitel umbenennen"},
+    {"Add Chapter", "Add Chapter", "Kapitel hinzufügen"},
+    {"New Document", "New Document", "Neues Dokument"},
+    {"Open Book", "Open Book", "Buch öffnen"},
+    {"Duplicate", "Duplicate", "Duplizieren"},
+    {"Search", "Search", "Suchen"},
+    {"From", "From", "Von"},
+    {"To", "To", "Bis"},
+    {"Owner", "Owner", "Eigentümer"},
+    {"Category", "Category", "Kategorie"},
+    {"Any", "Any", "Eine"},
+    {"All", "All", "Alle"},
+    {"Mine", "Mine", "Meine"},
+    {"Remove", "Remove", "Entfernen"},
+    {"Rename", "Rename", "Umbenennen"},
+    {"Abstract", "Abstract", "Zusammenfassung"},
+    {"Texts and Books", "Texts and Books", "Texte und Bücher"},
 };
 
 Ref<String> demoText(const char* text) { return String::withUTF8(text); }
@@ -281,6 +305,21 @@ Ref<TXClass> insertClass(OVDatabaseEditingContext& context, TXModule& module, co
         identify(*property, (std::string("Demo.") + name + "." + attribute).c_str());
     }
     return txclass;
+}
+
+// A form of the document module that Forms → Demo lists after the demo's forms, under a menu name
+// that sorts last, so the items before keep their places; a command of the program opens it by
+// identifier as well.
+void insertDocumentsForm(OVDatabaseEditingContext& context, TXModule& module, const char* identity, const char* name, const char* menuName,
+    const char* identifier)
+{
+    auto form = TXBase::insertRow(context, "TXForm");
+    identify(*form, identity);
+    setDemoValue(*form, "name", demoText(name));
+    setDemoValue(*form, "identifier", demoText(identifier));
+    setDemoValue(*form, "menuName", demoText(menuName));
+    setDemoValue(*form, "defaultMenuGroup", demoText("Demo"));
+    module.addObjectToBothSidesOfRelationshipWithKey(form.get(), *demoText("forms"));
 }
 
 // A list of the owner's that holds its records, deleted with it, each record pointing back. The
@@ -385,6 +424,9 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     Ref<OVObject> document = documents->classNamed(*demoText("Document"));
     insertViewer(context, *documents, *document, "SDM.Box.DocumentViewer", "DocumentViewer", SDMDocumentViewerIdentification,
         SDMDocumentViewerDescription);
+    insertDocumentsForm(context, *documents, "SDM.Form.DocumentManager", "Document Manager", "Texts and Books", SDMDocumentManagerIdentifier);
+    Ref<OVObject> book = documents->classNamed(*demoText("Book"));
+    insertViewer(context, *documents, *book, "SDM.Box.BookViewer", "BookViewer", SDMBookViewerIdentification, SDMBookViewerDescription);
     Ref<OVObject> graph = documents->classNamed(*demoText("FunctionGraph2D"));
     insertViewer(context, *documents, *graph, "SDM.Box.FunctionGraphViewer", "FunctionGraphViewer", SDMFunctionGraphViewerIdentification,
         SDMFunctionGraphViewerDescription);
@@ -398,6 +440,7 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     document->forceValue(nullptr, demoText("modified").get());
     graph->forceValue(nullptr, demoText("modified").get());
     simulation->forceValue(nullptr, demoText("modified").get());
+    book->forceValue(nullptr, demoText("modified").get());
     context.saveChanges();
 
     const bool exportedAll = TXClassDescription::exportImportAll();
@@ -413,7 +456,9 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
         {demoText(personsPageIdentifier), formPropertyList(demoPersonsPage)},
         {demoText(SDMDocumentViewerIdentification), formPropertyList(SDMDocumentViewerDescription)},
         {demoText(SDMFunctionGraphViewerIdentification), formPropertyList(SDMFunctionGraphViewerDescription)},
-        {demoText(SDMDifferentialSimulationViewerIdentification), formPropertyList(SDMDifferentialSimulationViewerDescription)}});
+        {demoText(SDMDifferentialSimulationViewerIdentification), formPropertyList(SDMDifferentialSimulationViewerDescription)},
+        {demoText(SDMDocumentManagerIdentifier), formPropertyList(SDMDocumentManagerDescription)},
+        {demoText(SDMBookViewerIdentification), formPropertyList(SDMBookViewerDescription)}});
     texts.forms = PropertyList::openStepText(forms.get());
     return texts;
 }

@@ -236,10 +236,9 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
     ASSERT_TRUE(dragTo(*persons, {"Edit", "Copy"}));
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Ada");
 
-    // The commands of parts the program does not have yet are there, disabled.
-    for (const char* item : {"Create Book", "Open Document"})
-        EXPECT_FALSE(enables("Documents", item)) << item;
-    EXPECT_TRUE(enables("Documents", "Create Document"));
+    // The document commands, the palette and the stroke map editor are there, enabled.
+    for (const char* item : {"Create Document", "Create Book", "Open Document"})
+        EXPECT_TRUE(enables("Documents", item)) << item;
     EXPECT_TRUE(enables("Documents", "Palette")) << "the formula symbol palette";
     EXPECT_TRUE(enables("Documents", "Stroke Map…")) << "the stroke map editor";
     EXPECT_TRUE(enables("Tessarine", "Preferences…")) << "the application's pages";
@@ -263,7 +262,7 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
     // Choosing a disabled item does nothing and the menu stays open, as the desktop's menus do;
     // the desktop, key, fills the PlugIn menu with the document commands, disabled while nothing
     // answers them.
-    ASSERT_TRUE(choose(mainWindow(), {"Documents", "Create Book"}));
+    ASSERT_TRUE(choose(mainWindow(), {"Documents", "Palette"}));
     EXPECT_NE(openMenu(), nullptr);
     pressKey(mainWindow(), Qt::Key_Escape);
     ASSERT_TRUE(runUntil([] { return openMenu() == nullptr; }, 2));
