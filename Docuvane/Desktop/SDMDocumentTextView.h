@@ -6,6 +6,7 @@
 #include "Docuvane/Documents/SDMPlugInCarrier.h"
 #include "Platform/Gui/Text/TextView.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,10 +121,15 @@ public:
     SDMTextAttachment* attachmentAtPoint(Point point, size_t& index) const;
     // Copying a selection of one attachment adds what the delegate writes it as to the text.
     void performTextCommand(TextCommand command) override;
-    // The delegate's types of the attachment at the index, added to the pasteboard and written.
-    void writeAttachmentAtIndexToPasteboard(size_t index, Pasteboard& pasteboard);
-    // A double click on an attachment goes to the delegate; every other click to the text.
+    // The delegate's types of the attachment at the index, declared on the pasteboard and written;
+    // NO (nothing declared) when the delegate has none.
+    bool writeAttachmentAtIndexToPasteboard(size_t index, Pasteboard& pasteboard);
+    // A double click on an attachment goes to the delegate; every other click to the text. A press
+    // on an attachment followed by a drag of a few points drags the attachment out, written to the
+    // drag pasteboard as the delegate writes it (copied, the text stays as it is).
     void mouseDown(Event* event) override;
+    void mouseDragged(Event* event) override;
+    void mouseUp(Event* event) override;
     // Opens the record in its viewer form, whose owner learns the document's identifier classes.
     void openViewerForRecord(OVObject& record);
 
@@ -191,6 +197,8 @@ private:
     Ref<OVObject> placeFigure(const char* entityName, const char* carrierClassName, const char* elementName);
     void writeAndSaveDocumentFile(const String& path);
     bool writeDocumentFileReporting(const String& path);
+    // NO when the delegate offers no types for the attachment.
+    bool dragAttachmentAtIndex(size_t index, Event& event);
 
     Ref<SDMTextAttachment> currentAttachment_;
     bool hideCursor_ = false;
@@ -198,4 +206,7 @@ private:
     Ref<OVEditingContext> editingContext_;
     std::vector<Ref<OVObject>> sectionsToBePopulated_;
     bool suppressModification_ = false;
+    // The attachment a press landed on, while the mouse is down; and where the press was.
+    std::optional<size_t> pressedAttachmentIndex_;
+    Point pressLocation_ {};
 };
