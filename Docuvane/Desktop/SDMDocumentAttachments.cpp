@@ -18,6 +18,7 @@
 #include "Platform/Core/Files/FileWrapper.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Null.h"
+#include "Platform/Graphics/Drawing/PDFDrawing.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Platform/Gui/Windows/Window.h"
@@ -27,14 +28,28 @@ namespace {
 
 Ref<Object> typeName(const char* name) { return String::withUTF8(name); }
 
-// "tiff" or "png" for the platform's picture types; nil for the others.
+// "tiff", "png" or "pdf" for the platform's picture types; nil for the others.
 Ref<String> pictureExtensionOfType(const String& type)
 {
     if (type.isEqualToASCII(PasteboardType::TIFF))
         return "tiff"_s;
     if (type.isEqualToASCII(PasteboardType::PNG))
         return "png"_s;
+    if (type.isEqualToASCII(PasteboardType::PDF))
+        return "pdf"_s;
     return nullptr;
+}
+
+// A page of the picture's size showing it, drawn here: the outside converter's policy may forbid
+// writing PDF.
+bool writePDFOfPicture(const Data& picture, const String& path)
+{
+    Ref<Image> image = Image::imageWithData(picture);
+    if (!image || image->size().width <= 0 || image->size().height <= 0)
+        return false;
+    const Rect page {{0, 0}, image->size()};
+    Ref<Data> pdf = dataWithPDFInsideRect(page, [&] { image->drawInRect(page, Rect {}, CompositingOperation::SourceOver, 1); });
+    return pdf && pdf->writeToFile(path, true);
 }
 
 // The picture data of the attachment: an image's file, a formula's or another figure's picture as PNG.
@@ -141,7 +156,9 @@ Ref<String> SDMDocumentController::convertedPictureFile(const Data& data, const 
         return nullptr;
     Ref<String> from = conversionFolder_->stringByAppendingPathComponent(*String::withUTF8("TempFile." + fromExtension.utf8()));
     Ref<String> to = conversionFolder_->stringByAppendingPathComponent(*String::withUTF8("TempFile." + toExtension.utf8()));
-    if (!data.writeToFile(*from, true) || !convertImageFrom(*from, *to) || !files.fileExistsAtPath(*to))
+    const bool converted = toExtension.isEqualToASCII("pdf") ? writePDFOfPicture(data, *to)
+                                                             : data.writeToFile(*from, true) && convertImageFrom(*from, *to);
+    if (!converted || !files.fileExistsAtPath(*to))
         return nullptr;
     return to;
 }

@@ -249,3 +249,8 @@ void SDMDocumentController::rebuildTextFromRecords()
     textStorage_->endEditing();
     textStorage_->setSuppressModificationNotification(false);
 }
+
+void SDMDocumentController::outlineViewUpdateDraggingItemsForDrag(OutlineView*, DraggingInfo* info)
+{
+    SRLog("updateDraggingItemsForDrag from %@", info ? info->draggingSource() : nullptr);
+}

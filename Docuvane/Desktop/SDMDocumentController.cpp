@@ -42,7 +42,7 @@ DEFINE_NOTIFICATION_NAME_TEXT(SDMIdentifierClassChangedNotificationName, "SDMIde
 DEFINE_NOTIFICATION_NAME(SDMJumpToSectionNotificationName);
 
 DEFINE_CLASS(SDMDocumentController, Object, c.adopts<GSMarkupMadeObject>(); c.adopts<FBFormOwner>(); c.adopts<TextViewDelegate>();
-             c.adopts<OutlineViewDataSource>(); c.adopts<TableViewDataSource>();
+             c.adopts<OutlineViewDataSource>(); c.adopts<TableViewDataSource>(); c.adopts<DrawerDelegate>();
              c.method("showTOC:", &SDMDocumentController::showTOC);
              c.method("outlineViewDoubleClicked", &SDMDocumentController::outlineViewDoubleClicked);
              c.method("showAbstract:", &SDMDocumentController::showAbstract);
@@ -78,6 +78,7 @@ DEFINE_CLASS(SDMDocumentController, Object, c.adopts<GSMarkupMadeObject>(); c.ad
              c.method("windowDidBecomeKey:", &SDMDocumentController::windowDidBecomeKey);
              c.method("takeTypingInText", &SDMDocumentController::takeTypingInText);
              c.method("windowDidResize:", &SDMDocumentController::windowDidResize);
+             c.method("savePresentationInfo", &SDMDocumentController::savePresentationInfo);
              c.method("windowWillClose:", &SDMDocumentController::windowWillClose););
 
 namespace {

@@ -11,6 +11,7 @@
 #include "Platform/Gui/Lists/OutlineViewDataSource.h"
 #include "Platform/Gui/Lists/TableView.h"
 #include "Platform/Gui/Lists/TableViewDataSource.h"
+#include "Platform/Gui/Panels/DrawerDelegate.h"
 #include "Platform/Gui/Text/TextViewDelegate.h"
 #include "Quarivo/FormWindows/FBFormOwner.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
@@ -60,7 +61,8 @@ class SDMDocumentController : public Object,
                               public SDMDocumentTextViewDelegate,
                               public SDMTextStorageDelegate,
                               public OutlineViewDataSource,
-                              public TableViewDataSource {
+                              public TableViewDataSource,
+                              public DrawerDelegate {
     OBJECT_CLASS(SDMDocumentController)
 public:
     SDMDocumentController();
@@ -194,12 +196,16 @@ public:
     bool outlineViewWriteItemsToPasteboard(OutlineView* outlineView, Array* items, Pasteboard* pasteboard) override;
     unsigned outlineViewValidateDropProposedItemProposedChildIndex(OutlineView* outlineView, DraggingInfo* info, Object* item, long index) override;
     bool outlineViewAcceptDropItemChildIndex(OutlineView* outlineView, DraggingInfo* info, Object* item, long index) override;
+    // Only logs.
+    void outlineViewUpdateDraggingItemsForDrag(OutlineView* outlineView, DraggingInfo* info) override;
 
     // The presentation info (SDMDocumentPresentation.cpp): the window frame and the drawers' widths,
     // stored in the document's presentationInfo on every resize after the first activation, which
     // restores the frame fitted onto the screen. A document file keeps none.
     void savePresentationInfo();
     void windowDidResize(Notification* notification);
+    // A drawer dragged wider keeps the proposed size; the info is stored right after it took it.
+    Size drawerWillResizeContentsToSize(Drawer* drawer, Size proposedSize) override;
     Dictionary* presentationInfo() const { return presentationInfo_.get(); }
     // The stored width of the drawer's key, else the fallback; never below the least width.
     double drawerWidth(const char* key, double fallback) const;

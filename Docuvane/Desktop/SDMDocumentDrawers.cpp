@@ -40,6 +40,7 @@ Ref<Drawer> SDMDocumentController::makeDrawer(View& content, int edge, double wi
     content.setAutoresizingMask(ViewWidthSizable | ViewHeightSizable);
     auto drawer = make<Drawer>(size, edge);
     drawer->setContentView(&content);
+    drawer->setDelegate(this);
     drawer->setParentWindow(documentView_ ? documentView_->window() : nullptr);
     return drawer;
 }

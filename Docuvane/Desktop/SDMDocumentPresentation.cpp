@@ -12,6 +12,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
+#include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Null.h"
@@ -158,4 +159,10 @@ void SDMDocumentController::windowDidResize(Notification*)
 {
     if (initialFrameMoveDone_)
         savePresentationInfo();
+}
+
+Size SDMDocumentController::drawerWillResizeContentsToSize(Drawer*, Size proposedSize)
+{
+    performSelector(*this, Selector("savePresentationInfo"), nullptr, 0);
+    return proposedSize;
 }

@@ -20,6 +20,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Graphics/Images/Image.h"
 #include "Platform/Graphics/Text/ParagraphStyle.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Events/Event.h"
@@ -29,6 +30,7 @@
 #include "Quarivo/FormWindows/FBMarkupController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 DEFINE_NOTIFICATION_NAME(SDMLeftFormulaNotification);
@@ -485,7 +487,7 @@ void SDMDocumentTextView::performTextCommand(TextCommand command)
     }
 }
 
-void SDMDocumentTextView::addAttachmentTypesAtIndexToPasteboard(size_t index, Pasteboard& pasteboard)
+bool SDMDocumentTextView::writeAttachmentAtIndexToPasteboard(size_t index, Pasteboard& pasteboard)
 {
     SDMDocumentTextViewDelegate* delegate = documentDelegate();
     auto* attachment = index < textStorage().length()
@@ -493,12 +495,53 @@ void SDMDocumentTextView::addAttachmentTypesAtIndexToPasteboard(size_t index, Pa
         : nullptr;
     Ref<Array> types = delegate && attachment ? delegate->textViewWritablePasteboardTypesForCellAtIndex(*this, *attachment, index) : nullptr;
     if (!types || types->count() == 0)
-        return;
+        return false;
     Ref<SDMTextAttachment> keep(attachment);
     pasteboard.addTypes(*types, nullptr);
     for (const Ref<Object>& type : *types)
         if (auto* name = as<String>(type.get()))
             delegate->textViewWriteCellAtIndexToPasteboardType(*this, *attachment, index, pasteboard, *name);
+    return true;
+}
+
+void SDMDocumentTextView::mouseDragged(Event* event)
+{
+    // How far the pointer goes before a press on an attachment becomes its drag.
+    constexpr double dragDistance = 4;
+    if (!event || !pressedAttachmentIndex_
+        || std::hypot(event->locationInWindow().x - pressLocation_.x, event->locationInWindow().y - pressLocation_.y) < dragDistance) {
+        TextView::mouseDragged(event);
+        return;
+    }
+    const size_t index = *pressedAttachmentIndex_;
+    pressedAttachmentIndex_.reset();
+    if (!dragAttachmentAtIndex(index, *event))
+        TextView::mouseDragged(event);
+}
+
+void SDMDocumentTextView::mouseUp(Event* event)
+{
+    pressedAttachmentIndex_.reset();
+    TextView::mouseUp(event);
+}
+
+bool SDMDocumentTextView::dragAttachmentAtIndex(size_t index, Event& event)
+{
+    Ref<Pasteboard> pasteboard = Pasteboard::pasteboardWithName(*String::withUTF8(PasteboardName::Drag));
+    auto* attachment = index < textStorage().length()
+        ? as<SDMTextAttachment>(textStorage().attributeAtIndex(*String::withUTF8(AttachmentAttributeName), index, nullptr))
+        : nullptr;
+    if (!attachment || !writeAttachmentAtIndexToPasteboard(index, *pasteboard))
+        return false;
+    Ref<SDMTextAttachment> keep(attachment);
+    Ref<Image> image = attachment->image();
+    if (!image)
+        image = Image::imageWithSize(Size {32, 32});
+    const Size size = image->size();
+    const Point pointer = convertPointFromView(event.locationInWindow(), nullptr);
+    // The picture centred under the pointer; its bottom-left corner in this flipped view.
+    dragImage(*image, Point {pointer.x - size.width / 2, pointer.y + size.height / 2}, Size {}, &event, *pasteboard, nullptr, true);
+    return true;
 }
 
 void SDMDocumentTextView::openViewerForRecord(OVObject& record)

@@ -8,6 +8,7 @@
 #include "Docuvane/Documents/SDMSection.h"
 #include "Platform/Gui/Text/TextView.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,8 +137,12 @@ public:
     // Clicks (SDMDocumentTextViewMouse.cpp): with the command key the selection stays; a click on
     // an attachment is the view's (clickedOnCell), a double click on one goes to the delegate too;
     // a click elsewhere leaves the formula being edited; every double click then runs
-    // mouseDoubleClicked: with the modifier flags.
+    // mouseDoubleClicked: with the modifier flags. A press on an attachment followed by a drag of a
+    // few points drags the attachment out, written to the drag pasteboard as the delegate writes it
+    // (copied, the text stays as it is).
     void mouseDown(Event* event) override;
+    void mouseDragged(Event* event) override;
+    void mouseUp(Event* event) override;
     // A formula is entered with its caret at the clicked point; another attachment is selected.
     void clickedOnCell(SDMTextAttachment& attachment, size_t index);
     // Shift on a title opens its section; a link is followed; a formula is copied below,
@@ -151,6 +156,9 @@ public:
     bool scrollToAndSelectSection(OVObject& section);
     bool scrollToAndSelectFormula(OVObject& formula);
     bool scrollToAndSelectFigure(OVObject& figure);
+    // The delegate's types of the attachment at the index, declared on the pasteboard and written;
+    // NO (nothing declared) when the delegate has none.
+    bool writeAttachmentAtIndexToPasteboard(size_t index, Pasteboard& pasteboard);
     // Opens the record in its viewer form, whose owner learns the document's identifier classes.
     void openViewerForRecord(OVObject& record);
 
@@ -254,8 +262,6 @@ private:
     // The record and its attachment placed at the selection; nil when refused.
     Ref<OVObject> placeFigure(const char* entityName, const char* carrierClassName, const char* elementName);
     void writeAndSaveDocumentFile(const String& path);
-    // The delegate's types of the attachment at the index, added to the pasteboard and written.
-    void addAttachmentTypesAtIndexToPasteboard(size_t index, Pasteboard& pasteboard);
     void replaceSelectionByPastedText(Range selection, const AttributedString& pasted);
     // Every pasted formula is a record of its own: a copy, never the copied record.
     void giveFormulasRecords(const AttributedString& pasted);
@@ -269,6 +275,8 @@ private:
     void placeNewFormula(size_t at, const String& mathml, SDMFormulaCarrier& source);
     void insertLineFeed(size_t at);
     bool writeDocumentFileReporting(const String& path);
+    // NO when the delegate offers no types for the attachment.
+    bool dragAttachmentAtIndex(size_t index, Event& event);
 
     Ref<SDMTextAttachment> currentAttachment_;
     bool hideCursor_ = false;
@@ -278,4 +286,7 @@ private:
     bool suppressModification_ = false;
     Point clickedMousePosition_ {};
     bool clickedOnAttachment_ = false;
+    // The attachment a press landed on, while the mouse is down; and where the press was.
+    std::optional<size_t> pressedAttachmentIndex_;
+    Point pressLocation_ {};
 };

@@ -39,6 +39,7 @@ void SDMDocumentTextView::mouseDown(Event* event)
     Ref<SDMDocumentTextView> keep(this);
     clickedMousePosition_ = convertPointFromView(event->locationInWindow(), nullptr);
     clickedOnAttachment_ = false;
+    pressedAttachmentIndex_.reset();
     const uint64_t flags = event->modifierFlags();
     if (!(flags & commandFlag)) {
         size_t index = 0;
@@ -50,6 +51,10 @@ void SDMDocumentTextView::mouseDown(Event* event)
             delegate->textViewDoubleClickedOnCellAtIndex(*this, *attachment, index);
         } else {
             clickedOnCell(*attachment, index);
+            if (event->clickCount() == 1) {
+                pressedAttachmentIndex_ = index;
+                pressLocation_ = event->locationInWindow();
+            }
         }
     }
     if (!clickedOnAttachment_ && currentAttachment_)

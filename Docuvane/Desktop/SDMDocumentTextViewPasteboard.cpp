@@ -91,7 +91,7 @@ void SDMDocumentTextView::copyWithPastboard(Pasteboard& pasteboard)
     }
     // A selection of one attachment also carries what the window writes it as.
     if (selection.length == 1 && selection.location < storage.length() && storage.string()->characters()[selection.location] == SDMAttachmentCharacter)
-        addAttachmentTypesAtIndexToPasteboard(selection.location, pasteboard);
+        writeAttachmentAtIndexToPasteboard(selection.location, pasteboard);
 }
 
 void SDMDocumentTextView::cut(Object*)

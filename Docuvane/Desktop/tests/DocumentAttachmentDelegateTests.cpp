@@ -9,10 +9,15 @@
 #include "Entavo/Identities/OVObjectID.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Files/FileWrapper.h"
+#include "Platform/Core/Processes/Task.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "Platform/Gui/Private/QtDragging.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
+
+#include <QDrag>
+#include <QMimeData>
 
 #include <filesystem>
 
@@ -61,12 +66,12 @@ protected:
         view().performTextCommand(TextCommand::Copy);
         return Pasteboard::generalPasteboard();
     }
-    // The picture written as TIFF onto a pasteboard of its own.
-    Ref<Pasteboard> writtenAsTIFF(size_t index)
+    // The picture written as that type (TIFF, PDF) onto a pasteboard of its own.
+    Ref<Pasteboard> writtenAs(size_t index, const char* type = PasteboardType::TIFF)
     {
         auto pasteboard = Pasteboard::pasteboardWithName(*text("attachment-test"));
-        pasteboard->declareTypes(*Array::withObjects({text(PasteboardType::TIFF)}), nullptr);
-        EXPECT_TRUE(controller->textViewWriteCellAtIndexToPasteboardType(view(), attachmentAt(index), index, *pasteboard, *text(PasteboardType::TIFF)));
+        pasteboard->declareTypes(*Array::withObjects({text(type)}), nullptr);
+        EXPECT_TRUE(controller->textViewWriteCellAtIndexToPasteboardType(view(), attachmentAt(index), index, *pasteboard, *text(type)));
         return pasteboard;
     }
 };
@@ -126,7 +131,7 @@ TEST_F(DocumentAttachmentDelegateTest, CopiedPicturesAndFormulasCarryTheirRecord
     EXPECT_EQ(leadingBytes(Pasteboard::generalPasteboard().dataForType(*text(PasteboardType::PNG)).get(), 8), "\x89PNG\r\n\x1a\n");
 
     // Asked for TIFF: converted in a private folder, whose file is named on the pasteboard too.
-    Ref<Pasteboard> tiff = writtenAsTIFF(picture);
+    Ref<Pasteboard> tiff = writtenAs(picture);
     const std::string bytes = leadingBytes(tiff->dataForType(*text(PasteboardType::TIFF)).get(), 4);
     EXPECT_TRUE(bytes == std::string("II*\0", 4) || bytes == std::string("MM\0*", 4)) << "not TIFF";
     const Ref<Object> named = tiff->propertyListForType(*text(PasteboardType::Filenames));
@@ -137,11 +142,30 @@ TEST_F(DocumentAttachmentDelegateTest, CopiedPicturesAndFormulasCarryTheirRecord
     EXPECT_TRUE(std::filesystem::exists(converted));
     EXPECT_EQ(std::filesystem::status(converted.parent_path()).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
 
+    // Asked for PDF: a page of the picture's size (30 x 20 points), read back by an outside reader.
+    Ref<Pasteboard> pdf = writtenAs(picture, PasteboardType::PDF);
+    Ref<Data> pdfData = pdf->dataForType(*text(PasteboardType::PDF));
+    EXPECT_EQ(leadingBytes(pdfData.get(), 5), "%PDF-");
+    const Ref<Object> pdfNamed = pdf->propertyListForType(*text(PasteboardType::Filenames));
+    auto* pdfFiles = as<Array>(pdfNamed.get());
+    ASSERT_TRUE(pdfFiles && pdfFiles->count() == 1u);
+    const Ref<String> pdfFile = String::withUTF8(textOf(pdfFiles->objectAtIndex(0)));
+    EXPECT_EQ(std::filesystem::path(pdfFile->utf8()).filename(), "TempFile.pdf");
+    Ref<Data> pdfFileData = Data::withContentsOfFile(*pdfFile);
+    EXPECT_TRUE(pdfData && pdfFileData && pdfData->isEqualToData(*pdfFileData)) << "the data is the named file's";
+    if (std::filesystem::exists("/usr/bin/pdfinfo")) {
+        Ref<Data> info;
+        EXPECT_EQ(Task::run(*text("/usr/bin/pdfinfo"), Array::withObjects({pdfFile}).get(), nullptr, &info, nullptr), 0);
+        const std::string infoText = info ? std::string(info->view()) : std::string();
+        EXPECT_NE(infoText.find("Pages:           1\n"), std::string::npos) << infoText;
+        EXPECT_NE(infoText.find("Page size:       30 x 20 pts"), std::string::npos) << infoText;
+    }
+
     // A picture the converter cannot read stays PNG data under the TIFF type, naming no file.
     auto broken = FileWrapper::regularFileWithContents(*Data::withBytes(std::string("\x89PNG\r\n\x1a\nnot a picture").data(), 21));
     broken->setFilename(text("broken.png").get());
     SDMImage::setFileWrapper(*broken, *image);
-    Ref<Pasteboard> kept = writtenAsTIFF(picture);
+    Ref<Pasteboard> kept = writtenAs(picture);
     EXPECT_EQ(leadingBytes(kept->dataForType(*text(PasteboardType::TIFF)).get(), 8), "\x89PNG\r\n\x1a\n");
     EXPECT_FALSE(kept->propertyListForType(*text(PasteboardType::Filenames)));
 
@@ -150,6 +174,58 @@ TEST_F(DocumentAttachmentDelegateTest, CopiedPicturesAndFormulasCarryTheirRecord
     window->close();
     window = nullptr;
     EXPECT_FALSE(std::filesystem::exists(converted.parent_path()));
+}
+
+// A person presses on the picture and drags it 12 pixels away; the desktop's drag step is replaced
+// by one that reads what is offered and copies it.
+TEST_F(DocumentAttachmentDelegateTest, APictureDraggedOutOfTheTextOffersItsRecordAndFileAndLeavesTheText)
+{
+    makeThreeLevelDocument();
+    context->saveChanges();
+    showThroughController({root.get()});
+    const size_t picture = attachmentIndex(2);
+    ASSERT_NE(picture, std::u16string::npos) << shown();
+    auto* carrier = as<SDMImageCarrier>(&attachmentAt(picture));
+    ASSERT_TRUE(carrier && carrier->imageRecord());
+    Point onPicture {-1, -1};
+    for (double y = 0; y < view().bounds().size.height && onPicture.x < 0; y += 2)
+        for (double x = 0; x < view().bounds().size.width && onPicture.x < 0; x += 2)
+            if (size_t probed = 0; view().attachmentAtPoint(Point {x, y}, probed) && probed == picture)
+                onPicture = Point {x + 2, y + 2};
+    ASSERT_GE(onPicture.x, 0) << "the picture is shown";
+    View& content = *window->contentView();
+    const Point inContent = content.convertPointFromView(view().convertPointToView(onPicture, nullptr), nullptr);
+    const double pressY = content.isFlipped() ? inContent.y : content.bounds().size.height - inContent.y;
+    const std::string before = shown();
+
+    int drags = 0;
+    std::string offeredPNG;
+    struct StepReset {
+        ~StepReset() { setSystemDragStep({}); }
+    } reset;
+    setSystemDragStep([&](QDrag& drag, Qt::DropActions) {
+        ++drags;
+        offeredPNG = drag.mimeData()->data("image/png").toStdString();
+        return Qt::CopyAction;
+    });
+    const auto pressAndDrag = [&](double x) {
+        postMousePress(*window, x, pressY);
+        deliverPostedInput();
+        postMouseMove(*window, x + 12, pressY, Qt::LeftButton);
+        postMouseRelease(*window, x + 12, pressY);
+        deliverPostedInput();
+    };
+    pressAndDrag(inContent.x);
+    EXPECT_EQ(drags, 1);
+    EXPECT_EQ(offeredPNG, std::string(solidPNG()->view())) << "the picture's file as stored";
+    Ref<Pasteboard> dragged = Pasteboard::pasteboardWithName(*text(PasteboardName::Drag));
+    EXPECT_EQ(textOf(dragged->stringForType(*text("SDMImagePboardType")).get()), carrier->imageRecord()->objectID()->stringRepresentation()->utf8());
+    EXPECT_EQ(shown(), before) << "a drag out copies";
+
+    // A press on text and a drag select text; nothing is dragged.
+    const double textX = content.convertPointFromView(view().convertPointToView(Point {3, 10}, nullptr), nullptr).x;
+    pressAndDrag(textX);
+    EXPECT_EQ(drags, 1);
 }
 
 TEST_F(ProtectedDocumentTest, ADocumentTheUserMayNotUpdateTakesNoTypingAndCopiesAFormulaWithoutRecordAsPictureOnly)

@@ -5,6 +5,7 @@
 #include "Docuvane/Desktop/tests/DocumentControllerTestSupport.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Panels/Drawer.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/tests/PanelsTestSupport.h"
@@ -113,6 +114,38 @@ TEST_F(PresentationTest, TheFirstResizeAfterActivationStoresFrameAndDrawerWidths
     activate();
     EXPECT_EQ(window->frame().origin, frame.origin);
     EXPECT_EQ(window->frame().size, frame.size);
+}
+
+// A person drags the contents drawer's outer (left) edge 60 pixels outwards.
+TEST_F(PresentationTest, ADrawerDraggedWiderIsStoredRightAfterwardsAndTheNextWindowOpensItThatWide)
+{
+    makeThreeLevelDocument();
+    context->saveChanges();
+    showThroughController({root.get()});
+    activate();
+    controller->showTOC(nullptr);
+    ASSERT_TRUE(controller->tocDrawer());
+    Window& drawerWindow = controller->tocDrawer()->window();
+    postMousePress(drawerWindow, 2, 100);
+    postMouseMove(drawerWindow, -58, 100, Qt::LeftButton);
+    postMouseRelease(drawerWindow, -58, 100);
+    deliverPostedInput();
+    const double dragged = SDMLeastDrawerWidth + 60;
+    EXPECT_EQ(controller->tocDrawer()->contentSize().width, dragged) << "the proposed size is taken unchanged";
+    auto storedWidth = [&] {
+        Dictionary* info = controller->presentationInfo();
+        auto* size = info ? as<Array>(info->objectForKey(*text("tocDrawerSize"))) : nullptr;
+        return size && size->count() == 2 ? as<Number>(size->objectAtIndex(0))->doubleValue() : 0.0;
+    };
+    EXPECT_TRUE(runUntil([&] { return storedWidth() == dragged; })) << storedWidth();
+    EXPECT_TRUE(context->hasChanges());
+    context->saveChanges();
+    EXPECT_EQ(storedInfo(), "1");
+
+    showThroughController({root.get()});
+    activate();
+    controller->showTOC(nullptr);
+    EXPECT_EQ(controller->tocDrawer()->contentSize().width, dragged);
 }
 
 TEST_F(PresentationTest, StoredDrawerWidthsBelowTheLeastGiveTheLeastAndTheCloneIsAsWideAsTheText)

@@ -449,6 +449,18 @@ bool OutlineView::writeRowsToPasteboard(const std::set<long>& rows, Pasteboard& 
     return written;
 }
 
+unsigned OutlineView::draggingEntered(DraggingInfo* info)
+{
+    OutlineViewDataSource* source = outlineDataSource();
+    if (source && info) {
+        Ref<Object> keep(outlineDataSource_.get());
+        runCatchingExceptions(*keep, "outlineView:updateDraggingItemsForDrag:", [&] { source->outlineViewUpdateDraggingItemsForDrag(this, info); });
+    }
+    return TableView::draggingEntered(info);
+}
+
+unsigned OutlineView::draggingUpdated(DraggingInfo* info) { return TableView::draggingEntered(info); }
+
 unsigned OutlineView::validateDropAtPoint(DraggingInfo& info, Point point)
 {
     OutlineViewDataSource* source = outlineDataSource();

@@ -70,6 +70,9 @@ protected:
     void willDisplayCell(Cell& cell, TableColumn& column, long row) override;
     double indentationOfCell(TableColumn& column, long row) const override;
     bool writeRowsToPasteboard(const std::set<long>& rows, Pasteboard& pasteboard) override;
+    // A drag entering tells the data source (outlineView:updateDraggingItemsForDrag:) first.
+    unsigned draggingEntered(DraggingInfo* info) override;
+    unsigned draggingUpdated(DraggingInfo* info) override;
     unsigned validateDropAtPoint(DraggingInfo& info, Point point) override;
     bool acceptDrop(DraggingInfo& info) override;
 

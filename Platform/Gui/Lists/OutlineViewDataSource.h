@@ -28,6 +28,8 @@ public:
         return DragOperationNone;
     }
     virtual bool outlineViewAcceptDropItemChildIndex(OutlineView* outlineView, DraggingInfo* info, Object* item, long index) { return false; }
+    // A drag entered the outline: the source may update the images of the items it drags.
+    virtual void outlineViewUpdateDraggingItemsForDrag(OutlineView* outlineView, DraggingInfo* info) {}
 
     template <class Builder>
     static void registerSelectors(Builder& c)
@@ -41,6 +43,7 @@ public:
         c.method("outlineView:validateDrop:proposedItem:proposedChildIndex:",
             &OutlineViewDataSource::outlineViewValidateDropProposedItemProposedChildIndex);
         c.method("outlineView:acceptDrop:item:childIndex:", &OutlineViewDataSource::outlineViewAcceptDropItemChildIndex);
+        c.method("outlineView:updateDraggingItemsForDrag:", &OutlineViewDataSource::outlineViewUpdateDraggingItemsForDrag);
     }
 };
 

@@ -1,7 +1,11 @@
 #include "Platform/Gui/Panels/Drawer.h"
 
+#include "Platform/Core/Logging/LogLine.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/String.h"
+#include "Platform/Gui/Panels/DrawerDelegate.h"
+#include "Platform/Gui/Panels/DrawerWindow.h"
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Panel.h"
 
@@ -12,7 +16,7 @@ DEFINE_CLASS(Drawer, Responder,
     c.method("toggle:", &Drawer::toggle););
 
 Drawer::Drawer(Size contentSize, int preferredEdge)
-    : window_(make<Panel>(Rect {{0, 0}, contentSize}, BorderlessWindowMask))
+    : window_(make<DrawerWindow>(*this, contentSize))
     , contentSize_(contentSize)
     , preferredEdge_(preferredEdge)
 {
@@ -48,6 +52,21 @@ void Drawer::setParentWindow(Window* window)
         if (Drawer* drawer = weakThis.get())
             drawer->close(nullptr);
     }));
+}
+
+void Drawer::setDelegate(Object* delegate)
+{
+    if (delegate && !dynamic_cast<DrawerDelegate*>(delegate)) {
+        writeLogLine("Drawer: " + delegate->className() + " does not adopt DrawerDelegate and is not set as delegate");
+        return;
+    }
+    delegate_ = delegate;
+}
+
+void Drawer::resizeContentsByDrag(Size proposedSize)
+{
+    auto* delegate = dynamic_cast<DrawerDelegate*>(delegate_.get());
+    setContentSize(delegate ? delegate->drawerWillResizeContentsToSize(this, proposedSize) : proposedSize);
 }
 
 View* Drawer::contentView() const { return window_->contentView(); }

@@ -27,9 +27,11 @@ enum DrawerState : int {
 };
 
 // A side window that opens at an edge of its parent window and stays there while the parent
-// moves or resizes; it closes with the parent.
+// moves or resizes; it closes with the parent. A person resizes it by dragging its outer edge,
+// and its delegate may change the size proposed.
 //
-// Ownership: the drawer owns its window and content view; the parent is a back link.
+// Ownership: the drawer owns its window and content view; the parent and the delegate are back
+// links.
 class Drawer : public Responder {
     OBJECT_CLASS(Drawer)
 public:
@@ -46,6 +48,9 @@ public:
     void setPreferredEdge(int edge) { preferredEdge_ = edge; }
     int edge() const { return preferredEdge_; }
     int state() const { return state_; }
+    Object* delegate() const { return delegate_.get(); }
+    // The delegate must adopt DrawerDelegate; another object is refused with a log line.
+    void setDelegate(Object* delegate);
     // The drawer's window, for its frame and views.
     Panel& window() const { return *window_; }
 
@@ -53,11 +58,17 @@ public:
     void close(Object* sender);
     void toggle(Object* sender);
 
+    // The least extent a drag leaves, so the edge stays within reach.
+    static constexpr double leastDraggedExtent = 20;
+    // A drag on the outer edge proposed this content size: the delegate's answer is taken.
+    void resizeContentsByDrag(Size proposedSize);
+
 private:
     void follow();
 
     Ref<Panel> window_;
     WeakRef<Window> parent_;
+    WeakRef<Object> delegate_;
     std::unique_ptr<ObserverToken> moveObservation_;
     std::unique_ptr<ObserverToken> resizeObservation_;
     std::unique_ptr<ObserverToken> closeObservation_;

@@ -22,6 +22,7 @@ const char* const RTF = "NSRTFPboardType";
 const char* const RTFD = "NSRTFDPboardType";
 const char* const TIFF = "NSTIFFPboardType";
 const char* const PNG = "Apple PNG pasteboard type";
+const char* const PDF = "Apple PDF pasteboard type";
 const char* const Filenames = "NSFilenamesPboardType";
 const char* const URL = "public.url";
 const char* const Color = "NSColor pboard type";

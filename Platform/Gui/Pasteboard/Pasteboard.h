@@ -17,6 +17,7 @@ extern const char* const RTF;         // "NSRTFPboardType"
 extern const char* const RTFD;        // "NSRTFDPboardType"
 extern const char* const TIFF;        // "NSTIFFPboardType"
 extern const char* const PNG;         // "Apple PNG pasteboard type"
+extern const char* const PDF;         // "Apple PDF pasteboard type"
 extern const char* const Filenames;   // "NSFilenamesPboardType": a property list of paths
 extern const char* const URL;         // "public.url"
 extern const char* const Color;       // "NSColor pboard type"
@@ -37,9 +38,9 @@ extern const char* const Drag;    // "Apple CFPasteboard drag"
 //
 // The general pasteboard is the desktop's clipboard: a declaration offers its types there (read
 // lazily, through the owners), and data another program put there is taken in before a read. Only
-// plain text and the desktop's own types (RTF, images, URLs, file names, colours) travel there,
-// and the private types shared by name: data of other private types, which may hold archives,
-// never comes from another program.
+// plain text and the desktop's own types (RTF, images, PDF, URLs, file names, colours) travel
+// there, and the private types shared by name: data of other private types, which may hold
+// archives, never comes from another program.
 //
 // What a pasteboard holds is outside input: property lists are read by the bounded readers (no
 // object is made from a class name) and refused beyond MaximumPropertyListBytes.

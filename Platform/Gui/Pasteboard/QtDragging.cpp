@@ -38,6 +38,7 @@ const KnownType knownTypes[] {
     {PasteboardType::RTF, "text/rtf"},
     {PasteboardType::TIFF, "image/tiff"},
     {PasteboardType::PNG, "image/png"},
+    {PasteboardType::PDF, "application/pdf"},
     {PasteboardType::URL, "text/x-moz-url"},
     {PasteboardType::Color, "application/x-color"},
 };

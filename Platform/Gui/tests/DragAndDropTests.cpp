@@ -81,6 +81,7 @@ public:
     Object* acceptedItem = nullptr;
     long acceptedIndex = -2;
     std::string droppedData;
+    std::vector<Object*> draggingItemsUpdatedFrom;
 
     long outlineViewNumberOfChildrenOfItem(OutlineView*, Object* item) override { return item ? 0 : 2; }
     Object* outlineViewChildOfItem(OutlineView*, long index, Object*) override { return index == 0 ? a.get() : b.get(); }
@@ -104,6 +105,10 @@ public:
         if (Ref<String> data = info->draggingPasteboard()->stringForType(*String::withUTF8(rowsType)))
             droppedData = data->utf8();
         return true;
+    }
+    void outlineViewUpdateDraggingItemsForDrag(OutlineView*, DraggingInfo* info) override
+    {
+        draggingItemsUpdatedFrom.push_back(info->draggingSource());
     }
 };
 
@@ -230,6 +235,7 @@ TEST(DragAndDrop, ARowDraggedToAnOutlineIsDroppedWhereTheOutlineRetargetsIt)
     EXPECT_EQ(seen.pixmapSize, QSize(32, 32));
 
     EXPECT_EQ(lists.items->proposals, (std::vector<std::string> {"B -1", "B -1"}));
+    EXPECT_EQ(lists.items->draggingItemsUpdatedFrom, (std::vector<Object*> {lists.table.get()})) << "told once, when the drag entered";
     EXPECT_EQ(lists.items->sourceMask, 15u) << "the mask for this process reaches the outline";
     EXPECT_EQ(lists.items->source, lists.table.get());
     EXPECT_EQ(lists.items->imageLocation.x, lists.items->location.x - 16);

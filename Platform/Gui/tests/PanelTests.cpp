@@ -8,15 +8,18 @@
 #include "Platform/Gui/Controls/ImageView.h"
 #include "Platform/Gui/Controls/Slider.h"
 #include "Platform/Gui/Panels/Drawer.h"
+#include "Platform/Gui/Panels/DrawerDelegate.h"
 #include "Platform/Gui/Panels/SavePanel.h"
 #include "Platform/Gui/Windows/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -169,6 +172,73 @@ TEST(Drawers, ADrawerOpensBesideItsParentAndFollowsIt)
     parent->close();
     EXPECT_EQ(drawer->state(), DrawerClosedState);
     EXPECT_FALSE(drawer->window().isVisible());
+}
+
+// A drag on the outer edge (the left one of a drawer on the left) resizes the drawer as the delegate
+// allows; a press inside the content leaves its size alone.
+TEST(Drawers, APersonDragsTheOuterEdgeAndTheDelegateHasTheLastWord)
+{
+    struct Capping : Object, DrawerDelegate {
+        std::vector<double> proposedWidths;
+        Size drawerWillResizeContentsToSize(Drawer*, Size proposed) override
+        {
+            proposedWidths.push_back(proposed.width);
+            return Size {std::min(proposed.width, 190.0), proposed.height};
+        }
+    };
+    struct Case {
+        int edge;
+        double grabX; // pixels from the drawer's content left at the press
+        double outward; // pixels a move away from the parent goes
+    };
+    for (const Case& c : {Case {MaxXEdge, 118, 40}, Case {MinXEdge, 2, -40}}) {
+        auto parent = makeShownWindow(makeRect(300, 100, 300, 200));
+        auto drawer = make<Drawer>(Size {120, 50}, c.edge);
+        Capping capping;
+        capping.retain();
+        drawer->setDelegate(&capping);
+        drawer->setParentWindow(parent.get());
+        drawer->open(nullptr);
+        Window& window = drawer->window();
+        const double besideParent = c.edge == MaxXEdge ? 600 : 300;
+        auto innerEdgeX = [&] { return c.edge == MaxXEdge ? window.frame().minX() : window.frame().maxX(); };
+
+        postMousePress(window, 60, 100);
+        postMouseMove(window, 60 + c.outward, 100, Qt::LeftButton);
+        postMouseRelease(window, 60 + c.outward, 100);
+        deliverPostedInput();
+        EXPECT_EQ(drawer->contentSize().width, 120) << "a press inside the content resizes nothing; edge " << c.edge;
+
+        postMousePress(window, c.grabX, 100);
+        deliverPostedInput();
+        postMouseMove(window, c.grabX + c.outward, 100, Qt::LeftButton);
+        deliverPostedInput();
+        EXPECT_EQ(drawer->contentSize().width, 160) << c.edge;
+        EXPECT_EQ(window.frame().size.width, 160);
+        EXPECT_EQ(innerEdgeX(), besideParent) << "the drawer stays beside its parent";
+        // The drawer moved under the pointer when it grew leftwards: the same outward distance again.
+        const double grabNow = c.edge == MaxXEdge ? c.grabX + c.outward : c.grabX;
+        postMouseMove(window, grabNow + c.outward, 100, Qt::LeftButton);
+        postMouseRelease(window, grabNow + c.outward, 100);
+        deliverPostedInput();
+        EXPECT_EQ(capping.proposedWidths, (std::vector<double> {160, 200})) << c.edge;
+        EXPECT_EQ(drawer->contentSize().width, 190) << "the delegate's answer is taken";
+        EXPECT_EQ(innerEdgeX(), besideParent);
+
+        // After the mouse went up, moves resize nothing.
+        postMouseMove(window, 60, 100);
+        deliverPostedInput();
+        EXPECT_EQ(drawer->contentSize().width, 190);
+        parent->close();
+    }
+}
+
+TEST(Drawers, ADelegateThatDoesNotAdoptTheProtocolIsRefused)
+{
+    auto drawer = make<Drawer>(Size {120, 50}, MaxXEdge);
+    auto plain = make<Object>();
+    drawer->setDelegate(plain.get());
+    EXPECT_EQ(drawer->delegate(), nullptr);
 }
 
 TEST(Sliders, ASliderSnapsToTickMarksAndActsWhileDraggedWhenContinuous)

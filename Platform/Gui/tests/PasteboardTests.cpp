@@ -143,3 +143,20 @@ TEST(Pasteboards, TheGeneralPasteboardIsTheDesktopClipboard)
     EXPECT_EQ(types, (std::vector<std::string> {PasteboardType::String, "SharedType"}));
     EXPECT_EQ(general.stringForType(*"SharedType"_s)->utf8(), "(1_2)");
 }
+
+TEST(Pasteboards, PDFDataTravelsThroughTheDesktopClipboardBothWays)
+{
+    Pasteboard& general = Pasteboard::generalPasteboard();
+    const Ref<String> pdfType = String::withUTF8(PasteboardType::PDF);
+    const std::string ours = "%PDF-1.4 ours";
+    general.declareTypes(*typeList({PasteboardType::PDF}), nullptr);
+    general.setData(Data::withBytes(ours.data(), ours.size()).get(), *pdfType);
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data("application/pdf").toStdString(), ours);
+
+    auto foreign = new QMimeData;
+    foreign->setData("application/pdf", "%PDF-1.7 theirs");
+    QGuiApplication::clipboard()->setMimeData(foreign);
+    Ref<Data> taken = general.dataForType(*pdfType);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(taken->bytes()), taken->length()), "%PDF-1.7 theirs");
+}
