@@ -262,7 +262,7 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
     // Choosing a disabled item does nothing and the menu stays open, as the desktop's menus do;
     // the desktop, key, fills the PlugIn menu with the document commands, disabled while nothing
     // answers them.
-    ASSERT_TRUE(choose(mainWindow(), {"Documents", "Palette"}));
+    ASSERT_TRUE(choose(mainWindow(), {"Database", "Projects"}));
     EXPECT_NE(openMenu(), nullptr);
     pressKey(mainWindow(), Qt::Key_Escape);
     ASSERT_TRUE(runUntil([] { return openMenu() == nullptr; }, 2));
