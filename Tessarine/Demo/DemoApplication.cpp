@@ -234,6 +234,7 @@ constexpr DemoTranslation demoTranslations[] = {
     {"Create Book", "Create Book", "Buch anlegen"},
     {"Open Document", "Open Document", "Dokument öffnen"},
     {"Palette", "Palette", "Palette"},
+    {"Stroke Map…", "Stroke Map…", "Zeichenkürzel…"},
     {"Help", "Help", "Hilfe"},
     {"Enable Assistant", "Enable Assistant", "Assistent einschalten"},
     {"Window", "Window", "Fenster"},
