@@ -1,9 +1,11 @@
 #include "Docuvane/Documents/SDMDocumentQueries.h"
 
+#include "Docuvane/Documents/SDMDifferentialSimulationCarrier.h"
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
 #include "Docuvane/Documents/SDMFigureCarrier.h"
 #include "Docuvane/Documents/SDMFormulaAttachment.h"
 #include "Docuvane/Documents/SDMFormulaCarrier.h"
+#include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
 #include "Docuvane/Documents/SDMImageCarrier.h"
 #include "Docuvane/Documents/SDMRunText.h"
 #include "Entavo/Objects/OVObject.h"
@@ -198,6 +200,16 @@ SDMFormulaAttachment* formulaCarrierAtIndex(const AttributedString& self, size_t
 }
 
 SDMImageCarrier* imageCarrierAtIndex(const AttributedString& self, size_t index) { return as<SDMImageCarrier>(textAttachementAtIndex(self, index)); }
+
+SDMFunctionGraph2DCarrier* functionGraph2DCarrierAtIndex(const AttributedString& self, size_t index)
+{
+    return as<SDMFunctionGraph2DCarrier>(textAttachementAtIndex(self, index));
+}
+
+SDMDifferentialSimulationCarrier* differentialSimulationCarrierAtIndex(const AttributedString& self, size_t index)
+{
+    return as<SDMDifferentialSimulationCarrier>(textAttachementAtIndex(self, index));
+}
 
 Range rangeOfTextAttachment(const AttributedString& self, const SDMTextAttachment& attachment)
 {

@@ -13,9 +13,11 @@
 class AttributedString;
 class Dictionary;
 class OVObject;
+class SDMDifferentialSimulationCarrier;
 class SDMFigureCarrier;
 class SDMFormulaAttachment;
 class SDMFormulaCarrier;
+class SDMFunctionGraph2DCarrier;
 class SDMImageCarrier;
 class SDMTextAttachment;
 class String;
@@ -51,6 +53,8 @@ std::vector<OVObject*> textObjectsInRange(const AttributedString& self, Range ra
 SDMTextAttachment* textAttachementAtIndex(const AttributedString& self, size_t index);
 SDMFormulaAttachment* formulaCarrierAtIndex(const AttributedString& self, size_t index);
 SDMImageCarrier* imageCarrierAtIndex(const AttributedString& self, size_t index);
+SDMFunctionGraph2DCarrier* functionGraph2DCarrierAtIndex(const AttributedString& self, size_t index);
+SDMDifferentialSimulationCarrier* differentialSimulationCarrierAtIndex(const AttributedString& self, size_t index);
 // The run of the attachment, or (SDMNotFound, 0).
 Range rangeOfTextAttachment(const AttributedString& self, const SDMTextAttachment& attachment);
 SDMFormulaAttachment* formulaCarrierForFormula(const AttributedString& self, const OVObject& formula);

@@ -4,6 +4,7 @@
 #include "Docuvane/tests/FunctionGraphTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
+#include "Docuvane/Documents/SDMDocumentQueries.h"
 #include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
 #include "Docuvane/FunctionGraphs/SDMFunctionGraphFormats.h"
 #include "Docuvane/FunctionGraphs/SDMPDFPicture.h"
@@ -353,6 +354,9 @@ TEST_F(FunctionGraphCarrierTest, StoredBodyTextBringsTheAttachmentBack)
     auto* carrier = as<SDMFunctionGraph2DCarrier>(documentText->attributeAtIndex(SDMFunctionGraph2DAttributeName(), 7, nullptr));
     ASSERT_NE(carrier, nullptr);
     EXPECT_EQ(carrier->functionGraph(), graph.get());
+    EXPECT_EQ(functionGraph2DCarrierAtIndex(*documentText, 7), carrier);
+    EXPECT_EQ(functionGraph2DCarrierAtIndex(*documentText, 6), nullptr);
+    EXPECT_EQ(differentialSimulationCarrierAtIndex(*documentText, 7), nullptr);
     EXPECT_EQ(write(*documentText), "Before " + element + " after");
 
     LogCapture log;

@@ -5,6 +5,7 @@
 
 #include "Baserik/tests/LogCapture.h"
 #include "Docuvane/Documents/SDMDifferentialSimulationCarrier.h"
+#include "Docuvane/Documents/SDMDocumentQueries.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Values/Data.h"
@@ -199,6 +200,9 @@ TEST_F(SimulationCarrierTest, StoredBodyTextBringsTheAttachmentBack)
     auto* carrier = as<SDMDifferentialSimulationCarrier>(documentText->attributeAtIndex(SDMDifferentialSimulationAttributeName(), 7, nullptr));
     ASSERT_NE(carrier, nullptr);
     EXPECT_EQ(carrier->simulation(), simulation.get());
+    EXPECT_EQ(differentialSimulationCarrierAtIndex(*documentText, 7), carrier);
+    EXPECT_EQ(differentialSimulationCarrierAtIndex(*documentText, 8), nullptr);
+    EXPECT_EQ(functionGraph2DCarrierAtIndex(*documentText, 7), nullptr);
     EXPECT_EQ(write(*documentText), "Before " + element + " after");
 
     LogCapture log;
