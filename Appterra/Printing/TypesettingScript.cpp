@@ -87,7 +87,7 @@ Ref<String> typesettingScriptPath(const String* scriptName, bool twoPasses)
     return path;
 }
 
-Ref<String> runTypesettingScript(const String& scriptPath, const String& directory, const String& outputBase)
+Ref<String> runTypesettingScript(const String& scriptPath, const String& directory, const String& outputBase, Ref<Data>* output)
 {
     // A PDF left by an earlier print in a fixed work directory must not pass for this one.
     auto pdfPath = directory.stringByAppendingPathComponent(*outputBase.stringByAppendingPathExtension(*"pdf"_s));
@@ -99,6 +99,7 @@ Ref<String> runTypesettingScript(const String& scriptPath, const String& directo
     task->setCurrentDirectoryPath(Ref<String>(const_cast<String*>(&directory)));
     task->setEnvironment(typesettingEnvironment());
     task->setStartsProcessGroup(true);
+    task->setCapturesStandardOutput(output != nullptr);
     std::string reason;
     if (!task->launch(&reason)) {
         SRErrorManager::addMessage(*String::format("The typesetting script %@ could not be started: %s", &scriptPath, reason));
@@ -108,12 +109,16 @@ Ref<String> runTypesettingScript(const String& scriptPath, const String& directo
     if (!task->waitUntilExitWithin(timeLimit)) {
         task->killProcessGroup();
         task->waitUntilExit();
+        if (output)
+            *output = task->standardOutputData();
         SRErrorManager::addMessage(*String::format("The typesetting of %@ in %@ did not end within %d seconds and was stopped", &outputBase,
             &directory, timeLimit));
         return nullptr;
     }
     const int status = task->terminationStatus();
     SRLog("status %d", status);
+    if (output)
+        *output = task->standardOutputData();
     if (status == 0 && isNonEmptyFile(*pdfPath))
         return pdfPath;
     auto errorLine = firstTeXErrorLine(*directory.stringByAppendingPathComponent(*outputBase.stringByAppendingPathExtension(*"log"_s)));

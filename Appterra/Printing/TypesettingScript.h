@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
 
 // The typesetting scripts of prints. A script is run directly (no shell) in the work directory
@@ -17,4 +18,5 @@ Ref<String> typesettingScriptPath(const String* scriptName, bool twoPasses);
 // Runs the script and answers the path of the PDF when the script ended with status 0 within the
 // time limit and left a PDF that is not empty. Otherwise nil, with a message in the error
 // manager's buffer that names the first error line ("! ...") of the TeX log when there is one.
-Ref<String> runTypesettingScript(const String& scriptPath, const String& directory, const String& outputBase);
+// With output given, what the script wrote to its standard output is collected there.
+Ref<String> runTypesettingScript(const String& scriptPath, const String& directory, const String& outputBase, Ref<Data>* output = nullptr);

@@ -3,8 +3,6 @@
 
 #include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Baserik/Errors/SRErrorManager.h"
-#include "Baserik/Images/ImageConversion.h"
-#include "Baserik/Logging/SRLog.h"
 #include "Baserik/Translations/SRInfoCenter.h"
 #include "Docuvane/Desktop/SDMExportSupport.h"
 #include "Docuvane/Documents/SDMSection.h"
@@ -12,7 +10,6 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
-#include "Platform/Core/Files/FileWrapper.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
@@ -22,6 +19,8 @@
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Panels/SavePanel.h"
 #include "Platform/Gui/Text/TextView.h"
+
+#include <filesystem>
 
 DEFINE_CLASS(SDMGenerateHTMLController, Object, c.adopts<GSMarkupMadeObject>();
              c.method("generateHTML", &SDMGenerateHTMLController::generateHTML);
@@ -44,27 +43,6 @@ Ref<String> nonEmptyDefault(const char* key)
     return value && value->length() > 0 ? value : nullptr;
 }
 
-// The wrapper's picture converted into the format the path's extension names, through a private
-// folder; nil when it cannot be.
-Ref<FileWrapper> convertedWrapper(FileWrapper& wrapper, const String& fromExtension, const String& path)
-{
-    Data* contents = wrapper.regularFileContents();
-    FileManager& files = FileManager::defaultManager();
-    Ref<String> folder = contents ? files.createPrivateTemporaryDirectory() : nullptr;
-    if (!folder)
-        return nullptr;
-    Ref<String> from = folder->stringByAppendingPathComponent(*String::withUTF8("TempFile." + fromExtension.utf8()));
-    Ref<String> to = folder->stringByAppendingPathComponent(*String::withUTF8("TempFile." + path.pathExtension()->utf8()));
-    Ref<FileWrapper> converted;
-    if (contents->writeToFile(*from, true) && convertImageFrom(*from, *to, "-density 300 -fuzz 2% -transparent white"_s.get()))
-        if (Ref<Data> data = Data::withContentsOfFile(*to)) {
-            converted = FileWrapper::regularFileWithContents(*data);
-            converted->setFilename(path.lastPathComponent().get());
-        }
-    files.removeItemAtPath(*folder);
-    return converted;
-}
-
 // The path chosen in an open panel of folders or of files; nil when cancelled.
 Ref<String> chosenPath(const char* title, bool folders, const String* proposedFile)
 {
@@ -76,6 +54,15 @@ Ref<String> chosenPath(const char* title, bool folders, const String* proposedFi
     if (panel->runModalForDirectoryFileTypes(nullptr, proposedFile, {}) != 1 || panel->filenames().empty())
         return nullptr;
     return panel->filenames().front();
+}
+
+// The folder without "." and ".." steps and a closing "/": "/a/." is "/a", which is too short.
+Ref<String> normalisedFolder(const String& typed)
+{
+    std::string folder = std::filesystem::path(typed.utf8()).lexically_normal().generic_string();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return String::withUTF8(folder);
 }
 
 void storeDefault(const char* key, String& value) { UserDefaults::standardUserDefaults().setObjectForKey(&value, *String::withUTF8(key)); }
@@ -130,44 +117,18 @@ void SDMGenerateHTMLController::printString(const String& text)
         appendToExportLog(*textView_.get(), text);
 }
 
-void SDMGenerateHTMLController::addFigureFileWrapper(FileWrapper& wrapper, const String& path, int)
-{
-    Ref<FileWrapper> kept(&wrapper);
-    Ref<String> extension = wrapper.filename() ? wrapper.filename()->pathExtension() : ""_s;
-    const std::string upper = extension->uppercaseString()->utf8();
-    if (upper == "PDF" || upper == "TIFF")
-        if (Ref<FileWrapper> converted = convertedWrapper(wrapper, *extension, path))
-            kept = converted;
-    wrappers_[path.characters()] = kept;
-}
-
 Ref<String> SDMGenerateHTMLController::destinationPath() { return pathField_ ? pathField_->stringValue() : nullptr; }
-
-Ref<MutableString> SDMGenerateHTMLController::frame()
-{
-    Ref<String> path = nonEmptyDefault(frameDefault);
-    Ref<String> text = path ? String::withContentsOfFile(*path, StringEncoding::UTF8) : nullptr;
-    return text ? MutableString::withString(*text) : nullptr;
-}
-
-void SDMGenerateHTMLController::exportWrappersToDirectory(const String& folder)
-{
-    for (const auto& [path, wrapper] : wrappers_) {
-        Ref<String> target = folder.stringByAppendingPathComponent(*String::withCharacters(path)->lastPathComponent());
-        if (!wrapper->writeToFile(*target, true, true))
-            SRLog("Write failed! %@", target);
-    }
-}
 
 void SDMGenerateHTMLController::generateHTML()
 {
-    Ref<String> destination = destinationPath();
+    Ref<String> typed = destinationPath();
+    Ref<String> destination = typed ? normalisedFolder(*typed) : nullptr;
     if (!destination || destination->length() <= 2 || !destination->hasPrefix(*"/"_s)) {
         Application::beep();
         return;
     }
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    defaults.setObjectForKey(destination.get(), *String::withUTF8(pathDefault));
+    defaults.setObjectForKey(typed.get(), *String::withUTF8(pathDefault));
     defaults.setObjectForKey(frameField_ ? frameField_->stringValue().get() : nullptr, *String::withUTF8(frameDefault));
     defaults.setObjectForKey(styleTextView_ ? styleTextView_->string().get() : nullptr, *String::withUTF8(styleDefault));
     if (textView_)

@@ -1,26 +1,22 @@
 #pragma once
 
-#include "Docuvane/Documents/SDMExportGenerators.h"
+#include "Docuvane/Documents/SDMHTMLExport.h"
 #include "Facetta/Markup/GSMarkupMadeObject.h"
 #include "Platform/Core/Runtime/WeakRef.h"
 
-#include <map>
-#include <string>
-
-class FileWrapper;
 class OVObject;
 class TextField;
 class TextView;
 
 // The owner of the form "GenerateHTML": writes a document as "index.html" with its pictures into a
 // destination folder, inside the frame page when one is set, and opens the page. It is the HTML
-// generator the conversion of the document's text calls back: it collects the picture files,
-// turning PDF and TIFF pictures into the format their path asks for.
+// generator the conversion of the document's text calls back (SDMHTMLExport), its destination
+// the path field's folder.
 //
 // Defaults: GenerateHTMLDefaultPath (the last folder), GenerateHTMLDefaultFrame (the frame page,
 // "<content/>" marking where the page goes), GenerateHTMLDefaultStyle (put in front of a page
 // without frame). The form's fields and views are its outlets. Main thread only.
-class SDMGenerateHTMLController : public Object, public GSMarkupMadeObject, public SDMHTMLGenerator {
+class SDMGenerateHTMLController : public Object, public GSMarkupMadeObject, public SDMHTMLExport {
     OBJECT_CLASS(SDMGenerateHTMLController)
 public:
     // The exported section or document.
@@ -42,18 +38,10 @@ public:
     // The export. A destination that is not absolute or at most two characters long beeps.
     void generateHTML();
     // Appends to the log view and shows the end.
-    void printString(const String& text);
+    void printString(const String& text) override;
 
-    void addFigureFileWrapper(FileWrapper& wrapper, const String& path, int type) override;
     // The path field's text; nil without form.
     Ref<String> destinationPath() override;
-    // The text of the frame file named by GenerateHTMLDefaultFrame; nil when there is none.
-    Ref<MutableString> frame() override;
-    // Each collected picture under the last component of its path; a failed write is logged and the
-    // others are still written.
-    void exportWrappersToDirectory(const String& folder);
-    // The collected pictures: path → wrapper.
-    const std::map<std::u16string, Ref<FileWrapper>>& figureWrappers() const { return wrappers_; }
 
 private:
     Ref<OVObject> subject_;
@@ -61,5 +49,4 @@ private:
     WeakRef<TextField> frameField_;
     WeakRef<TextView> styleTextView_;
     WeakRef<TextView> textView_;
-    std::map<std::u16string, Ref<FileWrapper>> wrappers_;
 };

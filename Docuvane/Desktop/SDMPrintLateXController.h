@@ -1,42 +1,28 @@
 #pragma once
 
-#include "Docuvane/Documents/SDMExportGenerators.h"
+#include "Docuvane/Documents/SDMLaTeXExport.h"
 #include "Facetta/Markup/GSMarkupMadeObject.h"
 #include "Platform/Core/Runtime/WeakRef.h"
 
-#include <set>
 #include <string>
-#include <vector>
 
-class Dictionary;
 class Button;
-class Dictionary;
 class OVObject;
 class PopUpButton;
 class TextView;
 
-// The owner of the form "LaTeXPrint": writes a document as "output.tex" (with "output.bib" and the
-// pictures) into a fresh private work folder, typesets it with the printing kit's script and opens
-// the PDF. The user picks a document class (the `SDM_DocumentClass` records), a bibliography style,
-// the parts of the output and how sections that links point to are taken in. It is the LaTeX
-// generator the conversion of the document's text calls back.
+// The owner of the form "LaTeXPrint": writes a document, section or book as "output.tex" (with
+// "output.bib", the style files and the figures) into a fresh private work folder, typesets it
+// with the script the setting GenerateLaTeXScript names (GenerateLaTeXWithIndexScript with an
+// index) and opens the PDF. The person picks a document class (the `SDM_DocumentClass` records),
+// a bibliography style, the parts of the output and how sections that links point to are taken
+// in. The generator side is SDMLaTeXExport.
 //
-// Main thread only; the script runs to its end while the form waits.
-class SDMPrintLateXController : public Object, public GSMarkupMadeObject, public SDMLaTeXGenerator {
+// The start button stays pushed while an export runs. Main thread only; the script runs to its
+// end (or its time limit) while the form waits, and the log view shows what it said.
+class SDMPrintLateXController : public Object, public GSMarkupMadeObject, public SDMLaTeXExport {
     OBJECT_CLASS(SDMPrintLateXController)
 public:
-    struct BibliographyStyle {
-        const char* name;
-        const char* preambleLine; // empty: none
-        const char* extraFile;    // empty: none
-    };
-    // In the order of the style pop-up.
-    static const std::vector<BibliographyStyle>& bibliographyStyles();
-
-    // The exported section or document.
-    void setSubject(OVObject* subject) { subject_ = subject; }
-    OVObject* subject() const { return subject_.get(); }
-
     PopUpButton* documentClassPopUp() const { return documentClassPopUp_.get(); }
     PopUpButton* bibliographyStylePopUp() const { return bibliographyStylePopUp_.get(); }
     PopUpButton* referencedSectionsPopUp() const { return referencedSectionsPopUp_.get(); }
@@ -46,41 +32,32 @@ public:
     Button* indexButton() const { return indexButton_.get(); }
     Button* listOfFiguresButton() const { return listOfFiguresButton_.get(); }
     Button* listOfTablesButton() const { return listOfTablesButton_.get(); }
+    Button* button() const { return button_.get(); }
     TextView* textView() const { return textView_.get(); }
 
-    // Switches off; the pop-ups filled with the document classes and the styles.
+    // Switches off; the pop-ups filled with the document classes (a book's: those named "...Book...")
+    // and the styles; the start button one that stays pushed.
     void awakeFromSleep() override;
     // The title-page switch turned on asks for the exported record's title, authors, organization
     // and thanks (SDMTitleAuthorsController).
     void titlePageClicked();
-    // The export: output.tex, output.bib, the style files, then the typesetting; the PDF opened.
+    // The start button's action: the export, when the button was pushed in; the button is out
+    // again once it ended, however it ended.
     void createLaTeX();
-    void printString(const String& text);
-    // The work folder of the last export, or nil.
-    String* latexPath() const { return latexPath_.get(); }
+    void printString(const String& text) override;
     // The text of the last output.tex.
     const std::string& latexText() const { return latexText_; }
 
-    // Generator.
-    bool isSectionPartOfDocument(OVObject& section) override;
     int sectionIncludeMode() override;
-    void addMainMatterSection(OVObject& section) override;
-    void addAppendixSection(OVObject& section) override;
-    void addBibliographyId(Object& entryKey) override;
-    Ref<String> writePDFRepresentationForImage(OVObject& figure) override;
-    void registerDoneObjectID(OVObject& section) override;
-    void registerReferencedObject(OVObject& record) override;
 
 private:
-    Ref<String> preambleWithStyle(const BibliographyStyle* style);
-    std::string abstractLatex(Dictionary* identifiers);
-    std::string linkedSectionsLatex(Dictionary* identifiers);
-    std::string bibliographyText();
+    Ref<String> preambleWithStyle(const BibliographyStyle& style);
     std::string titlePage();
     void copyStyleFiles(const BibliographyStyle& style);
+    bool writeFiles(const std::string& text, const std::string& bibliography, const BibliographyStyle& style);
+    void typeset();
     bool isOn(Button* button) const;
 
-    Ref<OVObject> subject_;
     WeakRef<PopUpButton> documentClassPopUp_;
     WeakRef<PopUpButton> bibliographyStylePopUp_;
     WeakRef<PopUpButton> referencedSectionsPopUp_;
@@ -90,13 +67,7 @@ private:
     WeakRef<Button> indexButton_;
     WeakRef<Button> listOfFiguresButton_;
     WeakRef<Button> listOfTablesButton_;
+    WeakRef<Button> button_;
     WeakRef<TextView> textView_;
-    Ref<String> latexPath_;
     std::string latexText_;
-    int imageCounter_ = 0;
-    std::vector<Ref<OVObject>> mainMatterSections_;
-    std::vector<Ref<OVObject>> appendixSections_;
-    std::set<const Object*> doneObjects_;
-    std::set<const Object*> referencedObjects_;
-    std::vector<Ref<Object>> bibliographyKeys_;
 };

@@ -208,3 +208,22 @@ void SDMBibliography::setDictionaryForBibliography(const Dictionary& fields, OVO
     }
     writer.finish();
 }
+
+Ref<String> SDMBibliography::bibtexEntry(OVObject& entry)
+{
+    auto* inputType = as<Number>(nilForNull(entry.valueForKey(*"inputType"_s).get()));
+    const EntryType* type = entryTypeAt(inputType ? inputType->intValue() : 0);
+    std::string denotation = type ? type->denotation : "misc";
+    if (denotation == "masterthesis")
+        denotation = "mastersthesis"; // the name BibTeX styles know
+    Ref<Object> key = entry.primaryKey();
+    std::string text = "@" + denotation + "{" + (key ? key->description()->utf8() : std::string("0")) + ",\n";
+    Ref<MutableArray> records = recordsForBibliography(entry);
+    for (const Ref<Object>& each : *records) {
+        auto* record = as<Dictionary>(each.get());
+        const std::string value = record ? textValue(record->objectForKey("value")) : std::string();
+        if (!value.empty())
+            text += "  " + textValue(record->objectForKey("key")) + " = {" + value + "},\n";
+    }
+    return String::withUTF8(text + "}\n\n");
+}

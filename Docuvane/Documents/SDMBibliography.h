@@ -35,6 +35,9 @@ public:
     // Imported fields (field name to value): the same, except that values of more than 400
     // characters are dropped and empty ones kept.
     static void setDictionaryForBibliography(const Dictionary& fields, OVObject& entry);
+    // The entry as BibTeX text under its key (the key the document text cites): its type and
+    // every field that has a value, as stored (raw TeX).
+    static Ref<String> bibtexEntry(OVObject& entry);
 
     SDMBibliography() = delete;
 };

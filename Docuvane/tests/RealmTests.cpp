@@ -61,7 +61,7 @@ TEST_F(RealmTest, RootLogOnSeedsTheWellKnownClassesOperatorsAndDocumentClassesOn
     logOnAsRoot();
     EXPECT_EQ(storedCount("SDM_IDENTIFIERCLASS"), 8u);
     EXPECT_EQ(storedCount("SDM_OPERATOR"), 52u);
-    EXPECT_EQ(columnOf("SELECT NAME FROM SDM_DOCUMENTCLASS ORDER BY NAME"), (std::vector<std::string> {"Article", "Report"}));
+    EXPECT_EQ(columnOf("SELECT NAME FROM SDM_DOCUMENTCLASS ORDER BY NAME"), (std::vector<std::string> {"Article", "Book", "Report"}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GEOMETRICKIND, DIMENSION FROM SDM_IDENTIFIERCLASS WHERE NAME = 'StandardVector'"),
         (std::vector<std::vector<std::string>> {{"1", "NULL"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT o.SIGNIFICANCE, l.NAME, r.NAME, c.NAME FROM SDM_OPERATOR o LEFT JOIN SDM_IDENTIFIERCLASS l ON "
@@ -133,7 +133,7 @@ TEST_F(RealmTest, AnotherUserRefreshesTheDocumentClassesOnly)
     endOfEvent();
 
     EXPECT_EQ(storedCount("SDM_OPERATOR"), 53u) << "only ROOT's log-on seeds and deletes operators";
-    EXPECT_EQ(columnOf("SELECT NAME FROM SDM_DOCUMENTCLASS ORDER BY NAME"), (std::vector<std::string> {"Article", "Report"}));
+    EXPECT_EQ(columnOf("SELECT NAME FROM SDM_DOCUMENTCLASS ORDER BY NAME"), (std::vector<std::string> {"Article", "Book", "Report"}));
     const std::string preamble = rowsInFile(*file, "SELECT PREAMBLE FROM SDM_DOCUMENTCLASS WHERE NAME = 'Article'")[0][0];
     EXPECT_NE(preamble.find("\\documentclass[a4paper,11pt]{article}"), std::string::npos) << preamble;
     Ref<OVObject> scalar = SDMRealmManager::sharedManager().identifierClassNamed(nullptr);

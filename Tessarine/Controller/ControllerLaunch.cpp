@@ -92,6 +92,10 @@ bool Controller::defaultSQLiteDatabaseIsMissing()
 
 void Controller::applicationDidFinishLaunching()
 {
+    // The code-project tools' and the document framework's resources (the LaTeX document classes
+    // and typesetting scripts the defaults below name); their classes are found by name.
+    Projekta::initialize_Projekta();
+    docuvaneResourcesBundle();
     OVDatabaseChannel::setStartingDatabaseAllowed(true);
     settings_->set("application", "Tessarine"_s.get());
     settings_->set("suppressSubmissions", "YES"_s.get());
@@ -127,10 +131,6 @@ void Controller::applicationDidFinishLaunching()
             UserDefaults::standardUserDefaults().setObjectForKey("ROOT"_s.get(), *"lastUser"_s);
     }
 
-    // The code-project tools' and the document framework's resources (the LaTeX document
-    // classes); their classes are found by name.
-    Projekta::initialize_Projekta();
-    docuvaneResourcesBundle();
     SRApplicationController::applicationDidFinishLaunching();
     // Without an autologin file the connect panel comes at once; when the person cancels it, the
     // main window's menu bar offers "Log On" and "Quit".

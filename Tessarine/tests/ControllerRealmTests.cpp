@@ -34,7 +34,7 @@ TEST_F(ControllerTest, TheFirstROOTLogOnMakesTheDocumentTablesAndSeedsTheFormula
         return counts;
     };
     const std::vector<long long> first = seeded();
-    EXPECT_EQ(first, (std::vector<long long> {8, 52, 2})) << ::testing::PrintToString(realmLog.lines);
+    EXPECT_EQ(first, (std::vector<long long> {8, 52, 3})) << ::testing::PrintToString(realmLog.lines);
     SDMRealmManager& realm = SDMRealmManager::sharedManager();
     EXPECT_TRUE(realm.isInitialized());
     ASSERT_TRUE(realm.flatFileContext()) << "document files have a context to open in";

@@ -3,88 +3,7 @@
 // chosen in an open panel (read back by python3's html.parser), and printing waits for unsaved
 // changes.
 
-#include "Baserik/Errors/SRErrorManager.h"
-#include "Docuvane/Desktop/SDMGenerateHTMLController.h"
-#include "Docuvane/Desktop/SDMPrintLateXController.h"
-#include "Docuvane/Desktop/tests/DocumentControllerTestSupport.h"
-#include "Docuvane/Formulas/Tables/SDMRealmManager.h"
-#include "Docuvane/Framework/DocuvaneResources.h"
-#include "Docuvane/tests/DocumentTypesetting.h"
-#include "Docuvane/tests/HTMLReadBack.h"
-#include "Platform/Core/Defaults/UserDefaults.h"
-#include "Platform/Gui/Controls/PopUpButton.h"
-#include "Platform/Gui/Controls/TextField.h"
-#include "Platform/Gui/Menus/MenuItem.h"
-#include "Platform/Gui/Panels/SavePanel.h"
-#include "Platform/Gui/Text/TextView.h"
-#include "Platform/Gui/Windows/Window.h"
-#include "Platform/Gui/tests/WorkspaceTestSupport.h"
-#include "Quarivo/tests/PanelsTestSupport.h"
-
-#include <QApplication>
-#include <QLabel>
-#include <QPushButton>
-
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
-
-namespace {
-
-class ExportFormTest : public DocumentControllerTest {
-protected:
-    void SetUp() override
-    {
-        DocumentControllerTest::SetUp();
-        Workspace::setLauncher(&launcher);
-        SRErrorManager::setRaiseImmediately(false);
-        folder = FileManager::defaultManager().createPrivateTemporaryDirectory();
-        ASSERT_TRUE(folder);
-        for (const char* key : {"GenerateHTMLDefaultPath", "GenerateHTMLDefaultFrame", "GenerateHTMLDefaultStyle"})
-            UserDefaults::standardUserDefaults().setObjectForKey(nullptr, *text(key));
-    }
-    void TearDown() override
-    {
-        for (const char* key : {"GenerateHTMLDefaultPath", "GenerateHTMLDefaultFrame", "GenerateHTMLDefaultStyle"})
-            UserDefaults::standardUserDefaults().setObjectForKey(nullptr, *text(key));
-        Workspace::setLauncher(nullptr);
-        SRErrorManager::setRaiseImmediately(true);
-        if (folder)
-            FileManager::defaultManager().removeItemAtPath(*folder);
-        DocumentControllerTest::TearDown();
-    }
-
-    // The three-level document, saved and shown, with the document classes of the resources.
-    void showSavedDocument()
-    {
-        makeThreeLevelDocument();
-        SDMRealmManager::sharedManager().ensureExistenceOfWellKnownDocumentClassesWithEditingContext(*context);
-        context->saveChanges();
-        showThroughController({root.get()});
-    }
-    Window* formWindow(const char* formName)
-    {
-        Object* owner = controller->exportFormOwner(formName);
-        auto* latex = as<SDMPrintLateXController>(owner);
-        auto* html = as<SDMGenerateHTMLController>(owner);
-        TextView* log = latex ? latex->textView() : html ? html->textView() : nullptr;
-        return log ? log->window() : nullptr;
-    }
-    std::string path(const std::string& name) const { return folder->utf8() + "/" + name; }
-    static std::string fileText(const std::string& file)
-    {
-        std::ifstream in(file);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-
-    RecordingLauncher launcher;
-    Ref<String> folder;
-};
-
-} // namespace
+#include "Docuvane/Desktop/tests/ExportFormTestSupport.h"
 
 TEST_F(ExportFormTest, PrintingWaitsForUnsavedChangesWhileTheHTMLFormOpensOnTheShownDocument)
 {
@@ -122,7 +41,7 @@ TEST_F(ExportFormTest, PrintingWaitsForUnsavedChangesWhileTheHTMLFormOpensOnTheS
     std::vector<std::string> classes;
     for (const Ref<String>& title : latex->documentClassPopUp()->itemTitles())
         classes.push_back(title->utf8());
-    EXPECT_EQ(classes, (std::vector<std::string> {"Article", "Report"}));
+    EXPECT_EQ(classes, (std::vector<std::string> {"Article", "Book", "Report"}));
     EXPECT_EQ(latex->bibliographyStylePopUp()->numberOfItems(), SDMPrintLateXController::bibliographyStyles().size());
     EXPECT_EQ(latex->titlePageButton()->state(), 0);
     view().printLaTeX();

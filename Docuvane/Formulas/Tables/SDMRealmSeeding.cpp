@@ -3,7 +3,7 @@
 #include "Docuvane/Formulas/Tables/SDMRealmManager.h"
 
 #include "Baserik/Logging/SRLog.h"
-#include "Docuvane/Framework/DocuvaneResources.h"
+#include "Docuvane/Documents/SDMLaTeXExport.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Model/OVEntity.h"
@@ -16,7 +16,6 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
-#include <filesystem>
 #include <optional>
 
 namespace {
@@ -251,27 +250,8 @@ void SDMRealmManager::ensureExistenceOfWellKnownDocumentClassesWithEditingContex
 {
     if (!hasEntity(context, "SDM_DocumentClass"))
         return;
-    Ref<Bundle> resources = docuvaneResourcesBundle();
-    Ref<String> folder = resources ? resources->resourcePath() : nullptr;
-    if (!folder) {
-        SRLog("No resources of Docuvane: the document classes stay as they are");
-        return;
-    }
-    const std::filesystem::path root(folder->utf8());
-    std::error_code error;
-    for (auto entry = std::filesystem::recursive_directory_iterator(root, error); !error && entry != std::filesystem::recursive_directory_iterator();
-         entry.increment(error)) {
-        if (!entry->is_regular_file(error) || entry->path().extension() != ".documentClass")
-            continue;
-        std::filesystem::path relative = entry->path().lexically_relative(root);
-        relative.replace_extension();
-        Ref<String> preamble = String::withContentsOfFile(*String::withUTF8(entry->path().string()), StringEncoding::UTF8);
-        if (!preamble) {
-            SRLog("The document class %@ cannot be read", String::withUTF8(entry->path().string()));
-            continue;
-        }
-        ensureExistenceOfWellKnownDocumentClassNamed(*String::withUTF8(relative.generic_string()), *preamble, context);
-    }
+    for (const SDMLaTeXExport::DocumentClass& each : SDMLaTeXExport::defaultDocumentClasses())
+        ensureExistenceOfWellKnownDocumentClassNamed(*String::withUTF8(each.name), *String::withUTF8(each.preamble + "\n"), context);
 }
 
 void SDMRealmManager::ensureExistenceOfWellKnownDocumentClassNamed(const String& name, const String& preamble, OVEditingContext& context)
