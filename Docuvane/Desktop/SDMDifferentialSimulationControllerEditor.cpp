@@ -3,11 +3,10 @@
 // row, factors changed elsewhere, the window's title and the picture saved to a file.
 #include "Docuvane/Desktop/SDMDifferentialSimulationController.h"
 #include "Docuvane/Desktop/SDMDifferentialSimulationView.h"
-#include "Docuvane/Desktop/SDMPlotImageSaving.h"
+#include "Docuvane/Desktop/SDMDocumentController.h"
+#include "Docuvane/Desktop/SDMFigureWindows.h"
 #include "Docuvane/Documents/SDMFormulaCarrier.h"
-#include "Docuvane/Documents/SDMFunctionGraphCurves.h"
 #include "Appterra/Desktop/Interface/NSColorExtension.h"
-#include "Baserik/Translations/SRInfoCenter.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -30,10 +29,7 @@
 
 namespace {
 
-const char* const FormulaPboardType = "SDMFormulaPboardType";
 constexpr unsigned EveryOperation = 15;
-
-OVObject* formulaOfRow(OVObject* row) { return row ? as<OVObject>(nilForNull(row->valueForKey(*"formula"_s)).get()) : nullptr; }
 
 String* labelOfRow(OVObject& row) { return as<String>(nilForNull(row.valueForKey(*"label"_s)).get()); }
 
@@ -67,16 +63,13 @@ Ref<Dictionary> SDMDifferentialSimulationController::attributesForFirstCharacter
 
 void SDMDifferentialSimulationController::populateSelectedFormulaToTextStorageAndRedraw()
 {
-    editor_.showFormula(formulaOfRow(intermediateDisplayGroup_ ? as<OVObject>(intermediateDisplayGroup_->selectedObject()) : nullptr));
+    editor_.showFormulaOfRow(intermediateDisplayGroup_ ? intermediateDisplayGroup_->selectedObject() : nullptr);
 }
 
 void SDMDifferentialSimulationController::leftFormula(Notification* notification)
 {
-    auto* carrier = notification ? as<SDMFormulaCarrier>(notification->object().get()) : nullptr;
-    // Formulas left in document windows are theirs.
-    if (!carrier || !editor_.holds(*carrier))
-        return;
-    rowsChanged();
+    if (editor_.leftHere(notification))
+        rowsChanged();
 }
 
 void SDMDifferentialSimulationController::rowsChanged()
@@ -103,7 +96,7 @@ void SDMDifferentialSimulationController::droppedFormulaWithObjectID(Object* ide
         return;
     if (Ref<Array> rows = formulaRowsOfSet(*set))
         for (const Ref<Object>& each : *rows)
-            if (formulaOfRow(as<OVObject>(each.get())) == formula.get())
+            if (SDMEmbeddedFormulaEditor::formulaOfRow(each.get()) == formula.get())
                 return;
     Ref<OVObject> row = context->createObjectForEntity(source->entity());
     if (!row || !context->insertObject(*row))
@@ -143,7 +136,7 @@ void SDMDifferentialSimulationController::setColorForLabel(Color* color, String*
         if (!rowLabel || !rowLabel->isEqualToString(label))
             continue;
         row->takeValueForKey(text.get(), "colorString"_s.get());
-        if (OVObject* formula = formulaOfRow(row))
+        if (OVObject* formula = SDMEmbeddedFormulaEditor::formulaOfRow(row))
             formula->setIVarObject(color, *"color"_s);
     }
 }
@@ -180,7 +173,7 @@ Ref<Array> SDMDifferentialSimulationController::acceptedPboardTypesInTableView(F
 {
     if (!tableView || tableView != tableView_.get())
         return nullptr;
-    return Array::withObjects({String::withUTF8(PasteboardType::Color), String::withUTF8(FormulaPboardType)});
+    return Array::withObjects({String::withUTF8(PasteboardType::Color), String::withUTF8(SDMFormulaPboardType)});
 }
 
 unsigned SDMDifferentialSimulationController::tableViewValidateDropProposedRowProposedDropOperation(TableView* tableView, DraggingInfo* info, long row, int operation)
@@ -196,7 +189,7 @@ bool SDMDifferentialSimulationController::tableViewAcceptDropRowDropOperation(Ta
     if (!tableView || tableView != tableView_.get() || !pasteboard)
         return false;
     // A formula is taken anywhere on the table, a colour only on a row.
-    if (dropFromThisProcess_ && pasteboard->availableTypeFromArray(*Array::withObjects({String::withUTF8(FormulaPboardType)})))
+    if (dropFromThisProcess_ && pasteboard->availableTypeFromArray(*Array::withObjects({String::withUTF8(SDMFormulaPboardType)})))
         return true;
     return row >= 0 && static_cast<size_t>(row) < shownRows().count();
 }
@@ -205,7 +198,7 @@ void SDMDifferentialSimulationController::tableViewConcludeDragWithPasteboardFor
 {
     if (!pasteboard || !type || !tableView || tableView != tableView_.get() || !pasteboard->availableTypeFromArray(*Array::withObjects({Ref<String>(type)})))
         return;
-    if (type->isEqualToASCII(FormulaPboardType)) {
+    if (type->isEqualToASCII(SDMFormulaPboardType)) {
         // Object identities name records of this process's database only.
         if (dropFromThisProcess_)
             droppedFormulaWithObjectID(pasteboard->stringForType(*type).get());
@@ -230,9 +223,5 @@ void SDMDifferentialSimulationController::saveImage()
 
 void SDMDifferentialSimulationController::retitleWindow()
 {
-    OVObject* record = simulation();
-    if (!window_ || !record)
-        return;
-    Ref<String> title = figureTitle(*record);
-    window_->setTitle(title ? *title : *SRInfoCenter::infoCenter().translationForKey("Simulation"_s.get()));
+    titleFigureWindow(window_.get(), simulation(), "Simulation");
 }

@@ -74,10 +74,19 @@ void SDMEmbeddedFormulaEditor::leaveFormula()
         view->leaveFormula(view->currentFormula());
 }
 
-bool SDMEmbeddedFormulaEditor::holds(const SDMFormulaCarrier& carrier) const
+bool SDMEmbeddedFormulaEditor::leftHere(const Notification* left) const
 {
-    return rangeOfTextAttachment(*textStorage_, carrier).location != SDMNotFound;
+    auto* carrier = left ? as<SDMFormulaCarrier>(left->object().get()) : nullptr;
+    return carrier && rangeOfTextAttachment(*textStorage_, *carrier).location != SDMNotFound;
 }
+
+OVObject* SDMEmbeddedFormulaEditor::formulaOfRow(Object* row)
+{
+    auto* record = as<OVObject>(row);
+    return record ? as<OVObject>(nilForNull(record->valueForKey(*"formula"_s)).get()) : nullptr;
+}
+
+void SDMEmbeddedFormulaEditor::showFormulaOfRow(Object* row) { showFormula(formulaOfRow(row)); }
 
 void SDMEmbeddedFormulaEditor::showFormula(OVObject* formula)
 {

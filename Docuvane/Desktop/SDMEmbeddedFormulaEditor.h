@@ -39,8 +39,12 @@ public:
     // The record's formula, entered for editing at its end; a record without MathML gets an empty
     // formula to type in; nil leaves an empty line. The formula being edited is left first.
     void showFormula(OVObject* formula);
+    // The same for the formula record of a formula row (a curve of a graph, a row of a set).
+    void showFormulaOfRow(Object* row);
     void leaveFormula();
-    bool holds(const SDMFormulaCarrier& carrier) const;
+    // Whether the formula left (SDMLeftFormulaNotification, its object the carrier) was this
+    // editor's: formulas left in document windows are theirs.
+    bool leftHere(const Notification* left) const;
     // The storage is about to replace characters (its notification): a replaced range that is not
     // empty leaves the attachment being edited.
     void storageWillReplaceCharacters(const Notification& notification);
@@ -50,6 +54,8 @@ public:
     // The formula record (SDM_Formula) a drop names by its object identifier or the identifier's
     // text, found in the context; nil for anything else.
     static Ref<OVObject> droppedFormula(Object* identifier, OVEditingContext* context);
+    // The formula record of a formula row; nil without.
+    static OVObject* formulaOfRow(Object* row);
 
 private:
     Object& delegate_;

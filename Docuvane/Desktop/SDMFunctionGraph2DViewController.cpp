@@ -2,8 +2,8 @@
 
 #include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Baserik/Logging/SRLog.h"
-#include "Baserik/Translations/SRInfoCenter.h"
 #include "Docuvane/Desktop/SDMDocumentScrollView.h"
+#include "Docuvane/Desktop/SDMFigureWindows.h"
 #include "Docuvane/Desktop/SDMFunctionGraph2DView.h"
 #include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
 #include "Docuvane/Documents/SDMFunctionGraphCurves.h"
@@ -292,11 +292,7 @@ void SDMFunctionGraph2DViewController::loadGraph()
 
 void SDMFunctionGraph2DViewController::retitleWindow()
 {
-    OVObject* record = graph();
-    if (!window_ || !record)
-        return;
-    Ref<String> title = figureTitle(*record);
-    window_->setTitle(title ? *title : *SRInfoCenter::infoCenter().translationForKey("Function Graph"_s.get()));
+    titleFigureWindow(window_.get(), graph(), "Function Graph");
 }
 
 void SDMFunctionGraph2DViewController::applyOrdinateAutoSwitch()

@@ -12,24 +12,16 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
-namespace {
-
-OVObject* formulaOfRow(OVObject* row) { return row ? as<OVObject>(nilForNull(row->valueForKey(*"formula"_s)).get()) : nullptr; }
-
-} // namespace
-
 Ref<Dictionary> SDMFunctionGraph2DViewController::attributesForFirstCharacter() { return Dictionary::dictionary(); }
 
 void SDMFunctionGraph2DViewController::populateSelectedFormulaToTextStorageAndRedraw()
 {
-    editor_.showFormula(formulaOfRow(intermediateDisplayGroup_ ? as<OVObject>(intermediateDisplayGroup_->selectedObject()) : nullptr));
+    editor_.showFormulaOfRow(intermediateDisplayGroup_ ? intermediateDisplayGroup_->selectedObject() : nullptr);
 }
 
 void SDMFunctionGraph2DViewController::leftFormula(Notification* notification)
 {
-    auto* carrier = notification ? as<SDMFormulaCarrier>(notification->object().get()) : nullptr;
-    // Formulas left in document windows are theirs.
-    if (!carrier || !editor_.holds(*carrier))
+    if (!editor_.leftHere(notification))
         return;
     setupCoefficientDics();
     encodeCoefficientsAndDrawGraph();
@@ -48,7 +40,7 @@ void SDMFunctionGraph2DViewController::droppedFormulaWithObjectID(Object* identi
     if (!formula)
         return;
     for (const Ref<Object>& each : curveRows())
-        if (formulaOfRow(as<OVObject>(each.get())) == formula.get())
+        if (SDMEmbeddedFormulaEditor::formulaOfRow(each.get()) == formula.get())
             return;
     Ref<OVObject> row = source->createObject();
     if (!row || !context->insertObject(*row))

@@ -1,7 +1,7 @@
 // The graph window's answers to its controls, its display groups, its window and its plot.
 #include "Docuvane/Desktop/SDMFunctionGraph2DView.h"
 #include "Docuvane/Desktop/SDMFunctionGraph2DViewController.h"
-#include "Docuvane/Desktop/SDMPlotImageSaving.h"
+#include "Docuvane/Desktop/SDMFigureWindows.h"
 #include "Docuvane/Documents/SDMFunctionGraphCurves.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
