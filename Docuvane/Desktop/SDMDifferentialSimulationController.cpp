@@ -3,8 +3,10 @@
 #include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Docuvane/Desktop/SDMDifferentialSimulationView.h"
+#include "Docuvane/Desktop/SDMDocumentScrollView.h"
 #include "Docuvane/Documents/SDMDifferentialSimulationCarrier.h"
 #include "Docuvane/Documents/SDMDifferentialSimulationSettings.h"
+#include "Docuvane/Documents/SDMFunctionGraphCurves.h"
 #include "Docuvane/FunctionGraphs/SDMFunctionGraphFormats.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
@@ -101,7 +103,13 @@ Ref<OVObject> newSetInGroup(OVDisplayGroup* group, const Number* duration)
 
 } // namespace
 
-DEFINE_CLASS(SDMDifferentialSimulationController, Object, c.adopts<GSMarkupMadeObject>(); c.adopts<FBFormOwner>();
+DEFINE_CLASS(SDMDifferentialSimulationController, Object, c.adopts<GSMarkupMadeObject>(); c.adopts<FBFormOwner>(); c.adopts<TextViewDelegate>();
+             c.adopts<TableCellManagerProtocol>(); c.adopts<FormTableViewDragAndDropHandler>();
+             c.method("populateSelectedFormulaToTextStorageAndRedraw", &SimulationController::populateSelectedFormulaToTextStorageAndRedraw);
+             c.method("leftFormula:", &SimulationController::leftFormula);
+             c.method("droppedFormulaWithObjectID:", &SimulationController::droppedFormulaWithObjectID);
+             c.method("factorChanged:", &SimulationController::factorChanged);
+             c.method("saveImage", &SimulationController::saveImage);
              c.method("setIdentifierClassesWithIdentifierDic:", &SimulationController::setIdentifierClassesWithIdentifierDic);
              c.method("simulate", &SimulationController::simulate);
              c.method("createSet", +[](SimulationController& controller) { controller.createSet(); });
@@ -123,6 +131,8 @@ DEFINE_CLASS(SDMDifferentialSimulationController, Object, c.adopts<GSMarkupMadeO
              c.method("windowDidResignKey:", &SimulationController::windowDidResignKey);
              c.method("windowWillClose:", &SimulationController::windowWillClose);
              c.keySetter("setSimulationView:", &SimulationOutlets::set<SDMDifferentialSimulationView, &SimulationController::simulationView_>);
+             c.keySetter("setDocumentView:", &SimulationOutlets::set<SDMDocumentScrollView, &SimulationController::documentView_>);
+             c.keySetter("setTableView:", &SimulationOutlets::set<TableView, &SimulationController::tableView_>);
              c.keySetter("setSimulationDisplayGroup:", &SimulationOutlets::set<OVDisplayGroup, &SimulationController::simulationDisplayGroup_>);
              c.keySetter("setSetsDisplayGroup:", &SimulationOutlets::set<OVDisplayGroup, &SimulationController::setsDisplayGroup_>);
              c.keySetter("setIntermediateDisplayGroup:", &SimulationOutlets::set<OVDisplayGroup, &SimulationController::intermediateDisplayGroup_>);
@@ -151,7 +161,8 @@ DEFINE_CLASS(SDMDifferentialSimulationSetsController, Object, c.adopts<GSMarkupM
 Ref<OVObject> SDMDifferentialSimulationSetsController::createSet() { return newSetInGroup(setDisplayGroup_.get(), nullptr); }
 
 SDMDifferentialSimulationController::SDMDifferentialSimulationController()
-    : coefficientRows_(MutableArray::array())
+    : editor_(*this)
+    , coefficientRows_(MutableArray::array())
     , startValueRows_(MutableArray::array())
     , runState_(make<SDMDifferentialSimulationRunState>())
 {
@@ -180,8 +191,9 @@ void SDMDifferentialSimulationController::awakeFromSleep()
         observe(group, "objectDeleted:", OVDisplayGroupObjectDeletedNotification);
     if (simulationView_)
         window_ = simulationView_->window();
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, Selector("leftFormula:"), &SDMLeftFormulaNotification, nullptr);
     if (window_) {
-        NotificationCenter& center = NotificationCenter::defaultCenter();
         center.addObserver(this, Selector("windowDidBecomeKey:"), &WindowDidBecomeKeyNotification, window_.get());
         center.addObserver(this, Selector("windowDidResignKey:"), &WindowDidResignKeyNotification, window_.get());
         center.addObserver(this, Selector("windowWillClose:"), &WindowWillCloseNotification, window_.get());
@@ -198,6 +210,12 @@ void SDMDifferentialSimulationController::awakeFromSleep()
         field->setTarget(this);
         field->setAction(Selector("saveGraphPropertiesAndRedraw"));
     }
+    if (auto* formTable = as<FormTableView>(tableView_.get()))
+        formTable->setDragAndDropHandler(this);
+    if (auto* association = tableView_ ? as<FBTableViewAssociation>(tableView_->delegate()) : nullptr)
+        association->setTableCellManager(this);
+    OVDataSource* rowSource = intermediateDisplayGroup_ ? intermediateDisplayGroup_->dataSource() : nullptr;
+    editor_.attach(documentView_.get(), rowSource ? rowSource->editingContext() : nullptr);
     turnSwitch(ordinateAutoSwitch_.get(), true);
     if (simulation())
         loadSimulation();
@@ -207,6 +225,7 @@ void SDMDifferentialSimulationController::shutdown()
 {
     detachRun();
     NotificationCenter::defaultCenter().removeObserver(this);
+    editor_.leaveFormula();
 }
 
 void SDMDifferentialSimulationController::detachRun()
@@ -217,7 +236,7 @@ void SDMDifferentialSimulationController::detachRun()
 
 void SDMDifferentialSimulationController::setIdentifierClassesWithIdentifierDic(Dictionary* identifierDic)
 {
-    identifierDic_ = identifierDic;
+    editor_.setIdentifierClassesWithIdentifierDic(identifierDic);
     setupStartValueAndCoefficientDics();
     buildColorAndFactorDic();
 }
@@ -248,13 +267,16 @@ Ref<MutableArray> SDMDifferentialSimulationController::formulaCarriers() const
     for (const Ref<Object>& each : sets())
         if (auto* set = as<OVObject>(each.get()))
             if (Ref<Array> rows = rowsOfSet(*set))
-                carriers->addObjectsFromArray(*formulaCarriersOfSimulationRows(*rows, identifierDic_.get()));
+                carriers->addObjectsFromArray(*formulaCarriersOfSimulationRows(*rows, editor_.identifierDic()));
     return carriers;
 }
 
 void SDMDifferentialSimulationController::loadSimulation()
 {
     OVObject& record = *simulation();
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.removeObserver(this, &SDMFormulaIntermediateFactorChangedNotification, nullptr);
+    center.addObserver(this, Selector("factorChanged:"), &SDMFormulaIntermediateFactorChangedNotification, &record);
     showText(abzisseIdentField_.get(), storedText(record, "abzisseLabel"));
     showText(ordinateIdentField_.get(), storedText(record, "ordinateLabel"));
     if (String* list = storedText(record, "coefficientList")) {
@@ -295,8 +317,10 @@ void SDMDifferentialSimulationController::encodeCoefficients()
         return;
     record->takeValueForKey(coefficientListForRows(*coefficientRows_).get(), "coefficientList"_s.get());
     auto* automatic = as<Number>(nilForNull(record->valueForKey(*"autocaption"_s)).get());
-    if (automatic && automatic->boolValue())
+    if (automatic && automatic->boolValue()) {
         record->takeValueForKey(simulationCaption(*coefficientRows_, shownRows()).get(), "caption"_s.get());
+        retitleWindow();
+    }
 }
 
 void SDMDifferentialSimulationController::encodeVariables()
@@ -344,7 +368,7 @@ void SDMDifferentialSimulationController::simulate()
         auto* set = as<OVObject>(each.get());
         Ref<Array> rows = set ? rowsOfSet(*set) : nullptr;
         auto phase = MutableDictionary::dictionary();
-        phase->setObjectForKey(rows ? formulaCarriersOfSimulationRows(*rows, identifierDic_.get()).get() : MutableArray::array().get(), "carriers");
+        phase->setObjectForKey(rows ? formulaCarriersOfSimulationRows(*rows, editor_.identifierDic()).get() : MutableArray::array().get(), "carriers");
         if (Object* duration = set ? nilForNull(set->valueForKey(*"duration"_s)).get() : nullptr)
             phase->setObjectForKey(duration, "duration");
         phases->addObject(phase.get());
@@ -481,11 +505,12 @@ void SDMDifferentialSimulationController::stepDensity(TextField* field, bool up)
     if (!field)
         return;
     const int density = field->intValue();
-    if (!up && density < LeastMarkDensity) {
+    const std::optional<int> stepped = up ? std::optional<int>(density + 1) : decreasedMarkDensity(density);
+    if (!stepped) {
         Application::beep();
         return;
     }
-    field->setStringValue(*Number::numberWithInt(density + (up ? 1 : -1))->description());
+    field->setStringValue(*Number::numberWithInt(*stepped)->description());
     saveGraphPropertiesAndRedraw();
 }
 
@@ -534,8 +559,12 @@ void SDMDifferentialSimulationController::displayGroupDidChangeSelection(Notific
     Object* group = notification ? notification->object().get() : nullptr;
     if (group == simulationDisplayGroup_.get() && simulation())
         loadSimulation();
-    else if (group == setsDisplayGroup_.get() || group == intermediateDisplayGroup_.get())
+    else if (group == setsDisplayGroup_.get())
         buildColorAndFactorDic();
+    else if (group == intermediateDisplayGroup_.get()) {
+        populateSelectedFormulaToTextStorageAndRedraw();
+        buildColorAndFactorDic();
+    }
 }
 
 void SDMDifferentialSimulationController::subjectChanged(Notification* notification)
@@ -567,6 +596,9 @@ void SDMDifferentialSimulationController::objectDeleted(Notification* notificati
 
 void SDMDifferentialSimulationController::windowDidBecomeKey(Notification*)
 {
+    // The viewer's opener titles the window with the record once it is made.
+    retitleWindow();
+    populateSelectedFormulaToTextStorageAndRedraw();
     acceptsSubjectChanged_ = true;
     populateGraph();
     wasVisibleOnce_ = true;

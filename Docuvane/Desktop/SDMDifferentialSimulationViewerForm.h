@@ -2,9 +2,9 @@
 
 // The designated viewer of a differential simulation (SDM_DifferentialSimulation), a box of the
 // module "SDM": the plot beside the tables of sets, formula rows, coefficients and start values,
-// the label, window and mark fields, the switches, and the buttons that run the simulation, add a
-// set and move between time windows, under the form's SDMDifferentialSimulationController; Save
-// is the window's.
+// the formula editor of the selected row, the label, window and mark fields, the switches, and the
+// buttons that run the simulation, add a set, move between time windows and save the picture,
+// under the form's SDMDifferentialSimulationController; Save is the window's.
 inline constexpr const char* SDMDifferentialSimulationViewerIdentification = "sdmDifferentialSimulationViewer";
 
 inline constexpr const char* SDMDifferentialSimulationViewerDescription = R"({
@@ -22,6 +22,7 @@ inline constexpr const char* SDMDifferentialSimulationViewerDescription = R"({
             { key = duration; label = Duration; width = 100; }); },
         { identifier = 12; kind = TableView; rect = "0,0,300,100"; columns = ({ key = label; label = Formula; width = 120; editable = 0; },
             { key = draw; label = Draw; width = 50; }, { key = factor; label = Factor; width = 100; }); },
+        { identifier = 18; kind = Image; instanceOf = SDMDocumentScrollView; rect = "0,0,300,90"; hExpand = 1; },
         { identifier = 13; kind = TableView; rect = "0,0,300,90"; allowsEmptySelection = 1; columns = ({ key = coefficient; label = Coefficient; width = 100; editable = 0; },
             { key = value; label = Value; width = 100; editable = 1; }, { key = exponent; label = Exponent; width = 80; editable = 1; }); },
         { identifier = 14; kind = TableView; rect = "0,0,300,80"; allowsEmptySelection = 1; columns = ({ key = variable; label = Quantity; width = 100; editable = 0; },
@@ -51,14 +52,15 @@ inline constexpr const char* SDMDifferentialSimulationViewerDescription = R"({
         { identifier = 55; kind = Button; rect = "0,0,36,24"; title = "-"; },
         { identifier = 56; kind = Button; rect = "0,0,36,24"; title = "+"; },
         { identifier = 57; kind = Button; rect = "0,0,70,24"; title = Save; },
+        { identifier = 58; kind = Button; rect = "0,0,100,24"; title = "Save Image"; },
         { identifier = 90; kind = Box; boxType = 1; elements = (16, 17); },
-        { identifier = 91; kind = Box; boxType = 2; elements = (11, 15, 12, 13, 90, 14); },
+        { identifier = 91; kind = Box; boxType = 2; elements = (11, 15, 12, 18, 13, 90, 14); },
         { identifier = 92; kind = Box; boxType = 1; elements = (10, 91); },
         { identifier = 93; kind = Box; boxType = 1; elements = (20, 21); },
         { identifier = 94; kind = Box; boxType = 1; elements = (22, 23, 24, 25); },
         { identifier = 95; kind = Box; boxType = 1; elements = (40, 41, 42, 43); },
         { identifier = 96; kind = Box; boxType = 1; elements = (28, 53, 54, 29, 55, 56); },
-        { identifier = 97; kind = Box; boxType = 1; elements = (50, 26, 51, 27, 52, 57); },
+        { identifier = 97; kind = Box; boxType = 1; elements = (50, 26, 51, 27, 52, 57, 58); },
         { identifier = 99; kind = Box; boxType = 2; elements = (92, 93, 94, 95, 96, 97); }
     );
     connections = (
@@ -69,6 +71,8 @@ inline constexpr const char* SDMDifferentialSimulationViewerDescription = R"({
         { kind = TableView; owner = 13; target = 4; aspect = displayGroup; },
         { kind = TableView; owner = 14; target = 5; aspect = displayGroup; },
         { kind = Outlet; owner = 200; target = 10; aspect = simulationView; },
+        { kind = Outlet; owner = 200; target = 18; aspect = documentView; },
+        { kind = Outlet; owner = 200; target = 12; aspect = tableView; },
         { kind = Outlet; owner = 200; target = 1; aspect = simulationDisplayGroup; },
         { kind = Outlet; owner = 200; target = 2; aspect = setsDisplayGroup; },
         { kind = Outlet; owner = 200; target = 3; aspect = intermediateDisplayGroup; },
@@ -102,6 +106,7 @@ inline constexpr const char* SDMDifferentialSimulationViewerDescription = R"({
         { kind = Action; owner = 54; target = 200; aspect = action; outlet = increaseXDensity; },
         { kind = Action; owner = 55; target = 200; aspect = action; outlet = decreaseYDensity; },
         { kind = Action; owner = 56; target = 200; aspect = action; outlet = increaseYDensity; },
-        { kind = Action; owner = 57; target = -2; aspect = action; outlet = "save:"; }
+        { kind = Action; owner = 57; target = -2; aspect = action; outlet = "save:"; },
+        { kind = Action; owner = 58; target = 200; aspect = action; outlet = saveImage; }
     );
 })";

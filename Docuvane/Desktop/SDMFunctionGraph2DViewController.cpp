@@ -2,8 +2,8 @@
 
 #include "Appterra/Desktop/Panels/PanelControls.h"
 #include "Baserik/Logging/SRLog.h"
-#include "Baserik/Translations/SRInfoCenter.h"
 #include "Docuvane/Desktop/SDMDocumentScrollView.h"
+#include "Docuvane/Desktop/SDMFigureWindows.h"
 #include "Docuvane/Desktop/SDMFunctionGraph2DView.h"
 #include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
 #include "Docuvane/Documents/SDMFunctionGraphCurves.h"
@@ -146,19 +146,15 @@ DEFINE_CLASS(SDMFunctionGraph2DViewController, Object, c.adopts<GSMarkupMadeObje
              c.keySetter("setTracesTableView:", &Outlets::set<TableView, &Controller::tracesTableView_>););
 
 SDMFunctionGraph2DViewController::SDMFunctionGraph2DViewController()
-    : textStorage_(make<SDMTextStorage>())
+    : editor_(*this)
     , coefficientRows_(MutableArray::array())
 {
-    textStorage_->setDelegate(this);
 }
 
 SDMFunctionGraph2DViewController::~SDMFunctionGraph2DViewController()
 {
     cancelPreviousPerformRequestsWithTarget(*this);
     NotificationCenter::defaultCenter().removeObserver(this);
-    textStorage_->setDelegate(nullptr);
-    if (SDMDocumentTextView* view = editorView())
-        view->setDelegate(nullptr);
 }
 
 void SDMFunctionGraph2DViewController::observe(OVDisplayGroup* group, const char* selector, const String& name)
@@ -208,13 +204,8 @@ void SDMFunctionGraph2DViewController::awakeFromSleep()
     for (TextField* field : {fromXField_.get(), toXField_.get(), fromYField_.get(), toYField_.get()})
         if (field)
             field->setStringValue(*""_s);
-    if (documentView_) {
-        documentView_->setTextStorage(*textStorage_);
-        SDMDocumentTextView& view = documentView_->textView();
-        view.setDelegate(this);
-        OVDataSource* curveSource = intermediateDisplayGroup_ ? intermediateDisplayGroup_->dataSource() : nullptr;
-        view.setEditingContext(curveSource ? curveSource->editingContext() : nullptr);
-    }
+    OVDataSource* curveSource = intermediateDisplayGroup_ ? intermediateDisplayGroup_->dataSource() : nullptr;
+    editor_.attach(documentView_.get(), curveSource ? curveSource->editingContext() : nullptr);
     setSwitch(ordinateAutoSwitch_.get(), true);
     applyOrdinateAutoSwitch();
     setFieldNumber(xmarkDensityField_.get(), DefaultMarkDensity);
@@ -228,14 +219,13 @@ void SDMFunctionGraph2DViewController::shutdown()
     keepAnimationRunning_ = false;
     cancelPreviousPerformRequestsWithTarget(*this);
     NotificationCenter::defaultCenter().removeObserver(this);
-    if (SDMDocumentTextView* view = editorView())
-        view->leaveFormula(view->currentFormula());
+    editor_.leaveFormula();
     formulaCarriers_ = nullptr;
 }
 
 void SDMFunctionGraph2DViewController::setIdentifierClassesWithIdentifierDic(Dictionary* identifierDic)
 {
-    textStorage_->setIdentifierClassesWithIdentifierDic(identifierDic, editorView());
+    editor_.setIdentifierClassesWithIdentifierDic(identifierDic);
     setupCoefficientDics();
 }
 
@@ -302,11 +292,7 @@ void SDMFunctionGraph2DViewController::loadGraph()
 
 void SDMFunctionGraph2DViewController::retitleWindow()
 {
-    OVObject* record = graph();
-    if (!window_ || !record)
-        return;
-    Ref<String> title = graphTitle(*record);
-    window_->setTitle(title ? *title : *SRInfoCenter::infoCenter().translationForKey("Function Graph"_s.get()));
+    titleFigureWindow(window_.get(), graph(), "Function Graph");
 }
 
 void SDMFunctionGraph2DViewController::applyOrdinateAutoSwitch()
@@ -360,7 +346,7 @@ void SDMFunctionGraph2DViewController::saveGraphPropertiesAndRedraw()
 void SDMFunctionGraph2DViewController::setupCoefficientDics()
 {
     formulaCarriers_ = nullptr;
-    updateCoefficientRows(*coefficientRows_, *formulaCarriersOfCurveRows(curveRows(), textStorage_->identifierDic(), false));
+    updateCoefficientRows(*coefficientRows_, *formulaCarriersOfCurveRows(curveRows(), editor_.identifierDic(), false));
     if (coefficientDisplayGroup_)
         coefficientDisplayGroup_->setObjectArray(coefficientRows_.get());
 }
@@ -386,11 +372,11 @@ void SDMFunctionGraph2DViewController::drawGraphsWithImprintedCoefficient(String
         return;
     const bool animating = animatedName != nullptr;
     Ref<MutableDictionary> values = coefficientValues(*coefficientRows_, animatedName, animationArgument_);
-    Ref<MutableArray> constants = formulaCarriersOfCurveRows(curveRows(), textStorage_->identifierDic(), false);
+    Ref<MutableArray> constants = formulaCarriersOfCurveRows(curveRows(), editor_.identifierDic(), false);
     if (!evaluateConstants(*constants, *values, animating))
         return;
     if (!formulaCarriers_)
-        formulaCarriers_ = formulaCarriersOfCurveRows(curveRows(), textStorage_->identifierDic(), true);
+        formulaCarriers_ = formulaCarriersOfCurveRows(curveRows(), editor_.identifierDic(), true);
     view->setXDensity(static_cast<unsigned>(std::max(1, xmarkDensityField_ ? xmarkDensityField_->intValue() : DefaultMarkDensity)),
         static_cast<unsigned>(std::max(1, ymarkDensityField_ ? ymarkDensityField_->intValue() : DefaultMarkDensity)));
     view->setFormulaCarriers(formulaCarriers_.get(), values.get());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Docuvane/Desktop/SDMDocumentTextView.h"
+#include "Docuvane/Desktop/SDMEmbeddedFormulaEditor.h"
 #include "Docuvane/Documents/SDMTextStorage.h"
 #include "Appterra/Desktop/Tables/FBTableViewAssociation.h"
 #include "Facetta/Markup/GSMarkupMadeObject.h"
@@ -90,7 +91,7 @@ public:
     Ref<Dictionary> attributesForFirstCharacter() override;
     void textStorageWillReplaceCharacters(Notification& notification) override;
     void textViewDoubleClickedOnCellAtIndex(SDMDocumentTextView& textView, SDMTextAttachment& attachment, size_t index) override;
-    SDMTextStorage& textStorage() const { return *textStorage_; }
+    SDMTextStorage& textStorage() const { return editor_.textStorage(); }
     // The text of a curve row in its formula's colour, of a trace in its `colorString`'s (kept as
     // the row's transient "color"); black without one.
     void tableViewWillDisplayCellForTableColumnObject(TableView* tableView, Cell* cell, TableColumn* column, Object* object) override;
@@ -129,7 +130,6 @@ private:
     void stepAbscissaRange(int step);
     void drawGraphsIfAutoIsEnabled();
     void observe(OVDisplayGroup* group, const char* selector, const String& name);
-    SDMDocumentTextView* editorView() const;
     void retitleWindow();
 
     friend struct SDMFunctionGraph2DViewControllerOutlets;
@@ -144,7 +144,7 @@ private:
     WeakRef<TableView> tableView_, tracesTableView_;
     WeakRef<Window> window_;
 
-    Ref<SDMTextStorage> textStorage_;
+    SDMEmbeddedFormulaEditor editor_;
     Ref<MutableArray> coefficientRows_;
     Ref<MutableArray> formulaCarriers_;
     bool keepAnimationRunning_ = false;

@@ -1,6 +1,7 @@
 // The graph window's answers to its controls, its display groups, its window and its plot.
 #include "Docuvane/Desktop/SDMFunctionGraph2DView.h"
 #include "Docuvane/Desktop/SDMFunctionGraph2DViewController.h"
+#include "Docuvane/Desktop/SDMFigureWindows.h"
 #include "Docuvane/Documents/SDMFunctionGraphCurves.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -19,7 +20,6 @@
 #include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Lists/TableView.h"
-#include "Platform/Gui/Panels/SavePanel.h"
 
 void SDMFunctionGraph2DViewController::stepDensity(TextField* field, bool up)
 {
@@ -56,20 +56,7 @@ void SDMFunctionGraph2DViewController::moveRight() { stepAbscissaRange(static_ca
 
 void SDMFunctionGraph2DViewController::saveImage()
 {
-    Ref<Data> pdf = graphView_ && !graphView_->failure() ? graphView_->dataWithPDFInsideRect(graphView_->bounds()) : nullptr;
-    if (!pdf) {
-        Application::beep();
-        return;
-    }
-    auto panel = SavePanel::savePanel();
-    panel->setPrompt(*"Save"_s);
-    panel->setTitle(*"Save Image"_s);
-    panel->setRequiredFileType("pdf"_s.get());
-    if (panel->runModalForDirectoryFile(nullptr, nullptr) != 1)
-        return;
-    Ref<String> path = panel->filename();
-    if (!path || !pdf->writeToFile(*path, true))
-        Application::beep();
+    savePlotImage(graphView_ && !graphView_->failure() ? graphView_->dataWithPDFInsideRect(graphView_->bounds()).get() : nullptr);
 }
 
 void SDMFunctionGraph2DViewController::stepCoefficient(double step)

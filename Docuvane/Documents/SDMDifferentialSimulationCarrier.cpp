@@ -9,6 +9,7 @@
 #include "Platform/Graphics/Images/Image.h"
 
 DEFINE_NOTIFICATION_NAME(SDMDifferentialSimulationPDFModifiedNotification);
+DEFINE_NOTIFICATION_NAME(SDMFormulaIntermediateFactorChangedNotification);
 
 DEFINE_CLASS(SDMDifferentialSimulationCell, SDMFunctionGraph2DCell);
 DEFINE_CLASS(SDMDifferentialSimulationCarrier, SDMFigureCarrier,

@@ -5,6 +5,9 @@
 // Posted by the simulation window once it stored a new picture in the simulation record (the
 // object); user information "data", the PDF.
 DECLARE_NOTIFICATION_NAME(SDMDifferentialSimulationPDFModifiedNotification);
+// Posted when a formula row's factor changed, with the row's simulation as object; user
+// information `label` and `factor`.
+DECLARE_NOTIFICATION_NAME(SDMFormulaIntermediateFactorChangedNotification);
 
 // What a simulation's attachment asks of the text view showing it when the picture changed.
 class SDMDifferentialSimulationRelayoutProtocol {

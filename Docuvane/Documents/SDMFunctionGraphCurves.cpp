@@ -251,10 +251,10 @@ SDMAbscissaRange steppedAbscissaRange(SDMAbscissaRange range, SDMAbscissaStep st
 
 std::optional<int> decreasedMarkDensity(int density) { return density >= 4 ? std::optional<int>(density - 1) : std::nullopt; }
 
-Ref<String> graphTitle(OVObject& graph)
+Ref<String> figureTitle(OVObject& figure)
 {
     for (const char* key : {"name", "caption"})
-        if (auto* text = as<String>(valueOf(graph, key)); text && text->length() > 0)
+        if (auto* text = as<String>(valueOf(figure, key)); text && text->length() > 0)
             return Ref<String>(text);
     return nullptr;
 }

@@ -50,8 +50,8 @@ void encodeCoefficients(OVObject& graph, const Array& coefficientRows, const Arr
 // "factor" where present.
 Ref<MutableArray> traceDictionaries(const Data* abscissas, const Array& traces);
 
-// What the graph is called: its `name`, else its `caption`; nil when both are empty.
-Ref<String> graphTitle(OVObject& graph);
+// What a graph or simulation is called: its `name`, else its `caption`; nil when both are empty.
+Ref<String> figureTitle(OVObject& figure);
 
 // The abscissa range moved by a tenth of its width: zoomed in or out at both ends, or moved by two
 // tenths.

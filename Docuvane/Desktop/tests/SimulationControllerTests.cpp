@@ -1,8 +1,20 @@
 // The simulation window's controller on real controls in an offscreen window, over a simulation on
 // a database file: a run from the simulate button to its end, what it stores and shows, time
-// windows, and a window closed while its run goes on.
+// windows, a window closed while its run goes on, the formula editor, drops on the formula table,
+// factors from elsewhere and the window's title.
 #include "Docuvane/Desktop/SDMDifferentialSimulationController.h"
 #include "Docuvane/Desktop/SDMDifferentialSimulationView.h"
+#include "Docuvane/Desktop/SDMDocumentScrollView.h"
+#include "Docuvane/Documents/SDMDocumentQueries.h"
+#include "Docuvane/FunctionGraphs/SDMPDFPicture.h"
+#include "Entavo/DisplayGroups/OVDataSource.h"
+#include "Entavo/Identities/OVObjectID.h"
+#include "Platform/Core/Colors/Color.h"
+#include "Platform/Core/Files/FileManager.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Platform/Gui/Pasteboard/Dragging.h"
+#include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "Quarivo/FormViews/FormTableView.h"
 #include "Docuvane/Desktop/tests/ShapeViewTestSupport.h"
 #include "Docuvane/Desktop/tests/WindowOutletSupport.h"
 #include "Docuvane/Documents/SDMDifferentialSimulationCarrier.h"
@@ -10,6 +22,7 @@
 #include "Docuvane/tests/FormulaTableSupport.h"
 #include "Docuvane/tests/SimulationJobSupport.h"
 #include "Docuvane/tests/SimulationTestSupport.h"
+#include "Entavo/tests/ChannelTestSupport.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Values/Data.h"
@@ -20,6 +33,8 @@
 #include "Platform/Gui/tests/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -81,13 +96,21 @@ protected:
         simulationGroup = OVDisplayGroup::createDisplayGroupForEntityNamed(*::text("SDM_DifferentialSimulation"), context.get());
         simulationGroup->setObjectArray(Array::withObjects({simulation}).get());
         simulationGroup->selectObject(simulation.get());
-        setGroup = make<OVDisplayGroup>();
-        setGroup->setObjectArray(Array::withObjects({set}).get());
-        rowGroup = make<OVDisplayGroup>();
+        // As the form makes them: the simulation's sets and the selected set's rows.
+        setGroup = OVDisplayGroup::createDisplayGroupForParentDisplayGroup(simulationGroup.get(), *::text("sets"));
+        setGroup->dataSource()->qualifyWithObject(simulation.get());
+        setGroup->setObjectArray(as<Array>(simulation->valueForKey(*::text("sets")).get()));
+        setGroup->selectObject(set.get());
+        rowGroup = OVDisplayGroup::createDisplayGroupForParentDisplayGroup(setGroup.get(), *::text("differentialsimulationset_formulas"));
+        rowGroup->dataSource()->qualifyWithObject(set.get());
         rowGroup->setObjectArray(as<Array>(set->valueForKey(*::text("differentialsimulationset_formulas")).get()));
         coefficientGroup = make<OVDisplayGroup>();
         startValueGroup = make<OVDisplayGroup>();
         connect("simulationView", view.get());
+        editor = make<SDMDocumentScrollView>(makeRect(460, 0, 230, 110));
+        window->contentView()->addSubview(*editor);
+        connect("documentView", editor.get());
+        connect("tableView", rowTable.get());
         connect("simulationDisplayGroup", simulationGroup.get());
         connect("setsDisplayGroup", setGroup.get());
         connect("intermediateDisplayGroup", rowGroup.get());
@@ -104,6 +127,36 @@ protected:
         controller->simulate();
     }
     std::string field(const char* name) { return fields[name]->stringValue()->utf8(); }
+    // A formula record of the document with the MathML.
+    Ref<OVObject> formulaRecord(const std::string& mathml)
+    {
+        auto formula = newTextObjectOfSection(*section, "SDM_Formula");
+        formula->takeValueForKey(String::withUTF8(mathml).get(), ::text("mathxml").get());
+        return formula;
+    }
+    // A set of the simulation holding rows of the formula records under their labels.
+    Ref<OVObject> setWithRows(std::initializer_list<std::pair<OVObject*, const char*>> rows)
+    {
+        auto another = insertRecord("SDM_DifferentialSimulationSet");
+        simulation->addObjectToBothSidesOfRelationshipWithKey(another.get(), *::text("sets"));
+        for (const auto& [formula, label] : rows) {
+            auto row = insertRecord("SDM_DifferentialSimulationFormula");
+            another->addObjectToBothSidesOfRelationshipWithKey(row.get(), *::text("differentialsimulationset_formulas"));
+            row->takeValueForKey(formula, ::text("formula").get());
+            row->takeValueForKey(::text(label).get(), ::text("label").get());
+        }
+        return another;
+    }
+    Ref<Array> rowsOf(OVObject& of) { return Ref<Array>(as<Array>(of.valueForKey(*::text("differentialsimulationset_formulas")).get())); }
+    OVObject* firstRow() { return as<OVObject>(rowsOf(*set)->objectAtIndex(0)); }
+    std::vector<std::string> coefficientNames()
+    {
+        std::vector<std::string> names;
+        for (const Ref<Object>& row : controller->coefficientRows())
+            names.push_back(as<String>(as<Dictionary>(row.get())->objectForKey("coefficient"))->utf8());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     std::string stored(const char* key)
     {
         auto* value = as<String>(nilForNull(simulation->valueForKey(*::text(key))).get());
@@ -114,6 +167,8 @@ protected:
     Ref<OVObject> section, simulation, set;
     Ref<Window> window;
     Ref<SDMDifferentialSimulationView> view;
+    Ref<SDMDocumentScrollView> editor;
+    Ref<FormTableView> rowTable = make<FormTableView>();
     Ref<OVDisplayGroup> simulationGroup, setGroup, rowGroup, coefficientGroup, startValueGroup;
     Ref<SDMDifferentialSimulationController> controller;
     std::map<std::string, Ref<TextField>> fields;
@@ -149,6 +204,9 @@ TEST_F(SimulationControllerTest, ARunFromTheButtonToItsEnd)
     first->setObserver(firstView.get());
     second->setObserver(secondView.get());
     open();
+    const unsigned long beeps = Application::beepCount();
+    controller->saveImage();
+    EXPECT_EQ(Application::beepCount(), beeps + 1) << "no picture before a run";
     firstView->count = secondView->count = 0;
     pressSimulate();
     EXPECT_EQ(field("widthField"), "10");
@@ -177,6 +235,14 @@ TEST_F(SimulationControllerTest, ARunFromTheButtonToItsEnd)
     EXPECT_EQ(field("excerptField"), "2/2");
     controller->moveLeft();
     EXPECT_EQ(field("excerptField"), "1/2");
+
+    // Save Image writes the plot's PDF to the file chosen.
+    ScratchFolder folder;
+    const Ref<String> path = folder / "simulation.pdf";
+    EXPECT_EQ(answeringSavePanel(path.get(), [&] { controller->saveImage(); }), std::optional<std::string>("Save Image"));
+    Ref<Data> written = Data::withContentsOfFile(*path);
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(SDMPDFPicture::pageSizeOfData(*written), view->bounds().size);
 }
 
 // A window closed while its run goes on detaches the run: it stops within an evaluation, its
@@ -226,4 +292,160 @@ TEST_F(SimulationControllerTest, NewSetsAreNamedInTurn)
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(as<String>(created->valueForKey(*::text("name")).get())->utf8(), "Set2");
     EXPECT_EQ(as<Number>(created->valueForKey(*::text("duration")).get())->doubleValue(), 20);
+}
+
+// The selected row's formula stands entered in the editor; leaving it after an edit brings the
+// coefficient rows and the stored list up to date. Formulas left elsewhere are not the window's.
+TEST_F(SimulationControllerTest, TheEditorShowsTheSelectedRowAndLeavingItsFormulaRebuildsTheRows)
+{
+    open();
+    rowGroup->selectObject(nullptr);
+    rowGroup->selectObject(firstRow());
+    SDMFormulaCarrier* shown = firstFormulaCarrier(controller->textStorage());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->formula(), firstRow()->valueForKey(*::text("formula")).get());
+    EXPECT_EQ(editor->textView().currentFormula(), shown) << "entered for editing";
+    EXPECT_EQ(coefficientNames(), (std::vector<std::string> {"k"}));
+
+    auto* record = as<OVObject>(firstRow()->valueForKey(*::text("formula")).get());
+    record->takeValueForKey(String::withUTF8(assignment("dX", apply("minus", {apply("times", {ci("k"), ci("X"), ci("dt")}), apply("times", {ci("c"), ci("dt")})})))
+                                .get(),
+        ::text("mathxml").get());
+    auto elsewhere = SDMFormulaCarrier::formulaCarrierForMathML(*as<String>(record->valueForKey(*::text("mathxml")).get()), tables->identifierDictionary().get());
+    NotificationCenter::defaultCenter().postNotificationName(SDMLeftFormulaNotification, elsewhere.get(), nullptr);
+    EXPECT_EQ(coefficientNames(), (std::vector<std::string> {"k"})) << "a formula left in another text";
+    editor->textView().leaveFormula(shown);
+    EXPECT_EQ(editor->textView().currentFormula(), nullptr);
+    EXPECT_EQ(coefficientNames(), (std::vector<std::string> {"c", "k"}));
+    EXPECT_EQ(stored("coefficientList"), "k=5E-1;c=1E0");
+}
+
+// A formula record dropped on the editor becomes a drawn row of the selected set under its
+// assignment's name, once; with no set selected it goes to a new set. Other records and
+// identifiers of nothing make no row.
+TEST_F(SimulationControllerTest, ADroppedFormulaBecomesARowOfTheSelectedSetOnce)
+{
+    open();
+    auto sum = formulaRecord(assignment("Y", apply("plus", {ci("X"), ci("e")})));
+    context->saveChanges();
+    controller->droppedFormulaWithObjectID(sum->objectID());
+    controller->droppedFormulaWithObjectID(sum->objectID()->stringRepresentation().get());
+    controller->droppedFormulaWithObjectID(section->objectID());
+    controller->droppedFormulaWithObjectID(::text("not an identifier").get());
+    controller->droppedFormulaWithObjectID(nullptr);
+    ASSERT_EQ(rowsOf(*set)->count(), 2u);
+    auto* added = as<OVObject>(rowsOf(*set)->objectAtIndex(1));
+    EXPECT_EQ(added->valueForKey(*::text("formula")).get(), sum.get());
+    EXPECT_EQ(as<String>(added->valueForKey(*::text("label")).get())->utf8(), "Y");
+    EXPECT_EQ(as<Number>(added->valueForKey(*::text("draw")).get())->intValue(), 1);
+    EXPECT_EQ(rowGroup->selectedObject(), added) << "the new row is shown in the editor";
+    EXPECT_EQ(firstFormulaCarrier(controller->textStorage())->formula(), sum.get());
+
+    setGroup->clearSelection();
+    controller->droppedFormulaWithObjectID(sum->objectID());
+    auto* sets = as<Array>(simulation->valueForKey(*::text("sets")).get());
+    ASSERT_EQ(sets->count(), 2u);
+    auto* created = as<OVObject>(sets->lastObject());
+    EXPECT_EQ(as<String>(created->valueForKey(*::text("name")).get())->utf8(), "Set2");
+    ASSERT_EQ(rowsOf(*created)->count(), 1u);
+    EXPECT_EQ(as<OVObject>(rowsOf(*created)->objectAtIndex(0))->valueForKey(*::text("formula")).get(), sum.get());
+}
+
+// Drops on the formula table: a colour on a row colours the rows of its label in every set; a
+// formula record from a drag of this process becomes a row, from another process nothing.
+TEST_F(SimulationControllerTest, DropsOnTheFormulaTable)
+{
+    auto rate = as<OVObject>(firstRow()->valueForKey(*::text("formula")).get());
+    auto sum = formulaRecord(assignment("Y", apply("plus", {ci("X"), ci("e")})));
+    auto second = setWithRows({{rate, "dX"}, {sum.get(), "Y"}});
+    open();
+    Ref<Pasteboard> pasteboard = Pasteboard::pasteboardWithName(*::text("SimulationControllerTest"));
+    const Ref<String> colorType = String::withUTF8(PasteboardType::Color);
+    pasteboard->declareTypes(*Array::withObjects({colorType}), nullptr);
+    pasteboard->setPropertyList(Color::colorWithDeviceRed(0, 0, 1, 1)->propertyList().get(), *colorType);
+    auto source = make<Object>();
+    auto fromHere = make<DraggingInfo>(*pasteboard, source.get(), 15u, window.get());
+    EXPECT_EQ(controller->tableViewValidateDropProposedRowProposedDropOperation(rowTable.get(), fromHere.get(), 1, 0), 0u) << "below the last row";
+    ASSERT_EQ(controller->tableViewValidateDropProposedRowProposedDropOperation(rowTable.get(), fromHere.get(), 0, 0), 15u);
+    controller->tableViewConcludeDragWithPasteboardForPboardType(rowTable.get(), pasteboard.get(), colorType.get());
+    auto colourText = [](OVObject* row) {
+        auto* text = as<String>(nilForNull(row->valueForKey(*::text("colorString"))).get());
+        return text ? text->utf8() : "";
+    };
+    EXPECT_EQ(colourText(firstRow()), "0.000000#0.000000#1.000000#1.000000");
+    EXPECT_EQ(colourText(as<OVObject>(rowsOf(*second)->objectAtIndex(0))), "0.000000#0.000000#1.000000#1.000000") << "dX of the other set";
+    EXPECT_EQ(colourText(as<OVObject>(rowsOf(*second)->objectAtIndex(1))), "") << "Y keeps none";
+    auto* shown = as<Color>(rate->iVarObjectForKey(*::text("color")).get());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->blueComponent(), 1);
+
+    // A formula record named by its identity: taken from this process only, anywhere on the table.
+    const Ref<String> formulaType = ::text("SDMFormulaPboardType");
+    auto product = formulaRecord(assignment("Z", apply("times", {ci("X"), ci("X")})));
+    context->saveChanges();
+    pasteboard->declareTypes(*Array::withObjects({formulaType}), nullptr);
+    pasteboard->setString(*product->objectID()->stringRepresentation(), *formulaType);
+    auto fromElsewhere = make<DraggingInfo>(*pasteboard, nullptr, 15u, window.get());
+    EXPECT_EQ(controller->tableViewValidateDropProposedRowProposedDropOperation(rowTable.get(), fromElsewhere.get(), -1, 0), 0u);
+    controller->tableViewConcludeDragWithPasteboardForPboardType(rowTable.get(), pasteboard.get(), formulaType.get());
+    EXPECT_EQ(rowsOf(*set)->count(), 1u) << "another process's identity names nothing here";
+    auto fromHereAgain = make<DraggingInfo>(*pasteboard, source.get(), 15u, window.get());
+    ASSERT_EQ(controller->tableViewValidateDropProposedRowProposedDropOperation(rowTable.get(), fromHereAgain.get(), -1, 0), 15u);
+    controller->tableViewConcludeDragWithPasteboardForPboardType(rowTable.get(), pasteboard.get(), colorType.get());
+    controller->tableViewConcludeDragWithPasteboardForPboardType(rowTable.get(), pasteboard.get(), formulaType.get());
+    ASSERT_EQ(rowsOf(*set)->count(), 2u);
+    EXPECT_EQ(as<OVObject>(rowsOf(*set)->objectAtIndex(1))->valueForKey(*::text("formula")).get(), product.get());
+}
+
+// The table writes rows in their colour, black without one.
+TEST_F(SimulationControllerTest, TheTableWritesRowsInTheirColour)
+{
+    auto sum = formulaRecord(assignment("Y", apply("plus", {ci("X"), ci("e")})));
+    auto second = setWithRows({{sum.get(), "Y"}});
+    firstRow()->takeValueForKey(::text("1#0#0#1").get(), ::text("colorString").get());
+    open();
+    auto colourOf = [&](Object* row) {
+        auto cell = make<TextFieldCell>();
+        cell->setTextColor(Color::greenColor().get());
+        controller->tableViewWillDisplayCellForTableColumnObject(rowTable.get(), cell.get(), nullptr, row);
+        Ref<Color> color = cell->textColor()->colorUsingColorSpaceName(*::text("NSDeviceRGBColorSpace"));
+        return std::vector<double> {color->redComponent(), color->greenComponent(), color->blueComponent()};
+    };
+    EXPECT_EQ(colourOf(firstRow()), (std::vector<double> {1, 0, 0}));
+    EXPECT_EQ(colourOf(rowsOf(*second)->objectAtIndex(0)), (std::vector<double> {0, 0, 0}));
+}
+
+// A factor changed elsewhere reaches the rows of its label in every set of this simulation; the
+// caption shows it. Another simulation's notice changes nothing here.
+TEST_F(SimulationControllerTest, AFactorChangedElsewhereReachesEveryRowOfItsLabel)
+{
+    auto rate = as<OVObject>(firstRow()->valueForKey(*::text("formula")).get());
+    auto second = setWithRows({{rate, "dX"}});
+    simulation->takeValueForKey(Number::numberWithInt(1).get(), ::text("autocaption").get());
+    open();
+    auto other = newTextObjectOfSection(*section, "SDM_DifferentialSimulation");
+    auto notice = [](const char* label, double factor) {
+        return Dictionary::withEntries({{::text("label"), Ref<Object>(::text(label))}, {::text("factor"), Ref<Object>(Number::numberWithDouble(factor))}});
+    };
+    NotificationCenter::defaultCenter().postNotificationName(SDMFormulaIntermediateFactorChangedNotification, other.get(), notice("dX", 3).get());
+    EXPECT_EQ(nilForNull(firstRow()->valueForKey(*::text("factor"))), nullptr);
+    NotificationCenter::defaultCenter().postNotificationName(SDMFormulaIntermediateFactorChangedNotification, simulation.get(), notice("dX", 10).get());
+    for (OVObject* row : {firstRow(), as<OVObject>(rowsOf(*second)->objectAtIndex(0))})
+        EXPECT_EQ(as<Number>(row->valueForKey(*::text("factor")).get())->doubleValue(), 10);
+    controller->encodeCoefficients();
+    EXPECT_EQ(stored("caption"), "k=5E-1; Factor X: 10.00");
+}
+
+// The window is titled with the simulation's name, else its caption, else "Simulation"; an
+// automatic caption retitles it.
+TEST_F(SimulationControllerTest, TheWindowIsTitledWithTheSimulationsNameElseItsCaption)
+{
+    open();
+    EXPECT_EQ(window->title()->utf8(), "Simulation");
+    simulation->takeValueForKey(Number::numberWithInt(1).get(), ::text("autocaption").get());
+    controller->encodeCoefficients();
+    EXPECT_EQ(window->title()->utf8(), "k=5E-1");
+    simulation->takeValueForKey(::text("Decay").get(), ::text("name").get());
+    NotificationCenter::defaultCenter().postNotificationName(WindowDidBecomeKeyNotification, window.get(), nullptr);
+    EXPECT_EQ(window->title()->utf8(), "Decay");
 }
