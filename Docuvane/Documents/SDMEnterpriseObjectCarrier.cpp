@@ -51,6 +51,20 @@ Ref<Object> installedPictureProvider()
     return pictures.provider;
 }
 
+// A new reference record of the section, inserted, referring to the record when one is given.
+Ref<OVObject> newReferenceOfSection(OVObject& section, OVObject* referenced)
+{
+    OVEditingContext* context = section.editingContext();
+    auto entity = context ? context->entityNamed(*"SDM_EnterpriseObject"_s, false) : nullptr;
+    auto reference = entity ? context->createObjectForEntity(entity.get()) : nullptr;
+    if (!reference || !context->insertObject(*reference))
+        return nullptr;
+    section.addObjectToBothSidesOfRelationshipWithKey(reference.get(), *"textObjects"_s);
+    if (referenced)
+        reference->takeValueForKey(referenced, &*"object"_s);
+    return reference;
+}
+
 // With `object` the referenced record that a copy refers to again.
 bool userMayReadRecord(OVObject& section, OVObject& record)
 {
@@ -115,27 +129,30 @@ Ref<SDMEnterpriseObjectCarrier> SDMEnterpriseObjectCarrier::carrierWithSection(O
 {
     if (!enterpriseObject)
         return nullptr;
-    auto carrier = make<SDMEnterpriseObjectCarrier>();
-    carrier->record_ = enterpriseObject;
     if (createCopy) {
         auto* referenced = as<OVObject>(nilForNull(enterpriseObject->valueForKey(*"object"_s)).get());
-        if (referenced && !userMayReadRecord(section, *referenced)) {
+        if (!referenced)
+            return carrierWithSection(section, newReferenceOfSection(section, nullptr).get(), false);
+        if (!userMayReadRecord(section, *referenced)) {
             SRLog("%@ may not be read: the reference is not copied", referenced);
             return nullptr;
         }
-        OVEditingContext* context = section.editingContext();
-        auto entity = context ? context->entityNamed(*"SDM_EnterpriseObject"_s, false) : nullptr;
-        auto copy = entity ? context->createObjectForEntity(entity.get()) : nullptr;
-        if (!copy || !context->insertObject(*copy))
-            return nullptr;
-        section.addObjectToBothSidesOfRelationshipWithKey(copy.get(), *"textObjects"_s);
-        if (referenced)
-            copy->takeValueForKey(referenced, &*"object"_s);
-        carrier->record_ = copy;
+        return carrierReferencingRecord(section, *referenced);
     }
+    auto carrier = make<SDMEnterpriseObjectCarrier>();
+    carrier->record_ = enterpriseObject;
     carrier->cell_ = make<SDMEnterpriseObjectCell>(*carrier);
     carrier->setAttachmentCell(carrier->cell_.get());
     return carrier;
+}
+
+Ref<SDMEnterpriseObjectCarrier> SDMEnterpriseObjectCarrier::carrierReferencingRecord(OVObject& section, OVObject& record)
+{
+    if (!userMayReadRecord(section, record)) {
+        SRLog("%@ may not be read: no reference is made", &record);
+        return nullptr;
+    }
+    return carrierWithSection(section, newReferenceOfSection(section, &record).get(), false);
 }
 
 Ref<String> SDMEnterpriseObjectCarrier::fileExtension() const

@@ -58,6 +58,22 @@ std::optional<std::vector<double>> leastSquaresCoefficients(const Array& points,
     return coefficients;
 }
 
+SDMCurveFitSettings& curveFitSettings()
+{
+    static SDMCurveFitSettings settings;
+    return settings;
+}
+
+Ref<String> curveFitFormulaElement(const Array& points, const SDMCurveFitSettings& settings)
+{
+    if (settings.approximationKind != 0) {
+        SRLog("No fit of kind %d is made: only the least-squares polynomial (kind 0) is part of this program", settings.approximationKind);
+        return nullptr;
+    }
+    std::optional<std::vector<double>> coefficients = leastSquaresCoefficients(points, settings.polynomialDegree);
+    return coefficients ? polynomialFormulaElement(*coefficients) : nullptr;
+}
+
 Ref<String> polynomialFormulaElement(const std::vector<double>& coefficients)
 {
     std::string text = "<formula><apply><eq/><apply><ci>y</ci><ci>x</ci></apply><apply><plus/>";

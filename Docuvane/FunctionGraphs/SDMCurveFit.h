@@ -2,7 +2,8 @@
 
 // The least-squares polynomial through measurement points (records or dictionaries with the
 // numbers "key", the abscissa, and "value"), solved from its normal equations by Cramer's rule,
-// and the formula element that writes it down as y(x) = c_0 + c_1 x + ... + c_d x^d.
+// and the formula element that writes it down as y(x) = c_0 + c_1 x + ... + c_d x^d. Which fit a
+// drop of points makes is a process-wide setting.
 
 #include "Platform/Core/Runtime/Class.h"
 
@@ -11,6 +12,17 @@
 
 class Array;
 class String;
+
+// The method (0 the least-squares polynomial, 1 to 4 the piecewise kinds) and the degree of the
+// polynomial; the graph's measurement window chooses them. Main thread only.
+struct SDMCurveFitSettings {
+    int approximationKind = 0;
+    unsigned polynomialDegree = 5;
+};
+SDMCurveFitSettings& curveFitSettings();
+
+// The formula element of the fit the settings choose; nil (logged) when the points give none.
+Ref<String> curveFitFormulaElement(const Array& points, const SDMCurveFitSettings& settings);
 
 // The coefficients c_0 ... c_degree; nothing (with a log line) for a zero or non-finite
 // determinant or a coefficient that is not finite. Degree 0 is the mean of the ordinates.

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -114,4 +116,33 @@ TEST(URLLoading, AServerThatDoesNotAnswerInTimeOrRefusesGivesNothing)
     RefusingPort refusing;
     EXPECT_EQ(load(local(refusing.port(), "/"), {}, &reason), nullptr);
     EXPECT_NE(reason.find("cannot be read"), std::string::npos) << reason;
+}
+
+TEST(URLLoading, ACancelledLoadEndsWithoutAnswerBeforeItsTimeOut)
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool testDone = false;
+    LoopbackServer silent([&](int socket) {
+        LoopbackServer::readThrough(socket, "\r\n\r\n");
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, std::chrono::seconds(30), [&] { return testDone; });
+    });
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    URLLoadLimits limits;
+    limits.timeout = std::chrono::seconds(60);
+    limits.cancelled = cancelled;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        *cancelled = true;
+    });
+    std::string reason;
+    EXPECT_EQ(load(local(silent.port(), "/waits"), limits, &reason), nullptr);
+    EXPECT_NE(reason.find("was cancelled"), std::string::npos) << reason;
+    canceller.join();
+    {
+        std::lock_guard lock(mutex);
+        testDone = true;
+    }
+    released.notify_all();
 }
