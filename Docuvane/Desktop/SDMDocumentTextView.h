@@ -326,6 +326,10 @@ private:
     };
     void dropFiles(const Array& paths, const DropPlace& place);
     void loadDroppedAddress(const String& address, const DropPlace& place);
+    // The dropped files placed on the next pass of the run loop.
+    void dropFilesLater(const Array& paths, const DropPlace& place);
+    void cancelDropsWhenTheWindowCloses();
+    // Address loads end, waiting drops are forgotten.
     void cancelAddressLoads();
     // Pictures one after another in place of the selection (the first in place of a picture
     // dropped upon); other files attached to a picture dropped upon, else stored and referenced
@@ -343,10 +347,11 @@ private:
     // The attachment a press landed on, while the mouse is down; and where the press was.
     std::optional<size_t> pressedAttachmentIndex_;
     Point pressLocation_ {};
-    // Dropped addresses being read: their threads end the loads when the flag is set (the window
-    // closed, the view went) and hand their data back only while the token lives.
+    // Dropped files wait for the next pass (the drag has ended then, and panels may ask), dropped
+    // addresses are read on threads: the loads end when the flag is set (the window closed, the
+    // view went), and both are placed only while the token lives.
     std::shared_ptr<std::atomic<bool>> addressLoadsCancelled_ = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<int> addressLoadsToken_ = std::make_shared<int>(0);
+    std::shared_ptr<int> pendingDropsToken_ = std::make_shared<int>(0);
     int addressLoadsUnderWay_ = 0;
     ObserverToken windowClosing_;
 };

@@ -90,7 +90,7 @@ void SDMDocumentTextView::concludeDragOperation(DraggingInfo* info)
         dropRecords(*info, place);
     } else if (holdsType(*pasteboard, PasteboardType::Filenames)) {
         if (Ref<Object> paths = pasteboard->propertyListForType(*String::withUTF8(PasteboardType::Filenames)); auto* list = as<Array>(paths.get()))
-            dropFiles(*list, place);
+            dropFilesLater(*list, place);
     } else if (Ref<Data> tiff = pasteboard->dataForType(*String::withUTF8(PasteboardType::TIFF))) {
         receiveFileWrapper(FileWrapper::regularFileWithContents(*tiff).get(), *"s1.tiff"_s, info->draggingLocation(), pasteboard);
     } else if (Ref<String> address = pasteboard->stringForType(*String::withUTF8(PasteboardType::URL))) {

@@ -107,6 +107,16 @@ void SDMDocumentTextView::dropFiles(const Array& paths, const DropPlace& place)
     placeDroppedFiles(files, place);
 }
 
+void SDMDocumentTextView::dropFilesLater(const Array& paths, const DropPlace& place)
+{
+    cancelDropsWhenTheWindowCloses();
+    std::weak_ptr<int> token = pendingDropsToken_;
+    RunLoop::performOnMainThread([this, token, kept = Ref<Array>(const_cast<Array*>(&paths)), place] {
+        if (!token.expired())
+            dropFiles(*kept, place);
+    }, false);
+}
+
 void SDMDocumentTextView::receiveFileWrapper(FileWrapper* wrapper, const String& filename, Point dropLocation, Pasteboard*)
 {
     SRLog("receiveFileWrapper %@ filename %@", wrapper, &filename);
@@ -195,12 +205,11 @@ void SDMDocumentTextView::placeDroppedFiles(const std::vector<DroppedFile>& file
 
 void SDMDocumentTextView::loadDroppedAddress(const String& address, const DropPlace& place)
 {
-    if (Window* shownIn = window(); shownIn && addressLoadsUnderWay_ == 0)
-        windowClosing_ = NotificationCenter::defaultCenter().observe(&WindowWillCloseNotification, shownIn, [this](Notification&) { cancelAddressLoads(); });
+    cancelDropsWhenTheWindowCloses();
     URLLoadLimits limits;
     limits.cancelled = addressLoadsCancelled_;
     ++addressLoadsUnderWay_;
-    std::weak_ptr<int> token = addressLoadsToken_;
+    std::weak_ptr<int> token = pendingDropsToken_;
     const std::string text = address.utf8();
     Thread::detachNewThread([this, token, limits, text, place] {
         Ref<String> error;
@@ -222,11 +231,17 @@ void SDMDocumentTextView::loadDroppedAddress(const String& address, const DropPl
     });
 }
 
+void SDMDocumentTextView::cancelDropsWhenTheWindowCloses()
+{
+    if (Window* shownIn = window())
+        windowClosing_ = NotificationCenter::defaultCenter().observe(&WindowWillCloseNotification, shownIn, [this](Notification&) { cancelAddressLoads(); });
+}
+
 void SDMDocumentTextView::cancelAddressLoads()
 {
     *addressLoadsCancelled_ = true;
     addressLoadsCancelled_ = std::make_shared<std::atomic<bool>>(false);
-    addressLoadsToken_ = std::make_shared<int>(0);
+    pendingDropsToken_ = std::make_shared<int>(0);
     addressLoadsUnderWay_ = 0;
     windowClosing_.reset();
 }

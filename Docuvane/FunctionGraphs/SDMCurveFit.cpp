@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 
 namespace {
@@ -26,6 +27,16 @@ bool isUsable(const Number* number) { return number && std::isfinite(number->dou
 std::optional<std::vector<double>> leastSquaresCoefficients(const Array& points, unsigned degree)
 {
     const uint32_t order = degree + 1;
+    // Fewer abscissae than coefficients leave the polynomial open: its determinant is zero but for
+    // rounding, which would answer arbitrary coefficients.
+    std::set<double> abscissae;
+    for (long long index = 0; index < static_cast<long long>(points.count()); ++index)
+        abscissae.insert(SDMMatrix::sumWithXPotenz(1, 0, points, index, index)->doubleValue());
+    if (abscissae.size() < order) {
+        SRLog("%d points give no fit of degree %d: it needs %d different abscissae", static_cast<int>(points.count()), static_cast<int>(degree),
+            static_cast<int>(order));
+        return std::nullopt;
+    }
     auto matrix = make<SDMMatrix>();
     matrix->initWithColumns(order, order);
     auto vector = make<SDMMatrix>();

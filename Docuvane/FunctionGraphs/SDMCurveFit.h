@@ -24,8 +24,9 @@ SDMCurveFitSettings& curveFitSettings();
 // The formula element of the fit the settings choose; nil (logged) when the points give none.
 Ref<String> curveFitFormulaElement(const Array& points, const SDMCurveFitSettings& settings);
 
-// The coefficients c_0 ... c_degree; nothing (with a log line) for a zero or non-finite
-// determinant or a coefficient that is not finite. Degree 0 is the mean of the ordinates.
+// The coefficients c_0 ... c_degree; nothing (with a log line) for fewer different abscissae than
+// coefficients, a zero or non-finite determinant or a coefficient that is not finite. Degree 0 is
+// the mean of the ordinates.
 std::optional<std::vector<double>> leastSquaresCoefficients(const Array& points, unsigned degree);
 // "<formula><apply><eq/><apply><ci>y</ci><ci>x</ci></apply><apply><plus/>terms</apply></apply></formula>",
 // each coefficient written "%G".
