@@ -546,8 +546,9 @@ bool SDMDocumentTextView::dragAttachmentAtIndex(size_t index, Event& event)
         image = Image::imageWithSize(Size {32, 32});
     const Size size = image->size();
     const Point pointer = convertPointFromView(event.locationInWindow(), nullptr);
-    // The picture centred under the pointer; its bottom-left corner in this flipped view.
-    dragImage(*image, Point {pointer.x - size.width / 2, pointer.y + size.height / 2}, Size {}, &event, *pasteboard, nullptr, true);
+    // The picture centred under the pointer; its bottom-left corner in this flipped view. The view
+    // is the source: drops in this process trust the records it names.
+    dragImage(*image, Point {pointer.x - size.width / 2, pointer.y + size.height / 2}, Size {}, &event, *pasteboard, this, true);
     return true;
 }
 

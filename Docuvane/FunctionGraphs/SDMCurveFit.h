@@ -8,10 +8,28 @@
 #include "Platform/Core/Runtime/Class.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 class Array;
+class SDMMatrix;
 class String;
+
+// A point's "key" (x) and "value" (y), read as the power sums read them.
+struct SDMMeasurementPoint {
+    double x = 0;
+    double y = 0;
+};
+std::vector<SDMMeasurementPoint> measurementPoints(const Array& points);
+
+// The solution of the square system by Cramer's rule (the matrix's determinants); nothing (logged)
+// for a zero or non-finite determinant or a value that is not finite.
+std::optional<std::vector<double>> solutionByCramersRule(const SDMMatrix& matrix, const SDMMatrix& vector);
+
+// The value as printf writes it with the format ("%G").
+std::string curveFitNumber(const char* format, double value);
+// c x^power as formula MathML: "<cn>c</cn>", its product with x, or with a power of x.
+std::string polynomialTerm(double coefficient, size_t power);
 
 // The method (0 the least-squares polynomial, 1 to 4 the piecewise kinds) and the degree of the
 // polynomial; the graph's measurement window chooses them. Main thread only.

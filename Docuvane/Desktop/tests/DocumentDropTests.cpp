@@ -1,7 +1,7 @@
 // Drops on the document text view: formulas substituted into formulas, records as references and
 // measurement points fitted into a formula, files as pictures, as files of a picture or stored and
 // referenced, image data, and addresses read from a local web server.
-#include "Docuvane/Desktop/tests/DocumentTextViewTestSupport.h"
+#include "Docuvane/Desktop/tests/DocumentControllerTestSupport.h"
 
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/tests/ScopedUserDefault.h"
@@ -15,10 +15,12 @@
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/tests/FakeHTTPServer.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "Platform/Gui/Private/QtDragging.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Quarivo/Panels/GetObjectNameController.h"
 #include "Quarivo/tests/PanelsTestSupport.h"
 
+#include <QDrag>
 #include <QMimeData>
 #include <QUrl>
 
@@ -29,12 +31,12 @@ namespace {
 constexpr unsigned everyOperation = DragOperationEvery;
 constexpr unsigned withoutGeneric = DragOperationCopy | DragOperationLink;
 
-class DocumentDropTest : public DocumentTextViewTest {
+class DocumentDropTest : public DocumentControllerTest {
 protected:
     // Pictures keep their stored file; measurement points of a graph's window.
     Ref<OVModel> makeModel() override
     {
-        auto model = DocumentTextViewTest::makeModel();
+        auto model = DocumentControllerTest::makeModel();
         auto image = model->entityNamed(*text("SDM_Image"));
         typedAttribute(*image, "associatedFileId", "Integer")->setIsForeignKey(true);
         addJoinRelationship(*image, "associatedFile", *model->entityNamed(*text("Contacts_File")), "associatedFileId", "txobjectId", false);
@@ -46,7 +48,7 @@ protected:
     }
     void SetUp() override
     {
-        DocumentTextViewTest::SetUp();
+        DocumentControllerTest::SetUp();
         makeThreeLevelDocument();
         context->saveChanges();
         showDocument(*root);
@@ -54,7 +56,7 @@ protected:
     void TearDown() override
     {
         curveFitSettings() = SDMCurveFitSettings {};
-        DocumentTextViewTest::TearDown();
+        DocumentControllerTest::TearDown();
     }
 
     // The middle of the character, in the view.
@@ -165,6 +167,8 @@ protected:
         one->takeValueForKey(text(("Sum\n<formula txobjectId=" + keyOf(*target) + ">" + sum + "</formula>\nend\n").c_str()).get(), text("body").get());
         assignment = equation("<apply><eq/><ci>x</ci><cn>2</cn></apply>");
         reversed = equation("<apply><eq/><ci>w</ci><ci>x</ci></apply>");
+        two->takeValueForKey(text(("below <formula txobjectId=" + keyOf(*assignment) + "><apply><eq/><ci>x</ci><cn>2</cn></apply></formula>\n").c_str()).get(),
+            text("body").get());
         context->saveChanges();
         showDocument(*root);
         at = attachmentIndex(0);
@@ -188,7 +192,7 @@ TEST_F(FormulaDropTest, AnEquationDroppedOnAFormulaIsSubstitutedInPlaceOrIntoACo
     // The generic operation allowed: in place.
     ASSERT_TRUE(dropInProcess(*formulaPasteboard(*assignment), at));
     EXPECT_EQ(mathmlAt(at), "<apply><eq/><ci>y</ci><apply><plus/><cn>2</cn><cn>2</cn></apply></apply>");
-    EXPECT_EQ(attachmentIndex(1), std::u16string::npos) << "no copy";
+    EXPECT_EQ(storage->string()->characters().substr(at, 6), u"\uFFFC\nend\n") << "no copy";
 
     // Without it: the formula stays, its copy below takes the substitution.
     showDocument(*root);
@@ -198,6 +202,39 @@ TEST_F(FormulaDropTest, AnEquationDroppedOnAFormulaIsSubstitutedInPlaceOrIntoACo
     EXPECT_EQ(mathmlAt(at), sum);
     EXPECT_EQ(mathmlAt(copy), "<apply><eq/><ci>y</ci><apply><plus/><cn>2</cn><cn>2</cn></apply></apply>");
     EXPECT_EQ(storage->string()->characters().substr(at, 3), u"\uFFFC\n\uFFFC") << "the copy on the next line";
+}
+
+TEST_F(FormulaDropTest, AFormulaDraggedOutOfTheTextIsSubstitutedIntoTheFormulaItIsDroppedOn)
+{
+    // The document window's controller writes what an attachment is dragged as.
+    showThroughController({root.get()});
+    at = attachmentIndex(0);
+    // Where each formula's picture lies in the window (Qt's coordinates).
+    auto pointOver = [&](size_t index) {
+        for (double y = 0; y < view().bounds().size.height; y += 2)
+            for (double x = 0; x < view().bounds().size.width; x += 2)
+                if (size_t probed = 0; view().attachmentAtPoint(Point {x, y}, probed) && probed == index) {
+                    View& content = *window->contentView();
+                    const Point inContent = content.convertPointFromView(view().convertPointToView(Point {x + 2, y + 2}, nullptr), nullptr);
+                    return QPointF(inContent.x, content.isFlipped() ? inContent.y : content.bounds().size.height - inContent.y);
+                }
+        return QPointF(-1, -1);
+    };
+    const QPointF from = pointOver(attachmentIndex(1));
+    const QPointF onto = pointOver(at);
+    ASSERT_GE(from.x(), 0) << "the equation is shown";
+    ASSERT_GE(onto.x(), 0) << "the sum is shown";
+    struct StepReset {
+        ~StepReset() { setSystemDragStep({}); }
+    } reset;
+    setSystemDragStep([&](QDrag& drag, Qt::DropActions supported) { return deliverDrop(*window, onto.x(), onto.y(), drag.mimeData(), supported); });
+    postMousePress(*window, from.x(), from.y());
+    deliverPostedInput();
+    postMouseMove(*window, from.x() + 12, from.y(), Qt::LeftButton);
+    postMouseRelease(*window, from.x() + 12, from.y());
+    deliverPostedInput();
+    endOfEvent();
+    EXPECT_EQ(mathmlAt(at), "<apply><eq/><ci>y</ci><apply><plus/><cn>2</cn><cn>2</cn></apply></apply>");
 }
 
 TEST_F(FormulaDropTest, ALeftSideNotFoundReplacesTheRightSideAndNeitherItselfNorAStrangersDropChangesIt)
@@ -251,6 +288,16 @@ TEST_F(DocumentDropTest, DroppedRecordsBecomeReferencesAtTheSelectionAndPointsAF
     ASSERT_EQ(formulaAt(drop) ? 1 : 0, 1) << shown();
     EXPECT_EQ(mathmlAt(drop), "<apply><eq/><apply><ci>y</ci><ci>x</ci></apply><apply><plus/><cn>1</cn><apply><times/><cn>2</cn><ci>x</ci></apply>"
                               "<apply><times/><cn>3</cn><apply><power/><ci>x</ci><cn>2</cn></apply></apply></apply></apply>");
+
+    // Quadratic pieces through three points each: a piecewise function of two pieces.
+    curveFitSettings().approximationKind = 2;
+    const size_t piecewise = indexOf("Preface");
+    ASSERT_TRUE(dropInProcess(*recordsPasteboard(points), piecewise));
+    ASSERT_TRUE(formulaAt(piecewise)) << shown();
+    const std::string quadratic = "<apply><plus/><cn>1</cn><apply><times/><cn>2</cn><ci>x</ci></apply><apply><times/><cn>3</cn><apply><power/><ci>x</ci><cn>2</cn></apply></apply></apply>";
+    EXPECT_EQ(mathmlAt(piecewise), "<apply><eq/><apply><ci>y</ci><ci>x</ci></apply><fcluster argument=\"x\"><fclusterseg start=\"-1\" stop=\"1.5\">" + quadratic
+            + "</fclusterseg><fclusterseg start=\"1.5\" stop=\"4\">" + quadratic + "</fclusterseg></fcluster></apply>");
+    curveFitSettings().approximationKind = 0;
 
     // Too few points for the degree: a beep, nothing.
     curveFitSettings().polynomialDegree = 5;
@@ -337,11 +384,11 @@ protected:
     }
     ScratchFolder store;
     ScopedUserDefault rootSetting {"BlobService_ROOT", store.path};
-
-} // namespace
     ScopedUserDefault storageSetting {"BlobService_STORAGE", "NFS"_s};
     ScopedUserDefault portSetting {"BlobService_PORT", Number::numberWithInt(1)};
 };
+
+} // namespace
 
 TEST_F(StoredFileDropTest, AFileOnAPictureBecomesItsFileAndElsewhereAStoredReference)
 {
