@@ -39,6 +39,16 @@ bool holdsRecordsOfThisProcess(DraggingInfo& info, const char* type)
     return pasteboard && info.draggingSource() && holdsType(*pasteboard, type);
 }
 
+// The dropped file names; nil for none (the desktop names no file for an address on the web).
+Ref<Array> droppedPaths(Pasteboard& pasteboard)
+{
+    if (!holdsType(pasteboard, PasteboardType::Filenames))
+        return nullptr;
+    Ref<Object> paths = pasteboard.propertyListForType(*String::withUTF8(PasteboardType::Filenames));
+    auto* list = as<Array>(paths.get());
+    return list && list->count() > 0 ? Ref<Array>(list) : nullptr;
+}
+
 } // namespace
 
 unsigned SDMDocumentTextView::draggingEntered(DraggingInfo*)
@@ -88,13 +98,13 @@ void SDMDocumentTextView::concludeDragOperation(DraggingInfo* info)
             dropFormula(*identity, *info, place.dropIndex);
     } else if (holdsRecordsOfThisProcess(*info, DroppedRecordsPboardType)) {
         dropRecords(*info, place);
-    } else if (holdsType(*pasteboard, PasteboardType::Filenames)) {
-        if (Ref<Object> paths = pasteboard->propertyListForType(*String::withUTF8(PasteboardType::Filenames)); auto* list = as<Array>(paths.get()))
-            dropFilesLater(*list, place);
+    } else if (Ref<Array> paths = droppedPaths(*pasteboard)) {
+        dropFilesLater(*paths, place);
     } else if (Ref<Data> tiff = pasteboard->dataForType(*String::withUTF8(PasteboardType::TIFF))) {
         receiveFileWrapper(FileWrapper::regularFileWithContents(*tiff).get(), *"s1.tiff"_s, info->draggingLocation(), pasteboard);
     } else if (Ref<String> address = pasteboard->stringForType(*String::withUTF8(PasteboardType::URL))) {
-        loadDroppedAddress(*address, place);
+        // A browser adds the page's title on a line of its own.
+        loadDroppedAddress(*String::withCharacters(address->characters().substr(0, address->characters().find(u'\n'))), place);
     } else if (Ref<Data> png = pasteboard->dataForType(*String::withUTF8(PasteboardType::PNG))) {
         receiveFileWrapper(FileWrapper::regularFileWithContents(*png).get(), *"s1.png"_s, info->draggingLocation(), pasteboard);
     }

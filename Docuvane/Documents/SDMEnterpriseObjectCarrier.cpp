@@ -1,6 +1,7 @@
 #include "Docuvane/Documents/SDMEnterpriseObjectCarrier.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Docuvane/Documents/SDMBodyTextRecords.h"
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
 #include "Docuvane/Framework/DocuvaneResources.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -54,13 +55,8 @@ Ref<Object> installedPictureProvider()
 // A new reference record of the section, inserted, referring to the record when one is given.
 Ref<OVObject> newReferenceOfSection(OVObject& section, OVObject* referenced)
 {
-    OVEditingContext* context = section.editingContext();
-    auto entity = context ? context->entityNamed(*"SDM_EnterpriseObject"_s, false) : nullptr;
-    auto reference = entity ? context->createObjectForEntity(entity.get()) : nullptr;
-    if (!reference || !context->insertObject(*reference))
-        return nullptr;
-    section.addObjectToBothSidesOfRelationshipWithKey(reference.get(), *"textObjects"_s);
-    if (referenced)
+    Ref<OVObject> reference = newRecordOfSection(section, "SDM_EnterpriseObject", "textObjects");
+    if (reference && referenced)
         reference->takeValueForKey(referenced, &*"object"_s);
     return reference;
 }

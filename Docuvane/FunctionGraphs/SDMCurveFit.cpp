@@ -33,18 +33,28 @@ std::vector<SDMMeasurementPoint> measurementPoints(const Array& points)
     return read;
 }
 
-std::optional<std::vector<double>> solutionByCramersRule(const SDMMatrix& matrix, const SDMMatrix& vector)
+std::optional<std::vector<double>> solutionByCramersRule(const std::vector<std::vector<double>>& rows, const std::vector<double>& right)
 {
-    SRLog("matrix_A %@", &matrix);
-    const Ref<Number> determinant = matrix.determinate();
+    const auto order = static_cast<uint32_t>(rows.size());
+    auto matrix = make<SDMMatrix>();
+    matrix->initWithColumns(order, order);
+    auto vector = make<SDMMatrix>();
+    vector->initWithColumns(1, order);
+    for (uint32_t row = 0; row < order; ++row) {
+        for (uint32_t column = 0; column < order; ++column)
+            matrix->setValue(Number::numberWithDouble(rows[row][column]).get(), column, row);
+        vector->setValue(Number::numberWithDouble(right[row]).get(), 0, row);
+    }
+    SRLog("matrix_A %@", matrix.get());
+    const Ref<Number> determinant = matrix->determinate();
     SRLog("detA %@", determinant.get());
     if (!isUsable(determinant.get()) || determinant->doubleValue() == 0) {
         SRLog("The equations have no single solution: their determinant is %@", determinant.get());
         return std::nullopt;
     }
     std::vector<double> solution;
-    for (uint32_t column = 0; column < matrix.numberOfColumns(); ++column) {
-        const Ref<Number> replaced = matrix.matrixAfterReplacingColumn(column, vector)->determinate();
+    for (uint32_t column = 0; column < order; ++column) {
+        const Ref<Number> replaced = matrix->matrixAfterReplacingColumn(column, *vector)->determinate();
         SRLog("detA%d %@  detA %@", static_cast<int>(column), replaced.get(), determinant.get());
         const double value = isUsable(replaced.get()) ? replaced->doubleValue() / determinant->doubleValue() : NAN;
         if (!std::isfinite(value)) {
@@ -70,17 +80,14 @@ std::optional<std::vector<double>> leastSquaresCoefficients(const Array& points,
             static_cast<int>(order));
         return std::nullopt;
     }
-    auto matrix = make<SDMMatrix>();
-    matrix->initWithColumns(order, order);
-    auto vector = make<SDMMatrix>();
-    vector->initWithColumns(1, order);
+    std::vector<std::vector<double>> rows(order, std::vector<double>(order));
+    std::vector<double> right(order);
     for (uint32_t row = 0; row < order; ++row) {
         for (uint32_t column = 0; column < order; ++column)
-            matrix->setValue(SDMMatrix::sumWithXPotenz(column + row, 0, points).get(), column, row);
-        vector->setValue(SDMMatrix::sumWithXPotenz(row, 1, points).get(), 0, row);
+            rows[row][column] = SDMMatrix::sumWithXPotenz(column + row, 0, points)->doubleValue();
+        right[row] = SDMMatrix::sumWithXPotenz(row, 1, points)->doubleValue();
     }
-    SRLog("vector_n %@", vector.get());
-    return solutionByCramersRule(*matrix, *vector);
+    return solutionByCramersRule(rows, right);
 }
 
 SDMCurveFitSettings& curveFitSettings()

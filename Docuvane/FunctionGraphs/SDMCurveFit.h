@@ -12,7 +12,6 @@
 #include <vector>
 
 class Array;
-class SDMMatrix;
 class String;
 
 // A point's "key" (x) and "value" (y), read as the power sums read them.
@@ -22,9 +21,10 @@ struct SDMMeasurementPoint {
 };
 std::vector<SDMMeasurementPoint> measurementPoints(const Array& points);
 
-// The solution of the square system by Cramer's rule (the matrix's determinants); nothing (logged)
-// for a zero or non-finite determinant or a value that is not finite.
-std::optional<std::vector<double>> solutionByCramersRule(const SDMMatrix& matrix, const SDMMatrix& vector);
+// The solution of the square system (its rows and right side) by Cramer's rule with the
+// determinants of `SDMMatrix`; nothing (logged) for a zero or non-finite determinant or a value that
+// is not finite.
+std::optional<std::vector<double>> solutionByCramersRule(const std::vector<std::vector<double>>& rows, const std::vector<double>& right);
 
 // The value as printf writes it with the format ("%G").
 std::string curveFitNumber(const char* format, double value);

@@ -2,9 +2,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Docuvane/FunctionGraphs/SDMCurveFit.h"
-#include "Docuvane/FunctionGraphs/SDMMatrix.h"
 #include "Platform/Core/Collections/Array.h"
-#include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 
 #include <optional>
@@ -13,25 +11,10 @@
 
 namespace {
 
-using Row = std::vector<double>;
-using Points = std::vector<SDMMeasurementPoint>;
+using SplineRow = std::vector<double>;
+using SplinePoints = std::vector<SDMMeasurementPoint>;
 
-std::optional<std::vector<double>> solvedRows(const std::vector<Row>& rows, const Row& right)
-{
-    const auto order = static_cast<uint32_t>(rows.size());
-    auto matrix = make<SDMMatrix>();
-    matrix->initWithColumns(order, order);
-    auto vector = make<SDMMatrix>();
-    vector->initWithColumns(1, order);
-    for (uint32_t row = 0; row < order; ++row) {
-        for (uint32_t column = 0; column < order; ++column)
-            matrix->setValue(Number::numberWithDouble(rows[row][column]).get(), column, row);
-        vector->setValue(Number::numberWithDouble(right[row]).get(), 0, row);
-    }
-    return solutionByCramersRule(*matrix, *vector);
-}
-
-std::string piece(double start, double stop, const std::vector<double>& coefficients)
+std::string splinePiece(double start, double stop, const std::vector<double>& coefficients)
 {
     std::string text = "<fclusterseg start=\"" + curveFitNumber("%G", start) + "\" stop=\"" + curveFitNumber("%G", stop) + "\"><apply><plus/>";
     for (size_t power = 0; power < coefficients.size(); ++power)
@@ -39,43 +22,43 @@ std::string piece(double start, double stop, const std::vector<double>& coeffici
     return text + "</apply></fclusterseg>";
 }
 
-double slopeAt(const std::vector<double>& c, double x) { return c[1] + 2 * c[2] * x + 3 * c[3] * x * x; }
+double splineSlopeAt(const std::vector<double>& c, double x) { return c[1] + 2 * c[2] * x + 3 * c[3] * x * x; }
 
-std::optional<std::string> carriedCubics(const Points& p)
+std::optional<std::string> carriedCubics(const SplinePoints& p)
 {
     std::string pieces;
     float slope = 0, curvature = 0;
     for (size_t w = 0; w + 1 < p.size(); ++w) {
         const double a = p[w].x, b = p[w + 1].x;
-        auto c = solvedRows({{1, a, a * a, a * a * a}, {1, b, b * b, b * b * b}, {0, 1, 2 * a, 3 * a * a}, {0, 0, 2, 6 * a}},
+        auto c = solutionByCramersRule({{1, a, a * a, a * a * a}, {1, b, b * b, b * b * b}, {0, 1, 2 * a, 3 * a * a}, {0, 0, 2, 6 * a}},
             {p[w].y, p[w + 1].y, slope, curvature});
         if (!c)
             return std::nullopt;
-        pieces += piece(a, b, *c);
+        pieces += splinePiece(a, b, *c);
         SRLog("spline %d: %@", static_cast<int>(w), String::withUTF8(pieces).get());
-        slope = static_cast<float>(slopeAt(*c, b));
+        slope = static_cast<float>(splineSlopeAt(*c, b));
         curvature = static_cast<float>(2 * (*c)[2] + 6 * (*c)[3] * b);
     }
     return pieces;
 }
 
-std::optional<std::string> quadraticsThroughThree(const Points& p)
+std::optional<std::string> quadraticsThroughThree(const SplinePoints& p)
 {
     std::string pieces;
     for (size_t b = 0; b + 2 < p.size(); b += 2) {
-        std::vector<Row> rows;
+        std::vector<SplineRow> rows;
         for (size_t i = b; i <= b + 2; ++i)
             rows.push_back({1, p[i].x, p[i].x * p[i].x});
-        auto c = solvedRows(rows, {p[b].y, p[b + 1].y, p[b + 2].y});
+        auto c = solutionByCramersRule(rows, {p[b].y, p[b + 1].y, p[b + 2].y});
         if (!c)
             return std::nullopt;
-        pieces += piece(p[b].x, p[b + 2].x, *c);
+        pieces += splinePiece(p[b].x, p[b + 2].x, *c);
         SRLog("spline %d: %@", static_cast<int>(b), String::withUTF8(pieces).get());
     }
     return pieces;
 }
 
-std::optional<std::string> cubicsThroughThree(const Points& p)
+std::optional<std::string> cubicsThroughThree(const SplinePoints& p)
 {
     std::string pieces;
     double endSlope = 0;
@@ -86,20 +69,20 @@ std::optional<std::string> cubicsThroughThree(const Points& p)
             slope = (4 * chord + endSlope) / 5;
         }
         const double a = p[b].x;
-        std::vector<Row> rows {{0, 1, 2 * a, 3 * a * a}};
+        std::vector<SplineRow> rows {{0, 1, 2 * a, 3 * a * a}};
         for (size_t i = b; i <= b + 2; ++i)
             rows.push_back({1, p[i].x, p[i].x * p[i].x, p[i].x * p[i].x * p[i].x});
-        auto c = solvedRows(rows, {slope, p[b].y, p[b + 1].y, p[b + 2].y});
+        auto c = solutionByCramersRule(rows, {slope, p[b].y, p[b + 1].y, p[b + 2].y});
         if (!c)
             return std::nullopt;
-        pieces += piece(a, p[b + 2].x, *c);
+        pieces += splinePiece(a, p[b + 2].x, *c);
         SRLog("spline %d: %@", static_cast<int>(b), String::withUTF8(pieces).get());
-        endSlope = slopeAt(*c, p[b + 2].x);
+        endSlope = splineSlopeAt(*c, p[b + 2].x);
     }
     return pieces;
 }
 
-std::optional<std::string> leastSquaresCubicsOverFour(const Points& p)
+std::optional<std::string> leastSquaresCubicsOverFour(const SplinePoints& p)
 {
     std::string pieces;
     std::vector<double> previous;
@@ -114,7 +97,7 @@ std::optional<std::string> leastSquaresCubicsOverFour(const Points& p)
             }
         }
         const double a = p[b].x;
-        Row condition {0, 1, 2 * a, 3 * a * a};
+        SplineRow condition {0, 1, 2 * a, 3 * a * a};
         double value = 0;
         if (!previous.empty()) {
             condition = {1, a, a * a, a * a * a};
@@ -122,10 +105,10 @@ std::optional<std::string> leastSquaresCubicsOverFour(const Points& p)
             value = static_cast<float>(previous[0]) + static_cast<float>(previous[1]) * fa + static_cast<float>(previous[2]) * fa * fa
                 + static_cast<float>(previous[3]) * fa * fa * fa;
         }
-        auto c = solvedRows({condition, {s[0], s[1], s[2], s[3]}, {s[1], s[2], s[3], s[4]}, {s[2], s[3], s[4], s[5]}}, {value, t[0], t[1], t[2]});
+        auto c = solutionByCramersRule({condition, {s[0], s[1], s[2], s[3]}, {s[1], s[2], s[3], s[4]}, {s[2], s[3], s[4], s[5]}}, {value, t[0], t[1], t[2]});
         if (!c)
             return std::nullopt;
-        pieces += piece(a, p[b + 3].x, *c);
+        pieces += splinePiece(a, p[b + 3].x, *c);
         SRLog("spline %d: %@", static_cast<int>(b), String::withUTF8(pieces).get());
         previous = *c;
     }
@@ -136,7 +119,7 @@ std::optional<std::string> leastSquaresCubicsOverFour(const Points& p)
 
 Ref<String> splineFormulaElement(const Array& points, int kind)
 {
-    const Points read = measurementPoints(points);
+    const SplinePoints read = measurementPoints(points);
     const size_t fewest[] = {0, 1, 3, 3, 4};
     if (kind < 1 || kind > 4) {
         SRLog("There is no fit of kind %d", kind);

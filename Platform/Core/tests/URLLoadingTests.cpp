@@ -92,7 +92,7 @@ TEST(URLLoading, FailuresAnswerNothingAndSayWhy)
     EXPECT_EQ(data->length(), body.size());
 }
 
-TEST(URLLoading, AServerThatDoesNotAnswerInTimeOrRefusesGivesNothing)
+TEST(URLLoading, AServerThatDoesNotAnswerInTimeOrRefusesAndACancelledLoadGiveNothing)
 {
     std::mutex mutex;
     std::condition_variable released;
@@ -107,6 +107,17 @@ TEST(URLLoading, AServerThatDoesNotAnswerInTimeOrRefusesGivesNothing)
     limits.timeout = std::chrono::milliseconds(300);
     EXPECT_EQ(load(local(silent.port(), "/slow"), limits, &reason), nullptr);
     EXPECT_NE(reason.find("did not answer within 300 ms"), std::string::npos) << reason;
+    // Cancelled from another thread long before its time-out.
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    limits.timeout = std::chrono::seconds(60);
+    limits.cancelled = cancelled;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        *cancelled = true;
+    });
+    EXPECT_EQ(load(local(silent.port(), "/waits"), limits, &reason), nullptr);
+    EXPECT_NE(reason.find("was cancelled"), std::string::npos) << reason;
+    canceller.join();
     {
         std::lock_guard lock(mutex);
         testDone = true;
@@ -118,31 +129,3 @@ TEST(URLLoading, AServerThatDoesNotAnswerInTimeOrRefusesGivesNothing)
     EXPECT_NE(reason.find("cannot be read"), std::string::npos) << reason;
 }
 
-TEST(URLLoading, ACancelledLoadEndsWithoutAnswerBeforeItsTimeOut)
-{
-    std::mutex mutex;
-    std::condition_variable released;
-    bool testDone = false;
-    LoopbackServer silent([&](int socket) {
-        LoopbackServer::readThrough(socket, "\r\n\r\n");
-        std::unique_lock lock(mutex);
-        released.wait_for(lock, std::chrono::seconds(30), [&] { return testDone; });
-    });
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    URLLoadLimits limits;
-    limits.timeout = std::chrono::seconds(60);
-    limits.cancelled = cancelled;
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        *cancelled = true;
-    });
-    std::string reason;
-    EXPECT_EQ(load(local(silent.port(), "/waits"), limits, &reason), nullptr);
-    EXPECT_NE(reason.find("was cancelled"), std::string::npos) << reason;
-    canceller.join();
-    {
-        std::lock_guard lock(mutex);
-        testDone = true;
-    }
-    released.notify_all();
-}
