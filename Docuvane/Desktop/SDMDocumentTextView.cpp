@@ -84,7 +84,8 @@ DEFINE_CLASS(SDMDocumentTextView, TextView,
     c.method("emphasize:", &SDMDocumentTextView::emphasize);
     c.method("puretex:", &SDMDocumentTextView::puretex);
     c.method("removeProperty:", &SDMDocumentTextView::removeProperty);
-    c.method("mouseDoubleClicked:", &SDMDocumentTextView::mouseDoubleClicked););
+    c.method("mouseDoubleClicked:", &SDMDocumentTextView::mouseDoubleClicked);
+    c.adopts<DraggingDestination>(););
 
 namespace {
 
@@ -117,12 +118,18 @@ SDMDocumentTextView::SDMDocumentTextView(Rect frame, TextContainer& container) :
 SDMDocumentTextView::~SDMDocumentTextView()
 {
     cancelPreviousPerformRequestsWithTarget(*this);
+    cancelAddressLoads();
     SDMSection::unsetMarkedTextView(this);
     if (auto* formula = currentFormula())
         formula->setObserver(nullptr);
 }
 
-void SDMDocumentTextView::initialize() { strokeManager_ = make<SDMStrokeManager>(); }
+void SDMDocumentTextView::initialize()
+{
+    strokeManager_ = make<SDMStrokeManager>();
+    registerForDraggedTypes(*Array::withObjects({"SDMFormulaPboardType"_s, "OVObjectsPboardType"_s, String::withUTF8(PasteboardType::Filenames),
+        String::withUTF8(PasteboardType::URL), String::withUTF8(PasteboardType::PNG), "public.jpg"_s, String::withUTF8(PasteboardType::TIFF)}));
+}
 
 SDMDocumentTextViewDelegate* SDMDocumentTextView::documentDelegate() const { return dynamic_cast<SDMDocumentTextViewDelegate*>(delegate()); }
 

@@ -6,14 +6,19 @@
 #include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
 #include "Docuvane/Documents/SDMPlugInCarrier.h"
 #include "Docuvane/Documents/SDMSection.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Gui/Pasteboard/Dragging.h"
 #include "Platform/Gui/Text/TextView.h"
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class Array;
 class FBWindowController;
+class FileWrapper;
 class Number;
 class OVEditingContext;
 class Pasteboard;
@@ -73,7 +78,8 @@ class SDMDocumentTextView : public TextView,
                             public SDMFunctionGraphRelayoutProtocol,
                             public SDMDifferentialSimulationRelayoutProtocol,
                             public SDMAttachmentChangeApproval,
-                            public SDMLinkCreationView {
+                            public SDMLinkCreationView,
+                            public DraggingDestination {
     OBJECT_CLASS(SDMDocumentTextView)
 public:
     SDMDocumentTextView();
@@ -215,6 +221,26 @@ public:
     // a neighbour without section (but at the start) or nothing usable beeps.
     void pasteWithPastboard(Pasteboard& pasteboard);
 
+    // Drops (SDMDocumentTextViewDrops.cpp, SDMDocumentTextViewFileDrops.cpp) -----------------------
+    // Every operation is offered: copy, link, generic and private.
+    unsigned draggingEntered(DraggingInfo* info) override;
+    unsigned draggingUpdated(DraggingInfo* info) override;
+    // YES for the drop types; formulas and records only when dragged in this process.
+    bool performDragOperation(DraggingInfo* info) override;
+    // The first of: a formula substituted into the formula dropped upon (in place when the source
+    // allows the generic operation, else into a copy below it); records as measurement points
+    // (fitted into one formula at the drop), schematic plug-ins or record references; files as
+    // pictures, as files of the picture dropped upon, or stored and referenced; image data; an
+    // http or https address read in the background into the selection of the drop. The window
+    // then comes to the front.
+    void concludeDragOperation(DraggingInfo* info) override;
+    // One file (dropped image data, a read address) placed at the selection as a dropped file is.
+    void receiveFileWrapper(FileWrapper* wrapper, const String& filename, Point dropLocation, Pasteboard* pasteboard);
+    // "EPS", "PDF", "JPG", "JPEG", "GIF", "PNG", "TIFF", "TIF".
+    static const std::vector<std::string>& figureExtensions();
+    // Whether a dropped address is still being read.
+    bool isLoadingDroppedAddress() const { return addressLoadsUnderWay_ > 0; }
+
     // Marks, links and properties (SDMDocumentTextViewLinks.cpp) -------------------------------------
     // The selection (or "MARK" put at the caret) marked as a link's source in this view.
     void markSource(Object* sender);
@@ -272,11 +298,43 @@ private:
     FBWindowController* openViewerOfDocument(OVObject& record);
     void followLink(OVObject& link, Range linkRange);
     void selectAndShow(Range range);
-    void placeNewFormula(size_t at, const String& mathml, SDMFormulaCarrier& source);
+    // A new formula of the MathML (else of the source's) on a line of its own at the index.
+    Ref<SDMFormulaCarrier> placeNewFormula(size_t at, const String& mathml, SDMFormulaCarrier& source);
+    // The same after the source's whole line, ending that line first when it has no line feed.
+    Ref<SDMFormulaCarrier> placeNewFormulaAfterLineOf(SDMFormulaCarrier& source, const String& mathml);
     void insertLineFeed(size_t at);
     bool writeDocumentFileReporting(const String& path);
     // NO when the delegate offers no types for the attachment.
     bool dragAttachmentAtIndex(size_t index, Event& event);
+    // Where a drop goes: the selection when it began and the character under the pointer.
+    struct DropPlace {
+        Range selection;
+        size_t dropIndex = 0;
+    };
+    DropPlace dropPlaceOf(DraggingInfo& info) const;
+    void dropFormula(const String& identityText, DraggingInfo& info, size_t dropIndex);
+    void dropRecords(DraggingInfo& info, const DropPlace& place);
+    // The record reference in place of the range; the range after it, empty, or nil when refused.
+    std::optional<Range> placeRecordReference(OVObject& record, Range range);
+    // The fitted formula of the points pasted at the index.
+    void pasteCurveFit(const Array& points, size_t index);
+    // A dropped file's contents, its path (nil for dropped data) and its name.
+    struct DroppedFile {
+        Ref<FileWrapper> contents;
+        Ref<String> path;
+        Ref<String> name;
+    };
+    void dropFiles(const Array& paths, const DropPlace& place);
+    void loadDroppedAddress(const String& address, const DropPlace& place);
+    // The dropped files placed on the next pass of the run loop.
+    void dropFilesLater(const Array& paths, const DropPlace& place);
+    void cancelDropsWhenTheWindowCloses();
+    // Address loads end, waiting drops are forgotten.
+    void cancelAddressLoads();
+    // Pictures one after another in place of the selection (the first in place of a picture
+    // dropped upon); other files attached to a picture dropped upon, else stored and referenced
+    // after the pictures.
+    void placeDroppedFiles(const std::vector<DroppedFile>& files, const DropPlace& place);
 
     Ref<SDMTextAttachment> currentAttachment_;
     bool hideCursor_ = false;
@@ -289,4 +347,11 @@ private:
     // The attachment a press landed on, while the mouse is down; and where the press was.
     std::optional<size_t> pressedAttachmentIndex_;
     Point pressLocation_ {};
+    // Dropped files wait for the next pass (the drag has ended then, and panels may ask), dropped
+    // addresses are read on threads: the loads end when the flag is set (the window closed, the
+    // view went), and both are placed only while the token lives.
+    std::shared_ptr<std::atomic<bool>> addressLoadsCancelled_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<int> pendingDropsToken_ = std::make_shared<int>(0);
+    int addressLoadsUnderWay_ = 0;
+    ObserverToken windowClosing_;
 };

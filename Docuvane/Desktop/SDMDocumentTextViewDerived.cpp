@@ -105,10 +105,15 @@ void SDMDocumentTextView::derivateFormulaCarrier(SDMFormulaCarrier& carrier, con
     Ref<String> simplified = SDMExpressionPartSimplification::completelySimplifiedMathML(*String::withUTF8(derivative));
     if (!simplified || !changeAllowed(Range {SDMNotFound, 0}))
         return;
+    placeNewFormulaAfterLineOf(carrier, *simplified);
+}
+
+Ref<SDMFormulaCarrier> SDMDocumentTextView::placeNewFormulaAfterLineOf(SDMFormulaCarrier& carrier, const String& mathml)
+{
     TextStorage& storage = textStorage();
     const Range formulaRange = rangeOfTextAttachment(storage, carrier);
     if (formulaRange.location == SDMNotFound)
-        return;
+        return nullptr;
     // After the formula's whole line, ending that line first when the text ends without a line feed.
     const Range line = lineRangeAtIndex(storage.string()->characters(), formulaRange.end());
     size_t at = line.end();
@@ -116,7 +121,7 @@ void SDMDocumentTextView::derivateFormulaCarrier(SDMFormulaCarrier& carrier, con
         insertLineFeed(at);
         ++at;
     }
-    placeNewFormula(at, *simplified, carrier);
+    return placeNewFormula(at, mathml, carrier);
 }
 
 void SDMDocumentTextView::insertCopyBelowFormula(SDMFormulaCarrier& carrier, bool simplified, bool dissolveAll)
@@ -139,7 +144,7 @@ void SDMDocumentTextView::insertCopyBelowFormula(SDMFormulaCarrier& carrier, boo
     placeNewFormula(formulaRange.end() + 1, *mathml, carrier);
 }
 
-void SDMDocumentTextView::placeNewFormula(size_t at, const String& mathml, SDMFormulaCarrier& source)
+Ref<SDMFormulaCarrier> SDMDocumentTextView::placeNewFormula(size_t at, const String& mathml, SDMFormulaCarrier& source)
 {
     TextStorage& storage = textStorage();
     SDMTextStorage* document = documentStorage();
@@ -157,6 +162,7 @@ void SDMDocumentTextView::placeNewFormula(size_t at, const String& mathml, SDMFo
     placeAttachment(*carrier, Range {at, 0});
     insertLineFeed(at + 1);
     setSelectedRange(Range {at + 2, 0});
+    return carrier;
 }
 
 void SDMDocumentTextView::insertLineFeed(size_t at)

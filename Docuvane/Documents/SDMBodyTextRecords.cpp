@@ -53,14 +53,22 @@ Ref<OVObject> SDMBodyTextRecords::readableRecordOfFamily(OVObject& section, cons
     return nullptr;
 }
 
-Ref<OVObject> SDMBodyTextRecords::newLinkInSection(OVObject& section, OVObject* target, String* url, String* text)
+Ref<OVObject> newRecordOfSection(OVObject& section, const char* entityName, const char* relationship)
 {
     OVEditingContext* context = section.editingContext();
-    auto entity = context ? context->entityNamed(*"SDM_Link"_s, false) : nullptr;
-    auto link = entity ? context->createObjectForEntity(entity.get()) : nullptr;
-    if (!link || !context->insertObject(*link))
+    auto entity = context ? context->entityNamed(*String::withUTF8(entityName), false) : nullptr;
+    auto record = entity ? context->createObjectForEntity(entity.get()) : nullptr;
+    if (!record || !context->insertObject(*record))
         return nullptr;
-    section.addObjectToBothSidesOfRelationshipWithKey(link.get(), *"links"_s);
+    section.addObjectToBothSidesOfRelationshipWithKey(record.get(), *String::withUTF8(relationship));
+    return record;
+}
+
+Ref<OVObject> SDMBodyTextRecords::newLinkInSection(OVObject& section, OVObject* target, String* url, String* text)
+{
+    Ref<OVObject> link = newRecordOfSection(section, "SDM_Link", "links");
+    if (!link)
+        return nullptr;
     if (target)
         SDMLink::assignTargetToLink(*target, *link);
     if (url)

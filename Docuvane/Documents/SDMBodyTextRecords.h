@@ -8,6 +8,10 @@
 class OVObject;
 class String;
 
+// A new record of the entity in the section's editing context, inserted and added to the section's
+// relationship (both sides); nil when the context has no such entity or refuses the insertion.
+Ref<OVObject> newRecordOfSection(OVObject& section, const char* entityName, const char* relationship);
+
 // The records the reader of stored body text looks up by id: a section's text objects and links
 // (each section's table read once per reading), records fetched in copy mode only where the user
 // may read them, and the new links of copies.

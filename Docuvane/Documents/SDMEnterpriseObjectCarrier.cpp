@@ -1,6 +1,7 @@
 #include "Docuvane/Documents/SDMEnterpriseObjectCarrier.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Docuvane/Documents/SDMBodyTextRecords.h"
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
 #include "Docuvane/Framework/DocuvaneResources.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -49,6 +50,15 @@ Ref<Object> installedPictureProvider()
     RecordPictures& pictures = recordPictures();
     std::lock_guard guard(pictures.lock);
     return pictures.provider;
+}
+
+// A new reference record of the section, inserted, referring to the record when one is given.
+Ref<OVObject> newReferenceOfSection(OVObject& section, OVObject* referenced)
+{
+    Ref<OVObject> reference = newRecordOfSection(section, "SDM_EnterpriseObject", "textObjects");
+    if (reference && referenced)
+        reference->takeValueForKey(referenced, &*"object"_s);
+    return reference;
 }
 
 // With `object` the referenced record that a copy refers to again.
@@ -115,27 +125,30 @@ Ref<SDMEnterpriseObjectCarrier> SDMEnterpriseObjectCarrier::carrierWithSection(O
 {
     if (!enterpriseObject)
         return nullptr;
-    auto carrier = make<SDMEnterpriseObjectCarrier>();
-    carrier->record_ = enterpriseObject;
     if (createCopy) {
         auto* referenced = as<OVObject>(nilForNull(enterpriseObject->valueForKey(*"object"_s)).get());
-        if (referenced && !userMayReadRecord(section, *referenced)) {
+        if (!referenced)
+            return carrierWithSection(section, newReferenceOfSection(section, nullptr).get(), false);
+        if (!userMayReadRecord(section, *referenced)) {
             SRLog("%@ may not be read: the reference is not copied", referenced);
             return nullptr;
         }
-        OVEditingContext* context = section.editingContext();
-        auto entity = context ? context->entityNamed(*"SDM_EnterpriseObject"_s, false) : nullptr;
-        auto copy = entity ? context->createObjectForEntity(entity.get()) : nullptr;
-        if (!copy || !context->insertObject(*copy))
-            return nullptr;
-        section.addObjectToBothSidesOfRelationshipWithKey(copy.get(), *"textObjects"_s);
-        if (referenced)
-            copy->takeValueForKey(referenced, &*"object"_s);
-        carrier->record_ = copy;
+        return carrierReferencingRecord(section, *referenced);
     }
+    auto carrier = make<SDMEnterpriseObjectCarrier>();
+    carrier->record_ = enterpriseObject;
     carrier->cell_ = make<SDMEnterpriseObjectCell>(*carrier);
     carrier->setAttachmentCell(carrier->cell_.get());
     return carrier;
+}
+
+Ref<SDMEnterpriseObjectCarrier> SDMEnterpriseObjectCarrier::carrierReferencingRecord(OVObject& section, OVObject& record)
+{
+    if (!userMayReadRecord(section, record)) {
+        SRLog("%@ may not be read: no reference is made", &record);
+        return nullptr;
+    }
+    return carrierWithSection(section, newReferenceOfSection(section, &record).get(), false);
 }
 
 Ref<String> SDMEnterpriseObjectCarrier::fileExtension() const

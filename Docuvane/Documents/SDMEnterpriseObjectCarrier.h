@@ -49,6 +49,9 @@ public:
     // nil without a record. With copy, a new `SDM_EnterpriseObject` of the section on the same
     // referenced record; nil when the user may not read that record.
     static Ref<SDMEnterpriseObjectCarrier> carrierWithSection(OVObject& section, OVObject* enterpriseObject, bool createCopy);
+    // A new `SDM_EnterpriseObject` of the section referring to the record, and its carrier; nil
+    // when the user may not read the record or the reference cannot be inserted.
+    static Ref<SDMEnterpriseObjectCarrier> carrierReferencingRecord(OVObject& section, OVObject& record);
 
     OVObject* textObject() const override { return record_.get(); }
     OVObject* object() const { return record_.get(); }

@@ -1,5 +1,6 @@
 #include "Docuvane/Documents/SDMImageCarrier.h"
 
+#include "Docuvane/Documents/SDMBodyTextRecords.h"
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
 #include "Docuvane/Documents/SDMImage.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -15,16 +16,7 @@ DEFINE_CLASS(SDMImageCarrier, SDMFigureCarrier);
 
 namespace {
 
-Ref<OVObject> newImageOfSection(OVObject& section)
-{
-    OVEditingContext* context = section.editingContext();
-    auto entity = context ? context->entityNamed(*"SDM_Image"_s, false) : nullptr;
-    auto image = entity ? context->createObjectForEntity(entity.get()) : nullptr;
-    if (!image || !context->insertObject(*image))
-        return nullptr;
-    section.addObjectToBothSidesOfRelationshipWithKey(image.get(), *"textObjects"_s);
-    return image;
-}
+Ref<OVObject> newImageOfSection(OVObject& section) { return newRecordOfSection(section, "SDM_Image", "textObjects"); }
 
 const bool imageCarrierRegistered = [] {
     SDMCarrierRegistry::registerCarrier("image", [](const SDMCarrierRequest& request) -> Ref<SDMTextAttachment> {

@@ -66,12 +66,14 @@ protected:
         return section;
     }
     // A root section whose key no other test's document had: count centres live as long as the
-    // process and are keyed by the root's identity.
+    // process and are keyed by the root's identity. The context hands out the keys after it to
+    // the records inserted next, so documents lie far apart: a second document never takes the
+    // key of a section of the first.
     Ref<OVObject> newDocument()
     {
-        static int documents = 0;
+        static long long documents = 0;
         auto root = context->createObjectForEntity(model->entityNamed(*text("SDM_Section")).get());
-        root->setPrimaryKey(Number::numberWithInt(5000000 + ++documents).get());
+        root->setPrimaryKey(Number::numberWithLongLong(5000000 + 100000 * ++documents).get());
         EXPECT_TRUE(context->insertObject(*root));
         return root;
     }

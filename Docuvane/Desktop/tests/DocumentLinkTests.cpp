@@ -193,6 +193,17 @@ TEST_F(DocumentLinkTest, PropertiesAddUpAndRemovingThemTakesLinksAndTitlesAlong)
     EXPECT_FALSE(propertyDictionaryAtIndex(*storage, indexOf("below")));
 }
 
+TEST_F(DocumentLinkTest, RemovingATitleWhileAnotherDocumentIsOpenRebuildsOnlyThisDocument)
+{
+    const std::string before = shown();
+    view().setSelectedRange(Range {indexOf("Two") + 1, 0});
+    view().removeProperty(nullptr);
+    EXPECT_EQ(shown(), before) << "the title's words stay, as body text of \"One\"";
+    EXPECT_FALSE(sectionTitleAtIndex(*storage, indexOf("Two")));
+    EXPECT_EQ(sectionAtIndex(*storage, indexOf("below")), one.get());
+    EXPECT_EQ(otherStorage->string()->utf8().rfind("Other ", 0), 0u) << "the other window keeps its text";
+}
+
 TEST_F(DocumentTextViewTest, RemovingThePropertyOfATitleTurnsItIntoBodyText)
 {
     makeThreeLevelDocument();

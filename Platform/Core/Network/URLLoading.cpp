@@ -58,6 +58,12 @@ void setError(Ref<String>* error, const std::string& text)
         *error = String::withUTF8(text);
 }
 
+// Asked by the transfer about once a second and at every chunk: non-zero ends it.
+int endsWhenCancelled(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 struct EasyHandleDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
@@ -95,11 +101,18 @@ Ref<Data> dataWithContentsOfURL(const String& address, const URLLoadLimits& limi
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendAnswer);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answer);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, reason);
+    if (limits.cancelled) {
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, endsWhenCancelled);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, limits.cancelled.get());
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode result = curl_easy_perform(easy);
     if (result == CURLE_OK)
         return Data::withBytes(std::move(answer.bytes));
-    if (answer.tooLong || result == CURLE_FILESIZE_EXCEEDED) {
+    if (result == CURLE_ABORTED_BY_CALLBACK) {
+        setError(error, "The load of \"" + shown + "\" was cancelled");
+    } else if (answer.tooLong || result == CURLE_FILESIZE_EXCEEDED) {
         setError(error, "The answer from \"" + shown + "\" is longer than " + std::to_string(limits.largestAnswer) + " bytes");
     } else if (result == CURLE_OPERATION_TIMEDOUT) {
         setError(error, "\"" + shown + "\" did not answer within " + std::to_string(limits.timeout.count()) + " ms");

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -90,7 +92,7 @@ TEST(URLLoading, FailuresAnswerNothingAndSayWhy)
     EXPECT_EQ(data->length(), body.size());
 }
 
-TEST(URLLoading, AServerThatDoesNotAnswerInTimeOrRefusesGivesNothing)
+TEST(URLLoading, AServerThatDoesNotAnswerInTimeOrRefusesAndACancelledLoadGiveNothing)
 {
     std::mutex mutex;
     std::condition_variable released;
@@ -105,6 +107,17 @@ TEST(URLLoading, AServerThatDoesNotAnswerInTimeOrRefusesGivesNothing)
     limits.timeout = std::chrono::milliseconds(300);
     EXPECT_EQ(load(local(silent.port(), "/slow"), limits, &reason), nullptr);
     EXPECT_NE(reason.find("did not answer within 300 ms"), std::string::npos) << reason;
+    // Cancelled from another thread long before its time-out.
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    limits.timeout = std::chrono::seconds(60);
+    limits.cancelled = cancelled;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        *cancelled = true;
+    });
+    EXPECT_EQ(load(local(silent.port(), "/waits"), limits, &reason), nullptr);
+    EXPECT_NE(reason.find("was cancelled"), std::string::npos) << reason;
+    canceller.join();
     {
         std::lock_guard lock(mutex);
         testDone = true;
@@ -115,3 +128,4 @@ TEST(URLLoading, AServerThatDoesNotAnswerInTimeOrRefusesGivesNothing)
     EXPECT_EQ(load(local(refusing.port(), "/"), {}, &reason), nullptr);
     EXPECT_NE(reason.find("cannot be read"), std::string::npos) << reason;
 }
+

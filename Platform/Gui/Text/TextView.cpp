@@ -169,6 +169,9 @@ public:
     {
         setFocusPolicy(Qt::ClickFocus);
         setAcceptRichText(false);
+        // Drags go on to the window, which asks the views registered for their types: the editor
+        // would take dropped text past the view's change check and hide the view from the drag.
+        setAcceptDrops(false);
         document()->documentLayout()->registerHandler(AttachmentObjectType, &cellHandler_);
     }
 
