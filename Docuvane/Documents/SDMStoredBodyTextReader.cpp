@@ -265,6 +265,21 @@ private:
     SDMBodyTextRecords& records_;
 };
 
+// The writer writes every attachment as its element and drops an attachment character of no
+// kind, so one in stored text stands for nothing. Kept, it would be dropped at the next write and
+// join the text around it into tags that read back otherwise ("<\uFFFCemphasize>").
+void removeStrayAttachmentCharacters(MutableAttributedString& text)
+{
+    const std::u16string& characters = text.string()->characters();
+    size_t found = characters.find(SDMAttachmentCharacter);
+    if (found == std::u16string::npos)
+        return;
+    SDMRunTextRewriter rewriter(text);
+    for (; found != std::u16string::npos; found = characters.find(SDMAttachmentCharacter, found + 1))
+        rewriter.replace(Range {found, 1}, std::u16string_view());
+    text.setAttributedString(*rewriter.result());
+}
+
 } // namespace
 
 void powerupPropertiesWithIdentifierDic(MutableAttributedString& self, Dictionary* identifierDic, bool creatingTextObjectCopies)
@@ -275,6 +290,7 @@ void powerupPropertiesWithIdentifierDic(MutableAttributedString& self, Dictionar
     auto* firstSection = as<OVObject>(self.attributesAtIndex(0, nullptr)->objectForKey(SDMSectionAttributeName()));
     OVObject* root = SDMSection::rootSectionForSection(firstSection);
     Ref<SDMCountCenter> countCenter = root ? SDMSection::countCenterForDocument(*root) : nullptr;
+    removeStrayAttachmentCharacters(self);
     for (const char* property : {"emphasize", "puretex"})
         PropertyPass(self, property).runOn(self);
     SDMBodyTextRecords records;

@@ -92,12 +92,19 @@ TEST_F(DocumentDatabaseTest, BodyTextReadsAndWritesBackWhole)
         {"<emphasize>open only", "<emphasize>open only"},
         {"<emphasize>a<emphasize>b</emphasize>c</emphasize>", "abc{emphasize}", "<emphasize>abc</emphasize>"},
         {"<emph", "<emph"},
+        // An attachment character of no element stands for nothing: the writer drops it, so the
+        // reader does too, before it looks for elements.
+        {"<\uFFFCemphasize>a</emphasize> b\uFFFC", "a{emphasize} b", "<emphasize>a</emphasize> b"},
+        {"<\uFFFCemphasize><emphasize>a</emphasize><emphasize><puretex>b</puretex></emphasize><emphasize>\uFFFC</emphasize><\uFFFC/emphasize>",
+            "a{emphasize}b{emphasize,puretex}", "<emphasize>a</emphasize><puretex><emphasize>b</emphasize></puretex>"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.stored);
         auto text = read(*section, each.stored);
         EXPECT_EQ(summary(*text), each.read);
-        EXPECT_EQ(write(*text), each.written.empty() ? each.stored : each.written);
+        const std::string written = write(*text);
+        EXPECT_EQ(written, each.written.empty() ? each.stored : each.written);
+        EXPECT_EQ(summary(*read(*section, written)), each.read);
     }
     // A plug-in without record makes one, and is written with it.
     auto plugIn = read(*section, "<plugIn></plugIn>");
