@@ -110,6 +110,12 @@ TEST_F(DocumentDatabaseTest, BodyTextReadsAndWritesBackWhole)
     auto plugIn = read(*section, "<plugIn></plugIn>");
     ASSERT_NE(carrierAt(*plugIn, 0), nullptr);
     EXPECT_EQ(write(*plugIn), "<plugIn txobjectId=" + keyOf(*carrierAt(*plugIn, 0)->textObject()) + "></plugIn>");
+    // Written inside text that was kept, it does not become an attribute of the tag around it.
+    auto inside = read(*section, "<image t<plugIn></plugIn>Id=" + i + "></image>");
+    ASSERT_NE(carrierAt(*inside, 8), nullptr);
+    const std::string once = write(*inside);
+    EXPECT_EQ(once, "<image t<plugIn txobjectId=" + keyOf(*carrierAt(*inside, 8)->textObject()) + "></plugIn>Id=" + i + "></image>");
+    EXPECT_EQ(write(*read(*section, once)), once);
 }
 
 TEST_F(DocumentDatabaseTest, CaptionsAndPropertiesComeBackWhateverTheirCharacters)
@@ -252,6 +258,8 @@ TEST_F(DocumentDatabaseTest, TheElementParserReadsOneElementWithItsAttributes)
         {"< a>x</a>", nullptr, nullptr, 0, nullptr},
         {"<a/x", nullptr, nullptr, 0, nullptr},
         {"<a", nullptr, nullptr, 0, nullptr},
+        {"<a b<c>x</a>", nullptr, nullptr, 0, nullptr},
+        {"<a>x<a y<b>z</a>", "a", "x<a y<b>z", 16, nullptr},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.text);
