@@ -92,6 +92,9 @@ TEST_F(DocumentDatabaseTest, BodyTextReadsAndWritesBackWhole)
         {"<emphasize>open only", "<emphasize>open only"},
         {"<emphasize>a<emphasize>b</emphasize>c</emphasize>", "abc{emphasize}", "<emphasize>abc</emphasize>"},
         {"<emph", "<emph"},
+        // An element names only a record of its own kind.
+        {"<image txobjectId=" + f + "></image>", "<image txobjectId=" + f + "></image>"},
+        {"<formula txobjectId=" + i + ">m</formula>", "[formula]", "<formula>m</formula>"},
         // An attachment character of no element stands for nothing: the writer drops it, so the
         // reader does too, before it looks for elements.
         {"<\uFFFCemphasize>a</emphasize> b\uFFFC", "a{emphasize} b", "<emphasize>a</emphasize> b"},
