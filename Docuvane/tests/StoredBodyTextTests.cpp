@@ -95,6 +95,7 @@ TEST_F(DocumentDatabaseTest, BodyTextReadsAndWritesBackWhole)
         // An element names only a record of its own kind.
         {"<image txobjectId=" + f + "></image>", "<image txobjectId=" + f + "></image>"},
         {"<formula txobjectId=" + i + ">m</formula>", "[formula]", "<formula>m</formula>"},
+        {"<table>a<image txobjectId=" + i + "></image>b</table>", "[table]", "<table>ab</table>"},
         // An attachment character of no element stands for nothing: the writer drops it, so the
         // reader does too, before it looks for elements.
         {"<\uFFFCemphasize>a</emphasize> b\uFFFC", "a{emphasize} b", "<emphasize>a</emphasize> b"},
