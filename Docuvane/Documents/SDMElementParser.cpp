@@ -29,10 +29,20 @@ void readElementAttributes(std::u16string_view attributeText, MutableDictionary&
     }
 }
 
+// The ">" that ends an opening tag whose attributes start at `from`; none when a "<" comes first.
+// The writer escapes "<" in attribute values, so a "<" there is the start of another tag: taken as
+// an attribute, a tag written later inside text that was kept would read back as part of another.
+size_t openingTagEnd(std::u16string_view text, size_t from)
+{
+    const size_t end = text.find_first_of(u"<>", from);
+    return end != std::u16string_view::npos && text[end] == u'>' ? end : std::u16string_view::npos;
+}
+
 // Finds the closing tag that matches an opening tag whose contents start at `from`. Opening tags
 // of the same name inside count, with attributes or without: a carrier's element is written with
 // its attributes, and a text whose elements pair up otherwise once written would read back as
-// another text. Empty elements ("<name/>", "<name .../>") count for nothing.
+// another text. Empty elements ("<name/>", "<name .../>") and openings that are no tag (a "<"
+// before their ">") count for nothing.
 bool findClosingTag(std::u16string_view text, std::u16string_view name, size_t from, SDMParsedElement& element, SDMElementScan& scan)
 {
     int depth = 1;
@@ -53,9 +63,9 @@ bool findClosingTag(std::u16string_view text, std::u16string_view name, size_t f
                 return true;
             }
         } else if ((next == u'>' || next == u' ') && found >= from + 1 && text[found - 1] == u'<') {
-            const size_t close = next == u'>' ? after : text.find(u'>', after);
-            const bool empty = close != std::u16string_view::npos && text[close - 1] == u'/';
-            if (!empty && ++depth > SDMMaximumElementNesting)
+            const size_t close = next == u'>' ? after : openingTagEnd(text, after);
+            const bool opening = close != std::u16string_view::npos && text[close - 1] != u'/';
+            if (opening && ++depth > SDMMaximumElementNesting)
                 return false;
         }
         position = found + 1;
@@ -79,7 +89,7 @@ bool SDMParseElement(std::u16string_view text, size_t start, SDMParsedElement& e
     size_t contentsStart = 0;
     switch (text[nameEnd]) {
     case u' ': {
-        const size_t close = text.find(u'>', nameEnd);
+        const size_t close = openingTagEnd(text, nameEnd);
         if (close == std::u16string_view::npos)
             return false;
         readElementAttributes(text.substr(nameEnd + 1, close - nameEnd - 1), *element.attributes);

@@ -1,8 +1,9 @@
 #pragma once
 
 // The element parser of stored body text: one element "<name attributes>contents</name>" (or
-// "<name/>") at a position, elements of the same name nested inside counted. Elements nest at
-// most SDMMaximumElementNesting deep in their own name; a deeper one does not parse.
+// "<name/>") at a position, elements of the same name nested inside counted. An opening tag holds
+// no "<": the writer escapes it in attribute values. Elements nest at most
+// SDMMaximumElementNesting deep in their own name; a deeper one does not parse.
 
 #include "Platform/Core/Runtime/Class.h"
 

@@ -247,6 +247,18 @@ std::u16string textWithKeysOfFile(const std::u16string& text, const std::map<lon
     return result;
 }
 
+// A text object as the file names it: its entity and the file's id.
+using TextObjectOfFile = std::pair<std::string, long long>;
+
+// What the file says of a text object: the section that holds it last, when it joined that
+// section (it leaves one that named it before, and comes last in one it joins again), and the
+// contents of each of its elements.
+struct NamedTextObject {
+    OVObject* section = nullptr;
+    size_t joined = 0;
+    std::vector<Ref<String>> contents;
+};
+
 class DocumentFileReader {
 public:
     explicit DocumentFileReader(OVEditingContext& context) : context_(context) {}
@@ -260,6 +272,41 @@ public:
                 if (auto* stored = as<String>(nilForNull(section->valueForKey(*key)).get()))
                     if (stored->rangeOfString(*"txobjectId="_s).length > 0)
                         section->takeValueForKey(String::withCharacters(textWithKeysOfFile(stored->characters(), keysOfFile_)).get(), key.get());
+    }
+
+    // The records of the text objects, made in the order the writer writes them: section by
+    // section as the tree runs (sections_ is in file order, which is the order of their sort
+    // indexes), each section's objects in the order they joined it. The keys of the context then
+    // follow the file as it is written, so a file read and written again gives the same text
+    // whatever order its text objects were named in. Another file open in the same context may
+    // use the same ids: each file's records get keys of their own.
+    void makeTextObjects()
+    {
+        std::map<OVObject*, std::vector<std::pair<size_t, TextObjectOfFile>>> objectsOfSection;
+        for (const auto& [identity, named] : namedTextObjects_)
+            objectsOfSection[named.section].emplace_back(named.joined, identity);
+        std::map<TextObjectOfFile, long long> keys;
+        for (const Ref<OVObject>& section : sections_) {
+            std::vector<std::pair<size_t, TextObjectOfFile>>& objects = objectsOfSection[section.get()];
+            std::sort(objects.begin(), objects.end());
+            for (const auto& [joined, identity] : objects) {
+                auto record = newRecord(identity.first.c_str());
+                const Ref<Object> primaryKey = record ? record->primaryKey() : nullptr;
+                auto* key = as<Number>(primaryKey.get());
+                if (!key)
+                    continue;
+                record->takeValueForKey(key, &*"txobjectId"_s);
+                keys.emplace(identity, key->longLongValue());
+                section->addObjectToBothSidesOfRelationshipWithKey(record.get(), *"textObjects"_s);
+                for (const Ref<String>& contents : namedTextObjects_[identity].contents)
+                    setValues(*record, *contents);
+            }
+        }
+        // An id that names objects of several kinds stands, in titles and bodies, for the kind
+        // the file named first.
+        for (const auto& [identifier, entityName] : firstEntityOfIdentifier_)
+            if (auto made = keys.find({entityName, identifier}); made != keys.end())
+                keysOfFile_.emplace(identifier, made->second);
     }
 
     Ref<OVObject> section(const String& text, int depth)
@@ -349,29 +396,23 @@ private:
                 SRLog("attributes %@", attributes.get());
                 continue;
             }
-            auto record = recordOfFile(entityName, identifier->longLongValue());
-            if (!record)
-                continue;
-            section.addObjectToBothSidesOfRelationshipWithKey(record.get(), *"textObjects"_s);
-            setValues(*record, *contents);
+            if (context_.entityNamed(*String::withUTF8(entityName), false))
+                nameTextObject(section, {entityName, identifier->longLongValue()}, std::move(contents));
         }
     }
 
-    // The record the id made earlier in the file, else a new one. Another file open in the same
-    // context may use the same ids: each file's records get keys of their own.
-    Ref<OVObject> recordOfFile(const char* entityName, long long identifier)
+    // A section names a text object: the object joins it, leaving the section that named it
+    // before (a text object belongs to one section), and takes the values of every naming in file
+    // order. Its record is made once the whole tree is read.
+    void nameTextObject(OVObject& section, const TextObjectOfFile& identity, Ref<String> contents)
     {
-        Ref<OVObject>& record = recordsOfFile_[{entityName, identifier}];
-        if (record)
-            return record;
-        record = newRecord(entityName);
-        const Ref<Object> primaryKey = record ? record->primaryKey() : nullptr;
-        auto* key = as<Number>(primaryKey.get());
-        if (!key)
-            return nullptr;
-        record->takeValueForKey(key, &*"txobjectId"_s);
-        keysOfFile_.emplace(identifier, key->longLongValue());
-        return record;
+        NamedTextObject& named = namedTextObjects_[identity];
+        if (named.section != &section) {
+            named.section = &section;
+            named.joined = ++joinings_;
+        }
+        named.contents.push_back(std::move(contents));
+        firstEntityOfIdentifier_.emplace(identity.second, identity.first);
     }
 
     void setValues(OVObject& record, const String& contents)
@@ -399,7 +440,9 @@ private:
 
     OVEditingContext& context_;
     std::vector<Ref<OVObject>> inserted_;
-    std::map<std::pair<std::string, long long>, Ref<OVObject>> recordsOfFile_;
+    std::map<TextObjectOfFile, NamedTextObject> namedTextObjects_;
+    size_t joinings_ = 0;
+    std::map<long long, std::string> firstEntityOfIdentifier_;
     // The file's id of a text object → the key of the record made for it.
     std::map<long long, long long> keysOfFile_;
     std::vector<Ref<OVObject>> sections_;
@@ -421,10 +464,12 @@ Ref<OVObject> SDMSection::sectionForFileXMLRepresentation(const String& text, OV
 {
     DocumentFileReader reader(context);
     auto root = reader.section(text, 0);
-    if (root)
+    if (root) {
+        reader.makeTextObjects();
         reader.giveTagsTheKeysOfTheirRecords();
-    else
+    } else {
         reader.undo();
+    }
     return root;
 }
 

@@ -19,8 +19,9 @@ void shutdownProperties(MutableAttributedString& self);
 // Turns stored body text in place into document text. Every character carries
 // SDMSectionAttributeName (and the base font). With copies, elements from other sections and
 // documents get new records in the section's editing context, made only of records the user may
-// read. Elements that do not parse, and kinds without a registered carrier, stay text. Ends with
-// the styling pass.
+// read. Elements that do not parse, and kinds without a registered carrier, stay text; attachment
+// characters of the stored text are dropped, as the writer drops those of no kind. Ends with the
+// styling pass.
 void powerupPropertiesWithIdentifierDic(MutableAttributedString& self, Dictionary* identifierDic, bool creatingTextObjectCopies);
 
 // A stored body with its control characters made blanks and its line breaks line feeds; escaped

@@ -157,13 +157,26 @@ private:
     std::map<Dictionary*, Ref<Dictionary>> madeAttributes_;
 };
 
+// The kinds of attachment in the order they are read, with the entity of the records their
+// elements name. An element that names a record of another kind names none: kept as text while its
+// id named nothing, it would otherwise become an attachment of a record made later by another
+// kind's element. A plug-in's record is a text object of any entity that keeps a picture.
+struct AttachmentKind {
+    const char* element;
+    const char* recordEntity;
+};
+constexpr AttachmentKind attachmentKinds[] = {{"image", "SDM_Image"}, {"eo", "SDM_EnterpriseObject"}, {"formula", "SDM_Formula"},
+    {"table", "SDM_Table"}, {"functionGraph2D", "SDM_FunctionGraph2D"}, {"diffSimulation", "SDM_DifferentialSimulation"},
+    {"plugIn", "SDM_TextObject"}};
+
 // A kind of attachment: an element becomes one attachment character of its carrier.
 class TextObjectPass : public ElementPass {
 public:
-    TextObjectPass(const MutableAttributedString& text, const char* kind, Dictionary* identifierDic, bool copies, SDMCountCenter* countCenter,
-        SDMBodyTextRecords& records)
-        : ElementPass(text, kind)
-        , kind_(kind)
+    TextObjectPass(const MutableAttributedString& text, const AttachmentKind& kind, Dictionary* identifierDic, bool copies,
+        SDMCountCenter* countCenter, SDMBodyTextRecords& records)
+        : ElementPass(text, kind.element)
+        , kind_(kind.element)
+        , recordEntity_(String::withUTF8(kind.recordEntity))
         , identifierDic_(identifierDic)
         , copies_(copies)
         , countCenter_(countCenter)
@@ -180,10 +193,12 @@ protected:
         auto identifier = intNumberForKey(*element.attributes, *"txobjectId"_s);
         if (identifier && section) {
             record = records_.textObjectOfSection(*section, identifier->longLongValue());
+            if (record && !record->isKindOfEntityNamed(*recordEntity_))
+                record = nullptr;
             if (!record && !copies_)
                 SRLog("Strange! We shall not create a copy and textObject for primaryKey %@ is nill!", identifier.get());
             else if (!record)
-                record = records_.readableRecordOfFamily(*section, "SDM_TextObject", identifier->longLongValue());
+                record = records_.readableRecordOfFamily(*section, recordEntity_->utf8().c_str(), identifier->longLongValue());
         }
         if (auto* caption = as<String>(element.attributes->objectForKey("caption")))
             element.attributes->setObjectForKey(unquotedXMLString(*caption).get(), "caption");
@@ -200,6 +215,7 @@ protected:
 
 private:
     std::string kind_;
+    Ref<String> recordEntity_;
     Dictionary* identifierDic_;
     bool copies_;
     SDMCountCenter* countCenter_;
@@ -265,6 +281,21 @@ private:
     SDMBodyTextRecords& records_;
 };
 
+// The writer writes every attachment as its element and drops an attachment character of no
+// kind, so one in stored text stands for nothing. Kept, it would be dropped at the next write and
+// join the text around it into tags that read back otherwise ("<\uFFFCemphasize>").
+void removeStrayAttachmentCharacters(MutableAttributedString& text)
+{
+    const std::u16string& characters = text.string()->characters();
+    size_t found = characters.find(SDMAttachmentCharacter);
+    if (found == std::u16string::npos)
+        return;
+    SDMRunTextRewriter rewriter(text);
+    for (; found != std::u16string::npos; found = characters.find(SDMAttachmentCharacter, found + 1))
+        rewriter.replace(Range {found, 1}, std::u16string_view());
+    text.setAttributedString(*rewriter.result());
+}
+
 } // namespace
 
 void powerupPropertiesWithIdentifierDic(MutableAttributedString& self, Dictionary* identifierDic, bool creatingTextObjectCopies)
@@ -275,11 +306,12 @@ void powerupPropertiesWithIdentifierDic(MutableAttributedString& self, Dictionar
     auto* firstSection = as<OVObject>(self.attributesAtIndex(0, nullptr)->objectForKey(SDMSectionAttributeName()));
     OVObject* root = SDMSection::rootSectionForSection(firstSection);
     Ref<SDMCountCenter> countCenter = root ? SDMSection::countCenterForDocument(*root) : nullptr;
+    removeStrayAttachmentCharacters(self);
     for (const char* property : {"emphasize", "puretex"})
         PropertyPass(self, property).runOn(self);
     SDMBodyTextRecords records;
-    for (const char* kind : {"image", "eo", "formula", "table", "functionGraph2D", "diffSimulation", "plugIn"}) {
-        if (SDMCarrierRegistry::hasCarrier(kind))
+    for (const AttachmentKind& kind : attachmentKinds) {
+        if (SDMCarrierRegistry::hasCarrier(kind.element))
             TextObjectPass(self, kind, identifierDic, creatingTextObjectCopies, countCenter.get(), records).runOn(self);
     }
     LinkPass(self, creatingTextObjectCopies, records).runOn(self);

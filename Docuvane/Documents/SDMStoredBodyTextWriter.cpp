@@ -40,7 +40,11 @@ std::u16string attachmentElement(const Dictionary& attributes)
             const String& value = attribute.value ? *attribute.value : *String::string();
             element += attribute.quoted ? u"\"" + quotedXMLString(value)->characters() + u"\"" : value.characters();
         }
-        element += u">" + carrier->elementContents()->characters() + u"</" + String::withUTF8(name)->characters() + u">";
+        // An attachment read inside another's element is left in its contents as a bare character,
+        // which stored text does not hold: the reader would drop it.
+        std::u16string contents = carrier->elementContents()->characters();
+        std::erase(contents, SDMAttachmentCharacter);
+        element += u">" + contents + u"</" + String::withUTF8(name)->characters() + u">";
         return element;
     }
     return {};

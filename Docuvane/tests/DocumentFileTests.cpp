@@ -295,3 +295,30 @@ TEST_F(DocumentFileTest, TwoFilesWithEqualIdsOpenTogetherKeepTheirOwnRecords)
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(shown(*reopened), "Picture 2;m2 nil;");
 }
+
+// The reader gives the file's text objects keys in the order the writer writes them, whatever order
+// the file names them in: a picture named again by a later section moves there, and a text object
+// may follow a subsection. Read and written again, such a file gives the same text each time.
+TEST_F(DocumentFileTest, TextObjectsAreKeyedInTheOrderTheyAreWritten)
+{
+    std::string file = "<section txobjectId=1>\n<textObjects>\n<image txobjectId=5>\n<caption>moves</caption>\n</image>\n<formula txobjectId=4/>\n"
+                       "</textObjects>\n<section txobjectId=2>\n<textObjects>\n<image txobjectId=5/>\n</textObjects>\n</section>\n"
+                       "<textObjects>\n<image txobjectId=6>\n<caption>after the subsection</caption>\n</image>\n</textObjects>\n</section>\n";
+    std::vector<std::string> written;
+    for (int round = 0; round < 3; ++round) {
+        freshFlatContext();
+        auto read = open(file);
+        ASSERT_NE(read, nullptr);
+        file = xml(*read);
+        written.push_back(file);
+    }
+    EXPECT_EQ(written[0], written[1]);
+    EXPECT_EQ(written[1], written[2]);
+    // The root holds the formula and the later picture, the subsection the one that moved.
+    const size_t formula = written[0].find("<formula txobjectId=");
+    const size_t later = written[0].find("<caption>after the subsection</caption>");
+    const size_t moved = written[0].find("<caption>moves</caption>");
+    EXPECT_LT(formula, later);
+    EXPECT_LT(later, written[0].find("<section txobjectId=", 1));
+    EXPECT_LT(written[0].find("<section txobjectId=", 1), moved);
+}

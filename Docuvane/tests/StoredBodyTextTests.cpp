@@ -92,17 +92,34 @@ TEST_F(DocumentDatabaseTest, BodyTextReadsAndWritesBackWhole)
         {"<emphasize>open only", "<emphasize>open only"},
         {"<emphasize>a<emphasize>b</emphasize>c</emphasize>", "abc{emphasize}", "<emphasize>abc</emphasize>"},
         {"<emph", "<emph"},
+        // An element names only a record of its own kind.
+        {"<image txobjectId=" + f + "></image>", "<image txobjectId=" + f + "></image>"},
+        {"<formula txobjectId=" + i + ">m</formula>", "[formula]", "<formula>m</formula>"},
+        {"<table>a<image txobjectId=" + i + "></image>b</table>", "[table]", "<table>ab</table>"},
+        // An attachment character of no element stands for nothing: the writer drops it, so the
+        // reader does too, before it looks for elements.
+        {"<\uFFFCemphasize>a</emphasize> b\uFFFC", "a{emphasize} b", "<emphasize>a</emphasize> b"},
+        {"<\uFFFCemphasize><emphasize>a</emphasize><emphasize><puretex>b</puretex></emphasize><emphasize>\uFFFC</emphasize><\uFFFC/emphasize>",
+            "a{emphasize}b{emphasize,puretex}", "<emphasize>a</emphasize><puretex><emphasize>b</emphasize></puretex>"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.stored);
         auto text = read(*section, each.stored);
         EXPECT_EQ(summary(*text), each.read);
-        EXPECT_EQ(write(*text), each.written.empty() ? each.stored : each.written);
+        const std::string written = write(*text);
+        EXPECT_EQ(written, each.written.empty() ? each.stored : each.written);
+        EXPECT_EQ(summary(*read(*section, written)), each.read);
     }
     // A plug-in without record makes one, and is written with it.
     auto plugIn = read(*section, "<plugIn></plugIn>");
     ASSERT_NE(carrierAt(*plugIn, 0), nullptr);
     EXPECT_EQ(write(*plugIn), "<plugIn txobjectId=" + keyOf(*carrierAt(*plugIn, 0)->textObject()) + "></plugIn>");
+    // Written inside text that was kept, it does not become an attribute of the tag around it.
+    auto inside = read(*section, "<image t<plugIn></plugIn>Id=" + i + "></image>");
+    ASSERT_NE(carrierAt(*inside, 8), nullptr);
+    const std::string once = write(*inside);
+    EXPECT_EQ(once, "<image t<plugIn txobjectId=" + keyOf(*carrierAt(*inside, 8)->textObject()) + "></plugIn>Id=" + i + "></image>");
+    EXPECT_EQ(write(*read(*section, once)), once);
 }
 
 TEST_F(DocumentDatabaseTest, CaptionsAndPropertiesComeBackWhateverTheirCharacters)
@@ -245,6 +262,8 @@ TEST_F(DocumentDatabaseTest, TheElementParserReadsOneElementWithItsAttributes)
         {"< a>x</a>", nullptr, nullptr, 0, nullptr},
         {"<a/x", nullptr, nullptr, 0, nullptr},
         {"<a", nullptr, nullptr, 0, nullptr},
+        {"<a b<c>x</a>", nullptr, nullptr, 0, nullptr},
+        {"<a>x<a y<b>z</a>", "a", "x<a y<b>z", 16, nullptr},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.text);
