@@ -100,10 +100,11 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     Menu* demo = formMenu->itemAtIndex(0)->submenu();
     EXPECT_EQ(formMenu->itemAtIndex(0)->title()->utf8(), "Demo");
     ASSERT_TRUE(demo);
-    ASSERT_EQ(demo->numberOfItems(), 3u) << "the demo's forms, then the documents list";
+    ASSERT_EQ(demo->numberOfItems(), 4u) << "the demo's forms, then the documents list and the code projects";
     EXPECT_EQ(demo->itemAtIndex(0)->title()->utf8(), "Persons");
     EXPECT_EQ(demo->itemAtIndex(1)->title()->utf8(), "Shapes");
     EXPECT_EQ(demo->itemAtIndex(2)->title()->utf8(), "Texts and Books");
+    EXPECT_EQ(demo->itemAtIndex(3)->title()->utf8(), "Texts and Code Projects");
     FBMarkupController* form = openPersons();
     ASSERT_TRUE(form);
     Window& window = *form->mainWin();
