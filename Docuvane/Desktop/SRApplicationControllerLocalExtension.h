@@ -6,7 +6,8 @@ class SRFormManager;
 // The document commands every application controller answers (the category
 // SRApplicationControllerLocalExtension of SRApplicationController): "createDocument:",
 // "createBook:" and "openDocument:", each logging on first when the controller has no editing
-// context. A program's own controller may answer them itself through these functions.
+// context, and "createCodingProject:" and "showCodingProjects:", which do not log on. A program's
+// own controller may answer them itself through these functions.
 
 // Asks for a title in the shared input panel (the translation of panelTitle, "<title>" proposed),
 // then makes, saves and opens through the shared desktop a record of the entity titled so; Cancel,
@@ -14,3 +15,11 @@ class SRFormManager;
 void createTitledRecord(OVEditingContext* context, const char* entityName, const char* panelTitle);
 // The form "Document Manager" of the form manager, titled with the translation of its name.
 void showDocumentManager(SRFormManager& formManager);
+// The form "Code Projects" of the form manager.
+void showCodingProjects(SRFormManager& formManager);
+// Asks for a name and a template in the code-project dialog, then makes an SDM_CodingProject so
+// named in the context (its projectType the template when the template is installed), lets the
+// class SDM_CodingProject set it up from the template when the program has one, and opens it
+// through the shared desktop; the context is not saved. Cancel makes nothing; no template, an
+// empty name or no context beep.
+void createCodingProject(OVEditingContext* context);

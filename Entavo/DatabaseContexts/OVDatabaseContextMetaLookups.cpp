@@ -9,6 +9,7 @@
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/MetaModel/TXBaseTypes.h"
 #include "Entavo/MetaObjects/TXApplication.h"
+#include "Entavo/MetaObjects/TXCategory.h"
 #include "Entavo/MetaObjects/TXClass.h"
 #include "Entavo/MetaObjects/TXModule.h"
 #include "Entavo/MetaObjects/TXProperty.h"
@@ -341,6 +342,9 @@ Ref<TXProperty> OVDatabaseEditingContext::addAttribute(const String& name, const
     property->takeValueForKey(const_cast<String*>(&name), &"name"_key);
     if (typeRows->count())
         property->takeValueForKey(typeRows->lastObject(), &"type"_key);
+    // Its kind makes it an attribute that a duplicated object copies, as the model editor's
+    // attributes are.
+    property->takeValueForKey(TXCategory::categoryForKind(TXCategory::Attribute, *this).get(), &"category"_key);
     txclass.addObjectToBothSidesOfRelationshipWithKey(property.get(), *"properties"_s);
     module.addObjectToBothSidesOfRelationshipWithKey(property.get(), *"properties"_s);
     return Ref<TXProperty>(as<TXProperty>(property.get()));

@@ -2,6 +2,7 @@
 
 #include "Desivo/Forms/UIForm.h"
 #include "Docuvane/Desktop/SDMBookViewerForm.h"
+#include "Docuvane/Desktop/SDMCodingProjectForms.h"
 #include "Docuvane/Desktop/SDMDocumentManagerForm.h"
 #include "Docuvane/Desktop/SDMDocumentViewerForm.h"
 #include "Docuvane/Desktop/SDMDifferentialSimulationViewerForm.h"
@@ -269,6 +270,14 @@ constexpr DemoTranslation demoTranslations[] = {
     {"Rename", "Rename", "Umbenennen"},
     {"Abstract", "Abstract", "Zusammenfassung"},
     {"Texts and Books", "Texts and Books", "Texte und Bücher"},
+    {"New Code Project…", "New Code Project…", "Neues Code-Projekt…"},
+    {"New Code Project", "New Code Project", "Neues Code-Projekt"},
+    {"Code Projects", "Code Projects", "Code-Projekte"},
+    {"Code Project", "Code Project", "Code-Projekt"},
+    {"Texts and Code Projects", "Texts and Code Projects", "Texte und Code-Projekte"},
+    {"Template", "Template", "Vorlage"},
+    {"Frameworks", "Frameworks", "Frameworks"},
+    {"Type", "Type", "Typ"},
 };
 
 Ref<String> demoText(const char* text) { return String::withUTF8(text); }
@@ -434,6 +443,10 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     Ref<OVObject> simulation = documents->classNamed(*demoText("DifferentialSimulation"));
     insertViewer(context, *documents, *simulation, "SDM.Box.DifferentialSimulationViewer", "DifferentialSimulationViewer",
         SDMDifferentialSimulationViewerIdentification, SDMDifferentialSimulationViewerDescription);
+    Ref<OVObject> codingProject = documents->classNamed(*demoText("CodingProject"));
+    insertViewer(context, *documents, *codingProject, "SDM.Box.CodingProjectInspector", "CodingProjectInspector",
+        SDMCodingProjectInspectorIdentification, SDMCodingProjectInspectorDescription);
+    insertDocumentsForm(context, *documents, "SDM.Form.CodingProjects", "Code Projects", "Texts and Code Projects", SDMCodingProjectsIdentifier);
     // The resource carries no time of change: the database that imports it stamps its own.
     person->forceValue(nullptr, demoText("modified").get());
     for (const auto& txclass : shapeClasses)
@@ -442,6 +455,7 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     graph->forceValue(nullptr, demoText("modified").get());
     simulation->forceValue(nullptr, demoText("modified").get());
     book->forceValue(nullptr, demoText("modified").get());
+    codingProject->forceValue(nullptr, demoText("modified").get());
     context.saveChanges();
 
     const bool exportedAll = TXClassDescription::exportImportAll();
@@ -459,7 +473,9 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
         {demoText(SDMFunctionGraphViewerIdentification), formPropertyList(SDMFunctionGraphViewerDescription)},
         {demoText(SDMDifferentialSimulationViewerIdentification), formPropertyList(SDMDifferentialSimulationViewerDescription)},
         {demoText(SDMDocumentManagerIdentifier), formPropertyList(SDMDocumentManagerDescription)},
-        {demoText(SDMBookViewerIdentification), formPropertyList(SDMBookViewerDescription)}});
+        {demoText(SDMBookViewerIdentification), formPropertyList(SDMBookViewerDescription)},
+        {demoText(SDMCodingProjectInspectorIdentification), formPropertyList(SDMCodingProjectInspectorDescription)},
+        {demoText(SDMCodingProjectsIdentifier), formPropertyList(SDMCodingProjectsDescription)}});
     texts.forms = PropertyList::openStepText(forms.get());
     return texts;
 }

@@ -241,5 +241,7 @@ TEST_F(DocumentsListTest, ADuplicatedDocumentJoinsTheListAndTheSelectedDocumentO
     // The duplicate is inserted and selected, and so opened.
     auto* duplicate = as<OVObject>(list->documentDisplayGroup()->selectedObject());
     ASSERT_TRUE(duplicate && duplicate->isInsertedObject());
+    EXPECT_EQ(textOfValue(duplicate->valueForKey(*text("title")).get()), "Plain notes") << "the copy keeps its title";
     EXPECT_TRUE(runUntil([duplicate] { return windowShowing(*duplicate) != nullptr; })) << visibleTitles();
+    EXPECT_TRUE(visibleWindowTitled("Plain notes")) << "its window is titled so" << visibleTitles();
 }

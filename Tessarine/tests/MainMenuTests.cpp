@@ -83,7 +83,8 @@ TEST(MainMenu, TheMenuBarHoldsTheFormsMenuForItsOwnerAnEmptyPlugInMenuAndTheComm
         EXPECT_EQ(item->keyEquivalent()->utf8(), key);
     }
     EXPECT_EQ(titlesOf(*bar->itemWithTitle(*text("Documents"))->submenu()),
-        (std::vector<std::string> {"Create Document", "Create Book", "Open Document", "-", "Palette", "Stroke Map…"}));
+        (std::vector<std::string> {"Create Document", "Create Book", "Open Document", "-", "Palette", "Stroke Map…", "-", "New Code Project…",
+            "Code Projects"}));
     Application::sharedApplication().setMainMenu(nullptr);
     Application::sharedApplication().setWindowsMenu(nullptr);
 }
