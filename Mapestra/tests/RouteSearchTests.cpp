@@ -565,10 +565,17 @@ TEST_F(RouteSearchEdgeCases, TheFrontierKeepsThe1200LowestPenaltiesInTheOrderThe
             HandMadeTile fresh(*controller, tileCentre);
             VIZRouteNode start = fresh.node(tileCentre);
             VIZRouteNode target = fresh.node(targetPoint);
+            std::vector<std::pair<VIZRouteNode, VIZRouteNode>> ways;
             for (size_t index = 0; index < 5000; ++index) {
                 VIZRouteNode onTheWay = fresh.node(offset(tileCentre, -0.1, 0.001 * static_cast<double>(index % 7)));
-                VIZRouteNode near = fresh.node(offset(targetPoint, 0, 1.05 + (equalPenalties ? 0 : 0.0005 * static_cast<double>(index))));
+                ways.emplace_back(onTheWay, fresh.node(offset(targetPoint, 0, 1.05 + (equalPenalties ? 0 : 0.0005 * static_cast<double>(index)))));
+            }
+            // The start's edges one after another: an edge added to a knote whose edges are not
+            // the last ones of the tile moves them all, which 5000 times over took a minute.
+            for (const auto& [onTheWay, near] : ways)
                 fresh.edge(*start, *onTheWay, 1);
+            for (size_t index = 0; index < ways.size(); ++index) {
+                const auto& [onTheWay, near] = ways[index];
                 fresh.edge(*onTheWay, *near, 1);
                 if (index == rank)
                     fresh.edge(*near, *target, 1);

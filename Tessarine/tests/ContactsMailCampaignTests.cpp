@@ -15,10 +15,20 @@
 
 namespace {
 
+// The query's rows, its "{Class}" and "{Class.key}" read as the class's table and the key's
+// column first, all in one python3 run (a run per name cost seconds in a test that looks often).
 std::string storedText(const std::string& file, const std::string& query)
 {
-    return runPython("import sqlite3, sys\n"
-                     "for row in sqlite3.connect(sys.argv[1]).execute(sys.argv[2]): print('|'.join('' if v is None else str(v) for v in row))\n",
+    return runPython("import re, sqlite3, sys\n"
+                     "db = sqlite3.connect(sys.argv[1])\n"
+                     "def named(match):\n"
+                     "    name = match.group(1)\n"
+                     "    if '.' in name:\n"
+                     "        row = db.execute(\"SELECT 'A' || TXPROPERTYID FROM TXPROPERTY WHERE IDENTIFICATION = ?\", ('Contacts.' + name,)).fetchone()\n"
+                     "    else:\n"
+                     "        row = db.execute(\"SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = ?\", (name,)).fetchone()\n"
+                     "    return row[0] if row else ''\n"
+                     "for row in db.execute(re.sub(r'\\{([^}]*)\\}', named, sys.argv[2])): print('|'.join('' if v is None else str(v) for v in row))\n",
         {file, query})
         .value_or("(python3 failed)");
 }
@@ -68,18 +78,7 @@ protected:
         };
     }
 
-    // The query's "{Class}" and "{Class.key}" read as the class's table and the key's column.
-    std::string stored(std::string query)
-    {
-        for (size_t open = query.find('{'); open != std::string::npos; open = query.find('{')) {
-            const std::string name = query.substr(open + 1, query.find('}', open) - open - 1);
-            const bool column = name.find('.') != std::string::npos;
-            std::string found = storedText(file->utf8(), column ? "SELECT 'A' || TXPROPERTYID FROM TXPROPERTY WHERE IDENTIFICATION = 'Contacts." + name + "'"
-                                                                 : "SELECT 'C' || TXCLASSID FROM TXCLASS WHERE NAME = '" + name + "'");
-            query.replace(open, name.size() + 2, found.substr(0, found.find('\n')));
-        }
-        return storedText(file->utf8(), query);
-    }
+    std::string stored(const std::string& query) { return storedText(file->utf8(), query); }
 
     MailSink sink {{"gone@example.org"}};
     ServiceProcess service {MAIL_SERVICE_PROGRAM, {"--smtp", sink.address()}};

@@ -160,7 +160,7 @@ protected:
     // The same for another script of the same arguments, next to web-browser-check.py.
     std::string runBrowserScript(const std::string& script, const std::string& screenshot, const std::string& furtherArguments, int& status)
     {
-        const std::string command = "python3 " + script + " /usr/bin/chromium http://127.0.0.1:" + std::to_string(host->port()) + prefix + " ROOT "
+        const std::string command = "/usr/bin/python3 " + script + " /usr/bin/chromium http://127.0.0.1:" + std::to_string(host->port()) + prefix + " ROOT "
             + screenshot + " " + furtherArguments + " 2>&1";
         std::string output;
         status = -1;

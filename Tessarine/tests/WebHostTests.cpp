@@ -156,7 +156,7 @@ TEST_F(WebHostTest, DownloadsAndPicturesGoOutWithSafeHeaders)
     EXPECT_EQ(file->get_header_value("Content-Type"), "application/pdf");
     EXPECT_FALSE(file->has_header("X")) << "no header of the file's name";
     // The header as it goes over the wire (cpp-httplib's client decodes "%" in header values).
-    const std::string command = "python3 -c \"import http.client, sys; c = http.client.HTTPConnection('127.0.0.1', " + std::to_string(host->port())
+    const std::string command = "/usr/bin/python3 -c \"import http.client, sys; c = http.client.HTTPConnection('127.0.0.1', " + std::to_string(host->port())
         + "); c.request('GET', '" + download + "', headers={'Cookie': '" + cookie + "'}); r = c.getresponse(); "
           "print(r.getheader('Content-Disposition')); print(len(r.getheaders()))\"";
     std::string wire;

@@ -107,7 +107,7 @@ TEST_F(WebSessionTest, PasswordDigestsAreSaltedAndMatchPythonsPBKDF2)
     const std::string digest = passwordDigest("s3cret ü", 1000);
     std::smatch parts;
     ASSERT_TRUE(std::regex_match(digest, parts, std::regex("pbkdf2-sha256\\$1000\\$([0-9a-f]{32})\\$([0-9a-f]{64})"))) << digest;
-    FILE* pipe = popen(("python3 -c \"import hashlib; print(hashlib.pbkdf2_hmac('sha256', 's3cret ü'.encode(), b'" + parts[1].str() + "', 1000).hex())\"").c_str(), "r");
+    FILE* pipe = popen(("/usr/bin/python3 -c \"import hashlib; print(hashlib.pbkdf2_hmac('sha256', 's3cret ü'.encode(), b'" + parts[1].str() + "', 1000).hex())\"").c_str(), "r");
     ASSERT_TRUE(pipe);
     char line[200] = {};
     ASSERT_TRUE(fgets(line, sizeof line, pipe));

@@ -32,7 +32,7 @@ inline std::string runHTMLChecker(const char* mode, const std::string& html, int
         return "(no temporary file)";
     close(descriptor);
     std::ofstream(path, std::ios::binary) << html;
-    std::string command = std::string("python3 ") + WEBBARA_HTML_CHECKER + " " + mode + " " + path;
+    std::string command = std::string("/usr/bin/python3 ") + WEBBARA_HTML_CHECKER + " " + mode + " " + path;
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     std::array<char, 4096> buffer;
