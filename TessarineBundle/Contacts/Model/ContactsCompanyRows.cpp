@@ -82,7 +82,7 @@ constexpr const char* companiesForm = R"({
 // telecommunications, its Info page (map, NAK Member), for a business its employees, and its
 // contact classes (new ones made in the list, chosen ones taken away from the company).
 constexpr const char* companyViewer = R"({
-    identifier = companyViewer; name = CompanyViewer; title = Company; size = "820,420"; formPrefix = company;
+    identifier = companyViewer; name = CompanyViewer; title = Company; size = "890,420"; formPrefix = company;
     controllers = ({ identifier = 30; className = ObjectLinksController; }, { identifier = 31; className = CompanyInfoController; },
         { identifier = 32; className = ContainerController; });
     anchorDisplayGroup = { identifier = 1; entityName = Contacts_Company; };
@@ -99,10 +99,10 @@ constexpr const char* companyViewer = R"({
         { identifier = 10; kind = TabView; rect = "0,0,800,260"; pages = (
             { label = Links; uiform = { identifier = companyViewer-Links; formPrefix = links;
                 elements = (
-                    { identifier = 1; kind = TableView; rect = "0,0,780,100"; allowsEmptySelection = 1;
-                        columns = ({ key = backTo_TXObject_destinations.stringRepresentation; label = Linked; width = 760; }); },
-                    { identifier = 2; kind = TableView; rect = "0,0,780,100"; allowsEmptySelection = 1;
-                        columns = ({ key = email.filename; label = "E-Mail"; width = 420; }, { key = email.from; label = From; width = 340; }); },
+                    { identifier = 1; kind = TableView; rect = "0,0,850,100"; allowsEmptySelection = 1;
+                        columns = ({ key = backTo_TXObject_destinations.stringRepresentation; label = Linked; width = 830; }); },
+                    { identifier = 2; kind = TableView; rect = "0,0,850,100"; allowsEmptySelection = 1;
+                        columns = ({ key = email.filename; label = "E-Mail"; width = 450; }, { key = email.from; label = From; width = 380; }); },
                     { identifier = 3; kind = Box; boxType = 2; elements = (1, 2); }
                 );
                 connections = (
