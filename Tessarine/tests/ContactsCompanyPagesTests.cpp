@@ -4,19 +4,22 @@
 // SQLite.
 
 #include "Platform/Core/Values/Date.h"
-#include "Tessarine/tests/WebHostTestSupport.h"
+#include "Tessarine/tests/ContactsWebPagesTestSupport.h"
 
 #include <algorithm>
 #include <map>
 
-class ContactsCompanyPages : public WebHostTest {
+class ContactsCompanyPages : public ContactsWebPagesTest {
 protected:
-    static constexpr const char* companiesPageIdent = "607C29AB-3A7B-4982-8CF0-83473BDF2E0F-3823-00001BDE84B54E4F";
-    static constexpr const char* companyPageIdent = "45D70F98-0841-4ED5-8107-6E56D101383F-16102-00002073BBE8F9ED";
+    ContactsCompanyPages()
+        : ContactsWebPagesTest("607C29AB-3A7B-4982-8CF0-83473BDF2E0F-3823-00001BDE84B54E4F", "45D70F98-0841-4ED5-8107-6E56D101383F-16102-00002073BBE8F9ED",
+              "Companies", "Company")
+    {
+    }
 
     void SetUp() override
     {
-        WebHostTest::SetUp();
+        ContactsWebPagesTest::SetUp();
         if (HasFatalFailure())
             return;
         auto connection = logOn("ROOT");
@@ -34,39 +37,6 @@ protected:
         }
         context->saveChanges();
     }
-
-    std::vector<LogOnResourcePaths> resourcePaths() const override { return programResourcePaths(); }
-
-    // Logs on as the user and shows the companies list.
-    void openList(const char* user, const char* password)
-    {
-        auto [logOnCookie, welcome] = logOnAs(user, password);
-        ASSERT_FALSE(logOnCookie.empty()) << welcome;
-        cookie = logOnCookie;
-        const std::string session = cookie.substr(13, cookie.find('.') - 13);
-        listAddress = prefix + session + "/" + companiesPageIdent;
-        companyAddress = prefix + session + "/" + companyPageIdent;
-        show(listAddress);
-    }
-    void show(const std::string& page)
-    {
-        auto answer = get(page, cookie);
-        ASSERT_TRUE(answer && answer->status == 200) << page;
-        shown = answer->body;
-    }
-    // Posts the form last shown (the list's "Companies" or the company's "Company") to its page;
-    // the answer becomes the page shown.
-    void postShown(const WebHostFields& fields)
-    {
-        const bool onList = isList(shown);
-        WebHostFields all {{"sendingFormName", onList ? "Companies" : "Company"}, {"sendingPageNumber", hiddenField(shown, "sendingPageNumber")},
-            {"csrfToken", hiddenField(shown, "csrfToken")}};
-        all.insert(all.end(), fields.begin(), fields.end());
-        auto answer = post(onList ? listAddress : companyAddress, all, cookie);
-        shown = answer ? answer->body : "(no answer)";
-    }
-    static bool isList(const std::string& page) { return page.find("name=\"id_6\" value=\"New\"") != std::string::npos; }
-    static bool isCompany(const std::string& page) { return page.find("name=\"id_5\" value=\"Delete\"") != std::string::npos; }
 
     // The names the list's cells show, sorted.
     std::vector<std::string> listed() const
@@ -112,11 +82,6 @@ protected:
     }
 
     std::map<std::string, Ref<OVObject>> keys;
-    std::string cookie;
-    std::string listAddress;
-    std::string companyAddress;
-    // The page last shown, whose form the posts send.
-    std::string shown;
 };
 
 // The search takes the beginning of the name, letter case ignored, and every character as itself:
@@ -153,7 +118,7 @@ TEST_F(ContactsCompanyPages, ANewCompanyIsNamedAndSaved)
     openList("ROOT", "");
     const auto before = storedNames();
     postShown({{"id_6", "New"}});
-    ASSERT_TRUE(isCompany(shown)) << browserText(shown);
+    ASSERT_TRUE(isObject(shown)) << browserText(shown);
     EXPECT_TRUE(showsField(shown, "id_2", "<untitled>")) << shown;
     EXPECT_EQ(storedNames(), before) << "the new company waits for Save";
     show(listAddress);
@@ -161,7 +126,7 @@ TEST_F(ContactsCompanyPages, ANewCompanyIsNamedAndSaved)
     EXPECT_EQ(storedNames(), before) << "the company left unsaved stays unsaved";
 
     postShown({{"id_6", "New"}});
-    ASSERT_TRUE(isCompany(shown)) << browserText(shown);
+    ASSERT_TRUE(isObject(shown)) << browserText(shown);
     postShown({{"id_2", "Zimmerei <b>Zahn</b>"}, {"id_3", "ZZ"}, {"id_4", "Save"}});
     EXPECT_TRUE(isList(shown)) << browserText(shown);
     EXPECT_TRUE(stored("Zimmerei <b>Zahn</b>"));
@@ -170,11 +135,11 @@ TEST_F(ContactsCompanyPages, ANewCompanyIsNamedAndSaved)
     EXPECT_NE(browserText(shown).find("Zimmerei <b>Zahn</b>"), std::string::npos) << "shown as text: " << shown;
 
     edit("holzh", "Holzhof");
-    ASSERT_TRUE(isCompany(shown)) << browserText(shown);
+    ASSERT_TRUE(isObject(shown)) << browserText(shown);
     EXPECT_TRUE(showsField(shown, "id_2", "Holzhof"));
     show(listAddress);
     edit("sä", "Sägewerk");
-    show(companyAddress);
+    show(objectAddress);
     EXPECT_TRUE(showsField(shown, "id_2", "Sägewerk")) << "the same page shows the company edited last: " << shown;
 }
 
@@ -201,7 +166,7 @@ TEST_F(ContactsCompanyPages, ShopCustomersAreRefused)
     openList("clara", "open sesame");
     EXPECT_NE(browserText(shown).find("The companies are open to users of the database only."), std::string::npos) << browserText(shown);
     EXPECT_EQ(shown.find("Holzhof"), std::string::npos);
-    EXPECT_FALSE(isCompany(get(companyAddress, cookie)->body)) << "the company page is refused as well";
+    EXPECT_FALSE(isObject(get(objectAddress, cookie)->body)) << "the company page is refused as well";
 }
 
 // In a real browser (Chromium headless): the list opened from the menu, "holz" typed and Search

@@ -56,9 +56,10 @@ xcb_keycode_t keycodeOfKeysym(xcb_connection_t& connection, uint32_t keysym)
     return 0;
 }
 
+// Sends the key of the keysym down or up; NO when the keyboard has no such key.
 bool sendFakeKey(xcb_connection_t& connection, uint32_t keysym, bool down)
 {
-    xcb_keycode_t keycode = keycodeOfKeysym(connection, keysym);
+    xcb_keycode_t keycode = keysym ? keycodeOfKeysym(connection, keysym) : 0;
     if (!keycode)
         return false;
     xcb_test_fake_input(&connection, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -86,7 +87,8 @@ bool postKeyEventToDesktop(uint16_t keyCode, bool keyDown, uint64_t modifierFlag
     bool posted = false;
     if (keyCode == modifierKeyCode && !control) {
         posted = !keyDown && sendFakeKey(*connection, superKeysym, false);
-    } else if (uint32_t keysym = keysymOfQtKey(qtKeyFromKeyCode(keyCode))) {
+    } else if (uint32_t keysym = keysymOfQtKey(qtKeyFromKeyCode(keyCode)); keysym && keycodeOfKeysym(*connection, keysym)) {
+        // The modifier goes down only for a key the keyboard has, so that it is never left held.
         if (keyDown && control)
             sendFakeKey(*connection, superKeysym, true);
         posted = sendFakeKey(*connection, keysym, keyDown);

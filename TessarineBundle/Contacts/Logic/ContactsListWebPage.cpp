@@ -33,11 +33,13 @@ Ref<Array> beginningWith(const Array& objects, const std::vector<const char*>& k
     Ref<String> wanted = text.uppercaseString();
     auto found = MutableArray::array();
     for (const auto& each : objects.elements())
-        for (const char* key : keys)
-            if (auto* value = as<String>(each->valueForKey(*String::withUTF8(key)).get()); value && value->uppercaseString()->hasPrefix(*wanted)) {
+        for (const char* key : keys) {
+            Ref<Object> value = each->valueForKey(*String::withUTF8(key));
+            if (auto* shown = as<String>(value.get()); shown && shown->uppercaseString()->hasPrefix(*wanted)) {
                 found->addObject(each.get());
                 break;
             }
+        }
     return found;
 }
 
