@@ -6,6 +6,7 @@
 #include "Appterra/Databases/FBDatabaseController.h"
 #include "Appterra/Desktop/Panels/SRRunAlertPanel.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
+#include "Baserik/Strings/KeyCodes.h"
 #include "Docuvane/Framework/DocuvaneResources.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/Adaptors/OVHostChannel.h"
@@ -16,6 +17,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Gui/Events/KeyEventPosting.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Projekta/Projects/Projekta.h"
 #include "Quarivo/FormViews/SRLaterCollaborators.h"
@@ -97,6 +99,8 @@ void Controller::applicationDidFinishLaunching()
     Projekta::initialize_Projekta();
     docuvaneResourcesBundle();
     OVDatabaseChannel::setStartingDatabaseAllowed(true);
+    // Key events the business logic posts (a phone panel's Control-T) reach the desktop.
+    setKeyEventPoster(&postKeyEventToDesktop);
     settings_->set("application", "Tessarine"_s.get());
     settings_->set("suppressSubmissions", "YES"_s.get());
     struct Unset {

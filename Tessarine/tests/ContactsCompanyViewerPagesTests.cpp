@@ -142,3 +142,43 @@ TEST_F(ContactsCompanyViewerPages, TelecommunicationsAndInfoAreAPersonsPages)
     ASSERT_TRUE(there);
     EXPECT_TRUE(there->role(*text("NAKMember")));
 }
+
+// The Classes page lists the company's contact classes; Remove takes the chosen one away from the
+// company and keeps it for others, New adds a class of the company's own; Save stores both.
+TEST_F(ContactsCompanyViewerPages, TheClassesPageTakesAClassAwayAndAddsANewOne)
+{
+    auto classNamed = [&](const char* name) { return insertObject(*context, "Contacts_ContactClass", {{"name", text(name)}}); };
+    auto wood = classNamed("Holz");
+    auto forest = classNamed("Forst");
+    classNamed("Kunde");
+    for (const auto& each : {wood, forest})
+        business->addObjectToBothSidesOfRelationshipWithKey(each.get(), *text("contactClasses"));
+    company->addObjectToBothSidesOfRelationshipWithKey(forest.get(), *text("contactClasses"));
+    context->saveChanges();
+
+    openViewer(*business, "Classes");
+    FormTableView* table = shownTableOf("Contacts_ContactClass");
+    ASSERT_TRUE(table);
+    OVDisplayGroup* classes = table->displayGroup();
+    auto listed = [&] {
+        std::vector<std::string> names;
+        for (const auto& each : classes->displayedObjects().elements())
+            names.push_back(valueText(static_cast<OVObject*>(each.get()), "name"));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(listed(), (std::vector<std::string> {"Forst", "Holz"}));
+
+    classes->selectObject(forest.get());
+    press("Remove");
+    EXPECT_EQ(listed(), std::vector<std::string> {"Holz"});
+    press("New");
+    auto* made = as<OVObject>(classes->selectedObject());
+    ASSERT_TRUE(made);
+    ASSERT_NE(made, wood.get());
+    made->takeValueForKey(text("Säge").get(), *text("name"));
+    click("Save");
+
+    EXPECT_EQ(storedTextsOfRelated(*business, "contactClasses", "name"), (std::vector<std::string> {"Holz", "Säge"}));
+    EXPECT_EQ(storedTextsOfRelated(*company, "contactClasses", "name"), std::vector<std::string> {"Forst"}) << "the class stays another's";
+}

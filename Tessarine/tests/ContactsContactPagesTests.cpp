@@ -2,17 +2,21 @@
 // handing an entry on to a colleague (by the mail service program to a python3 mail sink, with
 // files from the blob service program attached, or as a resubmission), asking for a resubmission
 // and moving entries of the earlier relationship; the Telecommunications page's Dial with a
-// recording desktop; the Info page's birthday switch and "NAK Member".
+// recording desktop and its phone panel posting Control-T; the Info page's birthday switch and "NAK Member".
 
 #include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/Strings/KeyCodes.h"
 #include "Baserik/tests/MailSink.h"
 #include "Baserik/tests/ScopedUserDefault.h"
 #include "Baserik/tests/ServiceProcess.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Platform/Core/Notifications/Notification.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Application/Workspace.h"
+#include "Platform/Gui/Controls/FieldEditor.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
+#include "Platform/Gui/Events/KeyEventPosting.h"
 #include "Quarivo/Files/SRBlobManagerQuarivoExtension.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "TessarineBundle/Contacts/Logic/ContactsClock.h"
@@ -409,6 +413,56 @@ TEST_F(ContactsContactPages, DialOpensMailAndWebAddressesOnly)
         click("Dial");
         EXPECT_EQ(desktop.opened, each.opened ? std::vector<std::string> {each.opened} : std::vector<std::string> {});
     }
+}
+
+// A phone number's Dial opens the phone panel with the number, which can be selected but not
+// edited; the panel's Dial brings it to the front with the number selected and posts Control-T,
+// down then up, the modifier let go last. The window layer's poster on the offscreen desktop takes
+// nothing and beeps once.
+TEST_F(ContactsContactPages, DialingAPhoneNumberPostsControlT)
+{
+    auto phone = context->objectForEntityName(*text("Contacts_TelecommunicationKind"), *text("kind"), Number::numberWithInt(0).get());
+    ASSERT_TRUE(phone);
+    Contacts_Contact::addAddressKindToContact(text("0431 5678").get(), phone.get(), *karl);
+    context->saveChanges();
+    openKarl("Telecommunications");
+    FormTableView* telecoms = tableOf("Contacts_Telecommunication");
+    ASSERT_TRUE(telecoms);
+    telecoms->displayGroup()->selectObject(telecoms->displayGroup()->displayedObjects().objectAtIndex(0));
+    click("Dial");
+    Window* panel = nullptr;
+    for (Window* each : visibleWindowsNow())
+        if (each->title()->utf8() == "Dial")
+            panel = each;
+    ASSERT_TRUE(panel) << "no phone panel";
+    std::vector<TextField*> selectable;
+    for (TextField* field : viewsIn<TextField>(*panel))
+        if (field->isSelectable())
+            selectable.push_back(field);
+    ASSERT_EQ(selectable.size(), 1u) << "the number beside its label";
+    TextField* number = selectable.front();
+    EXPECT_EQ(number->stringValue()->utf8(), "0431 5678");
+    EXPECT_FALSE(number->isEditable());
+    Button* dial = buttonIn(*panel, "Dial");
+    ASSERT_TRUE(dial);
+
+    using Posted = std::tuple<uint16_t, bool, uint64_t>;
+    std::vector<Posted> posted;
+    setKeyEventPoster([&](uint16_t keyCode, bool keyDown, uint64_t flags) { posted.emplace_back(keyCode, keyDown, flags); });
+    ScopeGuard noPoster([] { setKeyEventPoster(nullptr); });
+    dial->performClick(nullptr);
+    endOfEvent();
+    const uint16_t t = keyCodeFormKeyString(*text("t"));
+    EXPECT_EQ(posted, (std::vector<Posted> {{t, true, ControlKeyFlag}, {t, false, ControlKeyFlag}, {56, false, 0}}));
+    EXPECT_TRUE(panel->isKeyWindow());
+    ASSERT_TRUE(number->currentEditor());
+    EXPECT_EQ(number->currentEditor()->selectedRange().length, 9u) << "the whole number is selected";
+
+    setKeyEventPoster(&postKeyEventToDesktop);
+    const unsigned long beeps = Application::beepCount();
+    dial->performClick(nullptr);
+    endOfEvent();
+    EXPECT_EQ(Application::beepCount(), beeps + 1);
 }
 
 // My only lists the entries the user owns, off again all of them; Delete deletes the selected one

@@ -3,18 +3,18 @@
 // deleted over HTTP; every page passes the HTML checker, what was stored is read back with SQLite.
 
 #include "Platform/Core/Values/Date.h"
-#include "Tessarine/tests/WebHostTestSupport.h"
+#include "Tessarine/tests/ContactsWebPagesTestSupport.h"
 
 #include <algorithm>
 #include <map>
 
-class ContactsPersonPages : public WebHostTest {
+class ContactsPersonPages : public ContactsWebPagesTest {
 protected:
-    static constexpr const char* personPageIdent = "9AF3EE8A-95FC-4246-A2D4-CC6A9BF5E3D7-400-000002F27469102B";
+    ContactsPersonPages() : ContactsWebPagesTest("PersonsPage", "9AF3EE8A-95FC-4246-A2D4-CC6A9BF5E3D7-400-000002F27469102B", "Persons", "Person") {}
 
     void SetUp() override
     {
-        WebHostTest::SetUp();
+        ContactsWebPagesTest::SetUp();
         if (HasFatalFailure())
             return;
         auto connection = logOn("ROOT");
@@ -36,40 +36,6 @@ protected:
         for (auto& [last, person] : made)
             keys[last] = textOfValue(person->primaryKey().get());
     }
-
-    std::vector<LogOnResourcePaths> resourcePaths() const override { return programResourcePaths(); }
-
-    // Logs on as the user and shows the persons list.
-    void openList(const char* user, const char* password)
-    {
-        auto [logOnCookie, welcome] = logOnAs(user, password);
-        ASSERT_FALSE(logOnCookie.empty()) << welcome;
-        cookie = logOnCookie;
-        const std::string session = cookie.substr(13, cookie.find('.') - 13);
-        listAddress = prefix + session + "/PersonsPage";
-        personAddress = prefix + session + "/" + personPageIdent;
-        show(listAddress);
-    }
-    void show(const std::string& page)
-    {
-        auto answer = get(page, cookie);
-        ASSERT_TRUE(answer && answer->status == 200) << page;
-        shown = answer->body;
-    }
-    // Posts the form last shown (the list's "Persons" or the person's "Person") to its page; the
-    // answer becomes the page shown.
-    std::string postShown(const WebHostFields& fields)
-    {
-        const bool onList = isList(shown);
-        WebHostFields all {{"sendingFormName", onList ? "Persons" : "Person"}, {"sendingPageNumber", hiddenField(shown, "sendingPageNumber")},
-            {"csrfToken", hiddenField(shown, "csrfToken")}};
-        all.insert(all.end(), fields.begin(), fields.end());
-        auto answer = post(onList ? listAddress : personAddress, all, cookie);
-        shown = answer ? answer->body : "(no answer)";
-        return shown;
-    }
-    static bool isList(const std::string& page) { return page.find("name=\"id_6\" value=\"New\"") != std::string::npos; }
-    static bool isPerson(const std::string& page) { return page.find("name=\"id_5\" value=\"Delete\"") != std::string::npos; }
 
     // The last names the list's cells show, in their order.
     std::vector<std::string> listed() const
@@ -133,11 +99,6 @@ protected:
     std::vector<std::pair<std::string, Ref<OVObject>>> made;
     // The persons' keys by last name.
     std::map<std::string, std::string> keys;
-    std::string cookie;
-    std::string listAddress;
-    std::string personAddress;
-    // The page last shown, whose form the posts send.
-    std::string shown;
 };
 
 // The search takes the beginning of the first or the last name, letter case ignored; "%" and "'"
@@ -173,7 +134,7 @@ TEST_F(ContactsPersonPages, APersonIsEditedAndSaved)
     EXPECT_TRUE(isList(shown)) << "no person is selected: " << browserText(shown);
 
     edit("mü", "Müller");
-    ASSERT_TRUE(isPerson(shown)) << browserText(shown);
+    ASSERT_TRUE(isObject(shown)) << browserText(shown);
     EXPECT_TRUE(showsField(shown, "id_2", "Müller")) << shown;
     EXPECT_TRUE(showsField(shown, "id_3", "Anna"));
 
@@ -192,14 +153,14 @@ TEST_F(ContactsPersonPages, NewPersonsAreSavedAndOnlyRecentOnesDeleted)
     openList("ROOT", "");
     const auto before = storedPersons();
     postShown({{"id_6", "New"}});
-    ASSERT_TRUE(isPerson(shown)) << browserText(shown);
+    ASSERT_TRUE(isObject(shown)) << browserText(shown);
     EXPECT_EQ(storedPersons(), before) << "the new person waits for Save";
     // Left without Save: the list's next post stores nothing.
     show(listAddress);
     search("z");
     EXPECT_EQ(storedPersons(), before) << "the person left unsaved stays unsaved";
     postShown({{"id_6", "New"}});
-    ASSERT_TRUE(isPerson(shown)) << browserText(shown);
+    ASSERT_TRUE(isObject(shown)) << browserText(shown);
     postShown({{"id_2", "Zander"}, {"id_3", "Zoe"}, {"id_4", "Save"}});
     EXPECT_TRUE(isList(shown));
     EXPECT_TRUE(stored("Zander|Zoe"));
@@ -244,7 +205,7 @@ TEST_F(ContactsPersonPages, RightsAreTheDatabaseUsersAndShopCustomersAreRefused)
 
     openList("ANNA", "anna's secret");
     edit("gesp", "Gesperrt");
-    ASSERT_TRUE(isPerson(shown)) << browserText(shown);
+    ASSERT_TRUE(isObject(shown)) << browserText(shown);
     postShown({{"id_2", "Anders"}, {"id_4", "Save"}});
     EXPECT_TRUE(stored("Gesperrt|Greta")) << "read only for ANNA";
     EXPECT_FALSE(stored("Anders|Greta"));
@@ -258,7 +219,7 @@ TEST_F(ContactsPersonPages, RightsAreTheDatabaseUsersAndShopCustomersAreRefused)
     openList("clara", "open sesame");
     EXPECT_NE(browserText(shown).find("The persons are open to users of the database only."), std::string::npos) << browserText(shown);
     EXPECT_EQ(shown.find("Müller"), std::string::npos);
-    EXPECT_FALSE(isPerson(get(personAddress, cookie)->body)) << "the person page is refused as well";
+    EXPECT_FALSE(isObject(get(objectAddress, cookie)->body)) << "the person page is refused as well";
 }
 
 // The demo's page of the same name keeps its own form: a page class is looked up in the module of

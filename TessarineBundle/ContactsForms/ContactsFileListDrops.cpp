@@ -8,16 +8,12 @@
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Quarivo/Files/SRBlobManagerQuarivoExtension.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_File.h"
 #include "TessarineBundle/ContactsForms/ContactsDroppedFiles.h"
 #include "TessarineBundle/ContactsForms/ContactsDroppedObjects.h"
 
 namespace {
-
-OVEditingContext* fileListContext(OVDisplayGroup& files)
-{
-    return files.dataSource() ? files.dataSource()->editingContext() : nullptr;
-}
 
 // The files join the master object's (forced, on both sides: a file in another folder moves) and
 // the list.
@@ -49,7 +45,7 @@ Ref<Array> contactsFileListDropTypes()
 
 void dropOnFileList(OVDisplayGroup& files, Pasteboard& pasteboard, const String& type, FBMarkupController* form)
 {
-    OVEditingContext* context = fileListContext(files);
+    OVEditingContext* context = contactsContextOf(&files);
     if (!context || !pasteboard.types()->containsObject(&type))
         return;
     if (type.isEqualToASCII(contactsObjectsPboardType)) {
@@ -65,6 +61,6 @@ void dropOnFileList(OVDisplayGroup& files, Pasteboard& pasteboard, const String&
 
 void dropMailsOnFileList(OVDisplayGroup& files, const Dictionary& mailsByPath, FBMarkupController* form)
 {
-    if (OVEditingContext* context = fileListContext(files))
+    if (OVEditingContext* context = contactsContextOf(&files))
         addAndOpen(files, *createFilesFromPathToEMLDataDic(Contacts_File::blobManager(), mailsByPath, *context), form);
 }

@@ -8,6 +8,7 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Application/Application.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 
 DEFINE_CLASS(ContactsPrivilegeController, NativeSuperController,
     c.method("grabProperties:", &ContactsPrivilegeController::grabProperties);
@@ -41,8 +42,7 @@ void ContactsPrivilegeController::stopObserving()
 
 OVEditingContext* ContactsPrivilegeController::editingContext() const
 {
-    OVDisplayGroup* main = mainDisplayGroup();
-    return main && main->dataSource() ? main->dataSource()->editingContext() : nullptr;
+    return contactsContextOf(mainDisplayGroup());
 }
 
 OVObject* ContactsPrivilegeController::selectedObject() const

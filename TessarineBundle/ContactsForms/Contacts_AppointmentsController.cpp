@@ -16,6 +16,7 @@
 #include "Platform/Gui/Controls/TextField.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "TessarineBundle/Contacts/Logic/ContactsClock.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Employee.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Event.h"
@@ -56,7 +57,7 @@ void Contacts_AppointmentsController::awakeFromSleep()
 void Contacts_AppointmentsController::fetch(Object*)
 {
     OVDisplayGroup* entries = eventDisplayGroup_.get();
-    OVEditingContext* context = entries ? entries->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(entries);
     if (!context)
         return;
     auto criteria = MutableArray::array();
@@ -88,7 +89,7 @@ void Contacts_AppointmentsController::fetch(Object*)
 void Contacts_AppointmentsController::addEntry(const char* entityName)
 {
     OVDisplayGroup* entries = eventDisplayGroup_.get();
-    OVEditingContext* context = entries ? entries->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(entries);
     auto employee = context ? Contacts_Employee::currentEmployeeWithEditingContext(*context) : nullptr;
     if (!employee) {
         reportContactsMessage("Contacts_3");

@@ -20,6 +20,7 @@
 #include "TessarineBundle/Contacts/Logic/ContactsCalendarCells.h"
 #include "TessarineBundle/Contacts/Logic/ContactsCalendarExchange.h"
 #include "TessarineBundle/Contacts/Logic/ContactsClock.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Company.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Employee.h"
@@ -87,8 +88,7 @@ void Contacts_CalendarOverviewController::cancelPendingRebuild()
 
 OVEditingContext* Contacts_CalendarOverviewController::editingContext() const
 {
-    OVDisplayGroup* employees = employeeDisplayGroup_.get();
-    return employees && employees->dataSource() ? employees->dataSource()->editingContext() : nullptr;
+    return contactsContextOf(employeeDisplayGroup_.get());
 }
 
 Ref<OVObject> Contacts_CalendarOverviewController::currentEmployee() const

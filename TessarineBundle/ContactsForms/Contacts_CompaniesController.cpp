@@ -17,6 +17,7 @@
 #include "Platform/Gui/Panels/SavePanel.h"
 #include "TessarineBundle/Contacts/Logic/CompanyPropertyListImport.h"
 #include "TessarineBundle/Contacts/Logic/ContactsCompanySearch.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
 #include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
 #include "TessarineBundle/ContactsForms/ContactsExportPanel.h"
@@ -142,8 +143,7 @@ void Contacts_CompaniesController::importCompanies(Object*)
 
 OVEditingContext* Contacts_CompaniesController::editingContext()
 {
-    OVDisplayGroup* companies = companyDisplayGroup_.get();
-    return companies && companies->dataSource() ? companies->dataSource()->editingContext() : nullptr;
+    return contactsContextOf(companyDisplayGroup_.get());
 }
 
 void Contacts_CompaniesController::selectObjectsWithObjectIDs(Array* objectIDs)

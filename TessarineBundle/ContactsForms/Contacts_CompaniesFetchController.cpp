@@ -11,6 +11,7 @@
 #include "Platform/Gui/Controls/Matrix.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "TessarineBundle/Contacts/Logic/CompanyExtendedSearch.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
 
 DEFINE_CLASS(Contacts_CompaniesFetchController, NativeSuperController,
@@ -47,7 +48,7 @@ void Contacts_CompaniesFetchController::awakeFromSleep()
 void Contacts_CompaniesFetchController::fetch(Object*)
 {
     OVDisplayGroup* companies = companyDisplayGroup_.get();
-    OVEditingContext* context = companies ? companies->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(companies);
     if (!context)
         return;
     auto name = fieldText(seekField_);

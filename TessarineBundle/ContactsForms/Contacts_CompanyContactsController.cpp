@@ -9,6 +9,7 @@
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "TessarineBundle/Contacts/Logic/ContactsClock.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
 #include "TessarineBundle/ContactsForms/ContactsDroppedObjects.h"
 #include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
@@ -67,7 +68,7 @@ void Contacts_CompanyContactsController::insertCompanyContactOfPerson(OVObject* 
 void Contacts_CompanyContactsController::createContact(Object*)
 {
     OVDisplayGroup* relations = intermediateDisplayGroup_.get();
-    OVEditingContext* context = relations && relations->dataSource() ? relations->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(relations);
     auto entity = context ? context->entityNamed(*"Contacts_Person"_s, false) : nullptr;
     auto person = entity ? context->createObjectForEntity(entity.get()) : nullptr;
     if (!person)
@@ -94,7 +95,7 @@ Ref<Array> Contacts_CompanyContactsController::acceptedPboardTypesInTableView(Fo
 void Contacts_CompanyContactsController::tableViewConcludeDragWithPasteboardForPboardType(FormTableView*, Pasteboard* pasteboard, String* type)
 {
     OVDisplayGroup* relations = intermediateDisplayGroup_.get();
-    OVEditingContext* context = relations && relations->dataSource() ? relations->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(relations);
     if (!context || !pasteboard || !type || !type->isEqualToASCII(contactsObjectsPboardType))
         return;
     for (const Ref<OVObject>& dropped : droppedObjects(*pasteboard, *type, *context)) {

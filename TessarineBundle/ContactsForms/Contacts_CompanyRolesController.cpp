@@ -17,6 +17,7 @@
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Lists/TableView.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
 #include "TessarineBundle/Contacts/Model/ContactsFormIdentifiers.h"
 
@@ -98,7 +99,7 @@ void Contacts_CompanyRolesController::awakeFromSleep()
 void Contacts_CompanyRolesController::buildRoles(Side& side)
 {
     OVDisplayGroup* accounts = side.accounts.get();
-    OVEditingContext* context = accounts && accounts->dataSource() ? accounts->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(accounts);
     OVEntity* entity = accounts ? accounts->displayedEntity() : nullptr;
     Ref<Object> accountClass = context && entity ? metaClassOfEntity(*context, *entity) : nullptr;
     side.roles = context ? OVDisplayGroup::createDisplayGroupForEntityNamed(*"TXClass"_s, context) : nullptr;
@@ -186,7 +187,7 @@ void Contacts_CompanyRolesController::assumeRole(Side& side)
 void Contacts_CompanyRolesController::openRole(Side& side)
 {
     OVDisplayGroup* companies = companyDisplayGroup_.get();
-    OVEditingContext* context = companies && companies->dataSource() ? companies->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(companies);
     if (context && context->hasChanges()) {
         reportContactsMessage("Contacts_12");
         return;

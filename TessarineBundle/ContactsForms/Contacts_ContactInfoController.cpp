@@ -8,6 +8,7 @@
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Button.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 #include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
 #include "TessarineBundle/ContactsForms/ContactsSharedMap.h"
@@ -103,6 +104,5 @@ void Contacts_ContactInfoController::selectObjectsWithObjectIDs(Array* objectIDs
 
 OVEditingContext* Contacts_ContactInfoController::editingContext()
 {
-    OVDisplayGroup* contacts = contactDisplayGroup_.get();
-    return contacts && contacts->dataSource() ? contacts->dataSource()->editingContext() : nullptr;
+    return contactsContextOf(contactDisplayGroup_.get());
 }

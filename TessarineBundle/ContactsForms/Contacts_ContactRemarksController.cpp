@@ -13,6 +13,7 @@
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
 #include "TessarineBundle/Contacts/Logic/ContactsClock.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 #include "TessarineBundle/ContactsForms/ContactsRemarkForwarding.h"
@@ -46,8 +47,7 @@ void Contacts_ContactRemarksController::awakeFromSleep()
 
 OVEditingContext* Contacts_ContactRemarksController::entriesContext() const
 {
-    OVDisplayGroup* entries = entryDisplayGroup_.get();
-    return entries && entries->dataSource() ? entries->dataSource()->editingContext() : nullptr;
+    return contactsContextOf(entryDisplayGroup_.get());
 }
 
 void Contacts_ContactRemarksController::migrateOldEntries()

@@ -1,10 +1,13 @@
 #include "TessarineBundle/ContactsForms/Contacts_ContactTelecomsController.h"
 
+#include "Baserik/Strings/KeyCodes.h"
 #include "Baserik/Strings/URLExtension.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Gui/Application/Workspace.h"
+#include "Platform/Gui/Controls/FieldEditor.h"
+#include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 
@@ -12,6 +15,10 @@ DEFINE_CLASS(Contacts_ContactTelecomsController, NativeSuperController,
     c.method("dial:", &Contacts_ContactTelecomsController::dial);
     c.keySetter("setTelecomDisplayGroup:", &Contacts_ContactTelecomsController::setTelecomDisplayGroup);
     c.keySetter("setPhonePanel:", &Contacts_ContactTelecomsController::setPhonePanel););
+DEFINE_CLASS(Contacts_ContactTelecomsDialController, NativeSuperController,
+    c.method("dial:", &Contacts_ContactTelecomsDialController::dial);
+    c.keySetter("setTelecomDisplayGroup:", &Contacts_ContactTelecomsDialController::setTelecomDisplayGroup);
+    c.keySetter("setAddressField:", &Contacts_ContactTelecomsDialController::setAddressField););
 
 namespace {
 
@@ -53,4 +60,45 @@ void Contacts_ContactTelecomsController::dial(Object*)
     }
     if (Ref<String> url = contactsTelecomURL(kind, as<String>(contactsModelValue(*telecom, "address")).get()))
         Workspace::openURL(*url);
+}
+
+void Contacts_ContactTelecomsDialController::awakeFromSleep()
+{
+    TextField* field = addressField_.get();
+    if (field) {
+        field->setEditable(false);
+        field->setSelectable(true);
+    }
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    if (OVDisplayGroup* telecoms = telecomDisplayGroup_.get()) {
+        subjectChanged_ = center.observe(&OVDisplayGroupSubjectChangedNotification, telecoms, [this](Notification&) { populateAddress(); });
+        selectionChanged_ = center.observe(&OVDisplayGroupSelectionDidChangeNotification, telecoms, [this](Notification&) { populateAddress(); });
+    }
+    if (Window* panel = field ? field->window() : nullptr)
+        panelBecameKey_ = center.observe(&WindowDidBecomeKeyNotification, panel, [this](Notification&) { populateAddress(); });
+}
+
+void Contacts_ContactTelecomsDialController::populateAddress()
+{
+    TextField* field = addressField_.get();
+    Window* panel = field ? field->window() : nullptr;
+    if (!panel || !panel->isVisible())
+        return;
+    if (field->currentEditor() || panel->makeFirstResponder(field))
+        if (FieldEditor* editor = field->currentEditor())
+            editor->selectAll(nullptr);
+}
+
+void Contacts_ContactTelecomsDialController::dial(Object*)
+{
+    TextField* field = addressField_.get();
+    Window* panel = field ? field->window() : nullptr;
+    if (!panel)
+        return;
+    panel->makeKeyAndOrderFront(nullptr);
+    populateAddress();
+    // Down first, then up: the modifier and the key are not left held on the desktop.
+    const uint16_t t = keyCodeFormKeyString(*"t"_s);
+    handleKeyEventWithControlPressed(t, true);
+    handleKeyEventWithControlPressed(t, false);
 }

@@ -14,6 +14,7 @@
 #include "Quarivo/Files/SRBlobManagerQuarivoExtension.h"
 #include "Quarivo/FormViews/FormContainerView.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_File.h"
 #include "TessarineBundle/ContactsForms/ContactsDroppedFiles.h"
 #include "TessarineBundle/ContactsForms/ContactsDroppedObjects.h"
@@ -25,15 +26,6 @@ DEFINE_CLASS(Contacts_ContainerController, NativeSuperController,
     c.keySetter("setRelationDisplayGroup:", &Contacts_ContainerController::setRelationDisplayGroup);
     c.keySetter("setOwnerDisplayGroup:", &Contacts_ContainerController::setOwnerDisplayGroup);
     c.keySetter("setView:", &Contacts_ContainerController::setView););
-
-namespace {
-
-OVEditingContext* linksContextOf(OVDisplayGroup* group)
-{
-    return group && group->dataSource() ? group->dataSource()->editingContext() : nullptr;
-}
-
-} // namespace
 
 void Contacts_ContainerController::awakeFromSleep()
 {
@@ -49,7 +41,7 @@ Ref<Array> Contacts_ContainerController::acceptedPboardTypesInContainerView(Form
 void Contacts_ContainerController::containerViewConcludeDragWithPasteboardForPboardType(FormContainerView*, Pasteboard* pasteboard, String* type)
 {
     Ref<Contacts_ContainerController> keep(this);
-    OVEditingContext* context = linksContextOf(relationDisplayGroup_.get());
+    OVEditingContext* context = contactsContextOf(relationDisplayGroup_.get());
     if (!pasteboard || !type || !context || !pasteboard->types()->containsObject(type))
         return;
     if (type->isEqualToString(String::withUTF8(contactsObjectsPboardType).get())) {
@@ -65,7 +57,7 @@ void Contacts_ContainerController::containerViewConcludeDragWithPasteboardForPbo
 void Contacts_ContainerController::containerViewReceiveDroppedMails(FormContainerView* view, Dictionary* mailsByPath)
 {
     Ref<Contacts_ContainerController> keep(this);
-    OVEditingContext* context = linksContextOf(relationDisplayGroup_.get());
+    OVEditingContext* context = contactsContextOf(relationDisplayGroup_.get());
     if (!mailsByPath || !context || view != view_.get())
         return;
     linkAndOpenFiles(*createFilesFromPathToEMLDataDic(Contacts_File::blobManager(), *mailsByPath, *context));

@@ -16,6 +16,7 @@
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Quarivo/Files/SRBlobManagerQuarivoExtension.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/ContactsFileSearch.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_File.h"
 #include "TessarineBundle/ContactsForms/ContactsDroppedFiles.h"
@@ -81,7 +82,7 @@ void Contacts_EMailManagerController::tableViewReceiveDroppedMails(FormTableView
 void Contacts_EMailManagerController::receiveMails(const Dictionary& mails)
 {
     OVDisplayGroup* emails = emailDisplayGroup_.get();
-    OVEditingContext* context = emails ? emails->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(emails);
     if (!context)
         return;
     Ref<Array> kept = createFilesFromPathToEMLDataDic(Contacts_File::blobManager(), mails, *context);

@@ -16,6 +16,7 @@
 #include "Platform/Gui/Controls/Matrix.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/Panels/GetObjectNameController.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
 
 #include <algorithm>
@@ -87,8 +88,7 @@ void Contacts_FileFolderBrowserController::awakeFromSleep()
 
 OVEditingContext* Contacts_FileFolderBrowserController::editingContext() const
 {
-    OVDisplayGroup* folders = folderDisplayGroup_.get();
-    return folders && folders->dataSource() ? folders->dataSource()->editingContext() : nullptr;
+    return contactsContextOf(folderDisplayGroup_.get());
 }
 
 void Contacts_FileFolderBrowserController::reloadFirstColumn()

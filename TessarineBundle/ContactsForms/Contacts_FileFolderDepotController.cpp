@@ -8,6 +8,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Null.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
 #include "TessarineBundle/ContactsForms/Contacts_FileFolderBrowserController.h"
 
@@ -118,7 +119,7 @@ void Contacts_FileFolderDepotController::removeFile(Object*)
 void Contacts_FileFolderDepotController::deleteFile(Object*)
 {
     OVDisplayGroup* files = fileDisplayGroup_.get();
-    OVEditingContext* context = files ? files->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(files);
     if (!context)
         return;
     Ref<Array> selected = files->selectedObjects();

@@ -9,6 +9,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Gui/Application/Application.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/ContactsFileAccessCheck.h"
 #include "TessarineBundle/Contacts/Logic/ContactsFileSearch.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Company.h"
@@ -42,7 +43,7 @@ void Contacts_FilesAccessCheckController::awakeFromSleep()
 void Contacts_FilesAccessCheckController::fetch(Object*)
 {
     OVDisplayGroup* files = fileDisplayGroup_.get();
-    OVEditingContext* context = files && files->dataSource() ? files->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(files);
     if (!context)
         return;
     auto* category = categoryDisplayGroup_ ? as<OVObject>(categoryDisplayGroup_->selectedObject()) : nullptr;

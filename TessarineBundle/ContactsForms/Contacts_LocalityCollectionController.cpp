@@ -8,6 +8,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/LocalityImport.h"
 #include "TessarineBundle/ContactsForms/ContactsExportPanel.h"
 #include "TessarineBundle/ContactsForms/ContactsSharedMap.h"
@@ -63,6 +64,5 @@ void Contacts_LocalityCollectionController::selectObjectsWithObjectIDs(Array* ob
 
 OVEditingContext* Contacts_LocalityCollectionController::editingContext()
 {
-    OVDisplayGroup* localities = localityDisplayGroup_.get();
-    return localities && localities->dataSource() ? localities->dataSource()->editingContext() : nullptr;
+    return contactsContextOf(localityDisplayGroup_.get());
 }

@@ -13,6 +13,7 @@
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/ContactsFoundAddresses.h"
 #include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
 
@@ -91,7 +92,7 @@ void Contacts_LocalityController::addAddresses(Object*)
 {
     OVDisplayGroup* addresses = dicDisplayGroup_.get();
     OVDisplayGroup* localities = localityDisplayGroup_.get();
-    OVEditingContext* context = localities && localities->dataSource() ? localities->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(localities);
     if (!addresses || !context)
         return;
     auto chosen = addresses->selectedObjects();

@@ -23,6 +23,7 @@
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/MapViewer/SRMapViewController.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/ContactsFoundAddresses.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
@@ -246,8 +247,7 @@ void Contacts_LocationController::showLogisticsItemMap(OVObject& item)
 
 OVEditingContext* Contacts_LocationController::editingContext()
 {
-    OVDisplayGroup* group = locationDisplayGroup_.get();
-    return group && group->dataSource() ? group->dataSource()->editingContext() : nullptr;
+    return contactsContextOf(locationDisplayGroup_.get());
 }
 
 OVObject* Contacts_LocationController::selectedLocation() const

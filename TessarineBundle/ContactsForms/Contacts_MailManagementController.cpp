@@ -17,6 +17,7 @@
 #include "Platform/Gui/Text/TextView.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMailUsers.h"
 
 DEFINE_CLASS(Contacts_MailManagementController, NativeSuperController,
@@ -65,7 +66,7 @@ void Contacts_MailManagementController::awakeFromSleep()
         box->setUsesDataSource(false);
     setupUserCombos();
     OVDisplayGroup* employees = employeeDisplayGroup_.get();
-    OVEditingContext* context = employees ? employees->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(employees);
     auto user = context ? context->currentUserName() : nullptr;
     if (ComboBox* box = userComboBox_.get(); box && user) {
         auto shown = user->uppercaseString();
@@ -82,7 +83,7 @@ void Contacts_MailManagementController::awakeFromSleep()
 void Contacts_MailManagementController::setupUserCombos()
 {
     OVDisplayGroup* employees = employeeDisplayGroup_.get();
-    OVEditingContext* context = employees ? employees->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(employees);
     if (!context)
         return;
     manageable_ = ContactsMailUsers::manageableUserNames(*context, employees->displayedObjects());

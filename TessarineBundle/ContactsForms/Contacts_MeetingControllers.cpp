@@ -14,6 +14,7 @@
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/Panels/GetObjectNameController.h"
 #include "TessarineBundle/Contacts/Logic/ContactsClock.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMeetingGuests.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 #include "Quarivo/FormViews/SRCalendarView.h"
@@ -50,7 +51,6 @@ DEFINE_CLASS(Contacts_InvitationController, Contacts_InvitationAnswering,
 
 namespace {
 
-OVEditingContext* contextOf(OVDisplayGroup* group) { return group && group->dataSource() ? group->dataSource()->editingContext() : nullptr; }
 
 Ref<String> translatedText(const char* key) { return SRInfoCenter::infoCenter().translationForKey(String::withUTF8(key).get()); }
 
@@ -71,7 +71,7 @@ OVObject* Contacts_MeetingGuestsController::meeting() const
     return meetingDisplayGroup_ ? as<OVObject>(meetingDisplayGroup_->selectedObject()) : nullptr;
 }
 
-OVEditingContext* Contacts_MeetingGuestsController::invitationContext() const { return contextOf(invitationDisplayGroup_.get()); }
+OVEditingContext* Contacts_MeetingGuestsController::invitationContext() const { return contactsContextOf(invitationDisplayGroup_.get()); }
 
 bool Contacts_MeetingGuestsController::addGuest(Object* contact)
 {
@@ -172,7 +172,7 @@ void Contacts_InvitationsController::awakeFromSleep()
 void Contacts_InvitationsController::fetch(Object*)
 {
     OVDisplayGroup* invitations = invitationDisplayGroup_.get();
-    OVEditingContext* context = contextOf(invitations);
+    OVEditingContext* context = contactsContextOf(invitations);
     if (!context)
         return;
     auto employee = Contacts_Employee::currentEmployeeWithEditingContext(*context);
@@ -203,7 +203,7 @@ void Contacts_InvitationsController::confirmInvitation(Object*) { confirmSelecte
 
 void Contacts_InvitationController::confirmInvitation(Object*)
 {
-    OVEditingContext* context = contextOf(invitationDisplayGroup_.get());
+    OVEditingContext* context = contactsContextOf(invitationDisplayGroup_.get());
     if (!context)
         return;
     const bool hadChanges = context->hasChanges();

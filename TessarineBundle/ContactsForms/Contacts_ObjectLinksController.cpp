@@ -16,6 +16,7 @@
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Quarivo/Desktop/ObjectBrowserItem.h"
 #include "Quarivo/Files/SRBlobManagerQuarivoExtension.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_File.h"
 #include "TessarineBundle/ContactsForms/ContactsDroppedObjects.h"
 
@@ -116,7 +117,7 @@ Ref<Dictionary> Contacts_ObjectLinksController::readMailFiles(const Array& paths
 
 void Contacts_ObjectLinksController::linkNewMails(const Dictionary& mails)
 {
-    OVEditingContext* context = contextOf(intermediateDisplayGroup_.get());
+    OVEditingContext* context = contactsContextOf(intermediateDisplayGroup_.get());
     if (!context)
         return;
     Ref<Array> made = createFilesFromPathToEMLDataDic(Contacts_File::blobManager(), mails, *context);
@@ -130,7 +131,7 @@ void Contacts_ObjectLinksController::linkNewMails(const Dictionary& mails)
 
 void Contacts_ObjectLinksController::tableViewConcludeDragWithPasteboardForPboardType(FormTableView* tableView, Pasteboard* pasteboard, String* type)
 {
-    OVEditingContext* context = contextOf(intermediateDisplayGroup_.get());
+    OVEditingContext* context = contactsContextOf(intermediateDisplayGroup_.get());
     if (!tableView || tableView != emailTableView_.get() || !context || !pasteboard || !type) {
         Contacts_TableViewController::tableViewConcludeDragWithPasteboardForPboardType(tableView, pasteboard, type);
         return;

@@ -13,6 +13,7 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/ContactsForms/ContactsDroppedObjects.h"
 
 DEFINE_CLASS(Contacts_ObjectWithLocationInfoController, NativeSuperController,
@@ -123,7 +124,7 @@ Ref<Array> Contacts_ObjectWithLocationInfoController::acceptedPboardTypesInTable
 void Contacts_ObjectWithLocationInfoController::tableViewConcludeDragWithPasteboardForPboardType(FormTableView*, Pasteboard* pasteboard, String* type)
 {
     OVDisplayGroup* localities = localitiesDisplayGroup_.get();
-    OVEditingContext* context = localities && localities->dataSource() ? localities->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(localities);
     if (!context || !pasteboard || !type || !type->isEqualToASCII(contactsObjectsPboardType))
         return;
     for (const Ref<OVObject>& dropped : droppedObjects(*pasteboard, *type, *context)) {

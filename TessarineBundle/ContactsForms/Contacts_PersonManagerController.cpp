@@ -8,6 +8,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Gui/Application/Application.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/NewsletterImport.h"
 #include "TessarineBundle/ContactsForms/ContactsExportPanel.h"
 #include "TessarineBundle/ContactsForms/ContactsSearchForm.h"
@@ -96,7 +97,7 @@ void Contacts_PersonManagerController::importDelCSV(Object*) { runImport(Newslet
 void Contacts_PersonManagerController::runImport(NewsletterImport (*import)(const String& path, OVEditingContext& context))
 {
     OVDisplayGroup* contacts = companyContactDisplayGroup_.get();
-    OVEditingContext* context = contacts && contacts->dataSource() ? contacts->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(contacts);
     auto path = context ? chosenContactsImportFile("Personen importieren", "csv") : nullptr;
     if (!path)
         return;

@@ -14,6 +14,7 @@
 #include "Platform/Gui/Controls/Matrix.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "TessarineBundle/Contacts/Logic/ContactsCompanySearch.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/PersonCSVImport.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Person.h"
 #include "TessarineBundle/ContactsForms/ContactsExportPanel.h"
@@ -88,7 +89,7 @@ Ref<Object> Contacts_PersonsController::ownValueForKey(const String& key)
     }
     if (key.isEqualToString(&*"records"_s)) {
         OVDisplayGroup* persons = personDisplayGroup_.get();
-        OVEditingContext* context = persons && persons->dataSource() ? persons->dataSource()->editingContext() : nullptr;
+        OVEditingContext* context = contactsContextOf(persons);
         return context ? Ref<Object>(Contacts_Person::companyContactsOfPersons(*context, *persons->selectedObjects())) : nullptr;
     }
     return NativeSuperController::ownValueForKey(key);
@@ -109,7 +110,7 @@ void Contacts_PersonsController::exportVCF(Object*)
 void Contacts_PersonsController::importCSV(Object*)
 {
     OVDisplayGroup* persons = personDisplayGroup_.get();
-    OVEditingContext* context = persons && persons->dataSource() ? persons->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(persons);
     if (!context)
         return;
     auto path = chosenContactsImportFile("Datensaetzeimportieren", "csv");

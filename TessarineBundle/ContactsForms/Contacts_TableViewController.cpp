@@ -14,6 +14,7 @@
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Quarivo/Files/SRBlobManagerQuarivoExtension.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_File.h"
 #include "TessarineBundle/ContactsForms/ContactsDroppedObjects.h"
 #include "TessarineBundle/ContactsForms/ContactsLinks.h"
@@ -33,11 +34,6 @@ void Contacts_TableViewController::awakeFromSleep()
         table->setShiftDoubleAction(Selector("openInspector:"));
         table->setModifierActionTarget(this);
     }
-}
-
-OVEditingContext* Contacts_TableViewController::contextOf(OVDisplayGroup* group)
-{
-    return group && group->dataSource() ? group->dataSource()->editingContext() : nullptr;
 }
 
 OVObject* Contacts_TableViewController::selectedLink() const
@@ -80,7 +76,7 @@ void Contacts_TableViewController::openViewers(const Array& objects)
 
 void Contacts_TableViewController::tableViewConcludeDragWithPasteboardForPboardType(FormTableView*, Pasteboard* pasteboard, String* type)
 {
-    OVEditingContext* context = contextOf(relationDisplayGroup_.get());
+    OVEditingContext* context = contactsContextOf(relationDisplayGroup_.get());
     if (!context || !pasteboard || !type)
         return;
     SRLog("Dropped %@ on the links", type);
@@ -116,7 +112,7 @@ void Contacts_TableViewController::linkDroppedFiles(const Array& paths, OVEditin
 
 void Contacts_TableViewController::tableViewReceiveDroppedMails(FormTableView*, Dictionary* mails)
 {
-    OVEditingContext* context = contextOf(relationDisplayGroup_.get());
+    OVEditingContext* context = contactsContextOf(relationDisplayGroup_.get());
     if (!context || !mails)
         return;
     Ref<Array> made = createFilesFromPathToEMLDataDic(Contacts_File::blobManager(), *mails, *context);

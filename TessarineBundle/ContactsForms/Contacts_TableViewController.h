@@ -38,8 +38,6 @@ public:
 
 protected:
     FormTableView* view() const { return view_.get(); }
-    // The context of the group's objects; nil without group or data source.
-    static OVEditingContext* contextOf(OVDisplayGroup* group);
     // Links the object from the owner unless it is linked already; a dropped link row stands for
     // the object it leads to. The object linked.
     Ref<OVObject> linkObject(OVObject& object);

@@ -19,6 +19,7 @@
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "TessarineBundle/Contacts/Logic/ContactsClock.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/ContactsValues.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Employee.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_ToDoItem.h"
@@ -155,7 +156,7 @@ void Contacts_ToDoItemManagerController::awakeFromSleep()
 void Contacts_ToDoItemManagerController::fetch(Object*)
 {
     OVDisplayGroup* items = toDoItemDisplayGroup_.get();
-    OVEditingContext* context = items && items->dataSource() ? items->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(items);
     if (!context)
         return;
     auto* employee = employeeDisplayGroup_ ? as<OVObject>(employeeDisplayGroup_->selectedObject()) : nullptr;
@@ -175,7 +176,7 @@ void Contacts_ToDoItemManagerController::add(Object*)
     }
     // The item is the chosen employee's, else the user's own: none is saved without one.
     auto* chosen = employeeDisplayGroup_ ? employeeDisplayGroup_->selectedObject() : nullptr;
-    OVEditingContext* context = items->dataSource() ? items->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(items);
     Ref<Object> employee = chosen ? Ref<Object>(chosen) : context ? Ref<Object>(Contacts_Employee::currentEmployeeWithEditingContext(*context)) : nullptr;
     if (employee)
         items->setSelectedObjectValue(employee.get(), *"employee"_s);

@@ -10,6 +10,7 @@
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Button.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Absences.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Company.h"
@@ -43,7 +44,7 @@ void Contacts_VacationsController::registerVacation(Object*) { insertAbsenceForS
 bool Contacts_VacationsController::mayDecideOnVacations()
 {
     OVDisplayGroup* vacations = absenceDisplayGroup_.get();
-    OVEditingContext* context = vacations ? vacations->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(vacations);
     if (context && context->isDeleteEnabled())
         return true;
     Application::beep();

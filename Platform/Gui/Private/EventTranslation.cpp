@@ -152,6 +152,15 @@ Ref<Event> keyEventFromQt(const QKeyEvent& key, Window& window)
 
 } // namespace
 
+int qtKeyFromKeyCode(uint16_t keyCode)
+{
+    for (const auto& mapping : keyTable) {
+        if (mapping.keyCode == keyCode)
+            return mapping.qtKey;
+    }
+    return 0;
+}
+
 Point locationInWindow(const Window& window, QPointF position)
 {
     const auto& native = window.native();

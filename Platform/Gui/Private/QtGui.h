@@ -142,6 +142,8 @@ QWidget* nativeWidgetOfView(View& view);
 Ref<Event> eventFromQtEvent(const QEvent& event, Window& window);
 uint64_t modifierFlagsFromQt(Qt::KeyboardModifiers modifiers);
 Qt::KeyboardModifiers qtModifiersFromFlags(uint64_t flags);
+// The Qt key of the platform's key code; 0 for a code no key of the table has.
+int qtKeyFromKeyCode(uint16_t keyCode);
 // A position in the window's top-level widget as a point of the window's base coordinates.
 Point locationInWindow(const Window& window, QPointF position);
 // Passes the event's Qt original to the view's native widget (or the native child under it).

@@ -13,6 +13,7 @@
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Number.h"
 #include "TessarineBundle/Contacts/Logic/ContactsClock.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
 #include "TessarineBundle/Contacts/Logic/ContactsWebPages.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_AppointmentPage.h"
@@ -127,7 +128,7 @@ void Contacts_CalendarPage::setTimeFrameFromMode(bool withPast)
 void Contacts_CalendarPage::fetchEvents()
 {
     OVDisplayGroup* events = displayGroupOfOutlet(*this, "eventDisplayGroup");
-    OVEditingContext* context = events && events->dataSource() ? events->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(events);
     Ref<OVObject> employee = context ? employeeOfPage(*this) : nullptr;
     registerValueForKey(from_.get(), "fromField"_s.get());
     registerValueForKey(to_.get(), "toField"_s.get());
@@ -206,7 +207,7 @@ Ref<Dictionary> Contacts_CalendarPage::processSessionInfo(const Dictionary* sess
 Ref<OVObject> Contacts_CalendarPage::createEvent()
 {
     OVDisplayGroup* events = displayGroupOfOutlet(*this, "eventDisplayGroup");
-    OVEditingContext* context = events && events->dataSource() ? events->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(events);
     const char* entityName = entityOfKind(createKind_);
     Ref<OVObject> employee = employeeOfPage(*this);
     if (!context || !entityName || !employee)

@@ -16,6 +16,7 @@
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
+#include "TessarineBundle/Contacts/Logic/ContactsDisplayGroups.h"
 #include "TessarineBundle/Contacts/Logic/ContactsFileSearch.h"
 #include "TessarineBundle/Contacts/Logic/ContactsMessages.h"
 #include "TessarineBundle/Contacts/Logic/ContactsWebPages.h"
@@ -170,7 +171,7 @@ Ref<Dictionary> Contacts_FileDepotPage::uploadFile(const Dictionary* sessionInfo
 {
     upload_ = false;
     OVDisplayGroup* files = displayGroupOfOutlet(*this, "fileDisplayGroup");
-    OVEditingContext* context = files && files->dataSource() ? files->dataSource()->editingContext() : nullptr;
+    OVEditingContext* context = contactsContextOf(files);
     auto uploadIdent = identForOutlet(*"uploadFileField"_s);
     auto* posted = sessionInfo && uploadIdent ? as<Dictionary>(sessionInfo->objectForKey(*uploadIdent)) : nullptr;
     auto* data = posted ? as<Data>(posted->objectForKey("mimeData")) : nullptr;

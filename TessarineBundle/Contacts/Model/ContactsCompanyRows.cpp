@@ -79,15 +79,17 @@ constexpr const char* companiesForm = R"({
 // is placed, and show its links as a container (objects dragged from other forms, files from the
 // desktop, mails from a mail program become links there); the people working there, the roles of
 // its debitor and creditor accounts, its remarks, its subsidiaries (branch offices), its
-// telecommunications, its Info page (map, NAK Member) and, for a business, its employees.
+// telecommunications, its Info page (map, NAK Member), for a business its employees, and its
+// contact classes (new ones made in the list, chosen ones taken away from the company).
 constexpr const char* companyViewer = R"({
-    identifier = companyViewer; name = CompanyViewer; title = Company; size = "820,420"; formPrefix = company;
+    identifier = companyViewer; name = CompanyViewer; title = Company; size = "890,420"; formPrefix = company;
     controllers = ({ identifier = 30; className = ObjectLinksController; }, { identifier = 31; className = CompanyInfoController; },
         { identifier = 32; className = ContainerController; });
     anchorDisplayGroup = { identifier = 1; entityName = Contacts_Company; };
     displayGroups = ({ identifier = 40; }, { identifier = 41; }, { identifier = 42; }, { identifier = 6; entityName = TXRelation; autoSelect = 0; },
         { identifier = 43; }, { identifier = 44; }, { identifier = 50; }, { identifier = 51; entityName = Contacts_Employee; fetchOnLoad = 1; autoSelect = 0; },
-        { identifier = 52; }, { identifier = 53; }, { identifier = 54; entityName = Contacts_Company; fetchOnLoad = 0; });
+        { identifier = 52; }, { identifier = 53; }, { identifier = 54; entityName = Contacts_Company; fetchOnLoad = 0; },
+        { identifier = 55; });
     elements = (
         { identifier = 2; kind = Value; rect = "0,0,400,22"; label = "Name:"; },
         { identifier = 3; kind = Value; rect = "0,0,400,22"; label = "Street:"; },
@@ -97,10 +99,10 @@ constexpr const char* companyViewer = R"({
         { identifier = 10; kind = TabView; rect = "0,0,800,260"; pages = (
             { label = Links; uiform = { identifier = companyViewer-Links; formPrefix = links;
                 elements = (
-                    { identifier = 1; kind = TableView; rect = "0,0,780,100"; allowsEmptySelection = 1;
-                        columns = ({ key = backTo_TXObject_destinations.stringRepresentation; label = Linked; width = 760; }); },
-                    { identifier = 2; kind = TableView; rect = "0,0,780,100"; allowsEmptySelection = 1;
-                        columns = ({ key = email.filename; label = "E-Mail"; width = 420; }, { key = email.from; label = From; width = 340; }); },
+                    { identifier = 1; kind = TableView; rect = "0,0,850,100"; allowsEmptySelection = 1;
+                        columns = ({ key = backTo_TXObject_destinations.stringRepresentation; label = Linked; width = 830; }); },
+                    { identifier = 2; kind = TableView; rect = "0,0,850,100"; allowsEmptySelection = 1;
+                        columns = ({ key = email.filename; label = "E-Mail"; width = 450; }, { key = email.from; label = From; width = 380; }); },
                     { identifier = 3; kind = Box; boxType = 2; elements = (1, 2); }
                 );
                 connections = (
@@ -246,6 +248,23 @@ constexpr const char* companyViewer = R"({
                     { kind = Outlet; owner = 30; target = company_1; aspect = businessDisplayGroup; },
                     { kind = Outlet; owner = 30; target = 1; aspect = employeeDisplayGroup; },
                     { kind = Outlet; owner = 30; target = 3; aspect = alsoInactiveSwitch; }
+                ); }; },
+            { label = Classes; uiform = { identifier = companyViewer-Classes; formPrefix = classes;
+                controllers = ({ identifier = 30; className = ContactContactClassesController; });
+                elements = (
+                    { identifier = 1; kind = TableView; rect = "0,0,560,170"; allowsEmptySelection = 1; allowsMultipleSelection = 1;
+                        columns = ({ key = name; label = Class; width = 200; editable = 1; }, { key = backTo_ProfitCenter_contactClasses.name; label = "Profit centre"; width = 160; },
+                        { key = backTo_Business_assignedContactClasses.name; label = Business; width = 180; }); },
+                    { identifier = 2; kind = Button; rect = "0,0,80,24"; title = New; },
+                    { identifier = 3; kind = Button; rect = "0,0,80,24"; title = Remove; },
+                    { identifier = 4; kind = Box; boxType = 1; elements = (2, 3); },
+                    { identifier = 5; kind = Box; boxType = 2; elements = (1, 4); }
+                );
+                connections = (
+                    { kind = TableView; owner = 1; target = company_55; aspect = displayGroup; },
+                    { kind = Action; owner = 2; target = company_55; aspect = action; outlet = insert; },
+                    { kind = Action; owner = 3; target = 30; aspect = action; outlet = "remove:"; },
+                    { kind = Outlet; owner = 30; target = company_55; aspect = contactClassesDisplayGroup; }
                 ); }; }
         ); },
         { identifier = 11; kind = Button; rect = "0,0,80,24"; title = Save; },
@@ -263,6 +282,7 @@ constexpr const char* companyViewer = R"({
         { kind = MasterDetail; owner = 50; target = 1; aspect = parent; outlet = proceedingEntries; },
         { kind = MasterDetail; owner = 52; target = 50; aspect = parent; outlet = sources; },
         { kind = MasterDetail; owner = 53; target = 1; aspect = parent; outlet = telecommunications; },
+        { kind = MasterDetail; owner = 55; target = 1; aspect = parent; outlet = contactClasses; },
         { kind = Action; owner = 11; target = -2; aspect = action; outlet = "save:"; },
         { kind = Outlet; owner = 30; target = 1; aspect = ownerDisplayGroup; },
         { kind = Outlet; owner = 30; target = 40; aspect = relationDisplayGroup; },

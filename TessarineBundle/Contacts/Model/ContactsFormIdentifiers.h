@@ -57,6 +57,9 @@ struct ContactsFormIdentifiers {
     // The persons' web pages: the list with its search and the page of one person.
     static constexpr const char* personsPage = "9AF3EE8A-95FC-4246-A2D4-CC6A9BF5E3D7-400-000002F27469102A";
     static constexpr const char* personPage = "9AF3EE8A-95FC-4246-A2D4-CC6A9BF5E3D7-400-000002F27469102B";
+    // The companies' web pages: the list with its search and the page of one company.
+    static constexpr const char* companiesPage = "607C29AB-3A7B-4982-8CF0-83473BDF2E0F-3823-00001BDE84B54E4F";
+    static constexpr const char* companyPage = "45D70F98-0841-4ED5-8107-6E56D101383F-16102-00002073BBE8F9ED";
     // The calendar's web pages: an employee's entries of a period and the page of one entry.
     static constexpr const char* calendarPage = "0A1E9E5C-463E-447E-9538-8D4EF8E358FC-4881-0000227650FC2483";
     static constexpr const char* appointmentPage = "B4982C83-D3E6-4D9C-97BB-7CCC12FDCEA5-6550-0000119D76652E81";

@@ -98,6 +98,7 @@ void addContactVehicleKindRows(ContactsMetaRows& rows);
 void addCalendarExchangeRows(ContactsMetaRows& rows);
 // The persons' web pages; after all other rows.
 void addPersonPageRows(ContactsMetaRows& rows);
+void addCompanyPageRows(ContactsMetaRows& rows);
 // The companies' identifiers; after all other rows.
 void addCompanyIdentRows(ContactsMetaRows& rows);
 // The lists of the memberships' roles and person categories; after all other rows.

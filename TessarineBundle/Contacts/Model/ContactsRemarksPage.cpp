@@ -51,7 +51,17 @@ constexpr const char* remarksPage = R"({ label = Remarks; uiform = { identifier 
                 ); }; },)";
 
 constexpr const char* telecomsPage = R"({ label = Telecommunications; uiform = { identifier = @VIEWER@-Telecoms; formPrefix = telecoms;
-                controllers = ({ identifier = 30; className = ContactTelecomsController; });
+                controllers = ({ identifier = 30; className = ContactTelecomsController; }, { identifier = 31; className = ContactTelecomsDialController; });
+                subForms = ({ identifier = 32; title = Dial; form = { identifier = @VIEWER@-Phone; formPrefix = phone;
+                    elements = (
+                        { identifier = 1; kind = Value; rect = "0,0,260,22"; label = "Number:"; },
+                        { identifier = 2; kind = Button; rect = "0,0,80,24"; title = Dial; },
+                        { identifier = 3; kind = Box; boxType = 2; elements = (1, 2); }
+                    );
+                    connections = (
+                        { kind = Value; owner = 1; target = @P@_53; aspect = value; outlet = address; },
+                        { kind = Action; owner = 2; target = telecoms_31; aspect = action; outlet = "dial:"; }
+                    ); }; });
                 elements = (
                     { identifier = 1; kind = TableView; rect = "0,0,560,200"; allowsEmptySelection = 1;
                         columns = ({ key = kind.name; label = Kind; width = 120; }, { key = address; label = Address; width = 250; editable = 1; },
@@ -63,7 +73,10 @@ constexpr const char* telecomsPage = R"({ label = Telecommunications; uiform = {
                     { kind = TableView; owner = 1; target = @P@_53; aspect = displayGroup; },
                     { kind = Action; owner = 1; target = 30; aspect = action; outlet = "dial:"; },
                     { kind = Action; owner = 2; target = 30; aspect = action; outlet = "dial:"; },
-                    { kind = Outlet; owner = 30; target = @P@_53; aspect = telecomDisplayGroup; }
+                    { kind = Outlet; owner = 30; target = @P@_53; aspect = telecomDisplayGroup; },
+                    { kind = Outlet; owner = 30; target = 32; aspect = phonePanel; },
+                    { kind = Outlet; owner = 31; target = @P@_53; aspect = telecomDisplayGroup; },
+                    { kind = Outlet; owner = 31; target = phone_1; aspect = addressField; }
                 ); }; },)";
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to)

@@ -45,6 +45,7 @@ ContactsResourceTexts makeContactsResources(OVDatabaseEditingContext& context)
     addContactVehicleKindRows(rows);
     addCalendarExchangeRows(rows);
     addPersonPageRows(rows);
+    addCompanyPageRows(rows);
     addCompanyIdentRows(rows);
     addRoleAndPersonCategoryForms(rows);
     addPartnerLinkRows(rows);

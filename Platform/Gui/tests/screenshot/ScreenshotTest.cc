@@ -1,5 +1,5 @@
 // What a person sees: a real window on an X display, grabbed from the X server as PNG and checked
-// pixel by pixel. Run under Xvfb (.ci/run):
+// pixel by pixel; and keys posted to the display as another program receives them. Run under Xvfb (.ci/run):
 //   xvfb-run -a -s "-screen 0 1024x768x24" build/bin/PlatformGuiScreenshot
 // The source ends in .cc so that neither the library's nor the offscreen tests' glob takes it in.
 
@@ -21,6 +21,8 @@
 #include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Controls/Slider.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Events/Event.h"
+#include "Platform/Gui/Events/KeyEventPosting.h"
 #include "Platform/Gui/Text/TextView.h"
 #include "Platform/Gui/Views/View.h"
 #include "Platform/Gui/Windows/Window.h"
@@ -32,7 +34,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -234,4 +238,52 @@ TEST(Screenshot, ControlsShowTheirValuesWhereTheirFramesSay)
     EXPECT_EQ(countPixels(screen, onScreen(makeRect(12, 12, 380, 60)), isReddish), 0) << "nothing red at the bottom of the page";
     EXPECT_GT(countPixels(screen, onScreen(popUp->frame()).adjusted(4, 4, -24, -4), isDark), 20) << "the pop-up's chosen item";
     window->close();
+}
+
+// A key posted to the desktop reaches another program on the display: a python3-xlib client that
+// grabbed Super+T (the platform's Control-T) on the root window hears the key go down with the
+// modifier held and come up again; the modifier is let go afterwards.
+TEST(Screenshot, PostedKeysReachAProgramThatGrabbedThem)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display: run under xvfb-run";
+    Application::sharedApplication();
+    const char* client = R"(/usr/bin/python3 -c '
+import select, sys, time
+from Xlib import X, XK, display
+shown = display.Display()
+root = shown.screen().root
+t = shown.keysym_to_keycode(XK.string_to_keysym("t"))
+for extra in (0, X.LockMask, X.Mod2Mask, X.LockMask | X.Mod2Mask):
+    root.grab_key(t, X.Mod4Mask | extra, True, X.GrabModeAsync, X.GrabModeAsync)
+shown.sync()
+print("ready", flush=True)
+deadline = time.time() + 20
+while time.time() < deadline:
+    if not shown.pending_events():
+        select.select([shown], [], [], 0.2)
+        continue
+    event = shown.next_event()
+    if event.type == X.KeyPress and event.detail == t:
+        print("down" + (" with Super" if event.state & X.Mod4Mask else ""), flush=True)
+    elif event.type == X.KeyRelease and event.detail == t:
+        print("up", flush=True)
+        break
+' 2>&1)";
+    FILE* grabbing = popen(client, "r");
+    ASSERT_TRUE(grabbing);
+    std::array<char, 256> line {};
+    ASSERT_TRUE(fgets(line.data(), line.size(), grabbing)) << "the client did not start";
+    ASSERT_EQ(std::string(line.data()), "ready\n");
+
+    const uint16_t t = 0x11;
+    EXPECT_TRUE(postKeyEventToDesktop(t, true, ControlKeyMask));
+    EXPECT_TRUE(postKeyEventToDesktop(t, false, ControlKeyMask));
+    EXPECT_TRUE(postKeyEventToDesktop(56, false, 0));
+    std::string heard;
+    while (fgets(line.data(), line.size(), grabbing))
+        heard += line.data();
+    pclose(grabbing);
+    EXPECT_EQ(heard, "down with Super\nup\n");
+    EXPECT_FALSE(postKeyEventToDesktop(0x3f, true, 0)) << "a key code without a key posts nothing";
 }
