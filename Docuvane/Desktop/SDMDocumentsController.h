@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/WeakRef.h"
 #include "Quarivo/FormWindows/NativeSuperController.h"
 
