@@ -154,6 +154,14 @@ void SDMTextStorage::removeAttribute(const String& name, Range range)
     MutableAttributedString::removeAttribute(name, range);
 }
 
+void SDMTextStorage::setAttributeValues(const String& name, Range range, const std::vector<Object*>& values)
+{
+    StorageEditingBracket bracket(*this);
+    if (!suppressed_)
+        registerAttributeUndoForRange(range);
+    MutableAttributedString::setAttributeValues(name, range, values);
+}
+
 void SDMTextStorage::beginEditing()
 {
     MutableAttributedString::beginEditing();

@@ -43,6 +43,7 @@ public:
     void addAttribute(const String& name, Object* value, Range range) override;
     void addAttributes(const Dictionary& attributes, Range range) override;
     void removeAttribute(const String& name, Range range) override;
+    void setAttributeValues(const String& name, Range range, const std::vector<Object*>& values) override;
     void takeAttributesOfText(const AttributedString& sameCharacters) override;
     void beginEditing() override;
     void endEditing() override;

@@ -11,10 +11,11 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace {
 
-constexpr std::u16string_view keywords[] = {u"return", u"while", u"for", u"if", u"#else", u"else", u"do", u"break", u"continue",
+constexpr std::u16string_view keywordList[] = {u"return", u"while", u"for", u"if", u"#else", u"else", u"do", u"break", u"continue",
     u"switch", u"case", u"default", u"void", u"id", u"int", u"float", u"double", u"short", u"char", u"unsigned", u"static", u"extern",
     u"auto", u"struct", u"register", u"@implementation", u"@interface", u"@end", u"@class", u"@protocol", u"@selector", u"@public",
     u"sizeof", u"#import", u"#include", u"#define", u"#pragma", u"#ifdef", u"#elif", u"#elseif", u"#ifndef", u"defined", u"enum",
@@ -26,82 +27,148 @@ constexpr size_t hangingIndentBlankColumns = 5;
 // How far before an edit a block comment that reaches into it may begin.
 constexpr size_t blockCommentLookBehind = 200;
 
+// The colours and keys of the characters of a range, worked out in arrays and then given to the
+// text at once: a text of many runs is walked once, not changed keyword by keyword.
 struct Colouring {
     MutableAttributedString& text;
     std::u16string_view characters;
+    Range range;
     Ref<String> colorName = String::withUTF8(ForegroundColorAttributeName);
     Ref<String> keyName = String::withUTF8(SRCodeTextViewKeyAttributeName);
+    // Per character of the range: the colour it ends with, and the key it keeps.
+    std::vector<Object*> colours = std::vector<Object*>(range.length, nullptr);
+    std::vector<Object*> keys = keysOfRange();
 
-    void colour(Range range, Color& color) { text.addAttribute(*colorName, &color, range); }
+    std::vector<Object*> keysOfRange() const
+    {
+        std::vector<Object*> found(range.length, nullptr);
+        for (size_t index = range.location; index < range.end();) {
+            Range run;
+            Object* key = text.attributeAtIndex(*keyName, index, &run);
+            const size_t runEnd = std::min(run.end(), range.end());
+            std::fill(found.begin() + static_cast<std::ptrdiff_t>(index - range.location), found.begin() + static_cast<std::ptrdiff_t>(runEnd - range.location), key);
+            index = runEnd;
+        }
+        return found;
+    }
 
-    void keywordsIn(Range range)
+    // The part of the stretch inside the range.
+    void colour(size_t from, size_t to, Object* color)
+    {
+        from = std::max(from, range.location);
+        to = std::min(to, range.end());
+        for (size_t index = from; index < to; ++index)
+            colours[index - range.location] = color;
+    }
+
+    void removeKeys(size_t from, size_t to)
+    {
+        for (size_t index = std::max(from, range.location); index < std::min(to, range.end()); ++index)
+            keys[index - range.location] = nullptr;
+    }
+
+    void keywords()
     {
         std::u16string_view scope = characters.substr(range.location, range.length);
-        for (std::u16string_view keyword : keywords) {
+        for (std::u16string_view keyword : keywordList) {
             for (size_t at = scope.find(keyword); at != std::u16string_view::npos; at = scope.find(keyword, at + 1)) {
                 size_t start = range.location + at;
                 size_t end = start + keyword.size();
                 if ((start == 0 || !isSourceLetter(characters[start - 1])) && (end >= characters.size() || !isSourceLetter(characters[end])))
-                    colour(Range {start, keyword.size()}, codeKeywordColor());
+                    colour(start, end, &codeKeywordColor());
             }
         }
     }
 
     bool isOpeningQuote(size_t index) const { return characters[index] == u'"' && (index == 0 || characters[index - 1] != u'\\'); }
 
-    void stringsIn(Range range)
+    void strings()
     {
         size_t scan = range.location;
         const size_t end = range.end();
         for (size_t index = scan; index < end; ++index) {
             if (!isOpeningQuote(index))
                 continue;
-            text.removeAttribute(*keyName, Range {scan, index + 1 - scan});
+            removeKeys(scan, index + 1);
             size_t closing = index + 1;
             while (closing < end && !isOpeningQuote(closing))
                 ++closing;
             size_t literalEnd = std::min(closing + 1, end);
             if (closing < end)
-                text.removeAttribute(*keyName, Range {closing, 1});
+                removeKeys(closing, closing + 1);
             size_t start = index > 0 && characters[index - 1] == u'@' ? index - 1 : index;
-            colour(Range {start, literalEnd - start}, codeStringColor());
+            colour(start, literalEnd, &codeStringColor());
             scan = literalEnd;
             index = literalEnd - 1;
         }
-        if (scan < end)
-            text.removeAttribute(*keyName, Range {scan, end - scan});
+        removeKeys(scan, end);
     }
 
-    void lineCommentsIn(Range range)
+    void lineComments()
     {
         std::u16string_view scope = characters.substr(0, range.end());
         for (size_t at = scope.find(u"//", range.location); at != std::u16string_view::npos; at = scope.find(u"//", at + 1)) {
             size_t lineFeed = scope.find(u'\n', at);
             size_t end = lineFeed == std::u16string_view::npos ? scope.size() : lineFeed + 1;
-            colour(Range {at, end - at}, codeCommentColor());
+            colour(at, end, &codeCommentColor());
             at = end - 1;
         }
     }
 
-    void blockCommentsFrom(size_t from)
+    // Whether every character has the comment colour, or the colour a property key keeps in a
+    // comment.
+    bool isCommentColouredThroughout(size_t from, size_t to) const
     {
+        for (size_t index = from; index < to;) {
+            Range run;
+            Object* color = text.attributeAtIndex(*colorName, index, &run);
+            if (color != &codeCommentColor() && color != &codePropStringColor())
+                return false;
+            index = run.end();
+        }
+        return true;
+    }
+
+    // Outside the range a comment is coloured in the text at once (when it is not already); the
+    // property keys in it keep their colour, as in a text coloured whole.
+    void colourOutsideRange(size_t from, size_t to)
+    {
+        if (from >= to || isCommentColouredThroughout(from, to))
+            return;
+        text.addAttribute(*colorName, &codeCommentColor(), Range {from, to - from});
+        for (size_t index = from; index < to;) {
+            Range run;
+            Object* key = text.attributeAtIndex(*keyName, index, &run);
+            const size_t runEnd = std::min(run.end(), to);
+            if (key)
+                text.addAttribute(*colorName, &codePropStringColor(), Range {index, runEnd - index});
+            index = runEnd;
+        }
+    }
+
+    // Past the range the scan ends at the first comment that has its colour already: the text
+    // beyond was coloured by the same scan when it was loaded or edited, and the scan's state after
+    // that comment's end is what it was then.
+    void blockComments()
+    {
+        const size_t from = range.location > blockCommentLookBehind ? range.location - blockCommentLookBehind : 0;
         for (size_t at = characters.find(u"/*", from); at != std::u16string_view::npos; at = characters.find(u"/*", at)) {
             size_t close = characters.find(u"*/", at + 2);
             size_t end = close == std::u16string_view::npos ? characters.size() : close + 2;
-            colour(Range {at, end - at}, codeCommentColor());
+            if (at >= range.end() && isCommentColouredThroughout(at, end))
+                return;
+            colourOutsideRange(at, std::min(end, range.location));
+            colour(at, end, &codeCommentColor());
+            colourOutsideRange(std::max(at, range.end()), end);
             at = end;
         }
     }
 
-    void propertyKeysIn(Range range)
+    void propertyKeys()
     {
-        for (size_t index = range.location; index < range.end();) {
-            Range run;
-            Object* key = text.attributeAtIndex(*keyName, index, &run);
-            size_t runEnd = std::min(run.end(), range.end());
-            if (key)
-                colour(Range {index, runEnd - index}, codePropStringColor());
-            index = std::max(runEnd, index + 1);
+        for (size_t index = 0; index < range.length; ++index) {
+            if (keys[index])
+                colours[index] = &codePropStringColor();
         }
     }
 };
@@ -138,14 +205,15 @@ void updateColorAttributesInRange(MutableAttributedString& self, Range range)
     const std::u16string_view characters = string->characters();
     range.location = std::min(range.location, characters.size());
     range.length = std::min(range.length, characters.size() - range.location);
-    Colouring colouring {self, characters};
+    Colouring colouring {self, characters, range};
+    colouring.keywords();
+    colouring.strings();
+    colouring.lineComments();
     self.beginEditing();
-    self.removeAttribute(*colouring.colorName, range);
-    colouring.keywordsIn(range);
-    colouring.stringsIn(range);
-    colouring.lineCommentsIn(range);
-    colouring.blockCommentsFrom(range.location > blockCommentLookBehind ? range.location - blockCommentLookBehind : 0);
-    colouring.propertyKeysIn(range);
+    colouring.blockComments();
+    colouring.propertyKeys();
+    self.setAttributeValues(*colouring.keyName, range, colouring.keys);
+    self.setAttributeValues(*colouring.colorName, range, colouring.colours);
     self.endEditing();
 }
 
@@ -166,16 +234,23 @@ void updateFontAttributesInRange(MutableAttributedString& self, Range range)
     const std::u16string_view characters = string->characters();
     const Ref<String> styleName = String::withUTF8(ParagraphStyleAttributeName);
     const size_t end = std::min(range.end(), characters.size());
-    self.beginEditing();
-    for (size_t position = std::min(range.location, characters.size()); position < end;) {
+    const size_t from = std::min(range.location, characters.size());
+    if (from >= end)
+        return;
+    // The styles of all the lines, given to the text at once.
+    const Range firstLine = lineRangeForRange(characters, Range {from, 1});
+    std::vector<Ref<ParagraphStyle>> styles;
+    std::vector<Object*> values;
+    for (size_t position = from; position < end;) {
         const Range line = lineRangeForRange(characters, Range {position, 1});
         const Range indentation = indentationRangeOfLineAtRange(*string, line);
         const size_t indent = indentation.found() ? indentation.length : 0;
         auto* style = as<ParagraphStyle>(self.attributeAtIndex(*styleName, line.location, nullptr));
         const Ref<ParagraphStyle> base = style ? Ref<ParagraphStyle>(style) : ParagraphStyle::defaultParagraphStyle();
         const double headIndent = static_cast<double>(indent + hangingIndentBlankColumns) * hangingIndentBlankWidth(self, line.location);
-        self.addAttribute(*styleName, base->withHeadIndent(headIndent).get(), line);
+        styles.push_back(base->withHeadIndent(headIndent));
+        values.insert(values.end(), line.length, styles.back().get());
         position = std::max(line.end(), position + 1);
     }
-    self.endEditing();
+    self.setAttributeValues(*styleName, Range {firstLine.location, values.size()}, values);
 }

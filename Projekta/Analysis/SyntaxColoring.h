@@ -19,7 +19,9 @@ Color& codePropStringColor();
 // in one editing batch: keywords (not inside a longer word of letters), double-quoted literals
 // (with an "@" right before them), line comments, block comments from 200 characters before the
 // range to the text's end, and property keys over all of them. The key attribute is kept only
-// inside string literals.
+// inside string literals. Past the range, block comments are looked for up to the first one that
+// is coloured already (the text beyond is coloured as it was), and property keys in them keep
+// their colour.
 void updateColorAttributesInRange(MutableAttributedString& self, Range range);
 
 // The width of the blank that hanging indents are measured in: one blank in the font at the index

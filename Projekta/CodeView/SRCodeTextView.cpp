@@ -69,6 +69,7 @@ void SRCodeTextView::setUpCodeView()
 {
     textStorage().setTextStorageDelegate(this);
     setAllowsUndo(false);
+    setBaseWritingDirection(WritingDirection::LeftToRight);
 }
 
 Color& SRCodeTextView::keywordColor() { return codeKeywordColor(); }

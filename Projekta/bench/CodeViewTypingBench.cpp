@@ -1,7 +1,8 @@
 // Typing into the code view: a generated file of 10,000 lines with comments and strings, 200
 // letters typed in the middle, each timed from the key to the view drawn again (colouring and
 // hanging indents included). Anchor: a plain rich-text editor with a highlighter of the same rules
-// (keywords, strings, line and block comments) on the same file, given the same keys.
+// (keywords, strings, line and block comments) on the same file, given the same keys. Also the
+// file loaded into either until it is drawn.
 
 #include "Projekta/CodeView/SRCodeTextView.h"
 
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -91,25 +93,41 @@ private:
     QTextCharFormat comment;
 };
 
+// The processor time of this thread: on a machine shared with other work, a key's wall time also
+// holds the time other processes had the processor.
+double threadProcessorMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // Times each key from its event to the editor's synchronous repaint; the counters are the median
-// and the worst key in milliseconds.
+// and the worst key in milliseconds, of wall time and of the thread's processor time.
 template <class Press>
 void typeAndTime(benchmark::State& state, QWidget& drawn, Press press)
 {
     std::vector<double> milliseconds;
+    std::vector<double> processorMilliseconds;
     for (auto _ : state) {
         milliseconds.clear();
+        processorMilliseconds.clear();
         for (int letter = 0; letter < typedLetters; ++letter) {
             QElapsedTimer timer;
+            const double processorStart = threadProcessorMilliseconds();
             timer.start();
             press(static_cast<char>('a' + letter % 26));
             drawn.repaint();
             milliseconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            processorMilliseconds.push_back(threadProcessorMilliseconds() - processorStart);
         }
     }
     std::sort(milliseconds.begin(), milliseconds.end());
+    std::sort(processorMilliseconds.begin(), processorMilliseconds.end());
     state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
     state.counters["worst_ms"] = milliseconds.back();
+    state.counters["median_cpu_ms"] = processorMilliseconds[processorMilliseconds.size() / 2];
+    state.counters["worst_cpu_ms"] = processorMilliseconds.back();
 }
 
 void CodeViewTyping(benchmark::State& state)
@@ -137,6 +155,10 @@ void AnchorHighlightedEditorTyping(benchmark::State& state)
     AnchorHighlighter highlighter(editor.document());
     editor.setPlainText(QString::fromStdString(generatedFile(10000)));
     editor.show();
+    // With 1 the editor lays the whole text out first, as it does soon after loading when the
+    // program is idle; with 0 it lays out only what is shown and before the typing place.
+    if (state.range(0) == 1)
+        editor.document()->pageCount();
     QTextCursor cursor = editor.textCursor();
     cursor.setPosition(static_cast<int>(editor.toPlainText().indexOf(QStringLiteral("return function5001"))) + 6);
     editor.setTextCursor(cursor);
@@ -149,7 +171,39 @@ void AnchorHighlightedEditorTyping(benchmark::State& state)
     });
 }
 
+// Loading the file into a shown view until it is drawn, coloured and laid out whole.
+void CodeViewLoading(benchmark::State& state)
+{
+    auto window = makeShownWindow(makeRect(0, 0, 800, 600));
+    auto view = make<SRCodeTextView>(makeRect(0, 0, 800, 600));
+    window->setContentView(view.get());
+    const Ref<String> text = String::withUTF8(generatedFile(10000));
+    for (auto _ : state) {
+        view->setString(*""_s);
+        view->setString(*text);
+        topLevelWidgetOfWindow(*window)->repaint();
+    }
+    window->close();
+}
+
+void AnchorHighlightedEditorLoading(benchmark::State& state)
+{
+    QTextEdit editor;
+    editor.resize(800, 600);
+    AnchorHighlighter highlighter(editor.document());
+    editor.show();
+    const QString text = QString::fromStdString(generatedFile(10000));
+    for (auto _ : state) {
+        editor.clear();
+        editor.setPlainText(text);
+        editor.document()->pageCount();
+        editor.repaint();
+    }
+}
+
 } // namespace
 
+BENCHMARK(CodeViewLoading)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(AnchorHighlightedEditorLoading)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(CodeViewTyping)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(AnchorHighlightedEditorTyping)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(AnchorHighlightedEditorTyping)->Arg(0)->Arg(1)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);

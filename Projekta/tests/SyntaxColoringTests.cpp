@@ -2,6 +2,7 @@
 // the range is recoloured, and where property keys survive.
 
 #include "Projekta/Analysis/SyntaxColoring.h"
+#include "Projekta/Analysis/TextExtension.h"
 
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Values/MutableAttributedString.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -41,7 +44,131 @@ Ref<MutableAttributedString> codeWithKey(const char* code, Range keyRange)
     return text;
 }
 
+// The colouring as the rule reads, step by step on the text itself: colours removed from the
+// range, then keywords, literals (keys removed outside them), line comments, block comments from
+// 200 characters before the range to the text's end, property keys (all of them: a key in a
+// comment after the range keeps its colour).
+void colourByTheRule(MutableAttributedString& text, Range range)
+{
+    static const char16_t* const keywords[] = {u"return", u"while", u"for", u"if", u"#else", u"else", u"do", u"break", u"continue", u"switch",
+        u"case", u"default", u"void", u"id", u"int", u"float", u"double", u"short", u"char", u"unsigned", u"static", u"extern", u"auto",
+        u"struct", u"register", u"@implementation", u"@interface", u"@end", u"@class", u"@protocol", u"@selector", u"@public", u"sizeof",
+        u"#import", u"#include", u"#define", u"#pragma", u"#ifdef", u"#elif", u"#elseif", u"#ifndef", u"defined", u"enum", u"typedef",
+        u"#warning", u"#endif", u"not"};
+    const std::u16string characters = text.string()->characters();
+    const auto colorName = String::withUTF8(ForegroundColorAttributeName);
+    const auto keyName = String::withUTF8(SRCodeTextViewKeyAttributeName);
+    auto colour = [&](size_t from, size_t to, Color& color) {
+        if (from < to)
+            text.addAttribute(*colorName, &color, Range {from, to - from});
+    };
+    auto removeKey = [&](size_t from, size_t to) {
+        if (from < to)
+            text.removeAttribute(*keyName, Range {from, to - from});
+    };
+    const size_t end = range.end();
+    text.removeAttribute(*colorName, range);
+    for (std::u16string_view keyword : keywords) {
+        for (size_t at = range.location; at + keyword.size() <= end; ++at) {
+            if (std::u16string_view(characters).substr(at, keyword.size()) == keyword && (at == 0 || !isSourceLetter(characters[at - 1]))
+                && (at + keyword.size() >= characters.size() || !isSourceLetter(characters[at + keyword.size()])))
+                colour(at, at + keyword.size(), codeKeywordColor());
+        }
+    }
+    auto opens = [&](size_t index) { return characters[index] == u'"' && (index == 0 || characters[index - 1] != u'\\'); };
+    size_t scan = range.location;
+    for (size_t index = range.location; index < end; ++index) {
+        if (!opens(index))
+            continue;
+        removeKey(scan, index + 1);
+        size_t closing = index + 1;
+        while (closing < end && !opens(closing))
+            ++closing;
+        if (closing < end)
+            removeKey(closing, closing + 1);
+        const size_t literalEnd = std::min(closing + 1, end);
+        colour(index > 0 && characters[index - 1] == u'@' ? index - 1 : index, literalEnd, codeStringColor());
+        scan = literalEnd;
+        index = literalEnd - 1;
+    }
+    removeKey(scan, end);
+    for (size_t at = range.location; at + 1 < end; ++at) {
+        if (characters[at] == u'/' && characters[at + 1] == u'/') {
+            size_t lineEnd = at;
+            while (lineEnd < end && characters[lineEnd] != u'\n')
+                ++lineEnd;
+            colour(at, std::min(lineEnd + 1, end), codeCommentColor());
+            at = std::min(lineEnd + 1, end) - 1;
+        }
+    }
+    for (size_t at = range.location > 200 ? range.location - 200 : 0; at + 1 < characters.size(); ++at) {
+        if (characters[at] != u'/' || characters[at + 1] != u'*')
+            continue;
+        size_t close = at + 2;
+        while (close + 1 < characters.size() && !(characters[close] == u'*' && characters[close + 1] == u'/'))
+            ++close;
+        const size_t commentEnd = close + 1 < characters.size() ? close + 2 : characters.size();
+        colour(at, commentEnd, codeCommentColor());
+        at = commentEnd - 1;
+    }
+    // Keys keep their colour over comments, also past the range: as in a text coloured whole.
+    for (size_t index = 0; index < characters.size(); ++index) {
+        if (text.attributeAtIndex(*keyName, index, nullptr))
+            colour(index, index + 1, codePropStringColor());
+    }
+}
+
+// Each character's key, "-" for none.
+std::string keyLetters(const MutableAttributedString& text)
+{
+    std::string letters;
+    const auto keyName = String::withUTF8(SRCodeTextViewKeyAttributeName);
+    for (size_t index = 0; index < text.length(); ++index)
+        letters += text.attributeAtIndex(*keyName, index, nullptr) ? 'K' : '-';
+    return letters;
+}
+
 } // namespace
+
+TEST(SyntaxColoring, EditedLinesOfRandomCodeEndColouredAsTheRuleColoursThem)
+{
+    const char* const pieces[] = {"int", "x", " ", "\n", "\"", "\\", "/*", "*/", "//", "@", "#else", "if", "_", "a", "*", "/", "return", "{", "}"};
+    unsigned seed = 2718;
+    auto next = [&seed](size_t below) { seed = seed * 1103515245u + 12345u; return (seed >> 8) % below; };
+    auto randomCode = [&](size_t count) {
+        std::string code;
+        for (size_t piece = 0; piece < count; ++piece)
+            code += pieces[next(std::size(pieces))];
+        return code;
+    };
+    const auto keyName = String::withUTF8(SRCodeTextViewKeyAttributeName);
+    for (int round = 0; round < 150; ++round) {
+        auto byRule = make<MutableAttributedString>(*String::withUTF8(randomCode(40 + next(400))), nullptr);
+        for (int key = 0; key < 3 && byRule->length() > 4; ++key) {
+            const size_t at = next(byRule->length() - 3);
+            byRule->addAttribute(*keyName, String::withUTF8("Person.name").get(), Range {at, 1 + next(3)});
+        }
+        auto coloured = make<MutableAttributedString>(*byRule);
+        colourByTheRule(*byRule, Range {0, byRule->length()});
+        updateColorAttributesInRange(*coloured, Range {0, coloured->length()});
+        ASSERT_EQ(colourLetters(*coloured), colourLetters(*byRule)) << byRule->string()->utf8();
+        // Edits as the code view colours them: the lines of what changed.
+        for (int edit = 0; edit < 8; ++edit) {
+            const size_t location = next(byRule->length() + 1);
+            const Range replaced {location, next(std::min<size_t>(byRule->length() - location, 12) + 1)};
+            const auto typed = String::withUTF8(randomCode(next(4)));
+            byRule->replaceCharactersInRange(replaced, *typed);
+            coloured->replaceCharactersInRange(replaced, *typed);
+            if (byRule->length() == 0)
+                break;
+            const Range lines = lineRangeForRange(byRule->string()->characters(), Range {location, typed->length()});
+            colourByTheRule(*byRule, lines);
+            updateColorAttributesInRange(*coloured, lines);
+            ASSERT_EQ(colourLetters(*coloured), colourLetters(*byRule)) << "round " << round << " edit " << edit << ":\n" << byRule->string()->utf8();
+            ASSERT_EQ(keyLetters(*coloured), keyLetters(*byRule)) << "round " << round << " edit " << edit;
+        }
+    }
+}
 
 TEST(SyntaxColoring, EachCharacterEndsWithTheColourOfWhatItIsIn)
 {

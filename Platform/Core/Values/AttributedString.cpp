@@ -21,14 +21,32 @@ AttributedString::AttributedString(Ref<String> string, const Dictionary* attribu
         throw InvalidArgumentException("an attributed string needs a text, not nil");
     // A mutable dictionary given here may change later; the runs keep what it holds now.
     Ref<Dictionary> runAttributes = attributes ? as<Dictionary>(attributes->copy()) : Dictionary::dictionary();
-    if (string_->length() > 0)
+    if (string_->length() > 0) {
         runs_.push_back({string_->length(), std::move(runAttributes)});
+        runStarts_.push_back(0);
+    }
 }
 
 AttributedString::AttributedString(Ref<String> string, std::vector<Run> runs)
     : string_(std::move(string))
     , runs_(std::move(runs))
 {
+    countRunStartsFrom(0);
+}
+
+void AttributedString::countRunStartsFrom(size_t position)
+{
+    runStarts_.resize(runs_.size());
+    size_t start = position > 0 ? runStarts_[position - 1] + runs_[position - 1].length : 0;
+    for (; position < runs_.size(); ++position) {
+        runStarts_[position] = start;
+        start += runs_[position].length;
+    }
+}
+
+size_t AttributedString::runIndexAt(size_t index) const
+{
+    return static_cast<size_t>(std::upper_bound(runStarts_.begin(), runStarts_.end(), index) - runStarts_.begin()) - 1;
 }
 
 Ref<AttributedString> AttributedString::withRuns(Ref<String> string, std::vector<Run> runs)
@@ -47,16 +65,12 @@ void AttributedString::checkRange(Range range, const char* operation) const
 
 Dictionary* AttributedString::attributesAtIndex(size_t index, Range* effectiveRange) const
 {
-    size_t start = 0;
-    for (const Run& run : runs_) {
-        if (index < start + run.length) {
-            if (effectiveRange)
-                *effectiveRange = Range {start, run.length};
-            return run.attributes.get();
-        }
-        start += run.length;
-    }
-    throw RangeException(fmt::format("attributesAtIndex: index {} beyond the text of length {}", index, length()));
+    if (index >= length())
+        throw RangeException(fmt::format("attributesAtIndex: index {} beyond the text of length {}", index, length()));
+    const size_t position = runIndexAt(index);
+    if (effectiveRange)
+        *effectiveRange = Range {runStarts_[position], runs_[position].length};
+    return runs_[position].attributes.get();
 }
 
 Object* AttributedString::attributeAtIndex(const String& name, size_t index, Range* effectiveRange) const
@@ -68,13 +82,11 @@ Ref<AttributedString> AttributedString::attributedSubstringFromRange(Range range
 {
     checkRange(range, "attributedSubstringFromRange");
     std::vector<Run> runs;
-    size_t start = 0;
-    for (const Run& run : runs_) {
-        size_t from = std::max(start, range.location);
-        size_t to = std::min(start + run.length, range.end());
-        if (from < to)
-            runs.push_back({to - from, run.attributes});
-        start += run.length;
+    for (size_t position = range.length > 0 ? runIndexAt(range.location) : runs_.size();
+         position < runs_.size() && runStarts_[position] < range.end(); ++position) {
+        const size_t from = std::max(runStarts_[position], range.location);
+        const size_t to = std::min(runStarts_[position] + runs_[position].length, range.end());
+        runs.push_back({to - from, runs_[position].attributes});
     }
     return withRuns(string_->substringWithRange(range), std::move(runs));
 }

@@ -48,9 +48,15 @@ protected:
 
     AttributedString(Ref<String> string, std::vector<Run> runs);
     void checkRange(Range range, const char* operation) const;
+    // The position of the run that holds the index (below the length), found by halving.
+    size_t runIndexAt(size_t index) const;
+    // Counts the starts of the runs from the position on anew, after their lengths changed.
+    void countRunStartsFrom(size_t position);
     static Ref<AttributedString> withRuns(Ref<String> string, std::vector<Run> runs);
     static const std::vector<Run>& runsOf(const AttributedString& string) { return string.runs_; }
 
     Ref<String> string_;
     std::vector<Run> runs_;
+    // Where each run starts: runs are found by index without walking the text's runs.
+    std::vector<size_t> runStarts_;
 };

@@ -19,9 +19,8 @@ MutableAttributedString::MutableAttributedString(const String& string, const Dic
 }
 
 MutableAttributedString::MutableAttributedString(const AttributedString& attributedString)
-    : AttributedString(MutableString::withString(*attributedString.string()), std::vector<Run> {})
+    : AttributedString(MutableString::withString(*attributedString.string()), runsOf(attributedString))
 {
-    runs_ = runsOf(attributedString);
 }
 
 MutableAttributedString::MutableAttributedString(const MutableAttributedString& other)
@@ -65,45 +64,66 @@ void MutableAttributedString::noteEdit(unsigned editMask, Range newRange, long l
     pendingChange_ += changeInLength;
 }
 
+namespace {
+
+bool haveEqualAttributes(const Dictionary& one, const Dictionary& other) { return &one == &other || one.isEqual(&other); }
+
+} // namespace
+
 size_t MutableAttributedString::splitRunsAt(size_t index)
 {
-    size_t start = 0;
-    for (size_t position = 0; position < runs_.size(); ++position) {
-        Run& run = runs_[position];
-        if (index == start)
-            return position;
-        if (index < start + run.length) {
-            Run tail {start + run.length - index, run.attributes};
-            run.length = index - start;
-            runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(position) + 1, std::move(tail));
-            return position + 1;
-        }
-        start += run.length;
-    }
-    return runs_.size();
+    if (index >= length())
+        return runs_.size();
+    const size_t position = runIndexAt(index);
+    const size_t start = runStarts_[position];
+    if (index == start)
+        return position;
+    Run& run = runs_[position];
+    Run tail {start + run.length - index, run.attributes};
+    run.length = index - start;
+    runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(position) + 1, std::move(tail));
+    runStarts_.insert(runStarts_.begin() + static_cast<std::ptrdiff_t>(position) + 1, index);
+    return position + 1;
 }
 
-void MutableAttributedString::mergeRuns()
+void MutableAttributedString::mergeRunsAround(size_t first, size_t last)
 {
-    std::vector<Run> merged;
-    for (Run& run : runs_) {
-        if (run.length == 0)
+    const size_t from = first > 0 ? first - 1 : 0;
+    const size_t to = std::min(last + 1, runs_.size());
+    size_t kept = from;
+    for (size_t position = from; position < to; ++position) {
+        if (runs_[position].length == 0)
             continue;
-        if (!merged.empty() && merged.back().attributes->isEqual(run.attributes.get()))
-            merged.back().length += run.length;
-        else
-            merged.push_back(std::move(run));
+        if (kept > from && haveEqualAttributes(*runs_[kept - 1].attributes, *runs_[position].attributes)) {
+            runs_[kept - 1].length += runs_[position].length;
+            continue;
+        }
+        if (kept != position) {
+            runs_[kept] = std::move(runs_[position]);
+            runStarts_[kept] = runStarts_[position];
+        }
+        ++kept;
     }
-    runs_ = std::move(merged);
+    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(kept), runs_.begin() + static_cast<std::ptrdiff_t>(to));
+    runStarts_.erase(runStarts_.begin() + static_cast<std::ptrdiff_t>(kept), runStarts_.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+void MutableAttributedString::spliceRuns(size_t first, size_t last, std::vector<Run> newRuns)
+{
+    const auto at = [first](auto& runs) { return runs.begin() + static_cast<std::ptrdiff_t>(first); };
+    runs_.erase(at(runs_), runs_.begin() + static_cast<std::ptrdiff_t>(last));
+    runStarts_.erase(at(runStarts_), runStarts_.begin() + static_cast<std::ptrdiff_t>(last));
+    const size_t inserted = newRuns.size();
+    runs_.insert(at(runs_), std::make_move_iterator(newRuns.begin()), std::make_move_iterator(newRuns.end()));
+    countRunStartsFrom(first);
+    mergeRunsAround(first, first + inserted);
 }
 
 void MutableAttributedString::replaceRuns(Range range, std::vector<Run> newRuns)
 {
-    size_t first = splitRunsAt(range.location);
-    size_t last = splitRunsAt(range.end());
-    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(first), runs_.begin() + static_cast<std::ptrdiff_t>(last));
-    runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(first), newRuns.begin(), newRuns.end());
-    mergeRuns();
+    const size_t first = splitRunsAt(range.location);
+    const size_t last = splitRunsAt(range.end());
+    spliceRuns(first, last, std::move(newRuns));
 }
 
 void MutableAttributedString::replaceCharactersInRange(Range range, const String& string)
@@ -229,22 +249,26 @@ void MutableAttributedString::takeAttributesOfText(const AttributedString& sameC
     noteEdit(EditedAttributes, differing, 0);
 }
 
-template <class Change>
-void MutableAttributedString::changeAttributes(Range range, Change change)
+template <class Change, class Touches>
+void MutableAttributedString::changeAttributes(Range range, Change change, Touches touches)
 {
     checkRange(range, "changing attributes");
     if (range.length == 0)
         return;
-    size_t first = splitRunsAt(range.location);
-    size_t last = splitRunsAt(range.end());
+    const size_t first = splitRunsAt(range.location);
+    const size_t last = splitRunsAt(range.end());
     bool changed = false;
     for (size_t position = first; position < last; ++position) {
+        if (!touches(*runs_[position].attributes))
+            continue;
         Ref<MutableDictionary> attributes = as<MutableDictionary>(runs_[position].attributes->mutableCopy());
         change(*attributes);
-        changed = changed || !attributes->isEqual(runs_[position].attributes.get());
+        if (attributes->isEqual(runs_[position].attributes.get()))
+            continue;
+        changed = true;
         runs_[position].attributes = std::move(attributes);
     }
-    mergeRuns();
+    mergeRunsAround(first, last);
     // Runs left as they were are no edit: nothing to lay out again.
     if (changed)
         noteEdit(EditedAttributes, range, 0);
@@ -273,5 +297,53 @@ void MutableAttributedString::addAttributes(const Dictionary& attributes, Range 
 
 void MutableAttributedString::removeAttribute(const String& name, Range range)
 {
-    changeAttributes(range, [&](MutableDictionary& runAttributes) { runAttributes.removeObjectForKey(name); });
+    changeAttributes(
+        range, [&](MutableDictionary& runAttributes) { runAttributes.removeObjectForKey(name); },
+        [&](const Dictionary& runAttributes) { return runAttributes.objectForKey(name) != nullptr; });
+}
+
+void MutableAttributedString::setAttributeValues(const String& name, Range range, const std::vector<Object*>& values)
+{
+    checkRange(range, "setAttributeValues");
+    if (values.size() != range.length)
+        throw InvalidArgumentException("setAttributeValues: one value for each character of the range");
+    if (range.length == 0)
+        return;
+    const size_t first = splitRunsAt(range.location);
+    const size_t last = splitRunsAt(range.end());
+    // Each old run is cut where the value changes; a piece whose value the run has already keeps
+    // the run's attributes, the others get a changed copy of them.
+    std::vector<Run> newRuns;
+    size_t changedFrom = range.end();
+    size_t changedTo = range.location;
+    for (size_t position = first; position < last; ++position) {
+        const Ref<Dictionary>& old = runs_[position].attributes;
+        const size_t runEnd = runStarts_[position] + runs_[position].length;
+        for (size_t index = runStarts_[position]; index < runEnd;) {
+            Object* value = values[index - range.location];
+            size_t pieceEnd = index + 1;
+            while (pieceEnd < runEnd && values[pieceEnd - range.location] == value)
+                ++pieceEnd;
+            Object* current = old->objectForKey(name);
+            Ref<Dictionary> attributes = old;
+            if (current != value && !(current && value && current->isEqual(value))) {
+                Ref<MutableDictionary> changed = as<MutableDictionary>(old->mutableCopy());
+                if (value)
+                    changed->setObjectForKey(value, name);
+                else
+                    changed->removeObjectForKey(name);
+                attributes = std::move(changed);
+                changedFrom = std::min(changedFrom, index);
+                changedTo = std::max(changedTo, pieceEnd);
+            }
+            if (!newRuns.empty() && haveEqualAttributes(*newRuns.back().attributes, *attributes))
+                newRuns.back().length += pieceEnd - index;
+            else
+                newRuns.push_back({pieceEnd - index, std::move(attributes)});
+            index = pieceEnd;
+        }
+    }
+    spliceRuns(first, last, std::move(newRuns));
+    if (changedFrom < changedTo)
+        noteEdit(EditedAttributes, Range {changedFrom, changedTo - changedFrom}, 0);
 }

@@ -41,6 +41,11 @@ public:
     virtual void addAttribute(const String& name, Object* value, Range range);
     virtual void addAttributes(const Dictionary& attributes, Range range);
     virtual void removeAttribute(const String& name, Range range);
+    // Gives each character of the range its own value of the attribute (nil: none), in one pass
+    // over the runs, so that colouring a whole text costs about a walk over it. One attribute edit
+    // over the characters whose attributes changed (none when all were as given). Raises
+    // InvalidArgumentException unless there is one value for each character.
+    virtual void setAttributeValues(const String& name, Range range, const std::vector<Object*>& values);
     // Gives the characters the attributes of a text of the same characters: one attribute edit
     // over the range where they differ (none when they agree). No character is replaced, so a
     // storage that hears of replacements does not take it for typing. Raises
@@ -63,12 +68,18 @@ protected:
 
 private:
     void replaceRuns(Range range, std::vector<Run> newRuns);
+    // Puts the new runs in place of those from first up to (not including) last.
+    void spliceRuns(size_t first, size_t last, std::vector<Run> newRuns);
     void noteEdit(unsigned editMask, Range newRange, long long changeInLength);
     // Splits the runs so that one starts at the index; answers that run's position.
     size_t splitRunsAt(size_t index);
-    void mergeRuns();
-    template <class Change>
-    void changeAttributes(Range range, Change change);
+    // Merges the changed runs from first up to (not including) last, and the neighbours on both
+    // sides, where their attributes are equal; the other runs were merged before. Drops empty
+    // ones.
+    void mergeRunsAround(size_t first, size_t last);
+    // Changes the attributes of each run of the range that the change touches (all by default).
+    template <class Change, class Touches = bool (*)(const Dictionary&)>
+    void changeAttributes(Range range, Change change, Touches touches = [](const Dictionary&) { return true; });
 
     unsigned editingDepth_ = 0;
     unsigned pendingMask_ = 0;

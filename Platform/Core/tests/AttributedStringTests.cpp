@@ -206,3 +206,107 @@ TEST(MutableAttributedString, TakingTheAttributesOfTheSameCharactersIsOneAttribu
     EXPECT_TRUE(text->edits.empty());
     EXPECT_TRUE(text->isEqual(original().get()));
 }
+
+TEST(MutableAttributedString, ValuesGivenPerCharacterAreOneEditOfTheCharactersThatChanged)
+{
+    // "abcdefgh": "cdef" red.
+    auto red = "red"_s;
+    auto equalRed = "red"_s;
+    auto blue = "blue"_s;
+    struct Case {
+        const char* what;
+        Range range;
+        std::vector<Object*> values;
+        const char* expected;
+        std::vector<EditRecordingString::Edit> edits;
+    };
+    using Mask = MutableAttributedString::EditMask;
+    const Case cases[] = {
+        {"as they were", {1, 4}, {nullptr, red.get(), red.get(), red.get()}, "ab{}cdef{\n    color = red;\n}gh{}", {}},
+        {"equal, not the same", {2, 2}, {equalRed.get(), equalRed.get()}, "ab{}cdef{\n    color = red;\n}gh{}", {}},
+        {"inside one run", {3, 2}, {blue.get(), blue.get()}, "ab{}c{\n    color = red;\n}de{\n    color = blue;\n}f{\n    color = red;\n}gh{}",
+            {{Mask::EditedAttributes, {3, 2}, 0}}},
+        {"across runs, only the changed part reported", {0, 8}, {nullptr, red.get(), red.get(), red.get(), red.get(), nullptr, nullptr, blue.get()},
+            "a{}bcde{\n    color = red;\n}fg{}h{\n    color = blue;\n}", {{Mask::EditedAttributes, {1, 7}, 0}}},
+        {"removed at both ends", {2, 4}, {nullptr, red.get(), red.get(), nullptr}, "abc{}de{\n    color = red;\n}fgh{}",
+            {{Mask::EditedAttributes, {2, 4}, 0}}},
+    };
+    for (const Case& each : cases) {
+        auto text = make<EditRecordingString>(*"abcdefgh"_s, nullptr);
+        text->addAttribute(*"color"_s, red.get(), Range {2, 4});
+        text->edits.clear();
+        text->setAttributeValues(*"color"_s, each.range, each.values);
+        EXPECT_EQ(text->description()->utf8(), each.expected) << each.what;
+        EXPECT_EQ(text->edits, each.edits) << each.what;
+    }
+    auto text = make<MutableAttributedString>(*"abc"_s, nullptr);
+    EXPECT_THROW(text->setAttributeValues(*"color"_s, Range {0, 2}, {red.get()}), InvalidArgumentException);
+    EXPECT_THROW(text->setAttributeValues(*"color"_s, Range {2, 2}, {red.get(), red.get()}), RangeException);
+}
+
+// Random edits of every kind against a plain model that keeps each character's attributes: every
+// character answers the model's attributes, and its run reaches exactly as far as equal ones do.
+TEST(MutableAttributedString, RunsFoundByIndexAgreeWithEachCharactersAttributesAfterRandomEdits)
+{
+    const std::vector<Ref<String>> colours {"red"_s, "green"_s, "blue"_s};
+    std::vector<const String*> model; // each character's colour, nil for none
+    auto text = make<MutableAttributedString>();
+    unsigned seed = 12345;
+    auto next = [&seed](size_t below) { seed = seed * 1103515245u + 12345u; return below == 0 ? size_t {0} : (seed >> 8) % below; };
+    auto randomRange = [&] {
+        const size_t location = next(model.size() + 1);
+        return Range {location, next(model.size() - location + 1)};
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const Range range = randomRange();
+        const String* colour = next(4) == 0 ? nullptr : colours[next(colours.size())].get();
+        switch (next(5)) {
+        case 0: { // plain characters take the attributes of what they replace, else of the one before
+            const size_t count = next(4);
+            const String* taken = model.empty() ? nullptr : model[range.length > 0 ? range.location : (range.location > 0 ? range.location - 1 : 0)];
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(range.location), model.begin() + static_cast<std::ptrdiff_t>(range.end()));
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(range.location), count, taken);
+            text->replaceCharactersInRange(range, *String::withUTF8(std::string(count, 'x')));
+            break;
+        }
+        case 1: {
+            const size_t count = next(4);
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(range.location), model.begin() + static_cast<std::ptrdiff_t>(range.end()));
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(range.location), count, colour);
+            Ref<Dictionary> attributes = colour ? Dictionary::withEntries({{"color"_s, Ref<Object>(const_cast<String*>(colour))}}) : nullptr;
+            text->replaceCharactersInRange(range, *make<AttributedString>(String::withUTF8(std::string(count, 'y')), attributes.get()));
+            break;
+        }
+        case 2:
+            std::fill(model.begin() + static_cast<std::ptrdiff_t>(range.location), model.begin() + static_cast<std::ptrdiff_t>(range.end()), colour);
+            if (colour)
+                text->addAttribute(*"color"_s, const_cast<String*>(colour), range);
+            else
+                text->removeAttribute(*"color"_s, range);
+            break;
+        default: {
+            std::vector<Object*> values;
+            for (size_t index = 0; index < range.length; ++index) {
+                const String* each = next(3) == 0 ? nullptr : colours[next(colours.size())].get();
+                values.push_back(const_cast<String*>(each));
+                model[range.location + index] = each;
+            }
+            text->setAttributeValues(*"color"_s, range, values);
+            break;
+        }
+        }
+        ASSERT_EQ(text->length(), model.size()) << "step " << step;
+        for (size_t index = 0; index < model.size(); ++index) {
+            Range run;
+            Object* shown = text->attributeAtIndex(*"color"_s, index, &run);
+            ASSERT_EQ(shown ? as<String>(shown)->utf8() : "", model[index] ? model[index]->utf8() : "") << "step " << step << " index " << index;
+            size_t start = index;
+            size_t end = index + 1;
+            while (start > 0 && model[start - 1] == model[index])
+                --start;
+            while (end < model.size() && model[end] == model[index])
+                ++end;
+            ASSERT_EQ(run, (Range {start, end - start})) << "step " << step << " index " << index;
+        }
+    }
+}

@@ -38,6 +38,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTextObjectInterface>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -647,6 +648,12 @@ void TextView::setBackgroundColor(Color* color)
     applySettingsToEditor();
 }
 
+void TextView::setBaseWritingDirection(WritingDirection direction)
+{
+    baseWritingDirection_ = direction;
+    applySettingsToEditor();
+}
+
 Ref<Data> TextView::rtfFromRange(Range range) const
 {
     return rtfFromAttributedString(*storage_->attributedSubstringFromRange(range));
@@ -804,6 +811,13 @@ void TextView::applySettingsToEditor()
     QPalette palette = editor->palette();
     palette.setColor(QPalette::Base, backgroundColor_ ? qtColorForColor(*backgroundColor_) : QColor(Qt::transparent));
     editor->setPalette(palette);
+    // A new option lays the whole text out again.
+    QTextOption option = editor->document()->defaultTextOption();
+    const Qt::LayoutDirection direction = baseWritingDirection_ == WritingDirection::LeftToRight ? Qt::LeftToRight : Qt::LayoutDirectionAuto;
+    if (option.textDirection() != direction) {
+        option.setTextDirection(direction);
+        editor->document()->setDefaultTextOption(option);
+    }
 }
 
 int TextView::attachmentObjectIndex(TextAttachment& attachment)

@@ -115,6 +115,12 @@ public:
     void setDisplayScale(double scale);
     Color* backgroundColor() const { return backgroundColor_.get(); }
     void setBackgroundColor(Color* color);
+    // The direction paragraphs run in: natural (each as its characters say), or left to right
+    // whatever they hold (source code), which spares the editor reading every paragraph for its
+    // direction each time it lays the text out.
+    enum class WritingDirection { Natural, LeftToRight };
+    WritingDirection baseWritingDirection() const { return baseWritingDirection_; }
+    void setBaseWritingDirection(WritingDirection direction);
 
     // The range as RTF, and RTF read into the range (a rich-text view only).
     Ref<Data> rtfFromRange(Range range) const;
@@ -195,6 +201,7 @@ private:
     Range typedRange_ {0, 0};
     // What the storage changed while it took typed text: shown in the editor afterwards, at once.
     Range typedEditRange_ = notFoundRange();
+    WritingDirection baseWritingDirection_ = WritingDirection::Natural;
     bool richText_ = true;
     bool editable_ = true;
     bool selectable_ = true;

@@ -29,6 +29,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTextOption>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,20 @@ TEST(TextViews, TypedCharactersLieAtTheirUTF16RangeOfTheStorage)
     text.delegate->letsEnd = true;
     EXPECT_TRUE(text.window->makeFirstResponder(nullptr));
     EXPECT_EQ(text.delegate->ends, 1);
+}
+
+// A paragraph of right-to-left letters starts at the right edge as its characters say, and at the
+// left edge once the view lays every paragraph out left to right (source code).
+TEST(TextViews, ARightToLeftParagraphStartsAtTheLeftOnceTheViewRunsLeftToRight)
+{
+    TextWindow text;
+    ASSERT_NE(text.editor, nullptr);
+    text.textView->setString(*String::withUTF8("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"));
+    const double natural = text.textView->insertionPointRectForCharacterIndex(0).origin.x;
+    text.textView->setBaseWritingDirection(TextView::WritingDirection::LeftToRight);
+    const double leftToRight = text.textView->insertionPointRectForCharacterIndex(0).origin.x;
+    EXPECT_LT(leftToRight + 50, natural);
+    EXPECT_EQ(text.editor->document()->defaultTextOption().textDirection(), Qt::LeftToRight);
 }
 
 // A document's storage set on the view: shown, its changes in code shown, typing edits it; the
