@@ -46,6 +46,9 @@ const std::set<std::string> addedByLaterLayers = {
     "selectFile:",
     // The current employee, which the contacts' logic asks of the employees' logic (Contacts_Employee).
     "currentEmployeeWithEditingContext:",
+    // A new code project's files from its template, which the business logic of code projects
+    // makes (SDM_CodingProject).
+    "setupProject:fromTemplate:",
 };
 
 } // namespace
