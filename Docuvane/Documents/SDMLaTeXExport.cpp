@@ -8,7 +8,6 @@
 #include "Docuvane/Documents/SDMImage.h"
 #include "Docuvane/Documents/SDMLatexRepresentation.h"
 #include "Docuvane/Documents/SDMSection.h"
-#include "Docuvane/Framework/DocuvaneResources.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
@@ -21,7 +20,6 @@
 #include "Platform/Core/Values/String.h"
 
 #include <algorithm>
-#include <sstream>
 
 namespace {
 
@@ -100,36 +98,6 @@ const std::vector<SDMLaTeXExport::BibliographyStyle>& SDMLaTeXExport::bibliograp
         {"vancouver-authoryear", "", ""},
     };
     return styles;
-}
-
-std::vector<SDMLaTeXExport::DocumentClass> SDMLaTeXExport::parseDocumentClasses(const std::string& text)
-{
-    std::vector<DocumentClass> classes;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.size() >= 2 && line.front() == '#' && line.back() == ':') {
-            classes.push_back({line.substr(1, line.size() - 2), std::string()});
-            continue;
-        }
-        if (classes.empty())
-            continue;
-        std::string& preamble = classes.back().preamble;
-        preamble += (preamble.empty() ? "" : "\n") + line;
-    }
-    return classes;
-}
-
-std::vector<SDMLaTeXExport::DocumentClass> SDMLaTeXExport::defaultDocumentClasses()
-{
-    Ref<Bundle> resources = docuvaneResourcesBundle();
-    Ref<String> path = resources ? resources->pathForResource(*"DefaultDocumentClasses"_s, &*"txt"_s) : nullptr;
-    Ref<String> text = path ? String::withContentsOfFile(*path, StringEncoding::UTF8) : nullptr;
-    if (!text) {
-        SRLog("No resource DefaultDocumentClasses.txt: no document classes");
-        return {};
-    }
-    return parseDocumentClasses(text->utf8());
 }
 
 void SDMLaTeXExport::beginExport()

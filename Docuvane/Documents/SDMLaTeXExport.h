@@ -25,16 +25,6 @@ public:
     // In the order of the form's style pop-up.
     static const std::vector<BibliographyStyle>& bibliographyStyles();
 
-    struct DocumentClass {
-        std::string name;
-        std::string preamble;
-    };
-    // The classes of the text: a line "#Name:" starts a class, the lines up to the next such line
-    // are its preamble.
-    static std::vector<DocumentClass> parseDocumentClasses(const std::string& text);
-    // The classes of the resource "DefaultDocumentClasses.txt"; empty (logged) without it.
-    static std::vector<DocumentClass> defaultDocumentClasses();
-
     virtual ~SDMLaTeXExport() = default;
 
     void setSubject(OVObject* subject) { subject_ = subject; }

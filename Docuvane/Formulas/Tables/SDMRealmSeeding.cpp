@@ -2,8 +2,8 @@
 // classes.
 #include "Docuvane/Formulas/Tables/SDMRealmManager.h"
 
+#include "Docuvane/Formulas/Tables/SDMDefaultDocumentClasses.h"
 #include "Baserik/Logging/SRLog.h"
-#include "Docuvane/Documents/SDMLaTeXExport.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Model/OVEntity.h"
@@ -250,7 +250,7 @@ void SDMRealmManager::ensureExistenceOfWellKnownDocumentClassesWithEditingContex
 {
     if (!hasEntity(context, "SDM_DocumentClass"))
         return;
-    for (const SDMLaTeXExport::DocumentClass& each : SDMLaTeXExport::defaultDocumentClasses())
+    for (const SDMDocumentClassText& each : defaultDocumentClasses())
         ensureExistenceOfWellKnownDocumentClassNamed(*String::withUTF8(each.name), *String::withUTF8(each.preamble + "\n"), context);
 }
 
