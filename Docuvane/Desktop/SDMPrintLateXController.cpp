@@ -20,6 +20,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/Processes/Task.h"
 #include "Platform/Core/Processes/UserAccounts.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Data.h"
@@ -174,17 +175,28 @@ std::string SDMPrintLateXController::titlePage()
     return page + "\\maketitle\n\n";
 }
 
+// A style TeX Live lacks gets its base style's file under its own name, found where BibTeX finds
+// it; its extra package loads natbib with the style's options.
 void SDMPrintLateXController::copyStyleFiles(const BibliographyStyle& style)
 {
-    FileManager& files = FileManager::defaultManager();
-    const auto copy = [&](const std::string& name, const std::string& extension) {
-        Ref<String> source = pathForResource(*String::withUTF8(name), String::withUTF8(extension).get());
-        if (source)
-            files.copyItemAtPath(*source, *latexPath()->stringByAppendingPathComponent(*source->lastPathComponent()));
-    };
-    copy(style.name, "bst");
-    if (const std::string extra = style.extraFile; !extra.empty())
-        copy(extra.substr(0, extra.rfind('.')), extra.substr(extra.rfind('.') + 1));
+    if (*style.baseStyle) {
+        Ref<Data> found;
+        const Ref<String> baseFile = String::format("%s.bst", style.baseStyle);
+        if (Task::run(*"/usr/bin/kpsewhich"_s, Array::withObjects({baseFile}).get(), nullptr, &found, nullptr) == 0 && found) {
+            std::string path(found->view());
+            path.erase(path.find_last_not_of('\n') + 1);
+            const Ref<String> target = latexPath()->stringByAppendingPathComponent(*String::format("%s.bst", style.name));
+            FileManager::defaultManager().copyItemAtPath(*String::withUTF8(path), *target);
+        } else {
+            printString(*String::format("TeX Live has no %@: the style %s is not typeset.\n", baseFile.get(), style.name));
+        }
+    }
+    if (const std::string extra = style.extraFile; !extra.empty()) {
+        const std::string package = extra.substr(0, extra.rfind('.'));
+        const std::string text = "\\NeedsTeXFormat{LaTeX2e}\n\\ProvidesPackage{" + package + "}\n\\RequirePackage[" + style.natbibOptions +
+            "]{natbib}\n\\endinput\n";
+        String::withUTF8(text)->writeToFile(*latexPath()->stringByAppendingPathComponent(*String::withUTF8(extra)), true, StringEncoding::UTF8);
+    }
 }
 
 void SDMPrintLateXController::createLaTeX()

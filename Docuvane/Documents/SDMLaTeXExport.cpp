@@ -80,22 +80,22 @@ void addOnce(std::vector<Ref<OVObject>>& sections, OVObject& section)
 const std::vector<SDMLaTeXExport::BibliographyStyle>& SDMLaTeXExport::bibliographyStyles()
 {
     static const std::vector<BibliographyStyle> styles = {
-        {"plainnat", "", ""},
-        {"unsrt", "", ""},
-        {"alpha", "", ""},
-        {"abbrv", "", ""},
-        {"nature", "\\usepackage{citesupernumber}", "citesupernumber.sty"},
-        {"naturemag", "\\usepackage[numbers]{natbib}", ""},
-        {"gcb", "\\usepackage{natbib}", ""},
-        {"heredity", "\\usepackage{natbib}", ""},
-        {"jtb", "\\usepackage{jtb}", "jtb.sty"},
-        {"nar", "\\usepackage{nar}", "nar.sty"},
-        {"namedplus", "\\usepackage{namedplus}", "namedplus.sty"},
-        {"openmind", "\\usepackage{openmind}", "openmind.sty"},
-        {"proteins", "\\usepackage{proteins}", "proteins.sty"},
-        {"protsci", "\\usepackage{protsci}", "protsci.sty"},
-        {"spec", "\\usepackage{spec}", "spec.sty"},
-        {"vancouver-authoryear", "", ""},
+        {"plainnat", "", "", "", ""},
+        {"unsrt", "", "", "", ""},
+        {"alpha", "", "", "", ""},
+        {"abbrv", "", "", "", ""},
+        {"nature", "\\usepackage{citesupernumber}", "citesupernumber.sty", "unsrt", "super,numbers,sort&compress"},
+        {"naturemag", "\\usepackage[numbers]{natbib}", "", "unsrt", ""},
+        {"gcb", "\\usepackage{natbib}", "", "plainnat", ""},
+        {"heredity", "\\usepackage{natbib}", "", "plainnat", ""},
+        {"jtb", "\\usepackage{jtb}", "jtb.sty", "plainnat", "round"},
+        {"nar", "\\usepackage{nar}", "nar.sty", "unsrt", "numbers,square,sort&compress"},
+        {"namedplus", "\\usepackage{namedplus}", "namedplus.sty", "plainnat", "round"},
+        {"openmind", "\\usepackage{openmind}", "openmind.sty", "plainnat", "round"},
+        {"proteins", "\\usepackage{proteins}", "proteins.sty", "unsrt", "super,numbers,sort&compress"},
+        {"protsci", "\\usepackage{protsci}", "protsci.sty", "unsrt", "super,numbers,sort&compress"},
+        {"spec", "\\usepackage{spec}", "spec.sty", "unsrt", "numbers,square"},
+        {"vancouver-authoryear", "", "", "plainnat", ""},
     };
     return styles;
 }

@@ -21,6 +21,11 @@ public:
         const char* name;
         const char* preambleLine; // empty: none
         const char* extraFile;    // empty: none
+        // A style TeX Live lacks is its base style ("unsrt" or "plainnat") under the style's
+        // name; empty for a style TeX Live has.
+        const char* baseStyle;
+        // The options with which the extra file loads natbib.
+        const char* natbibOptions;
     };
     // In the order of the form's style pop-up.
     static const std::vector<BibliographyStyle>& bibliographyStyles();
