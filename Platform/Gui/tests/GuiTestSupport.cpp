@@ -35,7 +35,11 @@ void postMouseAt(Window& window, QEvent::Type type, QPointF local, Qt::MouseButt
 {
     QWindow& qtWindow = qtWindowOf(window);
     QPointF global = qtWindow.mapToGlobal(local);
-    QCoreApplication::postEvent(&qtWindow, new QMouseEvent(type, local, local, global, button, held, modifiers));
+    auto* event = new QMouseEvent(type, local, local, global, button, held, modifiers);
+    // Stamped when posted, as input is when it happens, so that clicks posted in a row count as
+    // one double click however long the first one's work takes.
+    event->setTimestamp(ulong(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count()));
+    QCoreApplication::postEvent(&qtWindow, event);
 }
 
 void postMouse(Window& window, QEvent::Type type, double x, double y, Qt::MouseButton button, Qt::MouseButtons held,
