@@ -79,6 +79,12 @@ Color& SRCodeTextView::propStringColor() { return codePropStringColor(); }
 
 const Class* SRCodeTextView::associationClass() const { return &SRCodeTextViewAssociation::staticClass(); }
 
+void SRCodeTextView::setFont(Font* font)
+{
+    if (font && textStorage().length() > 0)
+        textStorage().addAttribute(*String::withUTF8(FontAttributeName), font, Range {0, textStorage().length()});
+}
+
 void SRCodeTextView::keyDown(Event* event)
 {
     Ref<String> characters = event ? event->characters() : nullptr;

@@ -47,6 +47,8 @@ public:
     // reaches.
     void insertText(const String& text) override;
     const Class* associationClass() const override;
+    // The font of the whole text; what is typed next keeps the typing attributes' font.
+    void setFont(Font* font) override;
 
     // The range (a Value) re-indented now.
     void prettyPrintInRange(Object* rangeValue);

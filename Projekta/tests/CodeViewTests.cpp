@@ -8,6 +8,7 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Graphics/Fonts/Font.h"
 #include "Platform/Graphics/Fonts/StringDrawing.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
@@ -246,4 +247,17 @@ TEST(CodeView, DoubleClicksSelectTheBracketedCallOrTheClickedSelectorPart)
     EXPECT_EQ(Application::beepCount(), beeps);
     EXPECT_EQ(w.view->doubleClickSelection(text.find("h)") + 1), (Range {text.find("h)") + 1, 1}));
     EXPECT_EQ(Application::beepCount(), beeps + 1) << "a bracket without partner";
+}
+
+TEST(CodeView, ANewFontCoversTheWholeTextButNotWhatIsTypedNext)
+{
+    CodeViewWindow w("int a;\nint b;\n");
+    const Ref<String> fontKey = String::withUTF8(FontAttributeName);
+    Ref<Object> typing(w.view->typingAttributes()->objectForKey(*fontKey));
+    Ref<Font> chosen = Font::boldSystemFontOfSize(17);
+    ASSERT_FALSE(isEqual(typing.get(), chosen.get()));
+    w.view->setFont(chosen.get());
+    for (size_t index = 0; index < w.view->textStorage().length(); ++index)
+        EXPECT_TRUE(isEqual(w.view->textStorage().attributeAtIndex(*fontKey, index, nullptr), chosen.get())) << index;
+    EXPECT_TRUE(isEqual(w.view->typingAttributes()->objectForKey(*fontKey), typing.get()));
 }

@@ -84,7 +84,7 @@ public:
     void setUsesFontPanel(bool uses) { usesFontPanel_ = uses; }
     Font* font() const;
     // The font of the whole text (and of what is typed next).
-    void setFont(Font* font);
+    virtual void setFont(Font* font);
     void setFontRange(Font* font, Range range);
     Color* textColor() const;
     void setTextColor(Color* color);
