@@ -10,6 +10,8 @@ build_dir=$(cd "${1:-build}" && pwd)
 program="$build_dir/bin/Tessarine.app/Tessarine"
 log="$build_dir/${VISIBLE_CHECK_LOG:-tessarine-visible-check.log}"
 home=$(mktemp -d)
+# Pictures taken only to find menus: the walk's own, as walks run side by side.
+scratch=$(mktemp -d)
 pid=
 window_manager=
 stop_program() {
@@ -26,7 +28,7 @@ cleanup() {
         kill "$window_manager" 2>/dev/null || true
         wait "$window_manager" 2>/dev/null || true
     fi
-    rm -rf "$home"
+    rm -rf "$home" "$scratch"
 }
 trap cleanup EXIT
 
@@ -219,7 +221,7 @@ PYTHON
 
 # Clicks the n-th title (from 1) of the menu bar of the window, and answers the menu that opens.
 open_menu() {
-    local x y w h picture="$build_dir/tessarine-bar.png" titles title_x earlier=
+    local x y w h picture="$scratch/menu-bar.png" titles title_x earlier=
     read -r x y w h < <(geometry "$1")
     # A window may be on screen before it is first drawn: the titles count once two pictures agree.
     for _ in $(seq 300); do
@@ -237,7 +239,7 @@ open_menu() {
 
 # Clicks the n-th item (from 1) of the menu on screen.
 choose_item() {
-    local x y w h picture="$build_dir/tessarine-open-menu.png"
+    local x y w h picture="$scratch/open-menu.png"
     read -r x y w h < <(geometry "$1")
     shot "$picture"
     local line
