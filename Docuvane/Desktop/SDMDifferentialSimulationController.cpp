@@ -20,6 +20,8 @@
 #include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/NumberText.h"
+#include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/Cell.h"
@@ -401,15 +403,15 @@ void SDMDifferentialSimulationController::simulate()
 
 void SDMDifferentialSimulationController::simulationInProgress()
 {
+    // Times are single-precision values in the run: shown with the digits of one.
     if (timeField_)
-        timeField_->setStringValue(*Number::numberWithDouble(runState_->lastReportedTime())->description());
+        timeField_->setStringValue(*String::withUTF8(shortestText(static_cast<float>(runState_->lastReportedTime()))));
     // The value range grows by the records added since the last report: at the end it is the
     // whole run's, so that every window of a run has the same ordinate.
-    size_t countNow = 0;
-    Ref<Array> added = runState_->resultsSince(reportedCount_, countNow);
-    reportedCount_ = countNow;
+    const size_t countNow = runState_->resultCount();
     if (SDMDifferentialSimulationView* view = simulationView_.get())
-        view->widenSmallestAndGreatest(added.get());
+        view->widenSmallestAndGreatest([&](const String& name) { return runState_->valueRange(name, reportedCount_, countNow); });
+    reportedCount_ = countNow;
     drawGraph();
 }
 

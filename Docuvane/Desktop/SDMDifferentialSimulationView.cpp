@@ -88,16 +88,30 @@ void SDMDifferentialSimulationView::determineSmallestAndGreatest()
 
 void SDMDifferentialSimulationView::widenSmallestAndGreatest(const Array* records)
 {
-    for (const Ref<Object>& each : elementsOf(records)) {
-        auto* record = as<Dictionary>(each.get());
-        for (const Ref<Object>& name : record ? elementsOf(names_.get()) : elementsOf(nullptr)) {
+    widenSmallestAndGreatest([&](const String& name) {
+        std::optional<std::pair<double, double>> range;
+        for (const Ref<Object>& each : elementsOf(records)) {
+            auto* record = as<Dictionary>(each.get());
             bool present = false;
-            const double value = numberIn(*record, *as<String>(name.get()), present);
-            if (present) {
-                smallest_ = std::min(smallest_, value * factorOf(*as<String>(name.get())));
-                greatest_ = std::max(greatest_, value * factorOf(*as<String>(name.get())));
-            }
+            const double value = record ? numberIn(*record, name, present) : 0;
+            if (present)
+                range = range ? std::pair {std::min(range->first, value), std::max(range->second, value)} : std::pair {value, value};
         }
+        return range;
+    });
+}
+
+void SDMDifferentialSimulationView::widenSmallestAndGreatest(const ValueRange& rangeOf)
+{
+    for (const Ref<Object>& each : elementsOf(names_.get())) {
+        auto* name = as<String>(each.get());
+        const std::optional<std::pair<double, double>> range = name ? rangeOf(*name) : std::nullopt;
+        if (!range)
+            continue;
+        const double factor = factorOf(*name);
+        const double low = range->first * factor, high = range->second * factor;
+        smallest_ = std::min(smallest_, std::min(low, high));
+        greatest_ = std::max(greatest_, std::max(low, high));
     }
     if (smallest_ > 0)
         smallest_ = 0;

@@ -2,6 +2,10 @@
 
 #include "Facetta/Controls/GSValueViews.h"
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 class Array;
 class BezierPath;
 class Dictionary;
@@ -34,9 +38,12 @@ public:
     void setXDensity(unsigned xDensity, unsigned yDensity);
 
     void determineSmallestAndGreatest();
-    // Widens the value range by the records' drawn values (a run's records as they come); the
-    // range still includes 0.
+    // The smallest and greatest value of a quantity, none without values.
+    using ValueRange = std::function<std::optional<std::pair<double, double>>(const String& name)>;
+    // Widens the value range by the records' drawn values (a run's records as they come), or by
+    // the drawn quantities' ranges; the range still includes 0.
     void widenSmallestAndGreatest(const Array* records);
+    void widenSmallestAndGreatest(const ValueRange& rangeOf);
     float smallestValue() const noexcept { return static_cast<float>(smallest_); }
     float greatestValue() const noexcept { return static_cast<float>(greatest_); }
     double pixelsPerValue() const noexcept { return pixelsPerValue_; }

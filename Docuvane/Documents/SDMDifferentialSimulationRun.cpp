@@ -10,10 +10,10 @@
 #include "Platform/Core/Threads/Thread.h"
 #include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/Null.h"
-#include "Platform/Core/Values/NumberText.h"
 #include "Platform/Core/Values/String.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -24,17 +24,31 @@ Ref<DecimalNumber> numberForBase(float base, int exponent)
 {
     if (!std::isfinite(base))
         return DecimalNumber::notANumber();
-    Ref<DecimalNumber> digits = DecimalNumber::decimalNumberWithString(*String::withUTF8(shortestText(base)));
-    if (exponent == 0 || base == 0)
-        return digits;
-    return digits->decimalNumberByMultiplyingBy(*DecimalNumber::decimalNumberWithMantissa(1, exponent, false));
+    if (base == 0)
+        return DecimalNumber::decimalNumberWithMantissa(0, 0, false);
+    // The shortest digits that read back as the float, in scientific form ("-4e-07", "1.5e+02"),
+    // become the mantissa; no text is parsed, as this runs for every step and every record.
+    char buffer[32];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, base, std::chars_format::scientific);
+    unsigned long long mantissa = 0;
+    int digits = 0;
+    const char* character = buffer;
+    for (; character != written.ptr && *character != 'e'; ++character) {
+        if (*character >= '0' && *character <= '9') {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*character - '0');
+            ++digits;
+        }
+    }
+    int scientificExponent = 0;
+    std::from_chars(character + 1 + (character[1] == '+'), written.ptr, scientificExponent);
+    return DecimalNumber::decimalNumberWithMantissa(mantissa, scientificExponent - (digits - 1) + exponent, base < 0);
 }
 
 // The run state -------------------------------------------------------------------------------------
 
 DEFINE_CLASS(SDMDifferentialSimulationRunState, Object);
 
-SDMDifferentialSimulationRunState::SDMDifferentialSimulationRunState() : results_(MutableArray::array()) { }
+SDMDifferentialSimulationRunState::SDMDifferentialSimulationRunState() = default;
 
 bool SDMDifferentialSimulationRunState::isRunning()
 {
@@ -52,7 +66,8 @@ void SDMDifferentialSimulationRunState::beginRun()
 {
     std::lock_guard guard(lock_);
     running_ = true;
-    results_ = MutableArray::array();
+    records_ = SDMSimulationRecords();
+    shownRecords_ = nullptr;
 }
 
 double SDMDifferentialSimulationRunState::lastReportedTime()
@@ -70,58 +85,60 @@ void SDMDifferentialSimulationRunState::setLastReportedTime(double time)
 size_t SDMDifferentialSimulationRunState::resultCount()
 {
     std::lock_guard guard(lock_);
-    return results_->count();
+    return records_.count();
 }
 
-void SDMDifferentialSimulationRunState::appendResult(Ref<Dictionary> record)
+void SDMDifferentialSimulationRunState::appendResult(const Dictionary& state, const Dictionary& excluded, const Object* time, float timeBase, int exponent)
 {
     std::lock_guard guard(lock_);
-    results_->addObject(record.get());
+    records_.append(state, excluded, time, timeBase, exponent);
 }
 
 void SDMDifferentialSimulationRunState::removeAllResults()
 {
     std::lock_guard guard(lock_);
-    results_ = MutableArray::array();
+    records_ = SDMSimulationRecords();
+    shownRecords_ = nullptr;
 }
 
 Ref<Array> SDMDifferentialSimulationRunState::resultsCopy()
 {
     std::lock_guard guard(lock_);
-    return Array::withElements(results_->elements());
+    return records_.records(0, records_.count());
 }
-
-namespace {
-
-double timeOf(const Ref<Object>& record)
-{
-    auto* time = as<Number>(static_cast<Dictionary&>(*record).objectForKey("t"));
-    return time ? time->doubleValue() : 0;
-}
-
-} // namespace
 
 Ref<Array> SDMDifferentialSimulationRunState::resultsInTimeWindow(double from, double to)
 {
     std::lock_guard guard(lock_);
-    const auto& records = results_->elements();
-    if (records.empty())
+    const size_t count = records_.count();
+    if (count == 0)
         return Array::array();
-    auto first = records.begin();
-    if (records.size() >= 2) {
-        first = std::partition_point(records.begin(), records.end(), [&](const Ref<Object>& record) { return timeOf(record) < from; });
-        first = std::min(first, records.end() - 1);
-    }
-    auto last = std::partition_point(first, records.end(), [&](const Ref<Object>& record) { return timeOf(record) <= to; });
-    return Array::withElements(Array::Elements(first, last));
+    // Binary searches over record numbers.
+    const auto firstWhere = [&](size_t low, auto&& isPast) {
+        size_t high = count;
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            if (isPast(records_.timeAt(middle).value_or(0)))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return low;
+    };
+    size_t first = 0;
+    if (count >= 2)
+        first = std::min(firstWhere(0, [&](double t) { return !(t < from); }), count - 1);
+    const size_t last = firstWhere(first, [&](double t) { return !(t <= to); });
+    // A window shown again as the run goes on makes dictionaries only of the records it gained.
+    shownRecords_ = records_.records(first, last, shownRecords_.get(), shownFirst_);
+    shownFirst_ = first;
+    return shownRecords_;
 }
 
-Ref<Array> SDMDifferentialSimulationRunState::resultsSince(size_t count, size_t& countNow)
+std::optional<std::pair<double, double>> SDMDifferentialSimulationRunState::valueRange(const String& key, size_t from, size_t to)
 {
     std::lock_guard guard(lock_);
-    const auto& records = results_->elements();
-    countNow = records.size();
-    return Array::withElements(Array::Elements(records.begin() + static_cast<std::ptrdiff_t>(std::min(count, countNow)), records.end()));
+    return records_.rangeOf(key, from, to);
 }
 
 void SDMDifferentialSimulationRunState::detach()
@@ -247,7 +264,7 @@ private:
         const float dt0 = numberOfSteps_ >= 1 ? firstDuration / static_cast<float>(numberOfSteps_) : 0;
         values_ = MutableDictionary::withDictionary(*coefficients_);
         values_->setObjectForKey(converted(dt0).get(), "dt");
-        values_->setObjectForKey(converted(0).get(), "t");
+        setTime(0);
         values_->setObjectForKey(Number::numberWithInt(0).get(), "counter");
         for (const auto& [name, value] : startValues_->entries())
             values_->setObjectForKey(value.get(), *name);
@@ -268,12 +285,16 @@ private:
                 return SDMSimulationWithoutFormulas;
             if (std::optional<int> code = step(phase))
                 return *code;
-            if (!(totalTime_ > t_))
+            if (reachedTotalTime())
                 return SDMSimulationSucceeded;
             if (!(dt_ > 0))
                 return SDMSimulationSucceeded;
         }
     }
+
+    // Widths are single-precision values, so n steps of T ÷ n can fall short of T by up to
+    // T · 2^-24; a remainder within a few times that is rounding, not one more step.
+    bool reachedTotalTime() const { return !(totalTime_ - t_ > totalTime_ * 0x1p-20); }
 
     std::vector<std::optional<double>> durations() const
     {
@@ -401,15 +422,17 @@ private:
         return arguments;
     }
 
+    // `t` as the formulas see it; records keep it as its single-precision base.
+    void setTime(double t)
+    {
+        timeBase_ = static_cast<float>(t);
+        time_ = numberForBase(timeBase_, exponent_);
+        values_->setObjectForKey(time_.get(), "t");
+    }
+
     void accept()
     {
-        std::vector<Dictionary::Entry> record;
-        record.reserve(values_->count());
-        for (const Dictionary::Entry& entry : values_->entries()) {
-            if (!coefficients_->objectForKey(*entry.first))
-                record.push_back(entry);
-        }
-        state_.appendResult(Dictionary::withEntries(record));
+        state_.appendResult(*values_, *coefficients_, time_.get(), timeBase_, exponent_);
         for (const auto& [name, value] : newValues_->entries())
             values_->setObjectForKey(value.get(), *name);
         t_ += dt_;
@@ -418,7 +441,7 @@ private:
             SRLog("MAXCOUNTER %d reached!", static_cast<int>(SDMSimulationMaxCounter));
             state_.setRunning(false);
         }
-        values_->setObjectForKey(converted(t_).get(), "t");
+        setTime(t_);
         values_->setObjectForKey(Number::numberWithLongLong(h).get(), "counter");
         reportProgressEvery51Steps();
     }
@@ -451,6 +474,8 @@ private:
     std::vector<Ref<String>> derivativeNames_;
     std::unordered_map<std::string, float> runningMeans_;
     double t_ = 0;
+    float timeBase_ = 0;
+    Ref<Number> time_;
     double dt_ = 0;
     double dt0_ = 0;
     double lowerLimit_ = 0;

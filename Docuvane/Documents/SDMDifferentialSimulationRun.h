@@ -11,6 +11,7 @@
 // time exponent E), "totalTime" (in time units). Times and widths are held in time units and
 // reach the formulas as numberForBase(value, E).
 
+#include "Docuvane/Documents/SDMSimulationRecords.h"
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Threads/Lock.h"
 
@@ -50,8 +51,9 @@ public:
     virtual void simulationFailed(const String& message) = 0;
 };
 
-// What a window and its run share. The lock guards the running flag, the result list and the last
-// reported time, each access on its own; it is never held around a formula evaluation. The
+// What a window and its run share. The lock guards the running flag, the records and the last
+// reported time, each access on its own; it is never held around a formula evaluation. Records
+// are kept compactly (SDMSimulationRecords) and made dictionaries only when asked for. The
 // observer is set and read on the main thread only: a detached state (no observer) drops its
 // run's messages.
 class SDMDifferentialSimulationRunState : public Object {
@@ -61,19 +63,21 @@ public:
 
     bool isRunning();
     void setRunning(bool running);
-    // Sets the running flag and empties the result list.
+    // Sets the running flag and empties the records.
     void beginRun();
     double lastReportedTime();
     void setLastReportedTime(double time);
     size_t resultCount();
-    void appendResult(Ref<Dictionary> record);
+    // A record of the run's state (see SDMSimulationRecords::append).
+    void appendResult(const Dictionary& state, const Dictionary& excluded, const Object* time, float timeBase, int exponent);
     void removeAllResults();
     Ref<Array> resultsCopy();
     // The records whose `t` lies from `from` to `to` (converted times), found by binary search;
     // at least the last record when every `t` lies below `from`.
     Ref<Array> resultsInTimeWindow(double from, double to);
-    // The records appended since the given count, and the count now.
-    Ref<Array> resultsSince(size_t count, size_t& countNow);
+    // The smallest and greatest finite value under the key among the records from `from` up to,
+    // not including, `to`.
+    std::optional<std::pair<double, double>> valueRange(const String& key, size_t from, size_t to);
 
     SDMDifferentialSimulationObserver* observer() const { return observer_; }
     void setObserver(SDMDifferentialSimulationObserver* observer) { observer_ = observer; }
@@ -83,7 +87,10 @@ public:
 private:
     Lock lock_;
     bool running_ = false;
-    Ref<MutableArray> results_;
+    SDMSimulationRecords records_;
+    // The records of the last time window asked for, from record number shownFirst_ on.
+    Ref<Array> shownRecords_;
+    size_t shownFirst_ = 0;
     double lastReportedTime_ = 0;
     SDMDifferentialSimulationObserver* observer_ = nullptr;
 };

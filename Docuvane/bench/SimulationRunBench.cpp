@@ -136,14 +136,21 @@ SimulationJob longRun()
     return job;
 }
 
+// Bytes handed out by the allocator, large blocks (mapped on their own) included.
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 void BM_Run500001Steps(benchmark::State& benchmarkState)
 {
     const SimulationJob job = longRun();
     for (auto _ : benchmarkState) {
         auto state = make<SDMDifferentialSimulationRunState>();
-        const size_t before = mallinfo2().uordblks;
+        const size_t before = heapInUse();
         const size_t records = runJob(job, *state);
-        const size_t held = mallinfo2().uordblks - before;
+        const size_t held = heapInUse() - before;
         benchmarkState.counters["records"] = static_cast<double>(records);
         benchmarkState.counters["bytes/record"] = static_cast<double>(held) / static_cast<double>(records);
         benchmarkState.PauseTiming();
@@ -153,19 +160,49 @@ void BM_Run500001Steps(benchmark::State& benchmarkState)
 }
 BENCHMARK(BM_Run500001Steps)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// With 500,000 records: the 51 records since the last report (which widen the plot's range) and
-// the records of a shown window of 1,000 steps at the end.
+// With 500,000 records: the value ranges of the five quantities over the 51 records since the
+// last report (which widen the plot's range) and the records of a shown window of 1,000 steps at
+// the end, made dictionaries.
 void BM_ProgressReportAt500000Records(benchmark::State& benchmarkState)
 {
     auto state = make<SDMDifferentialSimulationRunState>();
     const size_t records = runJob(longRun(), *state);
     const double end = static_cast<double>(records - 1);
+    std::vector<Ref<String>> names;
+    for (const auto& [name, value] : longRun().startValues)
+        names.push_back(String::withUTF8(name));
     for (auto _ : benchmarkState) {
-        size_t count = 0;
-        benchmark::DoNotOptimize(state->resultsSince(records - 51, count));
+        for (const Ref<String>& name : names)
+            benchmark::DoNotOptimize(state->valueRange(*name, records - 51, records));
         benchmark::DoNotOptimize(state->resultsInTimeWindow(end - 1000, end));
     }
 }
 BENCHMARK(BM_ProgressReportAt500000Records)->Unit(benchmark::kMicrosecond);
+
+// A window as wide as the run (a count of 1) at 500,001 records, made dictionaries at once, and
+// shown again (as each report does, making only the records it gained).
+void BM_WholeRunWindowAt500000Records(benchmark::State& benchmarkState)
+{
+    auto state = make<SDMDifferentialSimulationRunState>();
+    const size_t records = runJob(longRun(), *state);
+    for (auto _ : benchmarkState) {
+        state->removeAllResults();
+        benchmarkState.PauseTiming();
+        runJob(longRun(), *state);
+        benchmarkState.ResumeTiming();
+        benchmark::DoNotOptimize(state->resultsInTimeWindow(0, static_cast<double>(records)));
+    }
+}
+BENCHMARK(BM_WholeRunWindowAt500000Records)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_WholeRunWindowShownAgainAt500000Records(benchmark::State& benchmarkState)
+{
+    auto state = make<SDMDifferentialSimulationRunState>();
+    const size_t records = runJob(longRun(), *state);
+    state->resultsInTimeWindow(0, static_cast<double>(records));
+    for (auto _ : benchmarkState)
+        benchmark::DoNotOptimize(state->resultsInTimeWindow(0, static_cast<double>(records)));
+}
+BENCHMARK(BM_WholeRunWindowShownAgainAt500000Records)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -254,7 +254,8 @@ TEST_F(DifferentialSimulationRunTest, ProgressIsReportedWithTheTimeReached)
 }
 
 // The records of a time window are found by binary search on t; every window shows at least the
-// last record.
+// last record. A progress report widens the plot's range by the values of the records since the
+// last one.
 TEST_F(DifferentialSimulationRunTest, ATimeWindowHoldsTheRecordsOfItsTimes)
 {
     SimulationJob job {{{{Growth}, 10.0}}, {{"k", 1}}, {{"X", 1}}, 10, 0, 10};
@@ -263,9 +264,27 @@ TEST_F(DifferentialSimulationRunTest, ATimeWindowHoldsTheRecordsOfItsTimes)
     ASSERT_EQ(window->count(), 4u);
     EXPECT_NEAR(valueOf(*as<Dictionary>(window->objectAtIndex(0)), "t"), 2, 1e-6);
     EXPECT_EQ(state->resultsInTimeWindow(50, 60)->count(), 1u);
-    size_t count = 0;
-    EXPECT_EQ(state->resultsSince(7, count)->count(), 3u);
-    EXPECT_EQ(count, 10u);
+    using Range = std::optional<std::pair<double, double>>;
+    EXPECT_EQ(state->valueRange(*"X"_s, 7, 10), Range(std::pair {128.0, 512.0}));
+    EXPECT_EQ(state->valueRange(*"X"_s, 0, 10), Range(std::pair {1.0, 512.0}));
+    EXPECT_EQ(state->valueRange(*"X"_s, 10, 10), std::nullopt);
+    EXPECT_EQ(state->valueRange(*"Z"_s, 0, 10), std::nullopt);
+}
+
+// n steps of a width T ÷ n reach T: the single-precision width falling short of T ÷ n by rounding
+// makes no step beyond it.
+TEST_F(DifferentialSimulationRunTest, NStepsOfTheTotalTimeDividedByNAreNSteps)
+{
+    struct Case {
+        long steps;
+        double duration;
+    };
+    for (const Case& each : {Case {500, 20}, Case {200, 20}, Case {300, 7}, Case {1000, 0.3}, Case {77, 1.1}, Case {3, 0.1}, Case {49, 13}}) {
+        SimulationJob job {{{{assignment("Y", ci("t"))}, each.duration}}, {}, {}, each.steps, 0, each.duration};
+        ASSERT_EQ(run(job).code, SDMSimulationSucceeded);
+        EXPECT_EQ(state->resultCount(), static_cast<size_t>(each.steps)) << each.steps << " steps over " << each.duration;
+        EXPECT_NEAR(state->lastReportedTime(), each.duration, each.duration * 1e-6) << each.steps << " steps over " << each.duration;
+    }
 }
 
 namespace {

@@ -213,7 +213,7 @@ TEST_F(SimulationControllerTest, ARunFromTheButtonToItsEnd)
     EXPECT_EQ(field("excerptField"), "1/2");
     ASSERT_TRUE(runUntil([&] { return switches["simulateButton"]->state() == 0; }, 20));
     EXPECT_GE(controller->runState().resultCount(), 200u);
-    EXPECT_NEAR(std::stod(field("timeField")), 20, 0.2);
+    EXPECT_EQ(field("timeField"), "20") << "the time reached, with the digits of a single-precision value";
     auto* picture = as<Data>(nilForNull(simulation->valueForKey(*::text("imageData"))).get());
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(firstView->count, 1);

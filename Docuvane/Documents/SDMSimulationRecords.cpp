@@ -1,0 +1,184 @@
+#include "Docuvane/Documents/SDMSimulationRecords.h"
+
+#include "Docuvane/Documents/SDMDifferentialSimulationRun.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Values/DecimalNumber.h"
+#include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/String.h"
+
+#include <algorithm>
+#include <cmath>
+
+void SDMSimulationRecords::append(const Dictionary& state, const Dictionary& excluded, const Object* time, float timeBase, int exponent)
+{
+    scratch_.clear();
+    for (const auto& [key, value] : state.entries()) {
+        if (excluded.objectForKey(*key))
+            continue;
+        Entry entry {key.get(), Kind::Shared, {}, value.get()};
+        const auto* number = value->isMemberOf(Number::staticClass()) ? static_cast<const Number*>(value.get()) : nullptr;
+        const TypeCode type = number ? number->objCType() : TypeCode::Object;
+        if (value.get() == time) {
+            entry.kind = Kind::Time;
+            entry.slot.real = timeBase;
+        } else if (type == TypeCode::Double) {
+            entry.kind = Kind::Real;
+            entry.slot.real = number->doubleValue();
+        } else if (type == TypeCode::Int || type == TypeCode::LongLong) {
+            entry.kind = type == TypeCode::Int ? Kind::Int : Kind::LongLong;
+            entry.slot.integer = number->longLongValue();
+        }
+        scratch_.push_back(entry);
+    }
+    if (stretches_.empty() || !scratchHasLayout(layouts_[stretches_.back().layout], exponent)) {
+        stretches_.push_back({count_, slots_.size(), layoutForScratch(exponent)});
+        lastShared_.assign(scratch_.size(), {nullptr, 0});
+    }
+    for (size_t index = 0; index < scratch_.size(); ++index) {
+        Entry& entry = scratch_[index];
+        if (entry.kind == Kind::Shared) {
+            // Consecutive records holding the same object share its entry.
+            if (lastShared_[index].first != entry.value) {
+                lastShared_[index] = {entry.value, shared_.size()};
+                shared_.emplace_back(entry.value);
+            }
+            entry.slot.shared = lastShared_[index].second;
+        }
+        slots_.push_back(entry.slot);
+    }
+    ++count_;
+}
+
+bool SDMSimulationRecords::scratchHasLayout(const Layout& layout, int exponent) const
+{
+    if (layout.exponent != exponent || layout.keys.size() != scratch_.size())
+        return false;
+    for (size_t index = 0; index < scratch_.size(); ++index) {
+        const Object* key = layout.keys[index].get();
+        if (layout.kinds[index] != scratch_[index].kind || (key != scratch_[index].key && !key->isEqual(scratch_[index].key)))
+            return false;
+    }
+    return true;
+}
+
+size_t SDMSimulationRecords::layoutForScratch(int exponent)
+{
+    const auto found = std::find_if(layouts_.begin(), layouts_.end(), [&](const Layout& layout) { return scratchHasLayout(layout, exponent); });
+    if (found != layouts_.end())
+        return static_cast<size_t>(found - layouts_.begin());
+    Layout layout;
+    layout.exponent = exponent;
+    for (const Entry& entry : scratch_) {
+        layout.keys.emplace_back(const_cast<Object*>(entry.key));
+        layout.kinds.push_back(entry.kind);
+    }
+    layouts_.push_back(std::move(layout));
+    return layouts_.size() - 1;
+}
+
+const SDMSimulationRecords::Stretch& SDMSimulationRecords::stretchOf(size_t index) const
+{
+    const auto after = std::upper_bound(stretches_.begin(), stretches_.end(), index, [](size_t wanted, const Stretch& stretch) { return wanted < stretch.firstRecord; });
+    return *(after - 1);
+}
+
+const SDMSimulationRecords::Slot* SDMSimulationRecords::slotsOf(size_t index, const Layout*& layout) const
+{
+    const Stretch& stretch = stretchOf(index);
+    layout = &layouts_[stretch.layout];
+    return &slots_[stretch.firstSlot + (index - stretch.firstRecord) * layout->keys.size()];
+}
+
+Ref<Object> SDMSimulationRecords::valueOf(const Slot& slot, Kind kind, int exponent) const
+{
+    switch (kind) {
+    case Kind::Real:
+        return Number::numberWithDouble(slot.real);
+    case Kind::Int:
+        return Number::numberWithInt(static_cast<int>(slot.integer));
+    case Kind::LongLong:
+        return Number::numberWithLongLong(slot.integer);
+    case Kind::Time:
+        return numberForBase(static_cast<float>(slot.real), exponent);
+    case Kind::Shared:
+        break;
+    }
+    return shared_[slot.shared];
+}
+
+std::optional<double> SDMSimulationRecords::numberOf(const Slot& slot, Kind kind, int exponent) const
+{
+    switch (kind) {
+    case Kind::Real:
+        return slot.real;
+    case Kind::Int:
+    case Kind::LongLong:
+        return static_cast<double>(slot.integer);
+    case Kind::Time:
+        return numberForBase(static_cast<float>(slot.real), exponent)->doubleValue();
+    case Kind::Shared:
+        break;
+    }
+    if (auto* number = as<Number>(shared_[slot.shared].get()))
+        return number->doubleValue();
+    return std::nullopt;
+}
+
+Ref<Dictionary> SDMSimulationRecords::recordAt(size_t index) const
+{
+    const Layout* layout = nullptr;
+    const Slot* slots = slotsOf(index, layout);
+    std::vector<Dictionary::Entry> entries;
+    entries.reserve(layout->keys.size());
+    for (size_t position = 0; position < layout->keys.size(); ++position)
+        entries.emplace_back(layout->keys[position], valueOf(slots[position], layout->kinds[position], layout->exponent));
+    return Dictionary::withEntries(entries);
+}
+
+Ref<Array> SDMSimulationRecords::records(size_t from, size_t to, const Array* made, size_t madeFrom) const
+{
+    Array::Elements elements;
+    to = std::min(to, count_);
+    elements.reserve(to > from ? to - from : 0);
+    const size_t madeTo = made ? madeFrom + made->count() : 0;
+    for (size_t index = from; index < to; ++index)
+        elements.emplace_back(index >= madeFrom && index < madeTo ? made->elements()[index - madeFrom] : recordAt(index));
+    return Array::withElements(std::move(elements));
+}
+
+std::optional<double> SDMSimulationRecords::timeAt(size_t index) const
+{
+    const Layout* layout = nullptr;
+    const Slot* slots = slotsOf(index, layout);
+    for (size_t position = 0; position < layout->keys.size(); ++position) {
+        if (layout->keys[position]->isEqual("t"_s.get()))
+            return numberOf(slots[position], layout->kinds[position], layout->exponent);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<double, double>> SDMSimulationRecords::rangeOf(const String& key, size_t from, size_t to) const
+{
+    std::optional<std::pair<double, double>> range;
+    to = std::min(to, count_);
+    while (from < to) {
+        const Stretch& stretch = stretchOf(from);
+        const Layout& layout = layouts_[stretch.layout];
+        const size_t end = &stretch == &stretches_.back() ? to : std::min(to, (&stretch + 1)->firstRecord);
+        const auto found = std::find_if(layout.keys.begin(), layout.keys.end(), [&](const Ref<Object>& each) { return each->isEqual(&key); });
+        if (found != layout.keys.end()) {
+            const size_t position = static_cast<size_t>(found - layout.keys.begin());
+            const size_t width = layout.keys.size();
+            for (size_t index = from; index < end; ++index) {
+                const Slot& slot = slots_[stretch.firstSlot + (index - stretch.firstRecord) * width + position];
+                const std::optional<double> value = numberOf(slot, layout.kinds[position], layout.exponent);
+                if (!value || !std::isfinite(*value))
+                    continue;
+                range = range ? std::pair {std::min(range->first, *value), std::max(range->second, *value)} : std::pair {*value, *value};
+            }
+        }
+        from = end;
+    }
+    return range;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+// The result records of a simulation run, held compactly. A record keeps one 8-byte slot per
+// value: plain numbers as their value, the time as its single-precision base, and other objects
+// (the width, a start value that has not changed) as an index into a list where consecutive
+// records share one entry. The keys and kinds of the slots are a layout kept once for a stretch
+// of records with the same keys. A record's dictionary is made only when it is asked for, with
+// the keys, order and values the run's state held.
+
+#include "Platform/Core/Runtime/Class.h"
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class Array;
+class Dictionary;
+class Object;
+class String;
+
+class SDMSimulationRecords {
+public:
+    // Keeps the entries of `state` whose keys `excluded` lacks. The value `time` was made from
+    // `timeBase` and `exponent` by numberForBase and is kept as its base.
+    void append(const Dictionary& state, const Dictionary& excluded, const Object* time, float timeBase, int exponent);
+    size_t count() const noexcept { return count_; }
+    Ref<Dictionary> recordAt(size_t index) const;
+    // The records from `from` up to, not including, `to`; those among `made` (the records from
+    // `madeFrom` on, made before) are taken as they are.
+    Ref<Array> records(size_t from, size_t to, const Array* made = nullptr, size_t madeFrom = 0) const;
+    // The record's "t" as a number; none when it has no number there.
+    std::optional<double> timeAt(size_t index) const;
+    // The smallest and greatest finite number under the key among the records from `from` up to,
+    // not including, `to`; none when there is none.
+    std::optional<std::pair<double, double>> rangeOf(const String& key, size_t from, size_t to) const;
+
+private:
+    enum class Kind : uint8_t { Real, Int, LongLong, Time, Shared };
+    union Slot {
+        double real;
+        long long integer;
+        uint64_t shared;
+    };
+    struct Layout {
+        std::vector<Ref<Object>> keys;
+        std::vector<Kind> kinds;
+        int exponent = 0;
+    };
+    // Records from `firstRecord` on share a layout; their slots follow one another from `firstSlot`.
+    struct Stretch {
+        size_t firstRecord = 0;
+        size_t firstSlot = 0;
+        size_t layout = 0;
+    };
+
+    const Stretch& stretchOf(size_t index) const;
+    const Slot* slotsOf(size_t index, const Layout*& layout) const;
+    Ref<Object> valueOf(const Slot& slot, Kind kind, int exponent) const;
+    std::optional<double> numberOf(const Slot& slot, Kind kind, int exponent) const;
+    bool scratchHasLayout(const Layout& layout, int exponent) const;
+    size_t layoutForScratch(int exponent);
+
+    std::vector<Layout> layouts_;
+    std::vector<Stretch> stretches_;
+    std::vector<Slot> slots_;
+    std::vector<Ref<Object>> shared_;
+    size_t count_ = 0;
+
+    // The entries of the record being appended, and the objects the last record shared.
+    struct Entry {
+        const Object* key;
+        Kind kind;
+        Slot slot;
+        Object* value;
+    };
+    std::vector<Entry> scratch_;
+    std::vector<std::pair<const Object*, uint64_t>> lastShared_;
+};
