@@ -87,8 +87,8 @@ void SDMFunctionGraph2DKeyValueController::showBesideWindow(const Window& window
 {
     if (!loadPanel())
         return;
+    panel()->open();
     placeBesideWindow(window);
-    panel()->orderFront(nullptr);
 }
 
 void SDMFunctionGraph2DKeyValueController::awakeFromSleep()

@@ -27,8 +27,9 @@ public:
     // The panel loaded and woken; NO (logged) when the resource does not give its controls.
     bool loadPanel();
     GSPanel* panel() const;
-    // The panel at the right of the window, as high as it and level with it, its own width kept,
-    // and brought to the front.
+    // The panel opened (made key and laid out) at the right of the window, level with its top and
+    // asked for its height (the layout may keep the panel to the height of its contents), its own
+    // width kept.
     void showBesideWindow(const Window& window);
     // Only the panel is placed: for a window that moved or changed its size.
     void placeBesideWindow(const Window& window);
