@@ -5,6 +5,7 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Docuvane/Desktop/SDMDroppedRecords.h"
+#include "Docuvane/Desktop/SDMFunctionGraph2DKeyValueController.h"
 #include "Docuvane/Desktop/SDMPastedBodyText.h"
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
 #include "Docuvane/Documents/SDMDocumentQueries.h"
@@ -196,7 +197,7 @@ std::optional<Range> SDMDocumentTextView::placeRecordReference(OVObject& record,
 
 void SDMDocumentTextView::pasteCurveFit(const Array& points, size_t index)
 {
-    const SDMCurveFitSettings settings = curveFitSettings();
+    const SDMCurveFitSettings settings = SDMFunctionGraph2DKeyValueController::fitSettings();
     Ref<String> element = curveFitFormulaElement(points, settings);
     if (!element) {
         Application::beep();

@@ -4,6 +4,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Docuvane/Desktop/SDMDocumentScrollView.h"
 #include "Docuvane/Desktop/SDMFigureWindows.h"
+#include "Docuvane/Desktop/SDMFunctionGraph2DKeyValueController.h"
 #include "Docuvane/Desktop/SDMFunctionGraph2DView.h"
 #include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
 #include "Docuvane/Documents/SDMFunctionGraphCurves.h"
@@ -107,6 +108,7 @@ DEFINE_CLASS(SDMFunctionGraph2DViewController, Object, c.adopts<GSMarkupMadeObje
              c.method("moveLeft", &Controller::moveLeft);
              c.method("moveRight", &Controller::moveRight);
              c.method("saveImage", &Controller::saveImage);
+             c.method("showValues", &Controller::showValues);
              c.method("drawGraphsWithImprintedCoefficient:", &Controller::drawGraphsWithImprintedCoefficient);
              c.method("displayGroupDidChangeSelection:", &Controller::displayGroupDidChangeSelection);
              c.method("subjectChanged:", &Controller::subjectChanged);
@@ -114,6 +116,7 @@ DEFINE_CLASS(SDMFunctionGraph2DViewController, Object, c.adopts<GSMarkupMadeObje
              c.method("windowDidBecomeKey:", &Controller::windowDidBecomeKey);
              c.method("windowDidResignKey:", &Controller::windowDidResignKey);
              c.method("windowWillClose:", &Controller::windowWillClose);
+             c.method("windowDidMoveOrResize:", &Controller::windowDidMoveOrResize);
              c.method("graphViewDoubleClicked:", &Controller::graphViewDoubleClicked);
              c.method("graphViewChangedFromXToX:", &Controller::graphViewChangedFromXToX);
              c.keySetter("setGraphView:", &Outlets::set<SDMFunctionGraph2DView, &Controller::graphView_>);
@@ -181,6 +184,8 @@ void SDMFunctionGraph2DViewController::awakeFromSleep()
         center.addObserver(this, Selector("windowDidBecomeKey:"), &WindowDidBecomeKeyNotification, window_.get());
         center.addObserver(this, Selector("windowDidResignKey:"), &WindowDidResignKeyNotification, window_.get());
         center.addObserver(this, Selector("windowWillClose:"), &WindowWillCloseNotification, window_.get());
+        center.addObserver(this, Selector("windowDidMoveOrResize:"), &WindowDidMoveNotification, window_.get());
+        center.addObserver(this, Selector("windowDidMoveOrResize:"), &WindowDidResizeNotification, window_.get());
     }
     for (TableView* table : {tableView_.get(), tracesTableView_.get()}) {
         if (auto* formTable = as<FormTableView>(table))
@@ -221,6 +226,9 @@ void SDMFunctionGraph2DViewController::shutdown()
     NotificationCenter::defaultCenter().removeObserver(this);
     editor_.leaveFormula();
     formulaCarriers_ = nullptr;
+    if (valuesController_)
+        valuesController_->shutdown();
+    valuesController_ = nullptr;
 }
 
 void SDMFunctionGraph2DViewController::setIdentifierClassesWithIdentifierDic(Dictionary* identifierDic)

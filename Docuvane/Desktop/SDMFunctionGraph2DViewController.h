@@ -18,6 +18,7 @@ class Notification;
 class OVDisplayGroup;
 class OVObject;
 class SDMDocumentScrollView;
+class SDMFunctionGraph2DKeyValueController;
 class SDMFunctionGraph2DView;
 class String;
 class TextField;
@@ -73,6 +74,10 @@ public:
     // The plot's PDF written to a file chosen in a save panel; a beep when there is no picture or
     // the file cannot be written.
     void saveImage();
+    // The panel of measured values and fit settings, opened at the window's right and kept there
+    // while the window moves or changes its size; it closes with the window.
+    void showValues();
+    SDMFunctionGraph2DKeyValueController* valuesController() const { return valuesController_.get(); }
 
     // The delayed frame of the animation (and one drawing): the animated coefficient's name or nil.
     void drawGraphsWithImprintedCoefficient(String* animatedName);
@@ -111,6 +116,7 @@ public:
     void windowDidBecomeKey(Notification* notification);
     void windowDidResignKey(Notification* notification);
     void windowWillClose(Notification* notification);
+    void windowDidMoveOrResize(Notification* notification);
     void graphViewDoubleClicked(Notification* notification);
     void graphViewChangedFromXToX(Notification* notification);
 
@@ -145,6 +151,7 @@ private:
     WeakRef<Window> window_;
 
     SDMEmbeddedFormulaEditor editor_;
+    Ref<SDMFunctionGraph2DKeyValueController> valuesController_;
     Ref<MutableArray> coefficientRows_;
     Ref<MutableArray> formulaCarriers_;
     bool keepAnimationRunning_ = false;

@@ -1,6 +1,8 @@
 // The graph window's answers to its controls, its display groups, its window and its plot.
+#include "Docuvane/Desktop/SDMFunctionGraph2DKeyValueController.h"
 #include "Docuvane/Desktop/SDMFunctionGraph2DView.h"
 #include "Docuvane/Desktop/SDMFunctionGraph2DViewController.h"
+#include "Facetta/Windows/GSWindow.h"
 #include "Docuvane/Desktop/SDMFigureWindows.h"
 #include "Docuvane/Documents/SDMFunctionGraphCurves.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
@@ -57,6 +59,21 @@ void SDMFunctionGraph2DViewController::moveRight() { stepAbscissaRange(static_ca
 void SDMFunctionGraph2DViewController::saveImage()
 {
     savePlotImage(graphView_ && !graphView_->failure() ? graphView_->dataWithPDFInsideRect(graphView_->bounds()).get() : nullptr);
+}
+
+void SDMFunctionGraph2DViewController::showValues()
+{
+    if (!window_)
+        return;
+    if (!valuesController_)
+        valuesController_ = make<SDMFunctionGraph2DKeyValueController>();
+    valuesController_->showBesideWindow(*window_.get());
+}
+
+void SDMFunctionGraph2DViewController::windowDidMoveOrResize(Notification*)
+{
+    if (valuesController_ && window_)
+        valuesController_->placeBesideWindow(*window_.get());
 }
 
 void SDMFunctionGraph2DViewController::stepCoefficient(double step)
@@ -127,6 +144,9 @@ void SDMFunctionGraph2DViewController::windowWillClose(Notification*)
     cancelPreviousPerformRequestsWithTarget(*this);
     if (needsPopulation_)
         populateGraph();
+    GSPanel* values = valuesController_ ? valuesController_->panel() : nullptr;
+    if (values)
+        values->orderOut(nullptr);
 }
 
 void SDMFunctionGraph2DViewController::graphViewDoubleClicked(Notification* notification)

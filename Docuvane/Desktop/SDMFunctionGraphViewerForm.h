@@ -3,7 +3,7 @@
 // The designated viewer of a function graph (SDM_FunctionGraph2D), a box of the module "SDM": the
 // plot beside the tables of curves, coefficients and traces, the range, label and mark fields, the
 // switches, the formula editor of the selected curve, the drawing, zoom, move and picture-saving
-// buttons and the animation, under the form's SDMFunctionGraph2DViewController; Save is the
+// buttons, the panel of measured values and the animation, under the form's SDMFunctionGraph2DViewController; Save is the
 // window's.
 inline constexpr const char* SDMFunctionGraphViewerIdentification = "sdmFunctionGraphViewer";
 
@@ -57,6 +57,7 @@ inline constexpr const char* SDMFunctionGraphViewerDescription = R"({
         { identifier = 59; kind = Button; rect = "0,0,36,24"; title = "+"; },
         { identifier = 60; kind = Button; rect = "0,0,70,24"; title = Save; },
         { identifier = 61; kind = Button; rect = "0,0,100,24"; title = "Save Image"; },
+        { identifier = 62; kind = Button; rect = "0,0,70,24"; title = Values; },
         { identifier = 90; kind = Box; boxType = 1; elements = (14, 15); },
         { identifier = 91; kind = Box; boxType = 2; elements = (11, 16, 12, 90, 13); },
         { identifier = 92; kind = Box; boxType = 1; elements = (10, 91); },
@@ -65,7 +66,7 @@ inline constexpr const char* SDMFunctionGraphViewerDescription = R"({
         { identifier = 89; kind = Box; boxType = 1; elements = (20, 23); },
         { identifier = 95; kind = Box; boxType = 1; elements = (41, 42, 43, 44, 45, 46); },
         { identifier = 96; kind = Box; boxType = 1; elements = (27, 56, 57, 28, 58, 59); },
-        { identifier = 97; kind = Box; boxType = 1; elements = (51, 52, 53, 54, 55, 60, 61); },
+        { identifier = 97; kind = Box; boxType = 1; elements = (51, 52, 53, 54, 55, 60, 61, 62); },
         { identifier = 98; kind = Box; boxType = 1; elements = (50, 29, 30, 31); },
         { identifier = 99; kind = Box; boxType = 2; elements = (92, 93, 94, 89, 95, 96, 97, 98); }
     );
@@ -122,6 +123,7 @@ inline constexpr const char* SDMFunctionGraphViewerDescription = R"({
         { kind = Action; owner = 58; target = 200; aspect = action; outlet = decreaseYDensity; },
         { kind = Action; owner = 59; target = 200; aspect = action; outlet = increaseYDensity; },
         { kind = Action; owner = 60; target = -2; aspect = action; outlet = "save:"; },
-        { kind = Action; owner = 61; target = 200; aspect = action; outlet = saveImage; }
+        { kind = Action; owner = 61; target = 200; aspect = action; outlet = saveImage; },
+        { kind = Action; owner = 62; target = 200; aspect = action; outlet = showValues; }
     );
 })";

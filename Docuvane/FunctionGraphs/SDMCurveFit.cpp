@@ -90,12 +90,6 @@ std::optional<std::vector<double>> leastSquaresCoefficients(const Array& points,
     return solutionByCramersRule(rows, right);
 }
 
-SDMCurveFitSettings& curveFitSettings()
-{
-    static SDMCurveFitSettings settings;
-    return settings;
-}
-
 Ref<String> curveFitFormulaElement(const Array& points, const SDMCurveFitSettings& settings)
 {
     if (settings.approximationKind != 0)

@@ -3,7 +3,7 @@
 // The least-squares polynomial through measurement points (records or dictionaries with the
 // numbers "key", the abscissa, and "value"), solved from its normal equations by Cramer's rule,
 // and the formula element that writes it down as y(x) = c_0 + c_1 x + ... + c_d x^d. Which fit a
-// drop of points makes is a process-wide setting.
+// drop of points makes the graph window's panel of measured values sets for the process.
 
 #include "Platform/Core/Runtime/Class.h"
 
@@ -32,12 +32,11 @@ std::string curveFitNumber(const char* format, double value);
 std::string polynomialTerm(double coefficient, size_t power);
 
 // The method (0 the least-squares polynomial, 1 to 4 the piecewise kinds) and the degree of the
-// polynomial; the graph's measurement window chooses them. Main thread only.
+// polynomial.
 struct SDMCurveFitSettings {
     int approximationKind = 0;
     unsigned polynomialDegree = 5;
 };
-SDMCurveFitSettings& curveFitSettings();
 
 // The formula element of the fit the settings choose; nil (logged) when the points give none.
 Ref<String> curveFitFormulaElement(const Array& points, const SDMCurveFitSettings& settings);

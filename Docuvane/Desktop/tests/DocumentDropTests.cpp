@@ -5,6 +5,7 @@
 
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/tests/ScopedUserDefault.h"
+#include "Docuvane/Desktop/SDMFunctionGraph2DKeyValueController.h"
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
 #include "Docuvane/Documents/SDMEnterpriseObjectCarrier.h"
 #include "Docuvane/Documents/SDMImageCarrier.h"
@@ -16,6 +17,7 @@
 #include "Platform/Core/tests/FakeHTTPServer.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Platform/Gui/Private/QtDragging.h"
+#include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Quarivo/Panels/GetObjectNameController.h"
 #include "Quarivo/tests/PanelsTestSupport.h"
@@ -55,7 +57,8 @@ protected:
     }
     void TearDown() override
     {
-        curveFitSettings() = SDMCurveFitSettings {};
+        SDMFunctionGraph2DKeyValueController::setApproximationKind(0);
+        SDMFunctionGraph2DKeyValueController::setPolynomialDegree(5);
         DocumentControllerTest::TearDown();
     }
 
@@ -274,7 +277,7 @@ TEST_F(DocumentDropTest, DroppedRecordsBecomeReferencesAtTheSelectionAndPointsAF
     EXPECT_EQ(as<OVObject>(nilForNull(references[0]->object()->valueForKey(*text("backTo_Section_textObjects"))).get()), one.get());
 
     // Five points of y = 1 + 2x + 3x², fitted with degree 2, dropped after "Preface".
-    curveFitSettings().polynomialDegree = 2;
+    SDMFunctionGraph2DKeyValueController::setPolynomialDegree(2);
     std::vector<OVObject*> points;
     std::vector<Ref<OVObject>> kept;
     for (double x : {-1.0, 0.0, 1.5, 2.0, 4.0}) {
@@ -290,17 +293,17 @@ TEST_F(DocumentDropTest, DroppedRecordsBecomeReferencesAtTheSelectionAndPointsAF
                               "<apply><times/><cn>3</cn><apply><power/><ci>x</ci><cn>2</cn></apply></apply></apply></apply>");
 
     // Quadratic pieces through three points each: a piecewise function of two pieces.
-    curveFitSettings().approximationKind = 2;
+    SDMFunctionGraph2DKeyValueController::setApproximationKind(2);
     const size_t piecewise = indexOf("Preface");
     ASSERT_TRUE(dropInProcess(*recordsPasteboard(points), piecewise));
     ASSERT_TRUE(formulaAt(piecewise)) << shown();
     const std::string quadratic = "<apply><plus/><cn>1</cn><apply><times/><cn>2</cn><ci>x</ci></apply><apply><times/><cn>3</cn><apply><power/><ci>x</ci><cn>2</cn></apply></apply></apply>";
     EXPECT_EQ(mathmlAt(piecewise), "<apply><eq/><apply><ci>y</ci><ci>x</ci></apply><fcluster argument=\"x\"><fclusterseg start=\"-1\" stop=\"1.5\">" + quadratic
             + "</fclusterseg><fclusterseg start=\"1.5\" stop=\"4\">" + quadratic + "</fclusterseg></fcluster></apply>");
-    curveFitSettings().approximationKind = 0;
+    SDMFunctionGraph2DKeyValueController::setApproximationKind(0);
 
     // Too few points for the degree: a beep, nothing.
-    curveFitSettings().polynomialDegree = 5;
+    SDMFunctionGraph2DKeyValueController::setPolynomialDegree(5);
     const std::string before = shown();
     ASSERT_TRUE(dropInProcess(*recordsPasteboard(points), indexOf("Preface")));
     EXPECT_EQ(shown(), before);
@@ -309,6 +312,37 @@ TEST_F(DocumentDropTest, DroppedRecordsBecomeReferencesAtTheSelectionAndPointsAF
     // Records from another program are refused.
     auto info = make<DraggingInfo>(*recordsPasteboard({minutes.get()}), nullptr, everyOperation, window.get());
     EXPECT_FALSE(view().performDragOperation(info.get()));
+}
+
+// The spline chosen in a graph's panel of measured values is what a drop of points fits: through
+// (0, 0), (1, 1), (2, 0) with zero slope and curvature at the first point, x³ up to 1, then the cubic
+// that meets it there with slope 3 and curvature 6, 1 + 3u + 3u² − 7u³ for u = x − 1, which is
+// 8 − 24x + 24x² − 7x³.
+TEST_F(DocumentDropTest, TheFitChosenInTheValuesPanelIsTheOneADropOfPointsMakes)
+{
+    auto panel = make<SDMFunctionGraph2DKeyValueController>();
+    ASSERT_TRUE(panel->loadPanel());
+    panel->approximationKindPopUp()->nativeChose(1);
+    std::vector<Ref<OVObject>> kept;
+    std::vector<OVObject*> points;
+    for (double x : {0.0, 1.0, 2.0}) {
+        kept.push_back(insertRecord("SDM_FunctionGraph2DKeyValuePair"));
+        kept.back()->takeValueForKey(Number::numberWithDouble(x).get(), text("key").get());
+        kept.back()->takeValueForKey(Number::numberWithDouble(x == 1 ? 1 : 0).get(), text("value").get());
+        points.push_back(kept.back().get());
+    }
+    const size_t drop = indexOf("Preface");
+    ASSERT_TRUE(dropInProcess(*recordsPasteboard(points), drop));
+    panel->shutdown();
+    ASSERT_TRUE(formulaAt(drop)) << shown();
+    const auto cubic = [](const char* c0, const char* c1, const char* c2, const char* c3) {
+        return std::string("<apply><plus/><cn>") + c0 + "</cn><apply><times/><cn>" + c1 + "</cn><ci>x</ci></apply><apply><times/><cn>" + c2
+            + "</cn><apply><power/><ci>x</ci><cn>2</cn></apply></apply><apply><times/><cn>" + c3
+            + "</cn><apply><power/><ci>x</ci><cn>3</cn></apply></apply></apply>";
+    };
+    EXPECT_EQ(mathmlAt(drop), "<apply><eq/><apply><ci>y</ci><ci>x</ci></apply><fcluster argument=\"x\"><fclusterseg start=\"0\" stop=\"1\">"
+            + cubic("0", "0", "0", "1") + "</fclusterseg><fclusterseg start=\"1\" stop=\"2\">" + cubic("8", "-24", "24", "-7")
+            + "</fclusterseg></fcluster></apply>");
 }
 
 TEST_F(DocumentDropTest, PictureFilesReplaceAPictureDroppedUponOrGoToTheInsertionPoint)

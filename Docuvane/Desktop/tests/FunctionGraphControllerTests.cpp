@@ -2,6 +2,7 @@
 // file: what it stores in the graph, the coefficient rows, constants, the animation under the run
 // loop's timers, zoom and move, densities and the stored picture.
 #include "Docuvane/Desktop/SDMDocumentScrollView.h"
+#include "Docuvane/Desktop/SDMFunctionGraph2DKeyValueController.h"
 #include "Docuvane/Desktop/SDMFunctionGraph2DView.h"
 #include "Docuvane/Desktop/SDMFunctionGraph2DViewController.h"
 #include "Docuvane/Desktop/tests/ShapeViewTestSupport.h"
@@ -25,6 +26,8 @@
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/Cell.h"
+#include "Platform/Gui/Controls/PopUpButton.h"
+#include "Facetta/Windows/GSWindow.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Quarivo/FormViews/FormTableView.h"
@@ -72,6 +75,8 @@ protected:
             window->close();
         window = nullptr;
         tables.reset();
+        SDMFunctionGraph2DKeyValueController::setApproximationKind(0);
+        SDMFunctionGraph2DKeyValueController::setPolynomialDegree(5);
         FunctionGraphDatabaseTest::TearDown();
     }
     Ref<OVObject> curve(const char* mathml, const char* label, bool drawn = true)
@@ -524,4 +529,64 @@ TEST_F(FunctionGraphControllerTest, AKeyDroppedOnATraceBecomesItsOrdinate)
     controller->tableViewConcludeDragWithPasteboardForPboardType(traceTable.get(), pasteboard.get(), type.get());
     EXPECT_EQ(textOf(named->valueForKey(*text("label")).get()), "Outside") << "a label of its own stays";
     EXPECT_EQ(textOf(named->valueForKey(*text("ordinateKey")).get()), "pressure");
+}
+
+// The panel of measured values opens at the window's right with the class-wide fit settings; the
+// kind is the item chosen in its pop-up, the degree a whole number typed into its field and
+// confirmed with Return. Any other text beeps and shows the degree again. Every panel shows the
+// same settings, and the panel closes with its window.
+TEST_F(FunctionGraphControllerTest, TheValuesPanelChoosesTheClassWideFitBesideTheWindow)
+{
+    curve(Linear, "y");
+    open();
+    controller->showValues();
+    SDMFunctionGraph2DKeyValueController* values = controller->valuesController();
+    ASSERT_TRUE(values && values->panel());
+    GSPanel& panel = *values->panel();
+    EXPECT_TRUE(panel.isVisible());
+    const Rect frame = window->frame();
+    EXPECT_EQ(panel.frame().origin.x, frame.maxX());
+    EXPECT_EQ(panel.frame().origin.y, frame.minY());
+    EXPECT_EQ(panel.frame().size.height, frame.size.height);
+    EXPECT_EQ(values->approximationKindPopUp()->numberOfItems(), 5u);
+    EXPECT_EQ(values->approximationKindPopUp()->indexOfSelectedItem(), 0u) << "the initial kind";
+    EXPECT_EQ(textOf(values->degreeField()->stringValue().get()), "5") << "the initial degree";
+
+    values->approximationKindPopUp()->nativeChose(3);
+    EXPECT_EQ(SDMFunctionGraph2DKeyValueController::approximationKind(), 3);
+    struct Typed {
+        const char* text;
+        unsigned degree;
+        bool beeps;
+    };
+    const Typed typed[] = {{"3", 3, false}, {" 12 ", 12, false}, {"0", 0, false}, {"-2", 0, true}, {"2.5", 0, true}, {"two", 0, true}, {"", 0, true},
+        {"4294967295", 0, true}, {"99999999999", 0, true}, {"7", 7, false}};
+    for (const Typed& each : typed) {
+        SCOPED_TRACE(each.text);
+        const unsigned long beeps = Application::beepCount();
+        ASSERT_TRUE(panel.makeFirstResponder(values->degreeField()));
+        values->degreeField()->setStringValue(*text(""));
+        postText(panel, QString::fromUtf8(each.text));
+        pressKey(panel, Qt::Key_Return);
+        deliverPostedInput();
+        EXPECT_EQ(SDMFunctionGraph2DKeyValueController::polynomialDegree(), each.degree);
+        EXPECT_EQ(Application::beepCount() > beeps, each.beeps);
+        EXPECT_EQ(textOf(values->degreeField()->stringValue().get()), each.beeps ? std::to_string(each.degree) : std::string(each.text));
+    }
+
+    // A second graph's panel shows the same settings.
+    auto other = make<SDMFunctionGraph2DKeyValueController>();
+    ASSERT_TRUE(other->loadPanel());
+    EXPECT_EQ(other->approximationKindPopUp()->indexOfSelectedItem(), 3u);
+    EXPECT_EQ(textOf(other->degreeField()->stringValue().get()), "7");
+    other->shutdown();
+
+    // Moving the window takes the panel along; closing it closes the panel.
+    window->setFrameOrigin(Point {frame.origin.x + 40, frame.origin.y + 30});
+    EXPECT_EQ(panel.frame().origin.x, window->frame().maxX());
+    EXPECT_EQ(panel.frame().origin.y, window->frame().minY());
+    Ref<GSPanel> keep(&panel);
+    window->close();
+    EXPECT_FALSE(keep->isVisible());
+    window = nullptr;
 }
