@@ -44,7 +44,7 @@ public:
     void importBibtex();
     // Imports the file's entries that the database does not hold yet into the form's context and
     // its list, selecting the first; answers how many. A file that cannot be read (or is over 16
-    // MiB) imports nothing, with message 10 of "Docuvane".
+    // MiB) imports nothing, with message 20 of "Docuvane".
     size_t importBibtexFile(const String& path);
 
 private:

@@ -11,6 +11,8 @@
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Core/Values/Null.h"
+#include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
 
@@ -60,6 +62,11 @@ void SDMBibliographyController::updateRecords()
     if (!records)
         return;
     auto* entry = bibliographyDisplayGroup() ? as<OVObject>(bibliographyDisplayGroup()->selectedObject()) : nullptr;
+    // The pop-up gets its items after the form showed the entry's type: the entry's type again.
+    PopUpButton* types = typePopUpButton();
+    auto* type = entry ? as<Number>(nilForNull(entry->valueForKey(*"inputType"_s)).get()) : nullptr;
+    if (types && type && type->intValue() >= 0 && static_cast<size_t>(type->intValue()) < types->numberOfItems())
+        types->selectItemAtIndex(static_cast<size_t>(type->intValue()));
     suppressSubjectChanged_ = true;
     ScopeGuard release([this] { suppressSubjectChanged_ = false; });
     records->setObjectArray(entry ? SDMBibliography::recordsForBibliography(*entry).get() : Array::array().get());

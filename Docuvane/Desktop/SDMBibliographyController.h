@@ -32,7 +32,7 @@ public:
 
     void displayGroupDidChangeSelection(Notification* notification);
     void subjectChanged(Notification* notification);
-    // The field records of the selected entry into the record display group.
+    // The selected entry's type in the pop-up and its field records into the record display group.
     void updateRecords();
     void createLink(Object* sender);
 

@@ -237,18 +237,18 @@ TEST_F(BibliographyWindowTest, AFileThatCannotBeReadImportsNothingAndSaysSo)
 
 TEST_F(BibliographyWindowTest, TheEntryViewerShowsTheTypeAndTheFieldsAndWritesEditedValuesBack)
 {
-    search("", "", "Tides");
-    ASSERT_TRUE(selectTitle("Tides"));
+    search("", "", "50%_");
+    ASSERT_TRUE(selectTitle("Growth of 50%_ a year"));
     list->openBibliography();
     auto* editor = ownerShowing<SDMBibliographyController>([](SDMBibliographyController& owner) {
         auto* shown = owner.bibliographyDisplayGroup() ? as<OVObject>(owner.bibliographyDisplayGroup()->selectedObject()) : nullptr;
-        return shown && valueOf(*shown, "title") == "Tides";
+        return shown && valueOf(*shown, "title") == "Growth of 50%_ a year";
     });
     ASSERT_TRUE(editor && editor->typePopUpButton() && editor->recordDisplayGroup()) << loggedLines();
     PopUpButton& types = *editor->typePopUpButton();
     ASSERT_EQ(types.numberOfItems(), 13u) << "every entry type, in table order";
     EXPECT_EQ(types.itemAtIndex(12)->title()->utf8(), "unpublished");
-    EXPECT_EQ(types.indexOfSelectedItem(), 0u) << "an article";
+    EXPECT_EQ(types.indexOfSelectedItem(), 1u) << "a book";
 
     auto* shown = as<OVObject>(editor->bibliographyDisplayGroup()->selectedObject());
     auto keysShown = [&] {
@@ -257,21 +257,22 @@ TEST_F(BibliographyWindowTest, TheEntryViewerShowsTheTypeAndTheFieldsAndWritesEd
             keys.push_back(textOfValue(as<Dictionary>(each.get())->objectForKey("key")));
         return keys;
     };
-    EXPECT_EQ(keysShown(), (std::vector<std::string> {"author", "title", "journal", "year", "volume", "number", "pages", "month", "note"}));
+    EXPECT_EQ(keysShown(), (std::vector<std::string> {"author", "title", "publisher", "year", "editor", "volume", "number", "series", "address",
+                               "edition", "month", "note"}));
 
-    // A value typed into the journal's row is written into the entry.
+    // A value typed into the publisher's row is written into the entry.
     OVDisplayGroup& records = *editor->recordDisplayGroup();
     ASSERT_TRUE(records.selectObjectAtIndex(2));
-    records.setSelectedObjectValue(text("Sea Letters").get(), *text("value"));
-    EXPECT_EQ(valueOf(*shown, "fieldString"), "journal!=!Sea Letters");
+    records.setSelectedObjectValue(text("Ink & Co").get(), *text("value"));
+    EXPECT_EQ(valueOf(*shown, "fieldString"), "publisher!=!Ink & Co");
 
     // Another type chosen: the fields of that type.
     types.selectItemAtIndex(9);
     types.sendAction(types.action(), types.target());
     endOfEvent();
     EXPECT_EQ(valueOf(*shown, "inputType"), "9");
-    EXPECT_EQ(keysShown(), (std::vector<std::string> {"journal", "author", "title", "school", "year", "address", "month", "note", "type"}))
-        << "a phdthesis keeps the stored journal";
+    EXPECT_EQ(keysShown(), (std::vector<std::string> {"publisher", "author", "title", "school", "year", "address", "month", "note", "type"}))
+        << "a phdthesis keeps the stored publisher";
 }
 
 TEST_F(BibliographyWindowTest, CreateLinkCompletesTheMarkInADocumentAndBeepsWithoutSelection)
