@@ -3,6 +3,7 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Translations/SRInfoCenter.h"
 #include "Docuvane/Desktop/CreateCodingProjectController.h"
+#include "Docuvane/Desktop/SDMBibliographyForms.h"
 #include "Docuvane/Desktop/SDMCodingProjectForms.h"
 #include "Docuvane/Desktop/SDMDocumentManagerForm.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -41,6 +42,12 @@ void openDocument(SRApplicationController& application, Object*)
 {
     if (loggedOnContext(application))
         showDocumentManager(application.formManager());
+}
+
+void showBibliographyOf(SRApplicationController& application, Object*)
+{
+    if (loggedOnContext(application))
+        showBibliography(application.formManager());
 }
 
 void showCodingProjectsOf(SRApplicationController& application, Object*) { showCodingProjects(application.formManager()); }
@@ -111,7 +118,7 @@ bool isInstalledTemplate(const String& templateName)
 
 DEFINE_CATEGORY(SRApplicationController, SRApplicationControllerLocalExtension, c.method("createDocument:", &createDocument);
                 c.method("createBook:", &createBook); c.method("openDocument:", &openDocument);
-                c.method("showCodingProjects:", &showCodingProjectsOf); c.method("createCodingProject:", &createCodingProjectIn););
+                c.method("showBibliography:", &showBibliographyOf); c.method("showCodingProjects:", &showCodingProjectsOf); c.method("createCodingProject:", &createCodingProjectIn););
 
 void createTitledRecord(OVEditingContext* context, const char* entityName, const char* panelTitle)
 {
@@ -131,6 +138,12 @@ void createTitledRecord(OVEditingContext* context, const char* entityName, const
 }
 
 void showDocumentManager(SRFormManager& formManager) { showForm(formManager, SDMDocumentManagerIdentifier, "Document Manager"); }
+
+void showBibliography(SRFormManager& formManager)
+{
+    if (!showForm(formManager, SDMBibliographiesIdentifier, "Bibliography"))
+        Application::beep();
+}
 
 void showCodingProjects(SRFormManager& formManager)
 {

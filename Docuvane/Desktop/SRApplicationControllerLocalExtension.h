@@ -5,8 +5,8 @@ class SRFormManager;
 
 // The document commands every application controller answers (the category
 // SRApplicationControllerLocalExtension of SRApplicationController): "createDocument:",
-// "createBook:" and "openDocument:", each logging on first when the controller has no editing
-// context, and "createCodingProject:" and "showCodingProjects:", which do not log on. A program's
+// "createBook:", "openDocument:" and "showBibliography:", each logging on first when the controller
+// has no editing context, and "createCodingProject:" and "showCodingProjects:", which do not log on. A program's
 // own controller may answer them itself through these functions.
 
 // Asks for a title in the shared input panel (the translation of panelTitle, "<title>" proposed),
@@ -15,6 +15,8 @@ class SRFormManager;
 void createTitledRecord(OVEditingContext* context, const char* entityName, const char* panelTitle);
 // The form "Document Manager" of the form manager, titled with the translation of its name.
 void showDocumentManager(SRFormManager& formManager);
+// The form "Bibliography" of the form manager; a beep when there is none.
+void showBibliography(SRFormManager& formManager);
 // The form "Code Projects" of the form manager.
 void showCodingProjects(SRFormManager& formManager);
 // Asks for a name and a template in the code-project dialog, then makes an SDM_CodingProject so

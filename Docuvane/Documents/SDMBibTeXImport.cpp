@@ -145,7 +145,7 @@ std::vector<SDMBibTeXImport::Entry> SDMBibTeXImport::entriesInText(const String&
     return entries;
 }
 
-size_t SDMBibTeXImport::importEntries(const std::vector<Entry>& entries, OVEditingContext& context, const String& entityName)
+size_t SDMBibTeXImport::importEntries(const std::vector<Entry>& entries, OVEditingContext& context, const String& entityName, MutableArray* inserted)
 {
     Ref<OVEntity> entity = context.entityNamed(entityName, false);
     if (!entity)
@@ -155,7 +155,7 @@ size_t SDMBibTeXImport::importEntries(const std::vector<Entry>& entries, OVEditi
     for (const Ref<Object>& each : stored ? stored->elements() : Array::Elements {})
         if (auto* entry = as<OVObject>(each.get()))
             known.insert(identityOf(entry->valueForKey(*"author"_s).get(), entry->valueForKey(*"year"_s).get(), entry->valueForKey(*"title"_s).get()));
-    size_t inserted = 0;
+    size_t count = 0;
     for (const Entry& each : entries) {
         if (!known.insert(identityOf(each.fields->objectForKey("author"), each.fields->objectForKey("year"), each.fields->objectForKey("title"))).second)
             continue;
@@ -164,7 +164,9 @@ size_t SDMBibTeXImport::importEntries(const std::vector<Entry>& entries, OVEditi
             continue;
         record->takeValueForKey(Number::numberWithInt(each.inputType).get(), *"inputType"_s);
         SDMBibliography::setDictionaryForBibliography(*each.fields, *record);
-        ++inserted;
+        if (inserted)
+            inserted->addObject(record.get());
+        ++count;
     }
-    return inserted;
+    return count;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 class Data;
+class MutableArray;
 class MutableDictionary;
 class OVEditingContext;
 class String;
@@ -34,8 +35,9 @@ public:
     static std::vector<Entry> entriesInText(const String& text);
     // Inserts an entry of the entity for each one whose author, year and title (missing ones as
     // empty) no entry of the context and no entry inserted before has; answers how many it
-    // inserted. The context's entries are fetched once.
-    static size_t importEntries(const std::vector<Entry>& entries, OVEditingContext& context, const String& entityName);
+    // inserted, and adds them to `inserted` when given. The context's entries are fetched once.
+    static size_t importEntries(const std::vector<Entry>& entries, OVEditingContext& context, const String& entityName,
+        MutableArray* inserted = nullptr);
 
     SDMBibTeXImport() = delete;
 };

@@ -147,8 +147,10 @@ void addLibraryRows(OVModuleRows& rows)
 void addBookListRows(OVModuleRows& rows)
 {
     rows.addRelationship(rows.classNamed("Book"), "categories", ManyToMany, "SDM_DocumentCategory");
-    // A book shows as its title: on the desktop and in its window's title.
+    // A book shows as its title: on the desktop and in its window's title; so does an entry of the
+    // bibliography.
     rows.showAs(rows.classNamed("Book"), "title");
+    rows.showAs(rows.classNamed("Bibliography"), "title");
 }
 
 } // namespace

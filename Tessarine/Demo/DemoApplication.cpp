@@ -1,6 +1,7 @@
 #include "Tessarine/Demo/DemoApplication.h"
 
 #include "Desivo/Forms/UIForm.h"
+#include "Docuvane/Desktop/SDMBibliographyForms.h"
 #include "Docuvane/Desktop/SDMBookViewerForm.h"
 #include "Docuvane/Desktop/SDMCodingProjectForms.h"
 #include "Docuvane/Desktop/SDMDocumentManagerForm.h"
@@ -278,6 +279,30 @@ constexpr DemoTranslation demoTranslations[] = {
     {"Template", "Template", "Vorlage"},
     {"Frameworks", "Frameworks", "Frameworks"},
     {"Type", "Type", "Typ"},
+    {"Bibliography", "Bibliography", "Literaturverzeichnis"},
+    {"Bibliography Entry", "Bibliography Entry", "Literaturangabe"},
+    {"Texts and Sources", "Texts and Sources", "Texte und Quellen"},
+    {"Author", "Author", "Autor"},
+    {"Year", "Year", "Jahr"},
+    {"Field", "Field", "Feld"},
+    {"Value", "Value", "Wert"},
+    {"New Entry", "New Entry", "Neue Angabe"},
+    {"Open", "Open", "Öffnen"},
+    {"Import BibTeX…", "Import BibTeX…", "BibTeX importieren…"},
+    {"Create Link", "Create Link", "Verweis anlegen"},
+    {"article", "article", "Artikel"},
+    {"book", "book", "Buch"},
+    {"booklet", "booklet", "Broschüre"},
+    {"inbook", "inbook", "Buchteil"},
+    {"incollection", "incollection", "Beitrag in Sammelband"},
+    {"inproceedings", "inproceedings", "Tagungsbeitrag"},
+    {"manual", "manual", "Handbuch"},
+    {"masterthesis", "masterthesis", "Masterarbeit"},
+    {"misc", "misc", "Sonstiges"},
+    {"phdthesis", "phdthesis", "Dissertation"},
+    {"proceedings", "proceedings", "Tagungsband"},
+    {"techreport", "techreport", "Technischer Bericht"},
+    {"unpublished", "unpublished", "Unveröffentlicht"},
 };
 
 Ref<String> demoText(const char* text) { return String::withUTF8(text); }
@@ -447,6 +472,10 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     insertViewer(context, *documents, *codingProject, "SDM.Box.CodingProjectInspector", "CodingProjectInspector",
         SDMCodingProjectInspectorIdentification, SDMCodingProjectInspectorDescription);
     insertDocumentsForm(context, *documents, "SDM.Form.CodingProjects", "Code Projects", "Texts and Code Projects", SDMCodingProjectsIdentifier);
+    Ref<OVObject> bibliography = documents->classNamed(*demoText("Bibliography"));
+    insertViewer(context, *documents, *bibliography, "SDM.Box.BibliographyViewer", "BibliographyViewer", SDMBibliographyViewerIdentification,
+        SDMBibliographyViewerDescription);
+    insertDocumentsForm(context, *documents, "SDM.Form.Bibliography", "Bibliography", "Texts and Sources", SDMBibliographiesIdentifier);
     // The resource carries no time of change: the database that imports it stamps its own.
     person->forceValue(nullptr, demoText("modified").get());
     for (const auto& txclass : shapeClasses)
@@ -456,6 +485,7 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     simulation->forceValue(nullptr, demoText("modified").get());
     book->forceValue(nullptr, demoText("modified").get());
     codingProject->forceValue(nullptr, demoText("modified").get());
+    bibliography->forceValue(nullptr, demoText("modified").get());
     context.saveChanges();
 
     const bool exportedAll = TXClassDescription::exportImportAll();
@@ -475,7 +505,9 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
         {demoText(SDMDocumentManagerIdentifier), formPropertyList(SDMDocumentManagerDescription)},
         {demoText(SDMBookViewerIdentification), formPropertyList(SDMBookViewerDescription)},
         {demoText(SDMCodingProjectInspectorIdentification), formPropertyList(SDMCodingProjectInspectorDescription)},
-        {demoText(SDMCodingProjectsIdentifier), formPropertyList(SDMCodingProjectsDescription)}});
+        {demoText(SDMCodingProjectsIdentifier), formPropertyList(SDMCodingProjectsDescription)},
+        {demoText(SDMBibliographyViewerIdentification), formPropertyList(SDMBibliographyViewerDescription)},
+        {demoText(SDMBibliographiesIdentifier), formPropertyList(SDMBibliographiesDescription)}});
     texts.forms = PropertyList::openStepText(forms.get());
     return texts;
 }

@@ -74,7 +74,7 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
 
     EXPECT_EQ(countInFile("SELECT count(*) FROM sqlite_master WHERE name = 'META_USERS'"), 1) << "the meta tables";
     OVEditingContext& context = *controller->editingContext();
-    EXPECT_EQ(namesOf(context, "TXForm"), (std::vector<std::string> {"Access Check", "Appointments", "Birthdays", "Calendar", "Check-outs", "Code Projects",
+    EXPECT_EQ(namesOf(context, "TXForm"), (std::vector<std::string> {"Access Check", "Appointments", "Bibliography", "Birthdays", "Calendar", "Check-outs", "Code Projects",
                                                  "Companies", "Company Exports", "Company Search", "Contact Classes", "Countries", "Creditors", "Debitors", "Document Manager", "E-Mail Campaigns",
                                                  "E-Mails", "Employees", "File Categories", "File Depot", "Files", "Folders", "Illnesses",
                                                  "Invitations", "Localities", "Locality Lookup", "Mail Settings", "Person Categories", "Person Manager", "Persons", "Persons", "Proceeding Entries", "Proceedings", "Public Holidays", "Role Assignment", "Roles", "Shapes",
@@ -100,11 +100,12 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     Menu* demo = formMenu->itemAtIndex(0)->submenu();
     EXPECT_EQ(formMenu->itemAtIndex(0)->title()->utf8(), "Demo");
     ASSERT_TRUE(demo);
-    ASSERT_EQ(demo->numberOfItems(), 4u) << "the demo's forms, then the documents list and the code projects";
+    ASSERT_EQ(demo->numberOfItems(), 5u) << "the demo's forms, then the documents list, the code projects and the bibliography";
     EXPECT_EQ(demo->itemAtIndex(0)->title()->utf8(), "Persons");
     EXPECT_EQ(demo->itemAtIndex(1)->title()->utf8(), "Shapes");
     EXPECT_EQ(demo->itemAtIndex(2)->title()->utf8(), "Texts and Books");
     EXPECT_EQ(demo->itemAtIndex(3)->title()->utf8(), "Texts and Code Projects");
+    EXPECT_EQ(demo->itemAtIndex(4)->title()->utf8(), "Texts and Sources");
     FBMarkupController* form = openPersons();
     ASSERT_TRUE(form);
     Window& window = *form->mainWin();

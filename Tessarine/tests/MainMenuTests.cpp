@@ -84,7 +84,7 @@ TEST(MainMenu, TheMenuBarHoldsTheFormsMenuForItsOwnerAnEmptyPlugInMenuAndTheComm
     }
     EXPECT_EQ(titlesOf(*bar->itemWithTitle(*text("Documents"))->submenu()),
         (std::vector<std::string> {"Create Document", "Create Book", "Open Document", "-", "Palette", "Stroke Map…", "-", "New Code Project…",
-            "Code Projects"}));
+            "Code Projects", "-", "Bibliography"}));
     Application::sharedApplication().setMainMenu(nullptr);
     Application::sharedApplication().setWindowsMenu(nullptr);
 }

@@ -243,6 +243,7 @@ TEST_F(MainMenuWalk, EveryMenuOfTheBarOpensByClickAndByDragAndItsItemsActWithout
     EXPECT_TRUE(enables("Documents", "Stroke Map…")) << "the stroke map editor";
     EXPECT_TRUE(enables("Documents", "New Code Project…")) << "the code-project dialog";
     EXPECT_TRUE(enables("Documents", "Code Projects")) << "the code projects list";
+    EXPECT_TRUE(enables("Documents", "Bibliography")) << "the bibliography list";
     EXPECT_TRUE(enables("Tessarine", "Preferences…")) << "the application's pages";
     EXPECT_FALSE(enables("Database", "Log On"));
     EXPECT_TRUE(enables("Database", "Log Off"));
