@@ -16,9 +16,10 @@
 
 DEFINE_CLASS(SDMMathContextIdentitiesController, Object,
     c.adopts<TextViewDelegate>();
+    c.adopts<GSMarkupMadeObject>();
+    GSMarkupMadeObject::registerSelectors(c);
     OUTLET_SETTER(SDMMathContextIdentitiesController, DocumentView, documentView);
-    OUTLET_SETTER(SDMMathContextIdentitiesController, IdentityDisplayGroup, identityDisplayGroup);
-    c.method("awakeFromSleep", &SDMMathContextIdentitiesController::awakeFromSleep););
+    OUTLET_SETTER(SDMMathContextIdentitiesController, IdentityDisplayGroup, identityDisplayGroup););
 
 namespace {
 
@@ -64,6 +65,14 @@ void SDMMathContextIdentitiesController::awakeFromSleep()
         view->setEditingContext(source ? source->editingContext() : nullptr);
     }
     fillFromSelectedRecord();
+}
+
+void SDMMathContextIdentitiesController::shutdown()
+{
+    selectionObservation_ = ObserverToken();
+    SDMDocumentTextView* view = textView();
+    if (view && view->delegate() == this)
+        view->setDelegate(nullptr);
 }
 
 void SDMMathContextIdentitiesController::displayGroupDidChangeSelection(Notification& notification)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Docuvane/Documents/SDMTextStorage.h"
+#include "Facetta/Markup/GSMarkupMadeObject.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Gui/Text/TextViewDelegate.h"
 #include "Quarivo/Designer/InspectorOutlets.h"
@@ -18,8 +19,10 @@ class SDMDocumentTextView;
 // when its MathML differs from the record's and from what the record showed: text without a
 // formula (a record whose MathML does not read) writes nothing. Main thread only.
 //
+// A form's window wakes it once its objects are connected, and shuts it down when it closes.
+//
 // Ownership: the controller owns its text storage; the outlets are weak.
-class SDMMathContextIdentitiesController : public Object, public SDMTextStorageDelegate, public TextViewDelegate {
+class SDMMathContextIdentitiesController : public Object, public GSMarkupMadeObject, public SDMTextStorageDelegate, public TextViewDelegate {
     OBJECT_CLASS(SDMMathContextIdentitiesController)
     INSPECTOR_OUTLET(SDMDocumentScrollView, documentView)
     INSPECTOR_OUTLET(OVDisplayGroup, identityDisplayGroup)
@@ -29,7 +32,9 @@ public:
 
     // Hears the display group's selection, shows the storage in the scroll view, becomes the text
     // view's delegate and gives it the group's editing context; shows the selected record.
-    void awakeFromSleep();
+    void awakeFromSleep() override;
+    // Stops hearing the display group and lets go of the text view.
+    void shutdown() override;
     SDMDocumentTextView* textView() const;
     SDMTextStorage& textStorage() const { return *textStorage_; }
 

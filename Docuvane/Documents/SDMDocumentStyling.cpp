@@ -197,17 +197,20 @@ Range fixFormulaAlignmentsInRange(SDMCharacterAttributes& text, Range range)
             formula->setLabel(label.get());
         }
         double margin = 0;
+        if (isArray) {
+            for (auto* formula : formulas)
+                margin = std::max(margin, formula->minLeftMarginToCompareSymbol().value_or(0));
+        }
+        // A formula's minimum width counts from the margin it is given: the margins first.
+        for (auto* formula : formulas)
+            formula->setLeftMarginToCompareSymbol(margin);
         double width = 0;
         if (isArray) {
-            for (auto* formula : formulas) {
-                margin = std::max(margin, formula->minLeftMarginToCompareSymbol().value_or(0));
+            for (auto* formula : formulas)
                 width = std::max(width, formula->minWidth());
-            }
         }
-        for (auto* formula : formulas) {
-            formula->setLeftMarginToCompareSymbol(margin);
+        for (auto* formula : formulas)
             formula->setBorderWidth(width);
-        }
         walked = Range {std::min(walked.location, run.location), std::max(walked.end(), run.end()) - std::min(walked.location, run.location)};
         index = run.end();
     }

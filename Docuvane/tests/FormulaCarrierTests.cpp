@@ -1,19 +1,24 @@
 // Formulas in document text: the carrier's flags from stored elements and records, its size and
-// LaTeX, one redraw per event, dropped equations, the keys that leave it, and its values beside
-// SymPy's.
+// LaTeX, one redraw per event, dropped equations, the keys that leave it, its values beside
+// SymPy's, and equation arrays drawn whole inside their cells.
 #include "Docuvane/tests/DocumentTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
+#include "Docuvane/Documents/SDMDocumentAttributes.h"
 #include "Docuvane/Documents/SDMDocumentQueries.h"
 #include "Docuvane/Documents/SDMFormulaCarrier.h"
 #include "Docuvane/Documents/SDMTextStorage.h"
 #include "Docuvane/Formulas/Keyboard/SDMStroke.h"
 #include "Docuvane/Formulas/Parts/SDMExpressionPart.h"
+#include "Docuvane/Formulas/Parts/SDMParentPart.h"
 #include "Docuvane/tests/FormulaTestSupport.h"
 #include "Docuvane/tests/PythonCheckSupport.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Files/FileWrapper.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Graphics/Drawing/GraphicsContext.h"
+#include "Platform/Graphics/Paths/BezierPath.h"
+#include "Platform/Graphics/Geometry/AffineTransform.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
 
 #include <cmath>
@@ -24,6 +29,59 @@ namespace {
 
 const char* const XSquared = "<apply><power/><ci>x</ci><cn>2</cn></apply>";
 const char* const MappingOfXY = "<apply><eq/><apply><ci>f</ci><ci>x</ci><ci>y</ci></apply><apply><plus/><ci>x</ci><ci>y</ci></apply></apply>";
+
+// The identifiers and numbers of the part tree, in order.
+void collectTerms(SDMPart& part, std::vector<std::string>& terms)
+{
+    if (auto* text = as<SDMTextPart>(&part)) {
+        if (text->kind() == SDMPart::IdentifierKind || text->kind() == SDMPart::NumberKind)
+            terms.push_back(text->contents()->utf8());
+        return;
+    }
+    if (auto* parent = as<SDMParentPart>(&part))
+        for (const Ref<SDMPart>& child : parent->parts())
+            collectTerms(*child, terms);
+}
+
+// The columns a drawing inks, leftmost and rightmost; -1 and -1 for none.
+struct InkColumns {
+    int left = -1;
+    int right = -1;
+};
+
+// The carrier drawn as the text view draws its cell (at the cell's size, in flipped space), on a
+// white bitmap wider than the cell by `beyond` pixels on the right.
+InkColumns inkOfCellDrawing(SDMFormulaCarrier& carrier, int beyond)
+{
+    const Size cell = carrier.cell().cellSize();
+    const int wide = static_cast<int>(std::ceil(cell.width)) + beyond;
+    const int high = static_cast<int>(std::ceil(cell.height));
+    auto bitmap = BitmapImageRep::imageRepWithPixelsWide(static_cast<size_t>(wide), static_cast<size_t>(high), false);
+    auto context = GraphicsContext::graphicsContextWithBitmapImageRep(*bitmap);
+    {
+        CurrentGraphicsContext current(*context);
+        Color::whiteColor()->set();
+        BezierPath::fillRect(makeRect(0, 0, wide, high));
+        auto flip = AffineTransform::transform();
+        flip->setTransformStruct(AffineTransformStruct {1, 0, 0, -1, 0, static_cast<double>(high)});
+        context->concatTransform(flip->transformStruct());
+        carrier.drawWithFrame(Rect {Point {}, cell}, nullptr);
+        context->flushGraphics();
+    }
+    InkColumns ink;
+    for (int x = 0; x < wide; ++x) {
+        for (int y = 0; y < high; ++y) {
+            unsigned samples[4] = {};
+            bitmap->getPixel(samples, static_cast<size_t>(x), static_cast<size_t>(y));
+            if (samples[0] < 128 && samples[1] < 128 && samples[2] < 128) {
+                ink.left = ink.left < 0 ? x : ink.left;
+                ink.right = x;
+                break;
+            }
+        }
+    }
+    return ink;
+}
 
 // The text view showing the formula: its text, and what it is asked.
 class FormulaViewRecorder : public Object, public SDMFormulaRelayoutProtocol {
@@ -440,4 +498,57 @@ TEST_F(FormulaCarrierTest, ACurvesColourIsMadeOnceAndKeptOnItsFormula)
     curve->takeValueForKey(text("steep").get(), text("label").get());
     EXPECT_EQ(SDMFormulaCarrier::colorForFormulaIntermediate(*curve), color) << "the colour made first stays";
     EXPECT_EQ(textOf(formula->iVarObjectForKey(*text("label")).get()), "steep") << "the label follows the curve";
+}
+
+// Display formulas on lines of their own form an equation array aligned at their equal signs.
+// Every term of each (python's XML reader of the MathML is the judge of which there are) is in its
+// part tree, and the formula drawn as the text view draws its cell leaves nothing outside the cell:
+// the cell was once as wide as the part right of the equal sign, so "y = x + 1" showed "y = x".
+TEST_F(FormulaCarrierTest, EveryTermOfTheFormulasOfAnEquationArrayIsDrawnInsideItsCell)
+{
+    const std::vector<std::vector<std::string>> arrays = {
+        {"<apply><eq/><ci>y</ci><apply><plus/><ci>x</ci><cn>1</cn></apply></apply>", "<apply><eq/><ci>x</ci><cn>2</cn></apply>"},
+        {"<apply><eq/><apply><plus/><ci>a</ci><ci>b</ci><ci>c</ci></apply><ci>d</ci></apply>",
+            "<apply><eq/><ci>e</ci><apply><plus/><ci>f</ci><ci>g</ci><ci>h</ci><cn>12</cn></apply></apply>"},
+        {"<apply><eq/><ci>u</ci><apply><plus/><apply><divide/><ci>p</ci><ci>q</ci></apply><apply><power/><ci>r</ci><cn>2</cn></apply></apply></apply>",
+            "<apply><plus/><ci>s</ci><ci>t</ci></apply>", "<apply><eq/><ci>v</ci><ci>w</ci></apply>"},
+        {"<apply><eq/><ci>k</ci><apply><times/><cn>3</cn><ci>m</ci></apply></apply>",
+            "<apply><eq/><apply><plus/><ci>n</ci><cn>1</cn></apply><apply><plus/><ci>k</ci><ci>n</ci><cn>4</cn></apply></apply>"},
+    };
+    std::string input;
+    for (const auto& array : arrays)
+        for (const std::string& mathml : array)
+            input += mathml + "\n";
+    const PythonCheck check = runPythonCheck("xml", "mathml_terms.py", input);
+    if (!check.available)
+        GTEST_SKIP() << "/usr/bin/python3 is not available: the MathML's terms cannot be listed";
+    ASSERT_EQ(check.status, 0) << check.report;
+    std::istringstream termLines(check.report);
+
+    for (const auto& array : arrays) {
+        std::string stored;
+        for (const std::string& mathml : array)
+            stored += "<formula>" + mathml + "</formula>\n";
+        auto text = read(*section, stored);
+        for (size_t line = 0; line < array.size(); ++line) {
+            SCOPED_TRACE(array[line]);
+            std::string expected;
+            std::getline(termLines, expected);
+            auto* carrier = as<SDMFormulaCarrier>(formulaCarrierAtIndex(*text, 2 * line));
+            ASSERT_NE(carrier, nullptr) << text->string()->utf8();
+            ASSERT_NE(text->attributeAtIndex(SDMEquationArrayAttributeName(), 2 * line, nullptr), nullptr) << "the formulas form an array";
+            std::vector<std::string> terms;
+            collectTerms(carrier->part(), terms);
+            std::string found;
+            for (const std::string& term : terms)
+                found += (found.empty() ? "" : " ") + term;
+            EXPECT_EQ(found, expected);
+
+            const InkColumns ink = inkOfCellDrawing(*carrier, 200);
+            const double cellWidth = carrier->cell().cellSize().width;
+            ASSERT_GE(ink.left, 0) << "the formula is drawn";
+            EXPECT_LE(ink.right, std::ceil(cellWidth)) << "ink right of the cell, " << cellWidth << " wide, is lost";
+            EXPECT_GE(cellWidth, carrier->part().size().width) << "the cell holds the whole part tree";
+        }
+    }
 }

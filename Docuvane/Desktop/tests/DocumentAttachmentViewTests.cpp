@@ -155,7 +155,9 @@ TEST_F(DocumentAttachmentViewTest, FormulasPicturesTablesAndPlugInsAreDrawnByThe
     const QRect numberArea(int(formulaPlace.left + cell.width) - 30, int(top), 28, int(cell.height));
     const PixelBounds number = darkPixelsIn(*bitmap, numberArea);
     ASSERT_GT(number.top, -1) << "the number at the cell's right edge";
-    EXPECT_NEAR(number.right, formulaPlace.left + cell.width - 3, 2);
+    // The number's text ends 2 points inside a boxed formula's cell; the ink of its ")" ends about
+    // 3 points before the text does.
+    EXPECT_NEAR(number.right, formulaPlace.left + cell.width - 5, 2);
     EXPECT_EQ(darkPixelsIn(*bitmap, QRect(int(formulaPlace.left + cell.width) + 1, int(top), 40, int(cell.height))).top, -1)
         << "nothing right of the cell";
 

@@ -1,10 +1,14 @@
 // The identity formula editor over a list of records on a database file: a test entity with
 // "mathml" and "name", its records fetched by a display group, shown one at a time as a formula in
-// a document scroll view; what typing writes back, and what showing and moving the caret do not.
+// a document scroll view; what typing writes back, and what showing and moving the caret do not;
+// and a form naming the controller, opened as the program opens forms.
 #include "Docuvane/Desktop/SDMMathContextIdentitiesController.h"
 #include "Docuvane/Desktop/tests/DocumentTextViewTestSupport.h"
+#include "Desivo/Forms/UIForm.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/tests/ModelTestSupport.h"
+#include "Platform/Core/PropertyLists/PropertyList.h"
+#include "Quarivo/FormWindows/FBMarkupController.h"
 
 class IdentityFormulaEditorTest : public DocumentTextViewTest {
 protected:
@@ -66,13 +70,14 @@ protected:
         return static_cast<size_t>(std::count(characters.begin(), characters.end(), SDMAttachmentCharacter));
     }
     std::string stored(int key) const { return valueInFile("SELECT MATHML FROM TEST_IDENTITY WHERE ID = " + std::to_string(key)); }
-    // Into the shown formula from its left, the caret at its end.
+    // Into the shown formula from its right, then the down arrow puts the caret at its end (typed
+    // into the formula as a whole, a character would replace it).
     void enterFormula()
     {
-        view().setSelectedRange(Range {0, 0});
-        press(Qt::Key_Right);
+        view().setSelectedRange(Range {1, 0});
+        press(Qt::Key_Left);
         ASSERT_NE(view().currentFormula(), nullptr);
-        press(Qt::Key_End);
+        press(Qt::Key_Down);
     }
 
     Ref<OVDisplayGroup> group;
@@ -117,7 +122,7 @@ TEST_F(IdentityFormulaEditorTest, TypingIntoTheFormulaStoresItsMathMLAndBesideAM
     endOfEvent();
     EXPECT_TRUE(context->hasChanges());
     context->saveChanges();
-    EXPECT_NE(stored(1).find("<cn>2</cn>"), std::string::npos) << stored(1);
+    EXPECT_EQ(stored(1), "<apply><eq/><ci>a</ci><apply><plus/><cn>1</cn><cn>2</cn></apply></apply>");
 
     // The empty record's first keystroke stores MathML.
     show("empty");
@@ -150,4 +155,75 @@ TEST_F(IdentityFormulaEditorTest, AViewThatIsNotEditableKeepsThePreviousFormula)
     show("numbered");
     EXPECT_NE(shownMathML().find("<ci>a</ci>"), std::string::npos) << shownMathML();
     EXPECT_FALSE(context->hasChanges());
+}
+
+namespace {
+
+// A form as an administrator makes it: the records' names in a table, the selected one's formula
+// in a document scroll view, the controller named by its class with outlets to both.
+constexpr const char* identitiesForm = R"({
+    identifier = TEST-IDENTITIES; name = Identities; title = Identities; size = "520,420";
+    filesOwner = { identifier = -2; className = FBMarkupController; };
+    controllers = ({ identifier = 10; className = SDMMathContextIdentitiesController; });
+    displayGroups = ({ identifier = 1; entityName = Test_Identity; fetchOnLoad = 1; sortKeys = ({ key = name; ascending = 1; }); });
+    elements = (
+        { identifier = 2; kind = TableView; rect = "0,0,500,120"; columns = ({ key = name; label = Name; width = 480; }); },
+        { identifier = 3; kind = Image; rect = "0,0,500,220"; instanceOf = SDMDocumentScrollView; hExpand = 1; vExpand = 1; },
+        { identifier = 4; kind = Box; boxType = 2; elements = (2, 3); }
+    );
+    connections = (
+        { kind = TableView; owner = 2; target = 1; aspect = displayGroup; },
+        { kind = Outlet; owner = 10; target = 1; aspect = identityDisplayGroup; },
+        { kind = Outlet; owner = 10; target = 3; aspect = documentView; }
+    );
+})";
+
+SDMDocumentScrollView* documentScrollViewIn(View& view)
+{
+    if (auto* found = as<SDMDocumentScrollView>(&view))
+        return found;
+    for (const Ref<View>& subview : view.subviews())
+        if (SDMDocumentScrollView* found = documentScrollViewIn(*subview))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(IdentityFormulaEditorTest, AFormNamingTheControllerShowsAndStoresTheSelectedRecordsFormula)
+{
+    Ref<Object> propertyList = PropertyList::propertyListFromString(*text(identitiesForm));
+    auto* description = as<Dictionary>(propertyList.get());
+    ASSERT_NE(description, nullptr);
+    Ref<UIForm> form = UIForm::formWithPropertyList(*description);
+    ASSERT_NE(form, nullptr);
+    Ref<FBMarkupController> formWindow = FBMarkupController::initWithSharedEditingContext(context.get(), *form, true);
+    ASSERT_NE(formWindow, nullptr);
+    ASSERT_NE(formWindow->mainWin(), nullptr);
+    SDMDocumentScrollView* formScrollView = documentScrollViewIn(*formWindow->mainWin()->contentView());
+    ASSERT_NE(formScrollView, nullptr) << "the form's element of the scroll view's class";
+    auto* formEditor = as<SDMMathContextIdentitiesController>(formScrollView->textView().delegate());
+    ASSERT_NE(formEditor, nullptr) << "the form's controller woke and became the text view's delegate";
+    ASSERT_NE(formEditor->identityDisplayGroup(), nullptr);
+    EXPECT_EQ(formEditor->identityDisplayGroup()->allObjects().count(), 4u);
+
+    // From here on the fixture's helpers work on the form's window.
+    editor = Ref<SDMMathContextIdentitiesController>(formEditor);
+    group = Ref<OVDisplayGroup>(formEditor->identityDisplayGroup());
+    scrollView = Ref<SDMDocumentScrollView>(formScrollView);
+    storage = Ref<SDMTextStorage>(&formEditor->textStorage());
+    window = Ref<Window>(formWindow->mainWin());
+    window->makeKeyAndOrderFront(nullptr);
+    window->makeFirstResponder(&view());
+    show("plain");
+    EXPECT_NE(shownMathML().find("<ci>a</ci>"), std::string::npos) << shownMathML();
+    EXPECT_FALSE(context->hasChanges());
+    enterFormula();
+    type("+1");
+    endOfEvent();
+    context->saveChanges();
+    EXPECT_EQ(stored(1), "<apply><eq/><ci>a</ci><apply><plus/><cn>1</cn><cn>1</cn></apply></apply>");
+    show("numbered");
+    EXPECT_NE(shownMathML().find("<ci>b</ci>"), std::string::npos) << shownMathML();
+    formWindow->shutdown();
 }
