@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <link.h>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -22,14 +24,30 @@ std::vector<std::string> loadedModulePaths()
     return paths;
 }
 
+// The real folder of a loaded module, resolved once: every look-up of a resource walks all loaded
+// modules, and resolving their links each time cost thousands of system calls at every start.
+// Empty when the module's path does not resolve.
+fs::path folderOfModule(const std::string& modulePath)
+{
+    static std::mutex mutex;
+    static std::unordered_map<std::string, fs::path> folders;
+    std::lock_guard guard(mutex);
+    auto [known, added] = folders.try_emplace(modulePath);
+    if (added) {
+        std::error_code code;
+        fs::path module = fs::canonical(modulePath, code);
+        if (!code)
+            known->second = module.parent_path();
+    }
+    return known->second;
+}
+
 // The folder holding the module when its extension is one of the accepted; nil otherwise.
 Ref<Bundle> bundleHoldingModule(const std::string& modulePath, std::initializer_list<std::string_view> extensions)
 {
-    std::error_code code;
-    fs::path module = fs::canonical(modulePath, code);
-    if (code)
+    fs::path folder = folderOfModule(modulePath);
+    if (folder.empty())
         return nullptr;
-    fs::path folder = module.parent_path();
     for (auto accepted : extensions) {
         if (folder.extension() == accepted)
             return Bundle::bundleWithPath(*String::withUTF8(folder.string()));

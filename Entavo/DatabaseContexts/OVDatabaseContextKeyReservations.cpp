@@ -4,6 +4,7 @@
 
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
 
+#include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
@@ -217,16 +218,27 @@ Ref<Array> OVDatabaseEditingContext::insertedObjectsWithTakenKeys()
 
 void OVDatabaseEditingContext::redrawTakenPrimaryKeys()
 {
-    auto taken = insertedObjectsWithTakenKeys();
-    for (const auto& element : *taken) {
+    std::vector<std::pair<Ref<OVObject>, Ref<Object>>> taken;
+    for (const Ref<Array> objects = insertedObjectsWithTakenKeys(); const auto& element : *objects) {
         auto* object = static_cast<OVObject*>(element.get());
-        OVEntity* entity = object->entity();
-        auto key = entity ? reservedPrimaryKey(*entity) : nullptr;
-        if (!key)
-            throw SQLException(String::format("The key of %@ is taken and no other could be drawn", object));
-        SRLog("The key of %@ was taken by another writer: it becomes %@", object, key.get());
-        rekeyInsertedObject(*object, *key);
+        taken.emplace_back(object, object->primaryKey());
     }
+    for (const auto& [object, key] : taken) {
+        if (object->keyChosenBeforeInsertion())
+            continue;
+        OVEntity* entity = object->entity();
+        auto newKey = entity ? reservedPrimaryKey(*entity) : nullptr;
+        if (!newKey)
+            throw SQLException(String::format("The key of %@ is taken and no other could be drawn", object.get()));
+        SRLog("The key of %@ was taken by another writer: it becomes %@", object.get(), newKey.get());
+        rekeyInsertedObject(*object, *newKey);
+    }
+    // A key the object brought along is what it is saved under: a record holding it already stops
+    // the save, unless the object took a new key with the object it shares its key with.
+    for (const auto& [object, key] : taken)
+        if (object->keyChosenBeforeInsertion() && ::isEqual(object->primaryKey().get(), key.get()))
+            throw SQLException(String::format(SRErrorManager::messageForErrorCode(35, *"Entavo"_s)->utf8(),
+                object->entity() ? object->entity()->name().get() : nullptr, key.get()));
 }
 
 // The inserted object gets another key: its own bookkeeping moves to the new identity, and the

@@ -80,11 +80,13 @@ bool OVDatabaseEditingContext::insertObject(OVObject& object, bool suppressAwake
         SRErrorManager::errorCode(19, *"Entavo"_s);
         return false;
     }
-    // Another object holds the identity: this one joins the context without being registered.
+    // Another object holds the key: saving both would lose one of them, so this one stays out and
+    // the user learns why.
     if (auto* objectID = object.objectID(); objectID && (registeredObject(*objectID) || insertedObject(*objectID))) {
         SRLog("An object is already registered or inserted under %@: %@ is not inserted", objectID, &object);
-        object.setEditingContext(this);
-        return true;
+        SRErrorManager::inputMessage(*String::format(SRErrorManager::messageForErrorCode(35, *"Entavo"_s)->utf8(),
+            object.entity() ? object.entity()->name().get() : nullptr, object.primaryKey().get()));
+        return false;
     }
     registerObjectUndo("deleteObjectWithUndoDic:", object);
     if (!generatePrimaryKeyForObject(object))
@@ -130,6 +132,7 @@ Ref<Object> OVDatabaseEditingContext::generatePrimaryKeyForObject(OVObject& obje
 {
     OVEntity* entity = object.entity();
     if (auto own = object.primaryKey()) {
+        object.setKeyChosenBeforeInsertion(true);
         // A key of its own keeps later keys of the hierarchy above it.
         if (auto* number = as<Number>(own.get()); number && entity) {
             int64_t& mark = primaryKeyHighWaterMarks_[rootIdentifier(*entity)];

@@ -99,6 +99,10 @@ public:
     OVObject& setPrimaryKey(Object* primaryKey);
     // A new key and with it a new identity: for an unsaved object whose key another writer took.
     void replacePrimaryKey(Object* primaryKey);
+    // The key was the object's own when it was inserted, not one its context drew: a save never
+    // draws it again.
+    bool keyChosenBeforeInsertion() const noexcept { return keyChosenBeforeInsertion_; }
+    void setKeyChosenBeforeInsertion(bool flag) { keyChosenBeforeInsertion_ = flag; }
     Ref<OVGlobalID> globalID();
     Ref<String> description() const override;
     OVEntity* entity() const noexcept { return entity_.get(); }
@@ -562,6 +566,7 @@ private:
     bool preloadedObject_ = false;
     bool snapshotMode_ = false;
     bool isObjectProxy_ = false;
+    bool keyChosenBeforeInsertion_ = false;
 };
 
 // The notification posted after every change, with {"propertyName": key}.

@@ -1,6 +1,7 @@
 // Inserting into the database editing context on a SQLite file: an object the context holds is
-// never inserted a second time, new objects get their class reference, the insertion can skip the
-// object's awaking, and a context that may not insert says so with the message of inserting.
+// never inserted a second time, a new object whose key another one holds is refused with a message,
+// new objects get their class reference, the insertion can skip the object's awaking, and a
+// context that may not insert says so with the message of inserting.
 
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 
@@ -58,16 +59,49 @@ TEST_F(DatabaseInsertionTest, AnObjectTheContextHoldsIsNeverInsertedAgain)
     }
 }
 
-TEST_F(DatabaseInsertionTest, AnotherObjectWithAHeldIdentityJoinsWithoutBeingInserted)
+// A new object whose key another object of the context holds already, fetched or new itself, is
+// refused with a message naming the key; the save writes the holder alone, and the refused object
+// is left out of the context, so it can be given another key and inserted again.
+TEST_F(DatabaseInsertionTest, ANewObjectWithAKeyTheContextHoldsIsRefusedWithAMessage)
 {
     storeArticles({7});
-    auto held = storedArticle(7);
-    auto twin = context->createObjectForEntity(article.get());
-    twin->setPrimaryKey(Number::numberWithInt(7).get());
-    EXPECT_TRUE(context->insertObject(*twin));
-    EXPECT_EQ(twin->editingContext(), context.get());
-    EXPECT_FALSE(context->hasChanges());
-    EXPECT_EQ(context->objectWithPrimaryKey(Number::numberWithInt(7).get(), *article->name()), held) << "the held object stays registered";
+    struct Case {
+        const char* label;
+        int key;
+        bool holderFetched;
+    };
+    for (const auto& test : {Case {"fetched holder", 7, true}, Case {"new holder", 8, false}}) {
+        SCOPED_TRACE(test.label);
+        auto key = Number::numberWithInt(test.key);
+        Ref<OVObject> holder = test.holderFetched ? storedArticle(test.key) : context->createObjectForEntity(article.get());
+        ASSERT_TRUE(holder);
+        if (!test.holderFetched) {
+            holder->setPrimaryKey(key.get());
+            ASSERT_TRUE(context->insertObject(*holder));
+            ASSERT_TRUE(holder->takeValueForKey(text("holder").get(), text("name").get()));
+        }
+        auto twin = context->createObjectForEntity(article.get());
+        twin->setPrimaryKey(key.get());
+        ASSERT_TRUE(twin->takeValueForKey(text("twin").get(), text("name").get()));
+        CollectedErrors errors;
+        EXPECT_FALSE(context->insertObject(*twin));
+        EXPECT_NE(errors.text().find(std::to_string(test.key)), std::string::npos) << "the message names the key";
+        EXPECT_EQ(twin->editingContext(), nullptr);
+        EXPECT_FALSE(context->isInsertedObject(*twin));
+        EXPECT_EQ(context->objectWithPrimaryKey(key.get(), *article->name()), holder) << "the holder stays";
+        EXPECT_EQ(context->hasInsertedObjects(), !test.holderFetched);
+
+        context->saveChanges();
+        EXPECT_EQ(rowsInFile(*file, ("SELECT NAME FROM TEST_ARTICLE WHERE ID = " + std::to_string(test.key)).c_str()),
+            (std::vector<std::vector<std::string>> {{test.holderFetched ? "Article 7" : "holder"}}));
+
+        // Given a key of its own, the refused object goes in and is saved.
+        twin->replacePrimaryKey(Number::numberWithInt(test.key + 100).get());
+        ASSERT_TRUE(context->insertObject(*twin));
+        context->saveChanges();
+        EXPECT_EQ(rowsInFile(*file, ("SELECT NAME FROM TEST_ARTICLE WHERE ID = " + std::to_string(test.key + 100)).c_str()),
+            (std::vector<std::vector<std::string>> {{"twin"}}));
+    }
 }
 
 TEST_F(DatabaseInsertionTest, InsertingADeletedObjectAgainUndoesItsDeletion)
@@ -126,4 +160,32 @@ TEST_F(DatabaseInsertionTest, AContextThatMayNotInsertReportsTheInsertingMessage
         textOfValue(SRErrorManager::messageForErrorCode(33, *text("Entavo")).get()));
     EXPECT_FALSE(context->hasChanges());
     SRErrorManager::clear();
+}
+
+// A key the new object brought along that only a row of the file holds: the save stops with the
+// message naming the key, writes nothing, and keeps the object with its key and values, so that
+// it is saved as soon as the key is free.
+TEST_F(DatabaseInsertionTest, ANewObjectWhoseKeyARowHoldsStopsTheSaveAndStaysUnsaved)
+{
+    storeArticles({7});
+    auto twin = context->createObjectForEntity(article.get());
+    twin->setPrimaryKey(Number::numberWithInt(7).get());
+    ASSERT_TRUE(twin->takeValueForKey(text("twin").get(), text("name").get()));
+    ASSERT_TRUE(context->insertObject(*twin));
+    auto drawn = newArticle();
+    ASSERT_TRUE(drawn->takeValueForKey(text("drawn").get(), text("name").get()));
+    try {
+        context->saveChanges();
+        ADD_FAILURE() << "the save went through";
+    } catch (const SQLException& failure) {
+        EXPECT_NE(failure.reason().utf8().find('7'), std::string::npos) << failure.reason().utf8();
+    }
+    EXPECT_EQ(rowsInFile(*file, "SELECT ID, NAME FROM TEST_ARTICLE"), (std::vector<std::vector<std::string>> {{"7", "Article 7"}}));
+    EXPECT_TRUE(context->isInsertedObject(*twin));
+    EXPECT_EQ(textOfValue(twin->primaryKey().get()), "7");
+
+    runSQL(*file, "DELETE FROM TEST_ARTICLE WHERE ID = 7");
+    context->saveChanges();
+    EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TEST_ARTICLE ORDER BY NAME"), (std::vector<std::vector<std::string>> {{"drawn"}, {"twin"}}));
+    EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TEST_ARTICLE WHERE ID = 7"), (std::vector<std::vector<std::string>> {{"twin"}}));
 }
