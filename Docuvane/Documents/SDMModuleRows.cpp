@@ -151,6 +151,14 @@ void addBookListRows(OVModuleRows& rows)
     rows.showAs(rows.classNamed("Book"), "title");
 }
 
+// Masters of embedded databases, whose clones take over their model and forms. Added last, so the
+// rows before keep their identities.
+void addImbeddedDatabaseMasterRows(OVModuleRows& rows)
+{
+    auto master = rows.addClass("ImbeddedDatabaseMaster", &rows.classNamed("ImbeddedDatabase"));
+    rows.addRelationship(*master, "clones", ReferencesWithBack, "SDM_ImbeddedDatabase");
+}
+
 } // namespace
 
 Ref<TXModule> insertSDMModuleRows(OVDatabaseEditingContext& context, OVObject& application)
@@ -166,6 +174,7 @@ Ref<TXModule> insertSDMModuleRows(OVDatabaseEditingContext& context, OVObject& a
     addGraphWindowRows(rows);
     addSimulationWindowRows(rows);
     addBookListRows(rows);
+    addImbeddedDatabaseMasterRows(rows);
     rows.forgetTimesOfChange();
     return module;
 }

@@ -7,6 +7,7 @@
 #include "Docuvane/Desktop/SDMDocumentViewerForm.h"
 #include "Docuvane/Desktop/SDMDifferentialSimulationViewerForm.h"
 #include "Docuvane/Desktop/SDMFunctionGraphViewerForm.h"
+#include "Docuvane/Desktop/SDMImbeddedDatabaseForms.h"
 #include "Docuvane/Documents/SDMModuleRows.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
@@ -252,6 +253,8 @@ constexpr DemoTranslation demoTranslations[] = {
     {"New Section", "New Section", "Neues Dokument"},
     {"New Book", "New Book", "Neues Buch"},
     {"Book", "Book", "Buch"},
+    {"New Imbedded Database", "New Imbedded Database", "Neue eingebettete Datenbank"},
+    {"Imbedded Databases", "Imbedded Databases", "Eingebettete Datenbanken"},
     {"New Chapter", "New Chapter", "Neues Kapitel"},
     {"Rename Chapter", "Rename Chapter", "Kapitel umbenennen"},
     {"Add Chapter", "Add Chapter", "Kapitel hinzufügen"},
@@ -447,6 +450,13 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     insertViewer(context, *documents, *codingProject, "SDM.Box.CodingProjectInspector", "CodingProjectInspector",
         SDMCodingProjectInspectorIdentification, SDMCodingProjectInspectorDescription);
     insertDocumentsForm(context, *documents, "SDM.Form.CodingProjects", "Code Projects", "Texts and Code Projects", SDMCodingProjectsIdentifier);
+    Ref<OVObject> imbeddedDatabase = documents->classNamed(*demoText("ImbeddedDatabase"));
+    Ref<OVObject> imbeddedMaster = documents->classNamed(*demoText("ImbeddedDatabaseMaster"));
+    insertViewer(context, *documents, *imbeddedMaster, "SDM.Box.ImbeddedDatabaseMaster", "ImbeddedDatabaseMaster",
+        SDMImbeddedDatabaseMasterIdentification, SDMImbeddedDatabaseMasterDescription);
+    insertViewer(context, *documents, *imbeddedDatabase, "SDM.Box.ImbeddedDatabaseClone", "ImbeddedDatabaseClone", SDMImbeddedDatabaseCloneIdentification,
+        SDMImbeddedDatabaseCloneDescription);
+    insertDocumentsForm(context, *documents, "SDM.Form.ImbeddedDatabases", "Imbedded Databases", "Imbedded Databases", SDMImbeddedDatabasesIdentifier);
     // The resource carries no time of change: the database that imports it stamps its own.
     person->forceValue(nullptr, demoText("modified").get());
     for (const auto& txclass : shapeClasses)
@@ -456,6 +466,8 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     simulation->forceValue(nullptr, demoText("modified").get());
     book->forceValue(nullptr, demoText("modified").get());
     codingProject->forceValue(nullptr, demoText("modified").get());
+    imbeddedDatabase->forceValue(nullptr, demoText("modified").get());
+    imbeddedMaster->forceValue(nullptr, demoText("modified").get());
     context.saveChanges();
 
     const bool exportedAll = TXClassDescription::exportImportAll();
@@ -475,7 +487,10 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
         {demoText(SDMDocumentManagerIdentifier), formPropertyList(SDMDocumentManagerDescription)},
         {demoText(SDMBookViewerIdentification), formPropertyList(SDMBookViewerDescription)},
         {demoText(SDMCodingProjectInspectorIdentification), formPropertyList(SDMCodingProjectInspectorDescription)},
-        {demoText(SDMCodingProjectsIdentifier), formPropertyList(SDMCodingProjectsDescription)}});
+        {demoText(SDMCodingProjectsIdentifier), formPropertyList(SDMCodingProjectsDescription)},
+        {demoText(SDMImbeddedDatabaseMasterIdentification), formPropertyList(SDMImbeddedDatabaseMasterDescription)},
+        {demoText(SDMImbeddedDatabaseCloneIdentification), formPropertyList(SDMImbeddedDatabaseCloneDescription)},
+        {demoText(SDMImbeddedDatabasesIdentifier), formPropertyList(SDMImbeddedDatabasesDescription)}});
     texts.forms = PropertyList::openStepText(forms.get());
     return texts;
 }

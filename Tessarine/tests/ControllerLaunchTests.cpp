@@ -100,11 +100,12 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     Menu* demo = formMenu->itemAtIndex(0)->submenu();
     EXPECT_EQ(formMenu->itemAtIndex(0)->title()->utf8(), "Demo");
     ASSERT_TRUE(demo);
-    ASSERT_EQ(demo->numberOfItems(), 4u) << "the demo's forms, then the documents list and the code projects";
+    ASSERT_EQ(demo->numberOfItems(), 5u) << "the demo's forms, then the documents list, the code projects and the embedded databases";
     EXPECT_EQ(demo->itemAtIndex(0)->title()->utf8(), "Persons");
     EXPECT_EQ(demo->itemAtIndex(1)->title()->utf8(), "Shapes");
     EXPECT_EQ(demo->itemAtIndex(2)->title()->utf8(), "Texts and Books");
     EXPECT_EQ(demo->itemAtIndex(3)->title()->utf8(), "Texts and Code Projects");
+    EXPECT_EQ(demo->itemAtIndex(4)->title()->utf8(), "Imbedded Databases");
     FBMarkupController* form = openPersons();
     ASSERT_TRUE(form);
     Window& window = *form->mainWin();
