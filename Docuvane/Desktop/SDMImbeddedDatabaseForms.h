@@ -88,13 +88,13 @@ inline constexpr const char* SDMImbeddedDatabaseCloneDescription = R"({
 inline constexpr const char* SDMImbeddedDatabasesIdentifier = "SDM-IMBEDDED-DATABASES";
 
 inline constexpr const char* SDMImbeddedDatabasesDescription = R"({
-    identifier = SDM-IMBEDDED-DATABASES; name = "Imbedded Databases"; title = "Imbedded Databases"; size = "400,300";
+    identifier = SDM-IMBEDDED-DATABASES; name = "Imbedded Databases"; title = "Imbedded Databases"; size = "560,300";
     filesOwner = { identifier = -2; className = FBMarkupController; };
     controllers = ({ identifier = 30; className = SDMImbeddedDatabasesController; });
     displayGroups = ({ identifier = 1; entityName = SDM_ImbeddedDatabaseMaster; fetchOnLoad = 1; sortKeys = ({ key = name; ascending = 1; }); });
     elements = (
-        { identifier = 10; kind = TableView; rect = "0,0,380,240"; hExpand = 1; vExpand = 1; allowsEmptySelection = 1;
-            columns = ({ key = name; label = Name; width = 360; }); },
+        { identifier = 10; kind = TableView; rect = "0,0,540,240"; hExpand = 1; vExpand = 1; allowsEmptySelection = 1;
+            columns = ({ key = name; label = Name; width = 520; }); },
         { identifier = 11; kind = Button; rect = "0,0,70,24"; title = Add; },
         { identifier = 12; kind = Button; rect = "0,0,70,24"; title = Save; },
         { identifier = 13; kind = Box; boxType = 1; elements = (11, 12); },

@@ -456,7 +456,7 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
         SDMImbeddedDatabaseMasterIdentification, SDMImbeddedDatabaseMasterDescription);
     insertViewer(context, *documents, *imbeddedDatabase, "SDM.Box.ImbeddedDatabaseClone", "ImbeddedDatabaseClone", SDMImbeddedDatabaseCloneIdentification,
         SDMImbeddedDatabaseCloneDescription);
-    insertDocumentsForm(context, *documents, "SDM.Form.ImbeddedDatabases", "Imbedded Databases", "Imbedded Databases", SDMImbeddedDatabasesIdentifier);
+    insertDocumentsForm(context, *documents, "SDM.Form.ImbeddedDatabases", "Imbedded Databases", "Texts and Imbedded Databases", SDMImbeddedDatabasesIdentifier);
     // The resource carries no time of change: the database that imports it stamps its own.
     person->forceValue(nullptr, demoText("modified").get());
     for (const auto& txclass : shapeClasses)

@@ -105,7 +105,7 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     EXPECT_EQ(demo->itemAtIndex(1)->title()->utf8(), "Shapes");
     EXPECT_EQ(demo->itemAtIndex(2)->title()->utf8(), "Texts and Books");
     EXPECT_EQ(demo->itemAtIndex(3)->title()->utf8(), "Texts and Code Projects");
-    EXPECT_EQ(demo->itemAtIndex(4)->title()->utf8(), "Imbedded Databases");
+    EXPECT_EQ(demo->itemAtIndex(4)->title()->utf8(), "Texts and Imbedded Databases");
     FBMarkupController* form = openPersons();
     ASSERT_TRUE(form);
     Window& window = *form->mainWin();

@@ -249,7 +249,7 @@ TEST_F(ImbeddedDatabaseTest, OnlyAMissingCacheFileOfARecordIsWrittenAgain)
 
 TEST_F(ImbeddedDatabaseTest, AMasterAndItsCloneAreMadeInTheFormsAndTheCloneTakesOverTheSchema)
 {
-    auto* list = openMenuForm("Demo", "Imbedded Databases", "SDM-IMBEDDED-DATABASES");
+    auto* list = openMenuForm("Demo", "Texts and Imbedded Databases", "SDM-IMBEDDED-DATABASES");
     ASSERT_TRUE(list);
     auto* databases = as<SDMImbeddedDatabasesController>(list->filesOwner());
     ASSERT_TRUE(databases);
@@ -372,7 +372,7 @@ TEST_F(ImbeddedDatabaseTest, AnEditingProgramStartedOnTheDatabaseReportsItsSaves
     EXPECT_EQ(fileText(argumentsFile), cachePath(*master) + "\n" + std::to_string(port) + "\n" + identity + "\n");
 
     // The master's viewer hears the reports.
-    auto* list = openMenuForm("Demo", "Imbedded Databases", "SDM-IMBEDDED-DATABASES");
+    auto* list = openMenuForm("Demo", "Texts and Imbedded Databases", "SDM-IMBEDDED-DATABASES");
     ASSERT_TRUE(list);
     list->openViewerForObject(master.get(), nullptr, false);
     ASSERT_TRUE(runUntil([] { return visibleWindowTitled("Parts") != nullptr; }));

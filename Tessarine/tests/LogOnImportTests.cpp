@@ -58,7 +58,7 @@ TEST_F(LogOnImportTest, AFreshFileGetsTheMetaTablesTheDemoApplicationItsTableAnd
     EXPECT_EQ(rowsInFile(*file, "SELECT USER_NAME FROM META_USERS"), (FileRows {{"ROOT"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME, MENUNAME, DEFAULTMENUGROUP FROM TXFORM ORDER BY NAME"),
         (FileRows {{"Code Projects", "Texts and Code Projects", "Demo"}, {"Document Manager", "Texts and Books", "Demo"},
-            {"Imbedded Databases", "Imbedded Databases", "Demo"}, {"Persons", "Persons", "Demo"}, {"Shapes", "Shapes", "Demo"}}));
+            {"Imbedded Databases", "Texts and Imbedded Databases", "Demo"}, {"Persons", "Persons", "Demo"}, {"Shapes", "Shapes", "Demo"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXGROUP ORDER BY NAME"), (FileRows {{"All"}, {"MailAdmin"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXMENUGROUP ORDER BY NAME"), (FileRows {{"Demo"}, {"Documents"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT F.NAME FROM TXGROUP_FORMS E JOIN TXFORM F ON F.TXFORMID = E.TXFORMID ORDER BY F.NAME"),
