@@ -76,7 +76,7 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     OVEditingContext& context = *controller->editingContext();
     EXPECT_EQ(namesOf(context, "TXForm"), (std::vector<std::string> {"Access Check", "Appointments", "Birthdays", "Calendar", "Check-outs", "Code Projects",
                                                  "Companies", "Company Exports", "Company Search", "Contact Classes", "Countries", "Creditors", "Debitors", "Document Manager", "E-Mail Campaigns",
-                                                 "E-Mails", "Employees", "File Categories", "File Depot", "Files", "Folders", "Illnesses",
+                                                 "E-Mails", "Employees", "File Categories", "File Depot", "Files", "Folders", "Illnesses", "Imbedded Databases",
                                                  "Invitations", "Localities", "Locality Lookup", "Mail Settings", "Person Categories", "Person Manager", "Persons", "Persons", "Proceeding Entries", "Proceedings", "Public Holidays", "Role Assignment", "Roles", "Shapes",
                                                  "Tax Kinds", "Telecommunication Kinds", "To-Do Items", "Vacations", "Vacations and Illnesses", "Zip Regions"}))
         << "the demo's and the contacts module's";
