@@ -70,26 +70,30 @@ bool SRDatabaseConnection::initWithTXDatabase(OVObject& row)
         if (auto value = row.valueForKey(*name); value && !Null::isNull(value.get()))
             dictionary->setObjectForKey(value.get(), *name);
     }
-    dictionary->setObjectForKey("SQLite"_s.get(), "adaptorName");
+    return initWithSQLiteConnectionDic(*dictionary, row.editingContext());
+}
+
+bool SRDatabaseConnection::initWithSQLiteConnectionDic(MutableDictionary& dictionary, OVEditingContext* namingContext)
+{
+    dictionary.setObjectForKey("SQLite"_s.get(), "adaptorName");
     // A missing file is not made: a log-on would bring up an empty database in its place.
-    auto* path = as<String>(dictionary->objectForKey("pathToDatabase"));
+    auto* path = as<String>(dictionary.objectForKey("pathToDatabase"));
     if (path && path->length() && !FileManager::defaultManager().fileExistsAtPath(*path)) {
         SRLog("The database file %@ does not exist", path);
         return false;
     }
     // The rows carry no credentials, and the adaptors let nobody in without a known user: the
     // database is opened by the user of the database that names it.
-    auto* rowContext = row.editingContext();
-    auto* rowModel = rowContext ? rowContext->model() : nullptr;
-    if (rowModel && rowModel->connectionDictionary() && !dictionary->objectForKey("userName")) {
+    auto* rowModel = namingContext ? namingContext->model() : nullptr;
+    if (rowModel && rowModel->connectionDictionary() && !dictionary.objectForKey("userName")) {
         for (const char* key : {"userName", "password", "databasePassword"}) {
             if (auto* value = rowModel->connectionDictionary()->objectForKey(key))
-                dictionary->setObjectForKey(value, key);
+                dictionary.setObjectForKey(value, key);
         }
     }
 
     auto databaseController = make<FBDatabaseController>();
-    databaseController->initWithConnectionDic(*dictionary, false);
+    databaseController->initWithConnectionDic(dictionary, false);
     auto connectionController = databaseController->newConnectionControllerOfClassNamed(*"FBConnectionController"_s);
     if (!connectionController)
         return false;

@@ -31,6 +31,10 @@ public:
     // context works on the connection's object model.
     // The database is not created when it is missing. NO when any step fails.
     bool initWithTXDatabase(OVObject& row);
+    // The SQLite database file of the dictionary ("pathToDatabase"), opened as initWithTXDatabase
+    // opens a row's, by the user of the naming context's database when the dictionary names none.
+    bool initWithSQLiteConnectionDic(MutableDictionary& dictionary, OVEditingContext* namingContext);
+    FBDatabaseController* databaseController() const { return databaseController_.get(); }
     OVEditingContext* editingContext() const { return editingContext_.get(); }
 
 private:

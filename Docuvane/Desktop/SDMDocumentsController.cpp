@@ -1,7 +1,7 @@
 #include "Docuvane/Desktop/SDMDocumentsController.h"
 
+#include "Docuvane/Desktop/SDMNamedRecords.h"
 #include "Baserik/Logging/SRLog.h"
-#include "Baserik/Translations/SRInfoCenter.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -18,7 +18,6 @@
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Windows/Window.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
-#include "Quarivo/Panels/GetObjectNameController.h"
 
 DEFINE_CLASS(SDMDocumentsController, NativeSuperController,
     c.method("fetch", &SDMDocumentsController::fetch);
@@ -173,20 +172,7 @@ void SDMDocumentsController::fetch()
 
 void SDMDocumentsController::createRecord(OVDisplayGroup* group, const char* panelTitle)
 {
-    SRInfoCenter& translations = SRInfoCenter::infoCenter();
-    Ref<Object> answer = GetObjectNameController::controller().runWithTitle(translations.translationForKey(String::withUTF8(panelTitle).get()).get(),
-        "<title>"_s.get(), translations.translationForKey("Title"_s.get()).get());
-    auto* title = as<String>(nilForNull(answer).get());
-    if (!title || title->length() == 0 || !group || !group->dataSource())
-        return;
-    group->dataSource()->setAuxiliaryQualifier(nullptr);
-    if (!group->insert()) {
-        Application::beep();
-        return;
-    }
-    group->setSelectedObjectValue(title, *"title"_s);
-    if (FBMarkupController* window = formController())
-        window->openViewerForObject(group->selectedObject(), nullptr, false);
+    createNamedRecordInGroup(group, formController(), panelTitle, "<title>"_s.get(), "Title", "title");
 }
 
 void SDMDocumentsController::newSection() { createRecord(documentDisplayGroup(), "New Section"); }

@@ -151,14 +151,14 @@ void showCodingProjects(SRFormManager& formManager)
         Application::beep();
 }
 
-void createCodingProject(OVEditingContext* context)
+void createCodingProject(OVEditingContext* context, const String* proposedName, OVObject* database)
 {
     if (!context) {
         SRLog("No database is open: no code project can be made");
         Application::beep();
         return;
     }
-    Ref<Dictionary> answer = CreateCodingProjectController::controller().run();
+    Ref<Dictionary> answer = CreateCodingProjectController::controller().runWithName(proposedName);
     if (!answer)
         return;
     auto* name = as<String>(answer->objectForKey(*"name"_s));
@@ -172,6 +172,8 @@ void createCodingProject(OVEditingContext* context)
         return;
     if (isInstalledTemplate(*templateName))
         project->takeValueForKey(templateName, "projectType"_s.get());
+    if (database)
+        database->addObjectToBothSidesOfRelationshipWithKey(project.get(), *"codingProjects"_s);
     setUpCodingProject(*project, *templateName);
     openThroughDesktop(*project);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 class OVEditingContext;
+class OVObject;
 class SRFormManager;
+class String;
 
 // The document commands every application controller answers (the category
 // SRApplicationControllerLocalExtension of SRApplicationController): "createDocument:",
@@ -19,9 +21,10 @@ void showDocumentManager(SRFormManager& formManager);
 void showBibliography(SRFormManager& formManager);
 // The form "Code Projects" of the form manager.
 void showCodingProjects(SRFormManager& formManager);
-// Asks for a name and a template in the code-project dialog, then makes an SDM_CodingProject so
-// named in the context (its projectType the template when the template is installed), lets the
-// class SDM_CodingProject set it up from the template when the program has one, and opens it
+// Asks for a name (proposed, else an empty field) and a template in the code-project dialog, then
+// makes an SDM_CodingProject so named in the context (its projectType the template when the
+// template is installed), adds it to the embedded database's code projects when one is given, lets
+// the class SDM_CodingProject set it up from the template when the program has one, and opens it
 // through the shared desktop; the context is not saved. Cancel makes nothing; no template, an
 // empty name or no context beep.
-void createCodingProject(OVEditingContext* context);
+void createCodingProject(OVEditingContext* context, const String* proposedName = nullptr, OVObject* database = nullptr);

@@ -153,6 +153,14 @@ void addBookListRows(OVModuleRows& rows)
     rows.showAs(rows.classNamed("Bibliography"), "title");
 }
 
+// Masters of embedded databases, whose clones take over their model and forms. Added last, so the
+// rows before keep their identities.
+void addImbeddedDatabaseMasterRows(OVModuleRows& rows)
+{
+    auto master = rows.addClass("ImbeddedDatabaseMaster", &rows.classNamed("ImbeddedDatabase"));
+    rows.addRelationship(*master, "clones", ReferencesWithBack, "SDM_ImbeddedDatabase");
+}
+
 } // namespace
 
 Ref<TXModule> insertSDMModuleRows(OVDatabaseEditingContext& context, OVObject& application)
@@ -168,6 +176,7 @@ Ref<TXModule> insertSDMModuleRows(OVDatabaseEditingContext& context, OVObject& a
     addGraphWindowRows(rows);
     addSimulationWindowRows(rows);
     addBookListRows(rows);
+    addImbeddedDatabaseMasterRows(rows);
     rows.forgetTimesOfChange();
     return module;
 }

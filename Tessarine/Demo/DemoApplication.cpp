@@ -8,6 +8,7 @@
 #include "Docuvane/Desktop/SDMDocumentViewerForm.h"
 #include "Docuvane/Desktop/SDMDifferentialSimulationViewerForm.h"
 #include "Docuvane/Desktop/SDMFunctionGraphViewerForm.h"
+#include "Docuvane/Desktop/SDMImbeddedDatabaseForms.h"
 #include "Docuvane/Documents/SDMModuleRows.h"
 #include "Entavo/ChangePropagation/OVApplicationContext.h"
 #include "Entavo/DatabaseContexts/OVDatabaseEditingContext.h"
@@ -253,6 +254,8 @@ constexpr DemoTranslation demoTranslations[] = {
     {"New Section", "New Section", "Neues Dokument"},
     {"New Book", "New Book", "Neues Buch"},
     {"Book", "Book", "Buch"},
+    {"New Imbedded Database", "New Imbedded Database", "Neue eingebettete Datenbank"},
+    {"Imbedded Databases", "Imbedded Databases", "Eingebettete Datenbanken"},
     {"New Chapter", "New Chapter", "Neues Kapitel"},
     {"Rename Chapter", "Rename Chapter", "Kapitel umbenennen"},
     {"Add Chapter", "Add Chapter", "Kapitel hinzufügen"},
@@ -476,6 +479,13 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     insertViewer(context, *documents, *bibliography, "SDM.Box.BibliographyViewer", "BibliographyViewer", SDMBibliographyViewerIdentification,
         SDMBibliographyViewerDescription);
     insertDocumentsForm(context, *documents, "SDM.Form.Bibliography", "Bibliography", "Texts and Sources", SDMBibliographiesIdentifier);
+    Ref<OVObject> imbeddedDatabase = documents->classNamed(*demoText("ImbeddedDatabase"));
+    Ref<OVObject> imbeddedMaster = documents->classNamed(*demoText("ImbeddedDatabaseMaster"));
+    insertViewer(context, *documents, *imbeddedMaster, "SDM.Box.ImbeddedDatabaseMaster", "ImbeddedDatabaseMaster",
+        SDMImbeddedDatabaseMasterIdentification, SDMImbeddedDatabaseMasterDescription);
+    insertViewer(context, *documents, *imbeddedDatabase, "SDM.Box.ImbeddedDatabaseClone", "ImbeddedDatabaseClone", SDMImbeddedDatabaseCloneIdentification,
+        SDMImbeddedDatabaseCloneDescription);
+    insertDocumentsForm(context, *documents, "SDM.Form.ImbeddedDatabases", "Imbedded Databases", "Texts and Imbedded Databases", SDMImbeddedDatabasesIdentifier);
     // The resource carries no time of change: the database that imports it stamps its own.
     person->forceValue(nullptr, demoText("modified").get());
     for (const auto& txclass : shapeClasses)
@@ -486,6 +496,8 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     book->forceValue(nullptr, demoText("modified").get());
     codingProject->forceValue(nullptr, demoText("modified").get());
     bibliography->forceValue(nullptr, demoText("modified").get());
+    imbeddedDatabase->forceValue(nullptr, demoText("modified").get());
+    imbeddedMaster->forceValue(nullptr, demoText("modified").get());
     context.saveChanges();
 
     const bool exportedAll = TXClassDescription::exportImportAll();
@@ -507,7 +519,10 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
         {demoText(SDMCodingProjectInspectorIdentification), formPropertyList(SDMCodingProjectInspectorDescription)},
         {demoText(SDMCodingProjectsIdentifier), formPropertyList(SDMCodingProjectsDescription)},
         {demoText(SDMBibliographyViewerIdentification), formPropertyList(SDMBibliographyViewerDescription)},
-        {demoText(SDMBibliographiesIdentifier), formPropertyList(SDMBibliographiesDescription)}});
+        {demoText(SDMBibliographiesIdentifier), formPropertyList(SDMBibliographiesDescription)},
+        {demoText(SDMImbeddedDatabaseMasterIdentification), formPropertyList(SDMImbeddedDatabaseMasterDescription)},
+        {demoText(SDMImbeddedDatabaseCloneIdentification), formPropertyList(SDMImbeddedDatabaseCloneDescription)},
+        {demoText(SDMImbeddedDatabasesIdentifier), formPropertyList(SDMImbeddedDatabasesDescription)}});
     texts.forms = PropertyList::openStepText(forms.get());
     return texts;
 }

@@ -59,7 +59,7 @@ TEST_F(ContactsModule, TheFirstStartImportsDemoAndModuleAndTheSecondNothing)
         << "the module's import keeps the demo and the documents in the application";
     EXPECT_EQ(rowsInFile(*file, "SELECT F.NAME, M.NAME FROM TXGROUP_FORMS E JOIN TXFORM F ON F.TXFORMID = E.TXFORMID "
                                 "JOIN TXMENUGROUP M ON M.TXMENUGROUPID = E.MENUGROUPID ORDER BY E.TXGROUP_FORMSID"),
-        (FileRows {{"Persons", "Demo"}, {"Shapes", "Demo"}, {"Document Manager", "Demo"}, {"Code Projects", "Demo"}, {"Bibliography", "Demo"}, {"Companies", "Contacts"}, {"Persons", "Contacts"}, {"Countries", "Contacts"}, {"Debitors", "Contacts"},
+        (FileRows {{"Persons", "Demo"}, {"Shapes", "Demo"}, {"Document Manager", "Demo"}, {"Code Projects", "Demo"}, {"Bibliography", "Demo"}, {"Imbedded Databases", "Demo"}, {"Companies", "Contacts"}, {"Persons", "Contacts"}, {"Countries", "Contacts"}, {"Debitors", "Contacts"},
             {"Creditors", "Contacts"}, {"Tax Kinds", "Contacts"}, {"Company Search", "Contacts"}, {"Company Exports", "Contacts"},
             {"Public Holidays", "Contacts"}, {"Employees", "Contacts"}, {"Vacations", "Contacts"}, {"Illnesses", "Contacts"},
             {"Vacations and Illnesses", "Contacts"}, {"Files", "Files"}, {"File Categories", "Files"}, {"Localities", "Contacts"}, {"Locality Lookup", "Contacts"},
@@ -91,7 +91,7 @@ TEST_F(ContactsModule, ADemoOnlyDatabaseDiffersAndGetsTheModuleBesideTheDemo)
     // The demo's persons form and the module's.
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXFORM ORDER BY NAME"),
         (FileRows {{"Access Check"}, {"Appointments"}, {"Bibliography"}, {"Birthdays"}, {"Calendar"}, {"Check-outs"}, {"Code Projects"}, {"Companies"}, {"Company Exports"}, {"Company Search"}, {"Contact Classes"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"Document Manager"}, {"E-Mail Campaigns"},
-            {"E-Mails"}, {"Employees"}, {"File Categories"}, {"File Depot"}, {"Files"}, {"Folders"}, {"Illnesses"}, {"Invitations"}, {"Localities"}, {"Locality Lookup"}, {"Mail Settings"},
+            {"E-Mails"}, {"Employees"}, {"File Categories"}, {"File Depot"}, {"Files"}, {"Folders"}, {"Illnesses"}, {"Imbedded Databases"}, {"Invitations"}, {"Localities"}, {"Locality Lookup"}, {"Mail Settings"},
             {"Person Categories"}, {"Person Manager"}, {"Persons"}, {"Persons"}, {"Proceeding Entries"}, {"Proceedings"}, {"Public Holidays"}, {"Role Assignment"}, {"Roles"}, {"Shapes"}, {"Tax Kinds"}, {"Telecommunication Kinds"}, {"To-Do Items"}, {"Vacations"}, {"Vacations and Illnesses"}, {"Zip Regions"}}));
 }
 

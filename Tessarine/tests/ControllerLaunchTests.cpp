@@ -76,7 +76,7 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     OVEditingContext& context = *controller->editingContext();
     EXPECT_EQ(namesOf(context, "TXForm"), (std::vector<std::string> {"Access Check", "Appointments", "Bibliography", "Birthdays", "Calendar", "Check-outs", "Code Projects",
                                                  "Companies", "Company Exports", "Company Search", "Contact Classes", "Countries", "Creditors", "Debitors", "Document Manager", "E-Mail Campaigns",
-                                                 "E-Mails", "Employees", "File Categories", "File Depot", "Files", "Folders", "Illnesses",
+                                                 "E-Mails", "Employees", "File Categories", "File Depot", "Files", "Folders", "Illnesses", "Imbedded Databases",
                                                  "Invitations", "Localities", "Locality Lookup", "Mail Settings", "Person Categories", "Person Manager", "Persons", "Persons", "Proceeding Entries", "Proceedings", "Public Holidays", "Role Assignment", "Roles", "Shapes",
                                                  "Tax Kinds", "Telecommunication Kinds", "To-Do Items", "Vacations", "Vacations and Illnesses", "Zip Regions"}))
         << "the demo's and the contacts module's";
@@ -100,12 +100,13 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     Menu* demo = formMenu->itemAtIndex(0)->submenu();
     EXPECT_EQ(formMenu->itemAtIndex(0)->title()->utf8(), "Demo");
     ASSERT_TRUE(demo);
-    ASSERT_EQ(demo->numberOfItems(), 5u) << "the demo's forms, then the documents list, the code projects and the bibliography";
+    ASSERT_EQ(demo->numberOfItems(), 6u) << "the demo's forms, then the documents list, the code projects, the embedded databases and the bibliography";
     EXPECT_EQ(demo->itemAtIndex(0)->title()->utf8(), "Persons");
     EXPECT_EQ(demo->itemAtIndex(1)->title()->utf8(), "Shapes");
     EXPECT_EQ(demo->itemAtIndex(2)->title()->utf8(), "Texts and Books");
     EXPECT_EQ(demo->itemAtIndex(3)->title()->utf8(), "Texts and Code Projects");
-    EXPECT_EQ(demo->itemAtIndex(4)->title()->utf8(), "Texts and Sources");
+    EXPECT_EQ(demo->itemAtIndex(4)->title()->utf8(), "Texts and Imbedded Databases");
+    EXPECT_EQ(demo->itemAtIndex(5)->title()->utf8(), "Texts and Sources");
     FBMarkupController* form = openPersons();
     ASSERT_TRUE(form);
     Window& window = *form->mainWin();

@@ -51,18 +51,18 @@ TEST_F(LogOnImportTest, AFreshFileGetsTheMetaTablesTheDemoApplicationItsTableAnd
     UserDefaults::standardUserDefaults().setObjectForKey(Number::numberWithInt(1).get(), *text("forceUpdate"));
     auto result = importAsRoot(applicationResourcePaths());
     EXPECT_TRUE(result.applicationImported);
-    EXPECT_EQ(result.descriptionsWritten, 13)
-        << "the model carries no descriptions: the form resource brings the five forms', the seven viewers' and the web page's";
+    EXPECT_EQ(result.descriptionsWritten, 16)
+        << "the model carries no descriptions: the form resource brings the six forms', the nine viewers' and the web page's";
     EXPECT_FALSE(UserDefaults::standardUserDefaults().objectForKey(*text("forceUpdate")));
 
     EXPECT_EQ(rowsInFile(*file, "SELECT USER_NAME FROM META_USERS"), (FileRows {{"ROOT"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME, MENUNAME, DEFAULTMENUGROUP FROM TXFORM ORDER BY NAME"),
         (FileRows {{"Bibliography", "Texts and Sources", "Demo"}, {"Code Projects", "Texts and Code Projects", "Demo"}, {"Document Manager", "Texts and Books", "Demo"},
-            {"Persons", "Persons", "Demo"}, {"Shapes", "Shapes", "Demo"}}));
+            {"Imbedded Databases", "Texts and Imbedded Databases", "Demo"}, {"Persons", "Persons", "Demo"}, {"Shapes", "Shapes", "Demo"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXGROUP ORDER BY NAME"), (FileRows {{"All"}, {"MailAdmin"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXMENUGROUP ORDER BY NAME"), (FileRows {{"Demo"}, {"Documents"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT F.NAME FROM TXGROUP_FORMS E JOIN TXFORM F ON F.TXFORMID = E.TXFORMID ORDER BY F.NAME"),
-        (FileRows {{"Bibliography"}, {"Code Projects"}, {"Document Manager"}, {"Persons"}, {"Shapes"}}))
+        (FileRows {{"Bibliography"}, {"Code Projects"}, {"Document Manager"}, {"Imbedded Databases"}, {"Persons"}, {"Shapes"}}))
         << "the default group gets the application's forms";
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXTYPE WHERE NAME = 'String'"), (FileRows {{"1"}})) << "the properties found the base type";
