@@ -115,6 +115,33 @@ void addVowelNotations(std::vector<ReplacementTable::Entry>& entries, char16_t v
     add(u"\"" + v, diaeresis);
 }
 
+// "\A{x}": the accent A over the letter x.
+bool isBracedAccent(const std::u16string& notation)
+{
+    return notation.size() == 5 && notation[0] == u'\\' && notation[2] == u'{' && notation[4] == u'}';
+}
+
+// An accent command of one non-letter character, which may stand right before its letter: "\^o"
+// is an accent, while "\cc" would be a command of its own.
+bool isSymbolAccent(char16_t command) { return std::u16string_view(u"'`^~").find(command) != std::u16string_view::npos; }
+
+// Every accented or special letter as the conversion to LaTeX writes it ("\^{o}", "\c{c}",
+// "{\ss}"), and the accents as BibTeX files write them, in braces ("{\^o}"): what is written is
+// read back.
+void addWrittenNotations(std::vector<ReplacementTable::Entry>& entries)
+{
+    for (const LatexSymbol& symbol : latexSymbols()) {
+        const std::u16string& notation = symbol.text;
+        const std::u16string character(1, symbol.character);
+        const bool accent = isBracedAccent(notation);
+        const bool letter = notation.size() > 3 && notation.front() == u'{' && notation[1] == u'\\' && notation.back() == u'}';
+        if (accent && isSymbolAccent(notation[1]))
+            entries.push_back({u"{\\" + notation.substr(1, 1) + notation.substr(3, 1) + u"}", character});
+        if (accent || letter)
+            entries.push_back({notation, character});
+    }
+}
+
 } // namespace
 
 const ReplacementTable& latexSpecialCharacters()
@@ -161,6 +188,7 @@ const ReplacementTable& latexToTextFirstPhase()
         };
         for (const auto& [notation, character] : others)
             entries.push_back({std::u16string(notation), std::u16string(character)});
+        addWrittenNotations(entries);
         return ReplacementTable(std::move(entries));
     }();
     return table;
@@ -168,10 +196,21 @@ const ReplacementTable& latexToTextFirstPhase()
 
 const ReplacementTable& latexToTextSecondPhase()
 {
-    static const ReplacementTable table {
-        {uR"(\'i)", u"í"}, {uR"(\'a)", u"á"}, {uR"(\'o)", u"ó"}, {uR"(\'u)", u"ú"}, {uR"(\'e)", u"é"},
-        {u"\"i", u"ï"}, {u"\"a", u"ä"}, {u"\"o", u"ö"}, {u"\"u", u"ü"}, {u"\"e", u"ë"},
-        {u"\"I", u"Ï"}, {u"\"A", u"Ä"}, {u"\"O", u"Ö"}, {u"\"U", u"Ü"}, {u"\"E", u"Ë"},
-    };
+    static const ReplacementTable table = [] {
+        std::vector<ReplacementTable::Entry> entries;
+        const std::pair<std::u16string_view, std::u16string_view> diaereses[] = {
+            {u"\"i", u"ï"}, {u"\"a", u"ä"}, {u"\"o", u"ö"}, {u"\"u", u"ü"}, {u"\"e", u"ë"},
+            {u"\"I", u"Ï"}, {u"\"A", u"Ä"}, {u"\"O", u"Ö"}, {u"\"U", u"Ü"}, {u"\"E", u"Ë"},
+        };
+        for (const auto& [notation, character] : diaereses)
+            entries.push_back({std::u16string(notation), std::u16string(character)});
+        // An accent without braces: "\'e", "\^o", "\~n".
+        for (const LatexSymbol& symbol : latexSymbols()) {
+            const std::u16string& notation = symbol.text;
+            if (isBracedAccent(notation) && isSymbolAccent(notation[1]))
+                entries.push_back({notation.substr(0, 2) + notation.substr(3, 1), std::u16string(1, symbol.character)});
+        }
+        return ReplacementTable(std::move(entries));
+    }();
     return table;
 }

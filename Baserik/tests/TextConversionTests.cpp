@@ -156,7 +156,8 @@ TEST(LatexRepresentation, SuppressedLineFeedReplacementLeavesTabsAlone)
 
 TEST(LatexRepresentation, ReadsBackWhatItWrites)
 {
-    for (const char* text : {"Grüne Äpfel aus Köln", "Crème brûlée à la carte", "naïve Noël", "Mädchen Ärger Öl Über"}) {
+    for (const char* text : {"Grüne Äpfel aus Köln", "Crème brûlée à la carte", "naïve Noël", "Mädchen Ärger Öl Über", "École Ève Île Ôter Úrsula À Ñandú",
+             "façade Åse ø Ø Œuvre œ Æther æ straße mañana São"}) {
         SCOPED_TRACE(text);
         Ref<String> original = String::withUTF8(text);
         EXPECT_EQ(utf8(stringFromLatexRepresentation(*latexRepresentation(*original))), text);
@@ -176,6 +177,10 @@ TEST(StringFromLatexRepresentation, ReadsAccentNotation)
         {R"({\"a} \"{o} \"U {\`e} \?{a} \^{i})", "ä ö Ü è à î"},
         {R"({\ae}{\oe} a\cdot b \& c)", "æœ a⋅ b & c"},
         {"{B}erlin", "Berlin"},
+        // Accents in braces as BibTeX files write them, and without braces.
+        {R"(J{\^o}me {\^O}te {\`a} {\'E}cole {\~n})", "Jôme Ôte à École ñ"},
+        {R"(J\^ome \`a \'Ecole ma\~nana)", "Jôme à École mañana"},
+        {R"(Fran\c{c}ois {\AA}se {\o} {\ss})", "François Åse ø ß"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.latex);

@@ -8,6 +8,7 @@
 #include "Docuvane/Desktop/SDMBookOutlineScrollView.h"
 #include "Docuvane/Desktop/SDMDocumentController.h"
 #include "Docuvane/Desktop/SDMDroppedRecords.h"
+#include "Docuvane/Desktop/SDMPrintLateXController.h"
 #include "Docuvane/Documents/SDMBook.h"
 #include "Docuvane/Documents/SDMSection.h"
 #include "Docuvane/Documents/SDMStoredBodyText.h"
@@ -221,9 +222,10 @@ void SDMBookController::printLaTeX()
         reportMessage(unsavedChangesMessage);
         return;
     }
-    // Books are typeset once their print form is in the program.
-    SRLog("The book %@ has no print form yet", book());
-    Application::beep();
+    if (OVObject* printed = book())
+        latexForm_.show("LaTeXPrint", *printed, make<SDMPrintLateXController>());
+    else
+        Application::beep();
 }
 
 bool SDMBookController::askTitle(const char* panelTitle, Object* value, Ref<String>& title)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Docuvane/Desktop/SDMExportForm.h"
 #include "Docuvane/Documents/SDMTextStorage.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -61,7 +62,10 @@ public:
     // Actions.
     void save(Object* sender);
     void revert(Object* sender);
+    // The LaTeX print form on the book; unsaved changes are reported (message 18) instead.
     void printLaTeX();
+    // The owner of the print form once it is loaded.
+    Object* printFormOwner() const { return latexForm_.owner(); }
     void rename(Object* sender);
     void addChapter();
     void createSection();
@@ -114,4 +118,5 @@ private:
     WeakRef<TextView> abstractTextView_;
     WeakRef<TableView> appendixTableView_;
     WeakRef<Window> observedWindow_;
+    SDMExportForm latexForm_;
 };

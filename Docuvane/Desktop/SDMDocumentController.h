@@ -3,6 +3,7 @@
 #include "Appterra/Desktop/Associations/FBAssociation.h"
 #include "Docuvane/Desktop/SDMDocumentScrollView.h"
 #include "Docuvane/Desktop/SDMDocumentTextView.h"
+#include "Docuvane/Desktop/SDMExportForm.h"
 #include "Docuvane/Documents/SDMTextStorage.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Facetta/Markup/GSMarkupMadeObject.h"
@@ -283,12 +284,8 @@ private:
     Ref<String> convertedPictureFile(const Data& data, const String& fromExtension, const String& toExtension);
     // The whole text made again from the section records, quietly.
     void rebuildTextFromRecords();
-    struct ExportForm {
-        Ref<Object> owner;
-        Ref<GSMarkupCarrier> carrier;
-    };
-    // Loads the form (once) with the owner, gives it the shown document and orders it front.
-    void showExportForm(ExportForm& form, const char* formName, Ref<Object> newOwner);
+    // The export form opened on the shown document; a beep without one.
+    void showExportForm(SDMExportForm& form, const char* formName, Ref<Object> newOwner);
 
     Ref<OVDisplayGroup> documentDisplayGroup_;
     WeakRef<SDMDocumentScrollView> documentView_;
@@ -325,6 +322,6 @@ private:
     bool initialFrameMoveDone_ = false;
     // Made at the first picture conversion, removed with the controller.
     Ref<String> conversionFolder_;
-    ExportForm latexForm_;
-    ExportForm htmlForm_;
+    SDMExportForm latexForm_;
+    SDMExportForm htmlForm_;
 };

@@ -158,6 +158,9 @@ std::u16string pictureWidthOption(SDMImageCarrier& carrier, const std::u16string
     return widthOptionForSize(carrier.imageSize())->characters();
 }
 
+// The target of links to a figure, closed at once as a section's is, so that it holds nothing.
+std::u16string figureAnchor(const std::u16string& key) { return u"<a name=\"figure" + key + u"\"></a>"; }
+
 Ref<MutableAttributedString> imagesForHTML(const AttributedString& source, SDMHTMLGenerator& generator)
 {
     SDMRunTextRewriter text(source);
@@ -167,7 +170,7 @@ Ref<MutableAttributedString> imagesForHTML(const AttributedString& source, SDMHT
             continue;
         const std::u16string key = exportRecordText(*carrier->imageRecord(), "txobjectId");
         const std::u16string path = u"figure" + key + u".png";
-        const std::u16string anchor = u"<a name=\"figure" + key + u"\">";
+        const std::u16string anchor = figureAnchor(key);
         Ref<String> options = carrier->figureOptions();
         const std::u16string optionText = exportText(options.get());
         if (optionText.rfind(u"<iframe ", 0) == 0) {
@@ -198,7 +201,7 @@ Ref<MutableAttributedString> figuresForHTML(const AttributedString& source, cons
         const std::u16string path = u"figure" + key + u".png";
         Ref<Image> picture = carrier->image();
         registerPicture(generator, picture.get(), path);
-        text.replace(Range {position, 1}, pictureTable(u"<a name=\"figure" + key + u"\">" + imageElement(path, widthOptionOf(picture.get()))));
+        text.replace(Range {position, 1}, pictureTable(figureAnchor(key) + imageElement(path, widthOptionOf(picture.get()))));
     }
     return text.result();
 }

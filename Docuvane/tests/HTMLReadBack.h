@@ -9,7 +9,9 @@
 #include "Platform/Core/Processes/Task.h"
 #include "Platform/Core/Values/Data.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 // Test programs built elsewhere name the reader script with HTML_EVENTS_SCRIPT.
 #ifndef HTML_EVENTS_SCRIPT
@@ -37,6 +39,34 @@ struct HTMLReadBack {
             if (event.kind == "start" && event.tag == tag)
                 found.push_back(event);
         return found;
+    }
+    // What breaks the nesting of the elements: an end tag that closes no open element ("</b>
+    // without start"), an element closed only by its parent's end tag or left open ("<a> not
+    // closed"). Empty elements and paragraphs, whose end tags HTML leaves out, are not counted.
+    std::vector<std::string> nestingFaults() const
+    {
+        static const std::set<std::string> withoutEnd {"br", "img", "hr", "meta", "link", "input", "col", "p"};
+        std::vector<std::string> faults;
+        std::vector<std::string> open;
+        for (const HTMLEvent& event : events) {
+            if (withoutEnd.count(event.tag) > 0 || event.kind == "data")
+                continue;
+            if (event.kind == "start") {
+                open.push_back(event.tag);
+                continue;
+            }
+            const auto match = std::find(open.rbegin(), open.rend(), event.tag);
+            if (match == open.rend()) {
+                faults.push_back("</" + event.tag + "> without start");
+                continue;
+            }
+            for (auto inner = open.rbegin(); inner != match; ++inner)
+                faults.push_back("<" + *inner + "> not closed");
+            open.erase(std::prev(match.base()), open.end());
+        }
+        for (const std::string& tag : open)
+            faults.push_back("<" + tag + "> not closed");
+        return faults;
     }
     // The texts one after the other.
     std::string text() const

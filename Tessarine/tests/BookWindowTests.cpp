@@ -3,6 +3,7 @@
 
 #include "Docuvane/Desktop/SDMBookController.h"
 #include "Docuvane/Desktop/SDMDocumentController.h"
+#include "Docuvane/Desktop/SDMPrintLateXController.h"
 #include "Docuvane/Documents/SDMBook.h"
 #include "Docuvane/Documents/SDMSection.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
@@ -12,15 +13,19 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/PopUpButton.h"
 #include "Platform/Gui/Lists/OutlineView.h"
 #include "Platform/Gui/Panels/Drawer.h"
 #include "Platform/Gui/Text/TextView.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
+#include "Platform/Gui/tests/WorkspaceTestSupport.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
 #include "Tessarine/tests/TessarineTestSupport.h"
 #include "Tessarine/tests/TitlePanelAnswers.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -261,4 +266,50 @@ TEST_F(BookWindowTest, PrintingWithUnsavedChangesReportsMessage18AndTheAbstractI
     EXPECT_EQ(&books->abstractTextView()->textStorage(), static_cast<TextStorage*>(books->abstractTextStorage()));
     books->abstractTextView()->insertText(*text("A short summary"));
     EXPECT_NE(textOfValue(book->valueForKey(*text("abstract")).get()).find("A short summary"), std::string::npos);
+}
+
+// Print opens the LaTeX form on the saved book: only the document classes of books are offered, and
+// Start writes the chapters with their documents.
+TEST_F(BookWindowTest, PrintOpensTheLaTeXFormOnTheBookOfferingTheClassesOfBooks)
+{
+    auto methods = chapter("Methods", 0);
+    auto document = insert("SDM_Document", "Sampling");
+    document->takeValueForKey(text("Every tenth tree was measured.\n").get(), *text("body"));
+    entry(*methods, *document, 0);
+    context->saveChanges();
+    ASSERT_FALSE(context->hasChanges());
+
+    books->printLaTeX();
+    EXPECT_TRUE(messages.empty());
+    auto* latex = as<SDMPrintLateXController>(books->printFormOwner());
+    ASSERT_TRUE(latex && latex->documentClassPopUp() && latex->textView());
+    EXPECT_EQ(latex->subject(), book);
+    Window* form = latex->textView()->window();
+    ASSERT_TRUE(form && form->isVisible());
+    EXPECT_EQ(form->title()->utf8(), "Print with LaTeX");
+    std::vector<std::string> classes;
+    for (const Ref<String>& title : latex->documentClassPopUp()->itemTitles())
+        classes.push_back(title->utf8());
+    EXPECT_EQ(classes, (std::vector<std::string> {"Book"}));
+    books->printLaTeX();
+    EXPECT_EQ(books->printFormOwner(), latex) << "a second Print brings the same form forward";
+
+    // The chapter and its document in the LaTeX text, typeset into the PDF that is opened.
+    RecordingLauncher launcher;
+    Workspace::setLauncher(&launcher);
+    Button* start = buttonTitled(*form->contentView(), "Start");
+    ASSERT_TRUE(start);
+    start->performClick(nullptr);
+    Workspace::setLauncher(nullptr);
+    const std::string tex = latex->latexText();
+    EXPECT_NE(tex.find("\\documentclass"), std::string::npos) << tex;
+    EXPECT_NE(tex.find("}Methods}"), std::string::npos) << tex;
+    EXPECT_NE(tex.find("Every tenth tree was measured."), std::string::npos) << tex;
+    EXPECT_LT(tex.find("Methods"), tex.find("Every tenth tree")) << tex;
+    if (!std::filesystem::exists("/usr/bin/pdflatex"))
+        GTEST_SKIP() << "pdflatex does not run here";
+    ASSERT_EQ(launcher.calls.size(), 1u) << latex->textView()->string()->utf8();
+    const std::string pdf = launcher.calls.back().second.back();
+    EXPECT_EQ(pdf, latex->latexPath()->utf8() + "/output.pdf");
+    EXPECT_GT(std::filesystem::file_size(pdf), 0u);
 }

@@ -4,6 +4,14 @@
 // changes.
 
 #include "Docuvane/Desktop/tests/ExportFormTestSupport.h"
+#include "Docuvane/Documents/SDMImage.h"
+#include "Docuvane/tests/BrowserRendering.h"
+#include "Platform/Core/Files/FileWrapper.h"
+
+#include "Platform/Gui/tests/ViewPictureSupport.h"
+
+#include <QBuffer>
+#include <QImage>
 
 TEST_F(ExportFormTest, PrintingWaitsForUnsavedChangesWhileTheHTMLFormOpensOnTheShownDocument)
 {
@@ -285,4 +293,60 @@ TEST_F(ExportFormTest, TheTitlePageSwitchAsksForTheTitleOfTheExportedRecord)
     titlePage->performClick(nullptr);
     EXPECT_EQ(titlePage->state(), 0);
     EXPECT_EQ(Application::sharedApplication().windows().size(), windows) << "switching the title page off asks nothing";
+}
+
+// The HTML form's pages read as HTML and as a browser shows them: a title that is markup stays
+// text, every element opened is closed, and the pictures (the two formulas, a red picture) load
+// from the folder. The style text whitens the words, so dark pixels come from the formulas alone.
+TEST_F(ExportFormTest, TheHTMLFormsPageShowsItsPicturesInABrowserAndItsMarkupTitleAsText)
+{
+    showSavedDocument();
+    two->takeValueForKey(text("<script>x</script>").get(), text("title").get());
+    QImage red(60, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && red.save(&buffer, "PNG"));
+    auto picture = FileWrapper::regularFileWithContents(*Data::withBytes(png.constData(), static_cast<size_t>(png.size())));
+    picture->setFilename(text("red.png").get());
+    SDMImage::setFileWrapper(*picture, *image);
+    context->saveChanges();
+    view().generateHTML();
+    auto* html = as<SDMGenerateHTMLController>(controller->exportFormOwner("GenerateHTML"));
+    ASSERT_TRUE(html);
+    const std::string destination = path("site");
+    html->pathField()->setStringValue(*text(destination));
+    html->styleTextView()->setString(*text("<style>body {color: white; background: white}</style>"));
+    buttonTitled(*formWindow("GenerateHTML")->contentView(), "Generate HTML")->performClick(nullptr);
+    const std::string page = fileText(destination + "/index.html");
+
+    const HTMLReadBack read = readHTMLBack(page);
+    if (!read.available)
+        GTEST_SKIP() << "python3 does not run here";
+    EXPECT_EQ(read.nestingFaults(), std::vector<std::string> {}) << page;
+    EXPECT_TRUE(read.starts("script").empty()) << page;
+    EXPECT_EQ(firstWordOutOfOrder(read.text(), {"Preface", "One", "ab", "cd", "see", "bold", "<script>x</script>", "below"}), "") << page;
+    const std::vector<HTMLEvent> pictures = read.starts("img");
+    ASSERT_EQ(pictures.size(), 3u) << page;
+    for (const HTMLEvent& shown : pictures)
+        EXPECT_GT(std::filesystem::file_size(destination + "/" + shown.attributes.at("src")), 0u) << shown.attributes.at("src");
+
+    const BrowserRendering browser = renderInBrowser(destination + "/index.html", 640, 480);
+    if (!browser.available)
+        GTEST_SKIP() << "no headless browser runs here";
+    ASSERT_TRUE(browser.screenshot);
+    EXPECT_NE(browser.dom.find("&lt;script&gt;x&lt;/script&gt;</h3>"), std::string::npos) << browser.dom;
+    EXPECT_NE(browser.dom.find("One</h2>"), std::string::npos) << browser.dom;
+    const BitmapImageRep& shot = *browser.screenshot;
+    const PixelBounds redPicture = boundsOfPixels(shot, [](const std::array<unsigned, 4>& pixel) { return pixel[0] > 200 && pixel[1] < 60 && pixel[2] < 60; });
+    EXPECT_EQ(redPicture.width(), 60) << "the picture at its size";
+    EXPECT_EQ(redPicture.height(), 40);
+    // Pictures that do not load draw nothing dark; the words are white.
+    const auto dark = [](const std::array<unsigned, 4>& pixel) { return pixel[0] < 110 && pixel[1] < 110 && pixel[2] < 110; };
+    const long quarter = static_cast<long>(shot.pixelsWide()) / 4;
+    const PixelBounds inlineFormula = boundsOfPixels(shot, dark, 0, quarter, 0, redPicture.top);
+    const PixelBounds displayedFormula = boundsOfPixels(shot, dark, quarter, -1, 0, redPicture.top);
+    EXPECT_GT(inlineFormula.width(), 10) << "a + b at the start of its line";
+    EXPECT_GT(displayedFormula.height(), 3) << "z in the middle of its own line";
+    EXPECT_LT(inlineFormula.bottom, displayedFormula.top) << "one below the other, both above the picture";
 }

@@ -64,6 +64,16 @@ namespace {
 Application* sharedInstance = nullptr;
 unsigned long beepsSoFar = 0;
 
+// A window is at least as wide as its menu bar: the titles that did not fit would hide behind the
+// bar's "»" (a form narrower than the application's menus).
+void widenToMenuBar(Window& window)
+{
+    const Rect content = window.contentRectForFrame();
+    const double needed = window.native().menuBarWidth();
+    if (needed > content.size.width)
+        window.setContentSize(Size {needed, content.size.height});
+}
+
 // The desktop's activation of the application, told as the two notifications.
 void postActivationChanges(QtApplication& qtApplication, Application& application)
 {
@@ -182,6 +192,7 @@ void Application::refreshMenuBars()
         Rect content = window->contentRectForFrame();
         window->native().setMenuBar(showsMenu ? mainMenu_.get() : nullptr);
         window->native().place(content);
+        widenToMenuBar(*window);
     }
 }
 
@@ -222,6 +233,7 @@ void Application::windowDidOrderIn(Window& window)
     if (mainMenu_ && window.canBecomeMainWindow()) {
         window.native().setMenuBar(mainMenu_.get());
         window.native().place(window.contentRectForFrame());
+        widenToMenuBar(window);
     }
 }
 

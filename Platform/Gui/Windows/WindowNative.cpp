@@ -106,6 +106,11 @@ int Window::Native::menuBarHeight() const
     return menuBar ? menuBar->sizeHint().height() : 0;
 }
 
+int Window::Native::menuBarWidth() const
+{
+    return menuBar ? menuBar->sizeHint().width() : 0;
+}
+
 namespace {
 
 int widgetLength(double points)

@@ -43,6 +43,8 @@ struct Window::Native {
     // The window's content rectangle from where the desktop put the widget.
     Rect contentRectFromWidget() const;
     int menuBarHeight() const;
+    // The width the menu bar needs to show every title; 0 without one.
+    int menuBarWidth() const;
     // Shows the menu as the menu bar, or none for nil.
     void setMenuBar(Menu* menu);
     // The desktop's decoration for the style: a title bar with the buttons the style has (close,

@@ -11,9 +11,11 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -187,4 +189,35 @@ TEST_F(MenuBarTest, TheWindowsMenuListsTheTitledWindowsAndBringsTheChosenOneToTh
     windowsMenu->update();
     EXPECT_EQ(windowsMenu->numberOfItems(), 1u) << "a closed window leaves the list";
     Application::sharedApplication().setWindowsMenu(nullptr);
+}
+
+// A window narrower than its menu bar is widened to show every title, keeping its top left corner;
+// one that is wide enough keeps its size.
+TEST_F(MenuBarTest, AWindowNarrowerThanItsMenuBarIsWidenedToShowEveryTitle)
+{
+    for (const char* title : {"Documents", "Databases", "Preferences", "Window"}) {
+        auto holder = make<MenuItem>(*String::withUTF8(title), std::nullopt, *""_s);
+        holder->setSubmenu(make<Menu>(*String::withUTF8(title)).get());
+        Application::sharedApplication().mainMenu()->addItem(*holder);
+    }
+    Application::sharedApplication().refreshMenuBars();
+    QMenuBar* bar = menuBarOfWindow(*window);
+    ASSERT_TRUE(bar);
+    const double needed = bar->sizeHint().width();
+    ASSERT_GT(needed, 120) << "six titles need more than the narrow window below";
+
+    for (double width : {120.0, needed + 50}) {
+        auto shown = makeShownWindow(makeRect(200, 300, width, 80));
+        const Rect content = shown->contentRectForFrame();
+        EXPECT_EQ(content.size.width, std::max(width, needed)) << width;
+        EXPECT_EQ(content.size.height, 80) << width;
+        EXPECT_EQ(content.origin.x, 200) << width;
+        EXPECT_EQ(content.maxY(), 380) << "the top stays";
+        QMenuBar* shownBar = menuBarOfWindow(*shown);
+        ASSERT_TRUE(shownBar);
+        const QList<QAction*> titles = shownBar->actions();
+        ASSERT_FALSE(titles.empty());
+        EXPECT_LE(shownBar->actionGeometry(titles.back()).right(), shownBar->width()) << "the last title is on the bar, not behind its extension";
+        shown->close();
+    }
 }
