@@ -465,6 +465,60 @@ TEST_F(ContactsContactPages, DialingAPhoneNumberPostsControlT)
     EXPECT_EQ(Application::beepCount(), beeps + 1);
 }
 
+// New adds a telecommunication to the person; the kind pop-up, idle without a selection, offers
+// the stored kinds and sets the selected one's; Save stores number and kind, and a phone number's
+// Dial then shows it in the phone panel. Delete takes it away, from the file too on Save.
+TEST_F(ContactsContactPages, NewAddsATelecommunicationOfTheChosenKindAndDeleteTakesItAway)
+{
+    openKarl("Telecommunications");
+    FormTableView* telecoms = tableOf("Contacts_Telecommunication");
+    ASSERT_TRUE(telecoms);
+    OVDisplayGroup* group = telecoms->displayGroup();
+    ASSERT_EQ(group->displayedObjects().count(), 0u);
+    std::vector<PopUpButton*> popUps;
+    for (PopUpButton* each : viewsIn<PopUpButton>(*window))
+        if (!each->isHiddenOrHasHiddenAncestor())
+            popUps.push_back(each);
+    ASSERT_EQ(popUps.size(), 1u) << "the kind pop-up alone on the page";
+    PopUpButton* kinds = popUps.front();
+    EXPECT_FALSE(kinds->isEnabled()) << "nothing selected";
+
+    click("New");
+    ASSERT_EQ(group->displayedObjects().count(), 1u);
+    auto* made = as<OVObject>(group->selectedObject());
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(kinds->isEnabled());
+    made->takeValueForKey(text("0431 5678").get(), *text("address"));
+    std::vector<std::string> offered;
+    for (size_t index = 0; index < kinds->numberOfItems(); ++index)
+        offered.push_back(kinds->itemAtIndex(index)->title()->utf8());
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, (std::vector<std::string> {"Cell phone", "E-Mail", "Fax", "Phone", "Web"}));
+    kinds->selectItemWithTitle(*text("Phone"));
+    kinds->sendAction(kinds->action(), kinds->target());
+    endOfEvent();
+    EXPECT_EQ(valueText(made, "kind.name"), "Phone");
+    click("Save");
+    EXPECT_EQ(storedTextsOfRelated(*karl, "telecommunications", "address"), (std::vector<std::string> {"0431 5678"}));
+    EXPECT_EQ(storedTextsOfRelated(*karl, "telecommunications", "kind.kind"), (std::vector<std::string> {"0"}));
+
+    click("Dial");
+    Window* panel = visibleWindowTitled("Dial");
+    ASSERT_TRUE(panel) << "no phone panel";
+    std::vector<std::string> shown;
+    for (TextField* field : viewsIn<TextField>(*panel))
+        if (field->isSelectable())
+            shown.push_back(field->stringValue()->utf8());
+    EXPECT_EQ(shown, (std::vector<std::string> {"0431 5678"}));
+
+    group->selectObject(made);
+    click("Delete");
+    EXPECT_EQ(group->displayedObjects().count(), 0u);
+    click("Save");
+    EXPECT_EQ(storedTextsOfRelated(*karl, "telecommunications", "address"), (std::vector<std::string> {}));
+    EXPECT_EQ(storedTexts("Telecommunication", "address"), (std::vector<std::string> {}));
+}
+
 // My only lists the entries the user owns, off again all of them; Delete deletes the selected one
 // (ROOT may), Save stores it.
 TEST_F(ContactsContactPages, MyOnlyListsTheUsersOwnEntriesAndDeleteRemovesOne)
