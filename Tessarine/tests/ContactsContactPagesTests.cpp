@@ -95,9 +95,19 @@ protected:
         entries->displayGroup()->selectObject(viewerEntry.get());
         auto colleague = viewerContext->objectWithPrimaryKey(bert->primaryKey().get(), *text("Contacts_Employee"));
         employees->displayGroup()->selectObject(colleague.get());
-        auto popUps = viewsIn<PopUpButton>(*window);
+        auto popUps = shownPopUps();
         ASSERT_EQ(popUps.size(), 1u);
         popUps.front()->selectItemAtIndex(kind);
+    }
+
+    // The pop-ups of the page shown (the others have theirs too).
+    std::vector<PopUpButton*> shownPopUps() const
+    {
+        std::vector<PopUpButton*> shown;
+        for (PopUpButton* each : viewsIn<PopUpButton>(*window))
+            if (!each->isHiddenOrHasHiddenAncestor())
+                shown.push_back(each);
+        return shown;
     }
 
     std::string reportedBy(const char* button)
@@ -475,10 +485,7 @@ TEST_F(ContactsContactPages, NewAddsATelecommunicationOfTheChosenKindAndDeleteTa
     ASSERT_TRUE(telecoms);
     OVDisplayGroup* group = telecoms->displayGroup();
     ASSERT_EQ(group->displayedObjects().count(), 0u);
-    std::vector<PopUpButton*> popUps;
-    for (PopUpButton* each : viewsIn<PopUpButton>(*window))
-        if (!each->isHiddenOrHasHiddenAncestor())
-            popUps.push_back(each);
+    auto popUps = shownPopUps();
     ASSERT_EQ(popUps.size(), 1u) << "the kind pop-up alone on the page";
     PopUpButton* kinds = popUps.front();
     EXPECT_FALSE(kinds->isEnabled()) << "nothing selected";
@@ -488,7 +495,7 @@ TEST_F(ContactsContactPages, NewAddsATelecommunicationOfTheChosenKindAndDeleteTa
     auto* made = as<OVObject>(group->selectedObject());
     ASSERT_TRUE(made);
     EXPECT_TRUE(kinds->isEnabled());
-    made->takeValueForKey(text("0431 5678").get(), *text("address"));
+    made->takeValueForKey(text("0711 987654").get(), *text("address"));
     std::vector<std::string> offered;
     for (size_t index = 0; index < kinds->numberOfItems(); ++index)
         offered.push_back(kinds->itemAtIndex(index)->title()->utf8());
@@ -499,17 +506,20 @@ TEST_F(ContactsContactPages, NewAddsATelecommunicationOfTheChosenKindAndDeleteTa
     endOfEvent();
     EXPECT_EQ(valueText(made, "kind.name"), "Phone");
     click("Save");
-    EXPECT_EQ(storedTextsOfRelated(*karl, "telecommunications", "address"), (std::vector<std::string> {"0431 5678"}));
+    EXPECT_EQ(storedTextsOfRelated(*karl, "telecommunications", "address"), (std::vector<std::string> {"0711 987654"}));
     EXPECT_EQ(storedTextsOfRelated(*karl, "telecommunications", "kind.kind"), (std::vector<std::string> {"0"}));
 
     click("Dial");
-    Window* panel = visibleWindowTitled("Dial");
+    Window* panel = nullptr;
+    for (Window* each : visibleWindowsNow())
+        if (each->title()->utf8() == "Dial")
+            panel = each;
     ASSERT_TRUE(panel) << "no phone panel";
     std::vector<std::string> shown;
     for (TextField* field : viewsIn<TextField>(*panel))
         if (field->isSelectable())
             shown.push_back(field->stringValue()->utf8());
-    EXPECT_EQ(shown, (std::vector<std::string> {"0431 5678"}));
+    EXPECT_EQ(shown, (std::vector<std::string> {"0711 987654"}));
 
     group->selectObject(made);
     click("Delete");
