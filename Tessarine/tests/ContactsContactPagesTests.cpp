@@ -100,6 +100,21 @@ protected:
         popUps.front()->selectItemAtIndex(kind);
     }
 
+    // Dial on the page; the phone panel it opened (the newest "Dial" shown) and its fields that
+    // can be selected; no panel: nil.
+    Window* dialToPanel(std::vector<TextField*>& selectable)
+    {
+        click("Dial");
+        Window* panel = nullptr;
+        for (Window* each : visibleWindowsNow())
+            if (each->title()->utf8() == "Dial")
+                panel = each;
+        for (TextField* field : panel ? viewsIn<TextField>(*panel) : std::vector<TextField*> {})
+            if (field->isSelectable())
+                selectable.push_back(field);
+        return panel;
+    }
+
     // The pop-ups of the page shown (the others have theirs too).
     std::vector<PopUpButton*> shownPopUps() const
     {
@@ -439,16 +454,9 @@ TEST_F(ContactsContactPages, DialingAPhoneNumberPostsControlT)
     FormTableView* telecoms = tableOf("Contacts_Telecommunication");
     ASSERT_TRUE(telecoms);
     telecoms->displayGroup()->selectObject(telecoms->displayGroup()->displayedObjects().objectAtIndex(0));
-    click("Dial");
-    Window* panel = nullptr;
-    for (Window* each : visibleWindowsNow())
-        if (each->title()->utf8() == "Dial")
-            panel = each;
-    ASSERT_TRUE(panel) << "no phone panel";
     std::vector<TextField*> selectable;
-    for (TextField* field : viewsIn<TextField>(*panel))
-        if (field->isSelectable())
-            selectable.push_back(field);
+    Window* panel = dialToPanel(selectable);
+    ASSERT_TRUE(panel) << "no phone panel";
     ASSERT_EQ(selectable.size(), 1u) << "the number beside its label";
     TextField* number = selectable.front();
     EXPECT_EQ(number->stringValue()->utf8(), "0431 5678");
@@ -509,17 +517,10 @@ TEST_F(ContactsContactPages, NewAddsATelecommunicationOfTheChosenKindAndDeleteTa
     EXPECT_EQ(storedTextsOfRelated(*karl, "telecommunications", "address"), (std::vector<std::string> {"0711 987654"}));
     EXPECT_EQ(storedTextsOfRelated(*karl, "telecommunications", "kind.kind"), (std::vector<std::string> {"0"}));
 
-    click("Dial");
-    Window* panel = nullptr;
-    for (Window* each : visibleWindowsNow())
-        if (each->title()->utf8() == "Dial")
-            panel = each;
-    ASSERT_TRUE(panel) << "no phone panel";
-    std::vector<std::string> shown;
-    for (TextField* field : viewsIn<TextField>(*panel))
-        if (field->isSelectable())
-            shown.push_back(field->stringValue()->utf8());
-    EXPECT_EQ(shown, (std::vector<std::string> {"0711 987654"}));
+    std::vector<TextField*> selectable;
+    ASSERT_TRUE(dialToPanel(selectable)) << "no phone panel";
+    ASSERT_EQ(selectable.size(), 1u);
+    EXPECT_EQ(selectable.front()->stringValue()->utf8(), "0711 987654");
 
     group->selectObject(made);
     click("Delete");
