@@ -95,9 +95,34 @@ protected:
         entries->displayGroup()->selectObject(viewerEntry.get());
         auto colleague = viewerContext->objectWithPrimaryKey(bert->primaryKey().get(), *text("Contacts_Employee"));
         employees->displayGroup()->selectObject(colleague.get());
-        auto popUps = viewsIn<PopUpButton>(*window);
+        auto popUps = shownPopUps();
         ASSERT_EQ(popUps.size(), 1u);
         popUps.front()->selectItemAtIndex(kind);
+    }
+
+    // Dial on the page; the phone panel it opened (the newest "Dial" shown) and its fields that
+    // can be selected; no panel: nil.
+    Window* dialToPanel(std::vector<TextField*>& selectable)
+    {
+        click("Dial");
+        Window* panel = nullptr;
+        for (Window* each : visibleWindowsNow())
+            if (each->title()->utf8() == "Dial")
+                panel = each;
+        for (TextField* field : panel ? viewsIn<TextField>(*panel) : std::vector<TextField*> {})
+            if (field->isSelectable())
+                selectable.push_back(field);
+        return panel;
+    }
+
+    // The pop-ups of the page shown (the others have theirs too).
+    std::vector<PopUpButton*> shownPopUps() const
+    {
+        std::vector<PopUpButton*> shown;
+        for (PopUpButton* each : viewsIn<PopUpButton>(*window))
+            if (!each->isHiddenOrHasHiddenAncestor())
+                shown.push_back(each);
+        return shown;
     }
 
     std::string reportedBy(const char* button)
@@ -429,16 +454,9 @@ TEST_F(ContactsContactPages, DialingAPhoneNumberPostsControlT)
     FormTableView* telecoms = tableOf("Contacts_Telecommunication");
     ASSERT_TRUE(telecoms);
     telecoms->displayGroup()->selectObject(telecoms->displayGroup()->displayedObjects().objectAtIndex(0));
-    click("Dial");
-    Window* panel = nullptr;
-    for (Window* each : visibleWindowsNow())
-        if (each->title()->utf8() == "Dial")
-            panel = each;
-    ASSERT_TRUE(panel) << "no phone panel";
     std::vector<TextField*> selectable;
-    for (TextField* field : viewsIn<TextField>(*panel))
-        if (field->isSelectable())
-            selectable.push_back(field);
+    Window* panel = dialToPanel(selectable);
+    ASSERT_TRUE(panel) << "no phone panel";
     ASSERT_EQ(selectable.size(), 1u) << "the number beside its label";
     TextField* number = selectable.front();
     EXPECT_EQ(number->stringValue()->utf8(), "0431 5678");
@@ -463,6 +481,53 @@ TEST_F(ContactsContactPages, DialingAPhoneNumberPostsControlT)
     dial->performClick(nullptr);
     endOfEvent();
     EXPECT_EQ(Application::beepCount(), beeps + 1);
+}
+
+// New adds a telecommunication to the person; the kind pop-up, idle without a selection, offers
+// the stored kinds and sets the selected one's; Save stores number and kind, and a phone number's
+// Dial then shows it in the phone panel. Delete takes it away, from the file too on Save.
+TEST_F(ContactsContactPages, NewAddsATelecommunicationOfTheChosenKindAndDeleteTakesItAway)
+{
+    openKarl("Telecommunications");
+    FormTableView* telecoms = tableOf("Contacts_Telecommunication");
+    ASSERT_TRUE(telecoms);
+    OVDisplayGroup* group = telecoms->displayGroup();
+    ASSERT_EQ(group->displayedObjects().count(), 0u);
+    auto popUps = shownPopUps();
+    ASSERT_EQ(popUps.size(), 1u) << "the kind pop-up alone on the page";
+    PopUpButton* kinds = popUps.front();
+    EXPECT_FALSE(kinds->isEnabled()) << "nothing selected";
+
+    click("New");
+    ASSERT_EQ(group->displayedObjects().count(), 1u);
+    auto* made = as<OVObject>(group->selectedObject());
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(kinds->isEnabled());
+    made->takeValueForKey(text("0711 987654").get(), *text("address"));
+    std::vector<std::string> offered;
+    for (size_t index = 0; index < kinds->numberOfItems(); ++index)
+        offered.push_back(kinds->itemAtIndex(index)->title()->utf8());
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, (std::vector<std::string> {"Cell phone", "E-Mail", "Fax", "Phone", "Web"}));
+    kinds->selectItemWithTitle(*text("Phone"));
+    kinds->sendAction(kinds->action(), kinds->target());
+    endOfEvent();
+    EXPECT_EQ(valueText(made, "kind.name"), "Phone");
+    click("Save");
+    EXPECT_EQ(storedTextsOfRelated(*karl, "telecommunications", "address"), (std::vector<std::string> {"0711 987654"}));
+    EXPECT_EQ(storedTextsOfRelated(*karl, "telecommunications", "kind.kind"), (std::vector<std::string> {"0"}));
+
+    std::vector<TextField*> selectable;
+    ASSERT_TRUE(dialToPanel(selectable)) << "no phone panel";
+    ASSERT_EQ(selectable.size(), 1u);
+    EXPECT_EQ(selectable.front()->stringValue()->utf8(), "0711 987654");
+
+    group->selectObject(made);
+    click("Delete");
+    EXPECT_EQ(group->displayedObjects().count(), 0u);
+    click("Save");
+    EXPECT_EQ(storedTextsOfRelated(*karl, "telecommunications", "address"), (std::vector<std::string> {}));
+    EXPECT_EQ(storedTexts("Telecommunication", "address"), (std::vector<std::string> {}));
 }
 
 // My only lists the entries the user owns, off again all of them; Delete deletes the selected one

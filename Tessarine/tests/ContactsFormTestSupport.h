@@ -139,13 +139,15 @@ protected:
         return nearest;
     }
 
+    // Clicks the button of that title the form shows (pages not shown have theirs too).
     void click(const char* title)
     {
-        if (Button* button = buttonIn(*window, title)) {
-            button->performClick(nullptr);
-            endOfEvent();
-            return;
-        }
+        for (Button* button : viewsIn<Button>(*window))
+            if (button->title()->utf8() == title && !button->isHiddenOrHasHiddenAncestor()) {
+                button->performClick(nullptr);
+                endOfEvent();
+                return;
+            }
         ADD_FAILURE() << "no button " << title;
     }
 

@@ -62,15 +62,24 @@ constexpr const char* telecomsPage = R"({ label = Telecommunications; uiform = {
                         { kind = Value; owner = 1; target = @P@_53; aspect = value; outlet = address; },
                         { kind = Action; owner = 2; target = telecoms_31; aspect = action; outlet = "dial:"; }
                     ); }; });
+                displayGroups = ({ identifier = 9; entityName = Contacts_TelecommunicationKind; fetchOnLoad = 1; autoSelect = 0; });
                 elements = (
                     { identifier = 1; kind = TableView; rect = "0,0,560,200"; allowsEmptySelection = 1;
                         columns = ({ key = kind.name; label = Kind; width = 120; }, { key = address; label = Address; width = 250; editable = 1; },
                         { key = remark; label = Remark; width = 170; editable = 1; }); },
+                    { identifier = 4; kind = PopUp; rect = "0,0,150,24"; label = "Kind:"; },
+                    { identifier = 5; kind = Button; rect = "0,0,80,24"; title = New; },
+                    { identifier = 6; kind = Button; rect = "0,0,80,24"; title = Delete; },
                     { identifier = 2; kind = Button; rect = "0,0,80,24"; title = Dial; },
-                    { identifier = 3; kind = Box; boxType = 2; elements = (1, 2); }
+                    { identifier = 7; kind = Box; boxType = 1; elements = (4, 5, 6, 2); },
+                    { identifier = 3; kind = Box; boxType = 2; elements = (1, 7); }
                 );
                 connections = (
                     { kind = TableView; owner = 1; target = @P@_53; aspect = displayGroup; },
+                    { kind = PopUp; owner = 4; target = 9; aspect = titles; outlet = name; },
+                    { kind = PopUp; owner = 4; target = @P@_53; aspect = selectedObject; outlet = kind; },
+                    { kind = Action; owner = 5; target = @P@_53; aspect = action; outlet = insert; },
+                    { kind = Action; owner = 6; target = @P@_53; aspect = action; outlet = delete; },
                     { kind = Action; owner = 1; target = 30; aspect = action; outlet = "dial:"; },
                     { kind = Action; owner = 2; target = 30; aspect = action; outlet = "dial:"; },
                     { kind = Outlet; owner = 30; target = @P@_53; aspect = telecomDisplayGroup; },
