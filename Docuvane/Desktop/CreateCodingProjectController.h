@@ -1,15 +1,15 @@
 #pragma once
 
 #include "Facetta/Markup/GSMarkupMadeObject.h"
+#include "Facetta/Windows/GSWindow.h"
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Runtime/WeakRef.h"
+#include "Platform/Gui/Controls/PopUpButton.h"
+#include "Platform/Gui/Controls/TextField.h"
 
 class Dictionary;
 class GSMarkupCarrier;
-class GSPanel;
-class PopUpButton;
 class String;
-class TextField;
 
 // The shared modal dialog that asks for the name and the template of a new code project (the form
 // "CreateCodingProject"): the template pop-up lists the code-project tools' templates in their

@@ -72,7 +72,7 @@ TEST_F(LogOnImportTest, AFreshFileGetsTheMetaTablesTheDemoApplicationItsTableAnd
     auto connection = logOn("ROOT");
     ASSERT_TRUE(connection);
     auto forms = TXBase::fetchRows(*connection->editingContext(), "TXForm", nullptr);
-    ASSERT_EQ(forms->count(), 5u);
+    ASSERT_EQ(forms->count(), 6u);
     for (const auto& element : forms->elements()) {
         auto* form = static_cast<OVObject*>(element.get());
         const std::string identifier = textOfValue(form->valueForKey(*text("identifier")).get());
@@ -93,7 +93,7 @@ TEST_F(LogOnImportTest, OnlyAChangedFormDescriptionIsWritten)
     ASSERT_TRUE(PropertyList::openStepText(changed.get())->writeToFile(*paths.forms, true, StringEncoding::UTF8));
     EXPECT_EQ(importAsRoot(paths).descriptionsWritten, 1);
     EXPECT_EQ(importAsRoot(paths).descriptionsWritten, 0);
-    EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXFORM"), (FileRows {{"5"}})) << "a form the file leaves out stays";
+    EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXFORM"), (FileRows {{"6"}})) << "a form the file leaves out stays";
 }
 
 TEST_F(LogOnImportTest, ASecondImportDuplicatesNothingAndRewritesNoForm)
