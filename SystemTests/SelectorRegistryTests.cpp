@@ -32,9 +32,6 @@ std::set<std::string> selectorsRegisteredOnClasses()
 // Operations that the code asks an object for by name and that a layer not built yet adds to the
 // object's class by category; each leaves this list when its layer comes.
 const std::set<std::string> addedByLaterLayers = {
-    // The document framework writes an embedded database to disk before a remote object of it is
-    // looked up (remoteObjectForDatabaseId, Appterra).
-    "secureExistenceOfImbeddedDatabaseFileSystemRepresentationForPathToDatabase:",
     // What a table asks its target on a Control-Shift double click (the form controllers).
     "performControlShiftDoubleActions",
     // What the new-file panel asks of its project controller, the coding-project window of the
