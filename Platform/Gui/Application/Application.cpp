@@ -64,12 +64,15 @@ namespace {
 Application* sharedInstance = nullptr;
 unsigned long beepsSoFar = 0;
 
-// A window is at least as wide as its menu bar: the titles that did not fit would hide behind the
-// bar's "»" (a form narrower than the application's menus).
+// A window is at least as wide as its menu bar, also when a person makes it smaller: the titles
+// that did not fit would hide behind the bar's "»" (a form narrower than the application's menus).
+// A window's frame is as wide as its content.
 void widenToMenuBar(Window& window)
 {
-    const Rect content = window.contentRectForFrame();
     const double needed = window.native().menuBarWidth();
+    if (needed > window.minSize().width)
+        window.setMinSize(Size {needed, window.minSize().height});
+    const Rect content = window.contentRectForFrame();
     if (needed > content.size.width)
         window.setContentSize(Size {needed, content.size.height});
 }

@@ -213,6 +213,7 @@ TEST_F(MenuBarTest, AWindowNarrowerThanItsMenuBarIsWidenedToShowEveryTitle)
         EXPECT_EQ(content.size.height, 80) << width;
         EXPECT_EQ(content.origin.x, 200) << width;
         EXPECT_EQ(content.maxY(), 380) << "the top stays";
+        EXPECT_GE(shown->minSize().width, needed) << "a person cannot make it narrower than its bar again";
         QMenuBar* shownBar = menuBarOfWindow(*shown);
         ASSERT_TRUE(shownBar);
         const QList<QAction*> titles = shownBar->actions();
