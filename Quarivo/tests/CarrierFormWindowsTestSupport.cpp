@@ -171,6 +171,12 @@ AlertDriver::AlertDriver(std::vector<std::string> answers)
           QWidget* top = alert ? topLevelWidgetOfWindow(*alert) : nullptr;
           if (!top || top->findChildren<QPushButton*>().isEmpty())
               return;
+          // A posted Escape may wait past the next tick on a loaded machine; an alert still up
+          // long after its answer is taken again.
+          if (answered_.get() == alert && ++ticksSinceAnswer_ < 100)
+              return;
+          answered_ = alert;
+          ticksSinceAnswer_ = 0;
           alerts.push_back(textsOfAlert(*top));
           std::string answer = "Escape";
           if (answers_.empty())
@@ -178,8 +184,6 @@ AlertDriver::AlertDriver(std::vector<std::string> answers)
           else
               answer = answers_.front(), answers_.erase(answers_.begin());
           if (answer == "Escape") {
-              // Delivered at once, as a click is: a posted key could wait past the next tick, which
-              // would then take the same alert for a second one.
               QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
               QCoreApplication::sendEvent(top->windowHandle(), &escape);
               return;

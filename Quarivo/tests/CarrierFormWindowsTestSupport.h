@@ -172,6 +172,8 @@ public:
 
 private:
     std::vector<std::string> answers_;
+    WeakRef<Window> answered_;
+    int ticksSinceAnswer_ = 0;
     Ref<Timer> timer_;
 };
 

@@ -48,6 +48,9 @@ list_windows() {
     for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
         echo "  $id $(xdotool getwindowpid "$id" 2>/dev/null || echo -) $(xdotool getwindowname "$id" 2>/dev/null)"
     done
+    local stacked
+    stacked=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed -n 's/.*# //p' | tr -d ',')
+    echo "Stacked from the bottom:$(for id in $stacked; do printf ' %d' "$id"; done)"
 }
 
 # Runs the condition (a command) every tenth of a second for up to a minute of wall time, however

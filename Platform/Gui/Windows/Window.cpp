@@ -355,7 +355,15 @@ void Window::makeKeyWindow()
 {
     if (!canBecomeKeyWindow())
         return;
-    Application::sharedApplication().setKeyWindow(this);
+    Application& application = Application::sharedApplication();
+    // The desktop may have activated another window meanwhile without the program taking it for
+    // key (its activation came while one the program asked for was pending): ask again.
+    if (application.keyWindow() == this && visible_ && !native_->top->isActiveWindow()) {
+        application.nativeActivationAsked(*this);
+        native_->top->activateWindow();
+        return;
+    }
+    application.setKeyWindow(this);
 }
 
 void Window::makeMainWindow()

@@ -215,6 +215,35 @@ TEST(Windows, ADelegateCanKeepAWindowOpen)
     EXPECT_FALSE(window->isVisible());
 }
 
+// The desktop may activate another window while an activation the program asked for is still
+// pending, and never grant that one: the program's key window then differs from the desktop's
+// active one. Making the key window key again asks the desktop once more.
+TEST(Windows, MakingTheKeyWindowKeyAgainActivatesItWhenTheDesktopHasAnotherActive)
+{
+    auto front = make<Window>(makeRect(100, 100, 200, 200), TitledWindowMask);
+    auto other = make<Window>(makeRect(350, 100, 200, 200), TitledWindowMask);
+    other->makeKeyAndOrderFront(nullptr);
+    front->makeKeyAndOrderFront(nullptr);
+    ASSERT_TRUE(runUntil([&] { return front->native().top->isActiveWindow(); }));
+    // The desktop activates the other window just before the program shows a panel; the panel's
+    // activation counts as the echo of the program's own, the other's as stale.
+    auto pending = make<Panel>(makeRect(600, 100, 100, 100), BorderlessWindowMask);
+    other->native().top->activateWindow();
+    pending->orderFront(nullptr);
+    ASSERT_TRUE(runUntil([&] { return pending->native().top->isActiveWindow(); }));
+    pending->orderOut(nullptr);
+    ASSERT_TRUE(runUntil([&] { return !pending->native().top->isActiveWindow(); }));
+    ASSERT_TRUE(front->isKeyWindow());
+    ASSERT_FALSE(front->native().top->isActiveWindow());
+
+    front->makeKeyAndOrderFront(nullptr);
+    EXPECT_TRUE(runUntil([&] { return front->native().top->isActiveWindow(); }));
+    EXPECT_TRUE(front->isKeyWindow());
+    pending->close();
+    other->close();
+    front->close();
+}
+
 TEST(Windows, ABorderlessWindowBecomesKeyAndTakesTheDesktopsFocusOnlyWhenItTakesTheKeyboard)
 {
     auto document = make<Window>(makeRect(100, 100, 200, 200), TitledWindowMask);
