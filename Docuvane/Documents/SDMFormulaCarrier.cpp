@@ -253,6 +253,8 @@ Size SDMFormulaCarrier::size() const
 double SDMFormulaCarrier::minWidth() const
 {
     double width = part_->size().width - part_->minLeftMarginToCompareSymbol().value_or(0) + leftMargin_.value_or(0) + captionWidth();
+    if (boxed_)
+        width += 10;
     return numbered_ ? width + 100 : width;
 }
 
@@ -277,15 +279,16 @@ void SDMFormulaCarrier::drawWithFrame(Rect frame, Object* view)
 {
     Point origin = frame.origin;
     Size drawing = frame.size;
-    if (boxed_) {
-        Color::blackColor()->set();
-        BezierPath::strokeRect(Rect {frame.origin, Size {part_->size().width + 10, frame.size.height}});
-        origin = Point {origin.x + 5, origin.y + 5};
-        drawing = part_->size();
-    }
+    // Aligned at the equal signs of its array, the formula moves right, its box with it.
     std::optional<float> partMargin = part_->minLeftMarginToCompareSymbol();
     if (leftMargin_ && partMargin)
         origin.x += *leftMargin_ - *partMargin;
+    if (boxed_) {
+        Color::blackColor()->set();
+        BezierPath::strokeRect(Rect {origin, Size {part_->size().width + 10, frame.size.height}});
+        origin = Point {origin.x + 5, origin.y + 5};
+        drawing = part_->size();
+    }
     part_->drawWithFrame(Rect {origin, drawing}, view);
     const double middle = frame.origin.y + frame.size.height / 2;
     if (caption_ && caption_->length() > 0) {

@@ -503,10 +503,16 @@ TEST_F(FormulaCarrierTest, ACurvesColourIsMadeOnceAndKeptOnItsFormula)
 // Display formulas on lines of their own form an equation array aligned at their equal signs.
 // Every term of each (python's XML reader of the MathML is the judge of which there are) is in its
 // part tree, and the formula drawn as the text view draws its cell leaves nothing outside the cell:
-// the cell was once as wide as the part right of the equal sign, so "y = x + 1" showed "y = x".
+// the cell was once as wide as the part right of the equal sign, so "y = x + 1" showed "y = x",
+// and a boxed formula's box once stood outside its cell and apart from the formula it holds.
 TEST_F(FormulaCarrierTest, EveryTermOfTheFormulasOfAnEquationArrayIsDrawnInsideItsCell)
 {
-    const std::vector<std::vector<std::string>> arrays = {
+    struct Line {
+        Line(const char* mathml, bool boxed = false) : mathml(mathml), boxed(boxed) {}
+        std::string mathml;
+        bool boxed;
+    };
+    const std::vector<std::vector<Line>> arrays = {
         {"<apply><eq/><ci>y</ci><apply><plus/><ci>x</ci><cn>1</cn></apply></apply>", "<apply><eq/><ci>x</ci><cn>2</cn></apply>"},
         {"<apply><eq/><apply><plus/><ci>a</ci><ci>b</ci><ci>c</ci></apply><ci>d</ci></apply>",
             "<apply><eq/><ci>e</ci><apply><plus/><ci>f</ci><ci>g</ci><ci>h</ci><cn>12</cn></apply></apply>"},
@@ -514,11 +520,13 @@ TEST_F(FormulaCarrierTest, EveryTermOfTheFormulasOfAnEquationArrayIsDrawnInsideI
             "<apply><plus/><ci>s</ci><ci>t</ci></apply>", "<apply><eq/><ci>v</ci><ci>w</ci></apply>"},
         {"<apply><eq/><ci>k</ci><apply><times/><cn>3</cn><ci>m</ci></apply></apply>",
             "<apply><eq/><apply><plus/><ci>n</ci><cn>1</cn></apply><apply><plus/><ci>k</ci><ci>n</ci><cn>4</cn></apply></apply>"},
+        {{"<apply><eq/><ci>z</ci><cn>5</cn></apply>", true}, {"<apply><eq/><apply><plus/><ci>z</ci><ci>y</ci></apply><cn>7</cn></apply>"}},
+        {{"<apply><eq/><apply><plus/><ci>a</ci><ci>b</ci></apply><cn>1</cn></apply>"}, {"<apply><eq/><ci>c</ci><apply><plus/><ci>d</ci><cn>2</cn></apply></apply>", true}},
     };
     std::string input;
     for (const auto& array : arrays)
-        for (const std::string& mathml : array)
-            input += mathml + "\n";
+        for (const Line& line : array)
+            input += line.mathml + "\n";
     const PythonCheck check = runPythonCheck("xml", "mathml_terms.py", input);
     if (!check.available)
         GTEST_SKIP() << "/usr/bin/python3 is not available: the MathML's terms cannot be listed";
@@ -527,15 +535,16 @@ TEST_F(FormulaCarrierTest, EveryTermOfTheFormulasOfAnEquationArrayIsDrawnInsideI
 
     for (const auto& array : arrays) {
         std::string stored;
-        for (const std::string& mathml : array)
-            stored += "<formula>" + mathml + "</formula>\n";
+        for (const Line& line : array)
+            stored += (line.boxed ? "<formula isBoxed=1>" : "<formula>") + line.mathml + "</formula>\n";
         auto text = read(*section, stored);
         for (size_t line = 0; line < array.size(); ++line) {
-            SCOPED_TRACE(array[line]);
+            SCOPED_TRACE(array[line].mathml);
             std::string expected;
             std::getline(termLines, expected);
             auto* carrier = as<SDMFormulaCarrier>(formulaCarrierAtIndex(*text, 2 * line));
             ASSERT_NE(carrier, nullptr) << text->string()->utf8();
+            ASSERT_EQ(carrier->isBoxed(), array[line].boxed);
             ASSERT_NE(text->attributeAtIndex(SDMEquationArrayAttributeName(), 2 * line, nullptr), nullptr) << "the formulas form an array";
             std::vector<std::string> terms;
             collectTerms(carrier->part(), terms);
