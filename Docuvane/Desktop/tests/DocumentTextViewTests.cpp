@@ -49,14 +49,14 @@ TEST_F(DocumentTextViewTest, ArrowsEnterAndLeaveFormulasAndPassPicturesWhileStro
     EXPECT_FALSE(textView.shouldDrawInsertionPoint()) << "the text's caret hides while a formula is edited";
     EXPECT_EQ(SDMFormulaInspectorController::controller().formulaCarrier(), formula);
 
-    // Strokes reach the formula; what it answers goes back into the text.
-    press(Qt::Key_End);
-    type("+c");
+    // Strokes reach the formula (entered, it is selected whole, so typing replaces it); what it
+    // answers goes back into the text.
+    type("c+d");
     endOfEvent();
     EXPECT_EQ(shown().size(), storage->string()->utf8().size());
     Ref<String> typed = mathmlOfFormulaAt(*storage, inlineFormula);
     ASSERT_NE(typed, nullptr);
-    EXPECT_NE(typed->utf8().find("<ci>c</ci>"), std::string::npos) << typed->utf8();
+    EXPECT_EQ(typed->utf8(), "<apply><plus/><ci>c</ci><ci>d</ci></apply>");
 
     // Right arrows at its end leave it behind it.
     for (int press_ = 0; press_ < 8 && textView.currentFormula(); ++press_)
