@@ -1,29 +1,29 @@
 #pragma once
 
 #include "Docuvane/FunctionGraphs/SDMCurveFit.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Facetta/Controls/GSTextField.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Facetta/Markup/GSMarkupMadeObject.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Notifications/NotificationName.h"
 #include "Platform/Core/Runtime/WeakRef.h"
+#include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/PopUpButton.h"
+#include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Lists/TableView.h"
+#include "Platform/Gui/Windows/Window.h"
 
 #include <vector>
 
 class Array;
-class Button;
 class Dictionary;
 class GSPanel;
-class OVDisplayGroup;
 class OVObject;
 class OVObjectID;
-class PopUpButton;
 class SelectKeyPanelController;
 class SRConnection;
 class SRProtocol;
-class TableView;
-class TextField;
-class Window;
 
 // Posted when measured values arrived and were stored, with the values panel as object.
 DECLARE_NOTIFICATION_NAME(SDMFunctionGraph2DKeyValueAddedNotificationName);

@@ -229,7 +229,7 @@ void SDMFunctionGraph2DKeyValueController::keySelected(Notification& notificatio
             OVEditingContext* context = source ? source->editingContext() : record->editingContext();
             Ref<OVObject> trace = traceIdentity_ && context ? context->objectForObjectID(*traceIdentity_) : nullptr;
             if (trace)
-                trace->takeValueForKey(key, "ordinateKey"_s.get());
+                takeOrdinateKey(*trace, *key);
         } else if (selectMode_ == 1) {
             record->takeValueForKey(key, "abscissaKey"_s.get());
         }

@@ -1,5 +1,6 @@
 #include "Docuvane/FunctionGraphs/SDMMeasuredValues.h"
 
+#include "Baserik/Strings/SRStringExtension.h"
 #include "Docuvane/FunctionGraphs/SDMFunctionGraphFormats.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
@@ -124,6 +125,16 @@ std::vector<Ref<String>> measurementKeys(OVObject& graph)
         if (Ref<String> key = measurementKey(*trace))
             keys.push_back(key);
     return keys;
+}
+
+void takeOrdinateKey(OVObject& trace, String& key)
+{
+    static const Ref<String> labelKey = "label"_s;
+    trace.takeValueForKey(&key, "ordinateKey"_s.get());
+    Ref<String> label = as<String>(nilForNull(trace.valueForKey(*labelKey)));
+    if (!label || label->length() == 0)
+        trace.takeValueForKey(stringAfterCapitalizingFirstCharatcer(key).get(), labelKey.get());
+    trace.takeValueForKey(Number::numberWithInt(1).get(), "draw"_s.get());
 }
 
 MutableArray& cachedArrayOfNumbers(OVObject& record)

@@ -55,6 +55,10 @@ Ref<String> measurementKey(OVObject& record);
 // The keys the graph's values are shown under: its abscissa key, then every trace's ordinate key,
 // empty ones left out.
 std::vector<Ref<String>> measurementKeys(OVObject& graph);
+// The key becomes the trace's ordinate key and the trace is drawn; a trace without label takes the
+// key with its first letter capitalised.
+void takeOrdinateKey(OVObject& trace, String& key);
+
 // The graph's or the trace's transient array, else its stored one decoded, else a new empty one;
 // it becomes the transient array.
 MutableArray& cachedArrayOfNumbers(OVObject& record);

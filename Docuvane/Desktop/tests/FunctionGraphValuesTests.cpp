@@ -223,6 +223,8 @@ TEST_F(FunctionGraphValuesTest, MissingKeysAreChosenInTheKeyPanel)
     keys->keyGroup()->selectObjectAtIndex(0);
     keys->select();
     EXPECT_EQ(textOf(second->valueForKey(*text("ordinateKey")).get()), "w") << "the trace asked for";
+    EXPECT_EQ(textOf(second->valueForKey(*text("label")).get()), "W");
+    EXPECT_EQ(as<Number>(second->valueForKey(*text("draw")).get())->intValue(), 1) << "drawn";
     EXPECT_EQ(textOf(values.ordinateKeyField()->stringValue().get()), "w");
 
     values.addRecord(measured({{"x", number(0)}, {"y", number(1)}, {"w", number(2)}}).get());
