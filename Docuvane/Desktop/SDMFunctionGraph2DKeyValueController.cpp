@@ -79,6 +79,8 @@ DEFINE_CLASS(SDMFunctionGraph2DKeyValueController, Object, c.adopts<GSMarkupMade
              c.keySetter("setTableView:", &setPanelOutlet<KeyValueController, TableView, &KeyValueController::tableView_>);
              c.keySetter("setOpenSwitch:", &setPanelOutlet<KeyValueController, Button, &KeyValueController::openSwitch_>););
 
+SDMFunctionGraph2DKeyValueController::SDMFunctionGraph2DKeyValueController() = default;
+
 SDMFunctionGraph2DKeyValueController::~SDMFunctionGraph2DKeyValueController() { cancelPreviousPerformRequestsWithTarget(*this); }
 
 int SDMFunctionGraph2DKeyValueController::approximationKind() { return classWideSettings().approximationKind; }

@@ -41,8 +41,8 @@ DECLARE_NOTIFICATION_NAME(SDMFunctionGraph2DKeyValueAddedNotificationName);
 // object is this controller. A measuring program sends addRecord: (names to numbers) and
 // setRecords:exponents: (records, display exponents per key) under the protocol
 // "SDMFunctionGraph2DKeyValueProtocol"; calls arrive on the main thread one at a time. Records that
-// arrive are put in place at once and stored, shown and drawn once per run-loop pass, and when the
-// panel closes. Main thread only.
+// arrive are put in place at once; they are stored, shown and drawn a fifth of a second after the
+// first of them (once for all that came meanwhile), and when the panel closes. Main thread only.
 class SDMFunctionGraph2DKeyValueController : public Object, public GSMarkupMadeObject, public GSTextFieldDragAndDropHandler {
     OBJECT_CLASS(SDMFunctionGraph2DKeyValueController)
 public:
@@ -52,6 +52,7 @@ public:
     // SDMFunctionGraphLiveFeedRecordLimit says otherwise.
     static constexpr long long DefaultRecordLimit = 1000000;
 
+    SDMFunctionGraph2DKeyValueController();
     ~SDMFunctionGraph2DKeyValueController() override;
 
     static int approximationKind();

@@ -39,6 +39,10 @@ namespace {
 constexpr int NoAbscissaKeyMessage = 20;
 constexpr int NoOrdinateKeyMessage = 21;
 constexpr const char* ObjectsPboardType = "OVObjectsPboardType";
+// Seconds between the writes of records that arrive: a program sending records as fast as it can
+// has each call answered in a pass of its own, and writing the whole arrays at every pass would
+// cost each record as much as all before it.
+constexpr double StoreDelay = 0.2;
 
 // Messages of the document framework, its resources bundle registered first.
 void reportMessage(int code)
@@ -180,7 +184,7 @@ void SDMFunctionGraph2DKeyValueController::scheduleStore()
     if (storePending_)
         return;
     storePending_ = true;
-    performSelector(*this, Selector("storeArrivedValues"), nullptr, 0);
+    performSelector(*this, Selector("storeArrivedValues"), nullptr, StoreDelay);
 }
 
 void SDMFunctionGraph2DKeyValueController::storeArrivedValues()

@@ -13,6 +13,8 @@
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Formatters/Formatter.h"
 #include "Platform/Gui/Lists/TableColumn.h"
+#include "Platform/Gui/Pasteboard/DragOperation.h"
+#include "Platform/Gui/Pasteboard/Dragging.h"
 
 #include <atomic>
 #include <chrono>
@@ -84,8 +86,8 @@ protected:
         EXPECT_TRUE(values && values->panel());
         return *values;
     }
-    // Delivers what arrived: the stored arrays are written in the next pass of the run loop.
-    void settle() { runUntil([] { return false; }, 0.05); }
+    // Delivers what arrived: the stored arrays are written a fifth of a second after the first record.
+    void settle() { runUntil([] { return false; }, 0.3); }
     std::vector<double> abscissas() { return numbersOf(graph->valueForKey(*text("absciassaValues")).get()); }
     std::vector<double> ordinates(OVObject& row) { return numbersOf(row.valueForKey(*text("ordinateValues")).get()); }
     std::vector<std::string> rowKeys(SDMFunctionGraph2DKeyValueController& values, size_t row)
@@ -122,7 +124,7 @@ TEST_F(FunctionGraphValuesTest, RecordsStandInTheOrderOfTheirAbscissas)
 
     values.addRecord(measured({{"x", number(2)}, {"y", number(5)}}).get());
     values.addRecord(measured({{"x", number(1)}, {"y", number(3)}, {"z", number(9)}}).get());
-    EXPECT_TRUE(abscissas().empty()) << "stored once per pass of the run loop";
+    EXPECT_TRUE(abscissas().empty()) << "stored once for the records that arrive meanwhile";
     settle();
     EXPECT_EQ(abscissas(), (std::vector<double> {1, 2}));
     EXPECT_EQ(ordinates(*y), (std::vector<double> {3, 5}));
@@ -275,22 +277,29 @@ TEST_F(FunctionGraphValuesTest, ReplacingAllRecordsKeepsTheirDisplayExponents)
     EXPECT_EQ(abscissas(), (std::vector<double> {1, 2}));
 }
 
-// An experiment dropped on the field becomes the graph's; any other record beeps.
+// An experiment dropped on the field becomes the graph's; any other record beeps; a drag of another
+// process (no source here) brings no records.
 TEST_F(FunctionGraphValuesTest, ADroppedExperimentIsLinked)
 {
     SDMFunctionGraph2DKeyValueController& values = openValues("x");
     auto experiment = insertRecord("SDM_Experiment");
+    GSTextField& field = *values.experimentField();
     Ref<Pasteboard> pasteboard = Pasteboard::pasteboardWithName(*text("FunctionGraphValuesTest"));
     const Ref<String> type = text("OVObjectsPboardType");
-    ASSERT_EQ(values.acceptedPboardTypesInTextField(values.experimentField())->count(), 1u);
     pasteboard->declareTypes(*Array::withObjects({type}), nullptr);
-    pasteboard->setPropertyList(Array::withObjects({section->objectID()->stringRepresentation()}).get(), *type);
+    auto drop = [&](OVObject& record, Object* source) {
+        pasteboard->setPropertyList(Array::withObjects({record.objectID()->stringRepresentation()}).get(), *type);
+        auto info = make<DraggingInfo>(*pasteboard, source, DragOperationEvery, values.panel());
+        if (field.performDragOperation(info.get()))
+            field.concludeDragOperation(info.get());
+    };
     const unsigned long beeps = Application::beepCount();
-    values.textFieldConcludeDragWithPasteboardForPboardType(values.experimentField(), pasteboard.get(), type.get());
+    drop(*section, &field);
     EXPECT_EQ(Application::beepCount(), beeps + 1);
     EXPECT_EQ(nilForNull(graph->valueForKey(*text("backTo_Experiment_functionGraphs"))), nullptr);
-    pasteboard->setPropertyList(Array::withObjects({experiment->objectID()->stringRepresentation()}).get(), *type);
-    values.textFieldConcludeDragWithPasteboardForPboardType(values.experimentField(), pasteboard.get(), type.get());
+    drop(*experiment, nullptr);
+    EXPECT_EQ(nilForNull(graph->valueForKey(*text("backTo_Experiment_functionGraphs"))), nullptr) << "another process's identity";
+    drop(*experiment, &field);
     EXPECT_EQ(graph->valueForKey(*text("backTo_Experiment_functionGraphs")).get(), experiment.get());
     EXPECT_EQ(Application::beepCount(), beeps + 1);
 }
