@@ -171,10 +171,17 @@ bool SDMFunctionGraph2DKeyValueController::importRecordsFromDic(const Dictionary
     const SDMMeasurementImportResult result = importMeasurementRecord(*measured, record);
     if (result.succeeded())
         return true;
-    if (result.outcome == SDMMeasurementImport::NoOrdinateKey)
-        traceIdentity_ = result.traceWithoutKey ? result.traceWithoutKey->objectID() : nullptr;
-    reportMessage(result.outcome == SDMMeasurementImport::NoAbscissaKey ? NoAbscissaKeyMessage : NoOrdinateKeyMessage);
-    selectMode_ = measurementKey(*measured) ? 2 : 1;
+    Ref<OVObjectID> trace = result.traceWithoutKey ? result.traceWithoutKey->objectID() : nullptr;
+    const int mode = measurementKey(*measured) ? 2 : 1;
+    // Records that keep coming while the person chooses the key are not stored either, but the
+    // message has been given.
+    GSPanel* asking = keyPanel_ ? keyPanel_->panel() : nullptr;
+    const bool alreadyAsked = asking && asking->isVisible() && selectMode_ == mode && (mode == 1 || ::isEqual(trace.get(), traceIdentity_.get()));
+    if (mode == 2)
+        traceIdentity_ = trace;
+    selectMode_ = mode;
+    if (!alreadyAsked)
+        reportMessage(mode == 1 ? NoAbscissaKeyMessage : NoOrdinateKeyMessage);
     showKeyPanel(sortedKeys(record).get());
     return false;
 }

@@ -179,8 +179,8 @@ TEST_F(FunctionGraphValuesTest, WithoutTracesOrOutOfStepNothingIsKept)
     EXPECT_EQ(ordinates(*y), (std::vector<double> {10, 20, 25, 30}));
 }
 
-// Without abscissa key: message 20 and the key panel with the record's keys; the key chosen there
-// becomes the abscissa key and a column. A record failing at its second trace changes no array
+// Without abscissa key: message 20 and the key panel with the record's keys (once while it asks);
+// the key chosen there becomes the abscissa key and a column. A record failing at its second trace changes no array
 // (message 21); the key chosen becomes that trace's, and the next record is stored.
 TEST_F(FunctionGraphValuesTest, MissingKeysAreChosenInTheKeyPanel)
 {
@@ -203,6 +203,10 @@ TEST_F(FunctionGraphValuesTest, MissingKeysAreChosenInTheKeyPanel)
     for (const Ref<Object>& row : keys->keyGroup()->displayedObjects().elements())
         offered.push_back(textOf(as<Dictionary>(row.get())->objectForKey("key")));
     EXPECT_EQ(offered, (std::vector<std::string> {"x", "y", "z"}));
+    reported = SRErrorManager::messagesReportedDuring([&] { values.addRecord(measured({{"x", number(2)}, {"y", number(5)}}).get()); });
+    EXPECT_EQ(utf8OrNil(reported), "") << "while the panel asks, further records are not stored, and not reported again";
+    EXPECT_EQ(keys->keyGroup()->displayedObjects().count(), 2u) << "the last record's keys";
+    values.addRecord(measured({{"x", number(1)}, {"y", number(3)}, {"z", number(4)}}).get());
     keys->keyGroup()->selectObjectAtIndex(0);
     keys->select();
     EXPECT_FALSE(keys->panel()->isVisible());
