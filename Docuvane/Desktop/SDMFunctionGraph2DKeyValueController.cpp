@@ -118,11 +118,11 @@ void SDMFunctionGraph2DKeyValueController::placeBesideWindow(const Window& windo
     shown->setFrame(Rect {{frame.maxX(), frame.minY()}, {shown->frame().size.width, frame.size.height}}, true);
 }
 
-void SDMFunctionGraph2DKeyValueController::showBesideWindow(const Window& window)
+void SDMFunctionGraph2DKeyValueController::showBesideWindow(Window& window)
 {
     if (!loadPanel())
         return;
-    graphWindow_ = const_cast<Window*>(&window);
+    graphWindow_ = &window;
     panel()->open();
     placeBesideWindow(window);
 }

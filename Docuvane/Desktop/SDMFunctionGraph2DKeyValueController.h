@@ -74,7 +74,7 @@ public:
     // The panel opened (made key and laid out) at the right of the window, level with its top and
     // asked for its height (the layout may keep the panel to the height of its contents), its own
     // width kept.
-    void showBesideWindow(const Window& window);
+    void showBesideWindow(Window& window);
     // Only the panel is placed: for a window that moved or changed its size.
     void placeBesideWindow(const Window& window);
 

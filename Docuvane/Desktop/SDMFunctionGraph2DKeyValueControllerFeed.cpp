@@ -150,6 +150,7 @@ void SDMFunctionGraph2DKeyValueController::setRecordsExponents(Object* received,
         reportMessage(NoAbscissaKeyMessage);
         Ref<Dictionary> last = records && records->count() > 0 ? measurementRecord(records->objectAtIndex(records->count() - 1)) : nullptr;
         selectMode_ = 1;
+        updateValuesTableView();
         showKeyPanel(last ? sortedKeys(*last).get() : nullptr);
         return;
     }

@@ -204,7 +204,8 @@ TEST_F(FunctionGraphValuesTest, MissingKeysAreChosenInTheKeyPanel)
         offered.push_back(textOf(as<Dictionary>(row.get())->objectForKey("key")));
     EXPECT_EQ(offered, (std::vector<std::string> {"x", "y", "z"}));
     reported = SRErrorManager::messagesReportedDuring([&] { values.addRecord(measured({{"x", number(2)}, {"y", number(5)}}).get()); });
-    EXPECT_EQ(utf8OrNil(reported), "") << "while the panel asks, further records are not stored, and not reported again";
+    EXPECT_FALSE(reported && reported->length() > 0) << "while the panel asks, further records are not stored, and not reported again: "
+                                                     << utf8OrNil(reported);
     EXPECT_EQ(keys->keyGroup()->displayedObjects().count(), 2u) << "the last record's keys";
     values.addRecord(measured({{"x", number(1)}, {"y", number(3)}, {"z", number(4)}}).get());
     keys->keyGroup()->selectObjectAtIndex(0);
