@@ -160,7 +160,7 @@ size_t SDMBibliographiesController::importBibtexFile(const String& path)
     }
     Ref<String> text = bibtexText(path);
     if (!text) {
-        Ref<String> format = SRErrorManager::messageForErrorCode(20, docuvaneProjectKey());
+        Ref<String> format = SRErrorManager::messageForErrorCode(22, docuvaneProjectKey());
         SRErrorManager::inputMessage(*String::withFormat(format->utf8(), {&path}));
         return 0;
     }

@@ -42,6 +42,7 @@ public:
     // Traces: "keyValueDics" (dictionaries of "key" and "value"), optional "color", "label",
     // "factor".
     void setTraceArray(Array* traces);
+    Array* traceArray() const noexcept { return traces_.get(); }
     void setFormulaCarriers(Array* carriers, Dictionary* coefficients);
     void setXScale(bool xScale, bool yScale, bool pi);
     // nil for either: the ordinate range follows the values.

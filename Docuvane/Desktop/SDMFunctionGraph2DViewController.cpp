@@ -117,6 +117,7 @@ DEFINE_CLASS(SDMFunctionGraph2DViewController, Object, c.adopts<GSMarkupMadeObje
              c.method("windowDidResignKey:", &Controller::windowDidResignKey);
              c.method("windowWillClose:", &Controller::windowWillClose);
              c.method("windowDidMoveOrResize:", &Controller::windowDidMoveOrResize);
+             c.method("measuredValuesArrived:", &Controller::measuredValuesArrived);
              c.method("graphViewDoubleClicked:", &Controller::graphViewDoubleClicked);
              c.method("graphViewChangedFromXToX:", &Controller::graphViewChangedFromXToX);
              c.keySetter("setGraphView:", &Outlets::set<SDMFunctionGraph2DView, &Controller::graphView_>);

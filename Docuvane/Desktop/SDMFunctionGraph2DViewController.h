@@ -117,6 +117,8 @@ public:
     void windowDidResignKey(Notification* notification);
     void windowWillClose(Notification* notification);
     void windowDidMoveOrResize(Notification* notification);
+    // Values arrived in the values panel: the traces are built again from them and drawn.
+    void measuredValuesArrived(Notification* notification);
     void graphViewDoubleClicked(Notification* notification);
     void graphViewChangedFromXToX(Notification* notification);
 

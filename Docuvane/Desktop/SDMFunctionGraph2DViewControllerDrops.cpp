@@ -1,5 +1,6 @@
 // Drops on the graph window's tables: key dictionaries on a trace.
 #include "Docuvane/Desktop/SDMFunctionGraph2DViewController.h"
+#include "Docuvane/FunctionGraphs/SDMMeasuredValues.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
@@ -11,13 +12,6 @@
 namespace {
 
 const char* const DicsPboardType = "OVDicsPboardType";
-
-Ref<String> withCapitalFirstLetter(const String& text)
-{
-    if (text.length() == 0)
-        return Ref<String>(const_cast<String*>(&text));
-    return String::format("%@%@", text.substringToIndex(1)->uppercaseString().get(), text.substringFromIndex(1).get());
-}
 
 } // namespace
 
@@ -49,11 +43,7 @@ void SDMFunctionGraph2DViewController::tableViewConcludeDragWithPasteboardForPbo
     auto* trace = as<OVObject>(traces().objectAtIndex(static_cast<size_t>(dropTargetIndex_)));
     if (!key || key->length() == 0 || !trace)
         return;
-    trace->takeValueForKey(key, "ordinateKey"_s.get());
-    auto* label = as<String>(nilForNull(trace->valueForKey(*"label"_s)).get());
-    if (!label || label->length() == 0)
-        trace->takeValueForKey(withCapitalFirstLetter(*key).get(), "label"_s.get());
-    trace->takeValueForKey(Number::numberWithInt(1).get(), "draw"_s.get());
+    takeOrdinateKey(*trace, *key);
     if (pointTracesDisplayGroup_)
         pointTracesDisplayGroup_->updateDisplayedObjects();
     updateTraceArray();

@@ -12,6 +12,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Geometry/GeometryText.h"
 #include "Platform/Core/Notifications/Notification.h"
+#include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Application/Application.h"
@@ -65,10 +66,18 @@ void SDMFunctionGraph2DViewController::showValues()
 {
     if (!window_)
         return;
-    if (!valuesController_)
+    const bool first = !valuesController_;
+    if (first) {
         valuesController_ = make<SDMFunctionGraph2DKeyValueController>();
+        valuesController_->setGraphDisplayGroup(functionGraphDisplayGroup_.get());
+    }
     valuesController_->showBesideWindow(*window_.get());
+    if (first && valuesController_->panel())
+        NotificationCenter::defaultCenter().addObserver(this, Selector("measuredValuesArrived:"), &SDMFunctionGraph2DKeyValueAddedNotificationName,
+            valuesController_->panel());
 }
+
+void SDMFunctionGraph2DViewController::measuredValuesArrived(Notification*) { updateTraceArray(); }
 
 void SDMFunctionGraph2DViewController::windowDidMoveOrResize(Notification*)
 {

@@ -90,10 +90,23 @@ unsigned GSTextField::draggingUpdated(DraggingInfo*)
     return DragOperationCopy | DragOperationLink | DragOperationGeneric | DragOperationPrivate;
 }
 
+Ref<Array> GSTextField::acceptedTypesOfDrag(DraggingInfo* info)
+{
+    Ref<Array> types = acceptedTypes();
+    if (info && info->draggingSource())
+        return types;
+    // Object identities name entities by this process's numbers: another process's mean nothing here.
+    auto fromHere = MutableArray::array();
+    for (const Ref<Object>& type : types->elements())
+        if (auto* name = as<String>(type.get()); !name || !name->isEqualToASCII(ObjectsPboardType))
+            fromHere->addObject(type.get());
+    return fromHere;
+}
+
 bool GSTextField::performDragOperation(DraggingInfo* info)
 {
     Pasteboard* pasteboard = info ? info->draggingPasteboard() : nullptr;
-    return pasteboard && pasteboard->availableTypeFromArray(*acceptedTypes());
+    return pasteboard && pasteboard->availableTypeFromArray(*acceptedTypesOfDrag(info));
 }
 
 void GSTextField::concludeDragOperation(DraggingInfo* info)
@@ -103,7 +116,7 @@ void GSTextField::concludeDragOperation(DraggingInfo* info)
     if (!dropHandler)
         return;
     Ref<Object> keepHandler = dragAndDropHandler_;
-    Ref<Array> types = acceptedTypes();
+    Ref<Array> types = acceptedTypesOfDrag(info);
     Pasteboard* pasteboard = info ? info->draggingPasteboard() : nullptr;
     for (size_t index = 0; index < types->count(); ++index)
         dropHandler->textFieldConcludeDragWithPasteboardForPboardType(this, pasteboard, as<String>(types->objectAtIndex(index)));

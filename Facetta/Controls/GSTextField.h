@@ -33,7 +33,8 @@ public:
 
 // The text field of markup: a minimum size the markup may force, the label before it greyed while
 // it is disabled (and its own background set by its state unless forced), drops handed to a
-// handler, and a Shift double click announced.
+// handler, and a Shift double click announced. Object identities ("OVObjectsPboardType") are
+// taken only from drags of this process.
 //
 // Ownership: the field keeps its label, its forced background and its drop handler.
 class GSTextField : public TextField, public GSSizedView, public GSForcedMinimumSize, public GSPreceedingLabelHolder,
@@ -71,8 +72,12 @@ public:
     void concludeDragOperation(DraggingInfo* info) override;
 
 private:
+    static constexpr const char* ObjectsPboardType = "OVObjectsPboardType";
+
     GSTextFieldDragAndDropHandler* handler() const;
     Ref<Array> acceptedTypes();
+    // The handler's types this drop may bring.
+    Ref<Array> acceptedTypesOfDrag(DraggingInfo* info);
 
     Ref<Object> dragAndDropHandler_;
     Ref<Color> forcedBackgroundColor_;
