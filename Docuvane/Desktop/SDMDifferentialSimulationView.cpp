@@ -192,26 +192,30 @@ void SDMDifferentialSimulationView::drawRect(const Rect&)
     std::vector<double> factors;
     for (const Ref<String>& quantity : quantities)
         factors.push_back(factorOf(*quantity));
-    std::vector<Ref<BezierPath>> curves(quantities.size());
+    // The numbers are copied out under the run's lock, so that the run waits only for the copy.
+    std::vector<double> numbers;
     if (records_) {
-        records_->visitResults(firstRecord_, lastRecord_, keys, [&](const double* numbers) {
-            const double t = numbers[0];
-            if (!std::isfinite(t))
-                return;
-            for (size_t index = 0; index < quantities.size(); ++index) {
-                const double value = numbers[index + 1];
-                if (!std::isfinite(value))
-                    continue;
-                const Point point {L + (t - from) * timeScale, y0 + value * factors[index] * pixelsPerValue_};
-                Ref<BezierPath>& path = curves[index];
-                if (path) {
-                    path->lineToPoint(point);
-                    continue;
-                }
-                path = make<BezierPath>();
-                path->moveToPoint(point);
+        numbers.reserve((lastRecord_ > firstRecord_ ? lastRecord_ - firstRecord_ : 0) * keys.size());
+        records_->visitResults(firstRecord_, lastRecord_, keys, [&](const double* record) { numbers.insert(numbers.end(), record, record + keys.size()); });
+    }
+    std::vector<Ref<BezierPath>> curves(quantities.size());
+    for (size_t offset = 0; offset < numbers.size(); offset += keys.size()) {
+        const double t = numbers[offset];
+        if (!std::isfinite(t))
+            continue;
+        for (size_t index = 0; index < quantities.size(); ++index) {
+            const double value = numbers[offset + index + 1];
+            if (!std::isfinite(value))
+                continue;
+            const Point point {L + (t - from) * timeScale, y0 + value * factors[index] * pixelsPerValue_};
+            Ref<BezierPath>& path = curves[index];
+            if (path) {
+                path->lineToPoint(point);
+                continue;
             }
-        });
+            path = make<BezierPath>();
+            path->moveToPoint(point);
+        }
     }
     for (size_t index = 0; index < quantities.size(); ++index) {
         const String& quantity = *quantities[index];
