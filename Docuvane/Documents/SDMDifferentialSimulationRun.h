@@ -56,9 +56,8 @@ public:
 // What a window and its run share. The lock guards the running flag, the records and the last
 // reported time, each access on its own; it is never held around a formula evaluation. Records
 // are kept compactly (SDMSimulationRecords): a plot reads their numbers where they are, and a
-// record becomes a dictionary only when one is asked for. The
-// observer is set and read on the main thread only: a detached state (no observer) drops its
-// run's messages.
+// record becomes a dictionary only when one is asked for. The observer is set and read on the
+// main thread only: a detached state (no observer) drops its run's messages.
 class SDMDifferentialSimulationRunState : public Object {
     OBJECT_CLASS(SDMDifferentialSimulationRunState)
 public:
