@@ -395,7 +395,7 @@ void SDMDifferentialSimulationController::simulate()
     runState_->beginRun();
     reportedCount_ = 0;
     if (SDMDifferentialSimulationView* view = simulationView_.get()) {
-        view->setSimulationDics(Array::array().get());
+        view->setSimulationRecords(runState_.get(), 0, 0);
         view->determineSmallestAndGreatest();
     }
     startDifferentialSimulation(job, runState_);
@@ -443,10 +443,10 @@ void SDMDifferentialSimulationController::drawGraph()
     const int exponent = integerOfField(exponentField_.get());
     const double from = numberForBase(static_cast<float>(windowStart_), exponent)->doubleValue();
     const double to = numberForBase(static_cast<float>(windowStart_ + *width), exponent)->doubleValue();
-    Ref<Array> records = runState_->resultsInTimeWindow(from, to);
-    if (records->isEmpty())
+    const auto [first, last] = runState_->resultsInTimeWindow(from, to);
+    if (first == last)
         return;
-    view->setSimulationDics(records.get());
+    view->setSimulationRecords(runState_.get(), first, last);
     view->setFromX(static_cast<float>(windowStart_), static_cast<float>(windowStart_ + *width), exponent);
     view->setXScale(switchIsOn(xScaleSwitch_.get()), switchIsOn(yScaleSwitch_.get()));
     view->setXDensity(static_cast<unsigned>(std::max(1, integerOfField(xmarkDensityField_.get()))),

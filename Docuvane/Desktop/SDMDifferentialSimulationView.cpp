@@ -1,6 +1,7 @@
 #include "Docuvane/Desktop/SDMDifferentialSimulationView.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Docuvane/Documents/SDMDifferentialSimulationRun.h"
 #include "Docuvane/FunctionGraphs/SDMPlotDrawing.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -12,8 +13,9 @@
 #include "Platform/Graphics/Fonts/Font.h"
 #include "Platform/Graphics/Paths/BezierPath.h"
 
+#include <algorithm>
 #include <cmath>
-#include <map>
+#include <vector>
 
 DEFINE_CLASS(SDMDifferentialSimulationView, GSImageView);
 
@@ -34,9 +36,28 @@ double numberIn(const Dictionary& record, const String& key, bool& present)
     return present ? number->doubleValue() : 0;
 }
 
+// The quantity names among `names`, each once, in their order.
+std::vector<Ref<String>> distinctNames(const Array& names)
+{
+    std::vector<Ref<String>> distinct;
+    for (const Ref<Object>& each : names) {
+        auto* name = as<String>(each.get());
+        if (name && std::none_of(distinct.begin(), distinct.end(), [&](const Ref<String>& known) { return known->isEqual(name); }))
+            distinct.emplace_back(name);
+    }
+    return distinct;
+}
+
 } // namespace
 
 SDMDifferentialSimulationView::~SDMDifferentialSimulationView() = default;
+
+void SDMDifferentialSimulationView::setSimulationRecords(SDMDifferentialSimulationRunState* records, size_t first, size_t last)
+{
+    records_ = records;
+    firstRecord_ = first;
+    lastRecord_ = last;
+}
 
 void SDMDifferentialSimulationView::setAbsizzeIdent(String* abscissa, String* ordinate)
 {
@@ -73,7 +94,8 @@ void SDMDifferentialSimulationView::determineSmallestAndGreatest()
 {
     smallest_ = 100000;
     greatest_ = -100000;
-    widenSmallestAndGreatest(records_.get());
+    if (records_)
+        widenSmallestAndGreatest([&](const String& name) { return records_->valueRange(name, firstRecord_, lastRecord_); });
     for (const Ref<Object>& each : elementsOf(points_.get())) {
         bool present = false;
         const double value = as<Dictionary>(each.get()) ? numberIn(*as<Dictionary>(each.get()), *"value"_s, present) : 0;
@@ -84,21 +106,6 @@ void SDMDifferentialSimulationView::determineSmallestAndGreatest()
     }
     if (smallest_ > 0)
         smallest_ = 0;
-}
-
-void SDMDifferentialSimulationView::widenSmallestAndGreatest(const Array* records)
-{
-    widenSmallestAndGreatest([&](const String& name) {
-        std::optional<std::pair<double, double>> range;
-        for (const Ref<Object>& each : elementsOf(records)) {
-            auto* record = as<Dictionary>(each.get());
-            bool present = false;
-            const double value = record ? numberIn(*record, name, present) : 0;
-            if (present)
-                range = range ? std::pair {std::min(range->first, value), std::max(range->second, value)} : std::pair {value, value};
-        }
-        return range;
-    });
 }
 
 void SDMDifferentialSimulationView::widenSmallestAndGreatest(const ValueRange& rangeOf)
@@ -176,19 +183,32 @@ void SDMDifferentialSimulationView::drawRect(const Rect&)
     Color::blackColor()->set();
     axes_->stroke();
 
-    std::map<std::u16string, Ref<BezierPath>> curves;
-    for (const Ref<Object>& each : elementsOf(records_.get())) {
-        auto* record = as<Dictionary>(each.get());
-        bool hasTime = false;
-        const double t = record ? numberIn(*record, *"t"_s, hasTime) : 0;
-        for (const Ref<Object>& name : hasTime ? elementsOf(names_.get()) : elementsOf(nullptr)) {
-            const String& quantity = *as<String>(name.get());
-            bool present = false;
-            const double value = numberIn(*record, quantity, present);
-            if (!present)
+    // One curve per quantity from the numbers the run keeps: "t" first, then the quantities'.
+    const std::vector<Ref<String>> quantities = distinctNames(elementsOf(names_.get()));
+    const Ref<String> time = "t"_s;
+    std::vector<const String*> keys {time.get()};
+    for (const Ref<String>& quantity : quantities)
+        keys.push_back(quantity.get());
+    std::vector<double> factors;
+    for (const Ref<String>& quantity : quantities)
+        factors.push_back(factorOf(*quantity));
+    // The numbers are copied out under the run's lock, so that the run waits only for the copy.
+    std::vector<double> numbers;
+    if (records_) {
+        numbers.reserve((lastRecord_ > firstRecord_ ? lastRecord_ - firstRecord_ : 0) * keys.size());
+        records_->visitResults(firstRecord_, lastRecord_, keys, [&](const double* record) { numbers.insert(numbers.end(), record, record + keys.size()); });
+    }
+    std::vector<Ref<BezierPath>> curves(quantities.size());
+    for (size_t offset = 0; offset < numbers.size(); offset += keys.size()) {
+        const double t = numbers[offset];
+        if (!std::isfinite(t))
+            continue;
+        for (size_t index = 0; index < quantities.size(); ++index) {
+            const double value = numbers[offset + index + 1];
+            if (!std::isfinite(value))
                 continue;
-            Ref<BezierPath>& path = curves[quantity.characters()];
-            const Point point {L + (t - from) * timeScale, y0 + value * factorOf(quantity) * pixelsPerValue_};
+            const Point point {L + (t - from) * timeScale, y0 + value * factors[index] * pixelsPerValue_};
+            Ref<BezierPath>& path = curves[index];
             if (path) {
                 path->lineToPoint(point);
                 continue;
@@ -197,12 +217,11 @@ void SDMDifferentialSimulationView::drawRect(const Rect&)
             path->moveToPoint(point);
         }
     }
-    for (const Ref<Object>& name : elementsOf(names_.get())) {
-        const String& quantity = *as<String>(name.get());
-        auto found = curves.find(quantity.characters());
-        if (found == curves.end())
+    for (size_t index = 0; index < quantities.size(); ++index) {
+        const String& quantity = *quantities[index];
+        if (!curves[index])
             continue;
-        BezierPath& path = *found->second;
+        BezierPath& path = *curves[index];
         try {
             const Point end = path.currentPoint();
             path.moveToPoint(Point {end.x + 5, std::fabs(end.y - y0) < 5 ? end.y + 7 : end.y - 3});

@@ -9,12 +9,14 @@
 class Array;
 class BezierPath;
 class Dictionary;
+class SDMDifferentialSimulationRunState;
 class String;
 
 // The plot of the simulation window: a time axis, a value axis with optional marks and numbers,
 // one curve per drawn quantity in its colour and scaled by its display factor, each with its name
-// at its end, and measured points as crosses. It draws only the records handed to it. Texts are
-// glyph outlines, so the whole plot is a set of paths.
+// at its end, and measured points as crosses. It draws only the records handed to it, reading
+// their numbers where the run keeps them. Texts are glyph outlines, so the whole plot is a set of
+// paths.
 //
 // A value range whose greatest equals its smallest value is drawn as smallest … smallest + 1;
 // mark densities below 1 count as 1.
@@ -24,8 +26,9 @@ public:
     using GSImageView::GSImageView;
     ~SDMDifferentialSimulationView() override;
 
-    // Records: "t" and one number per quantity name.
-    void setSimulationDics(Array* records) { records_ = records; }
+    // The run's records from `first` up to, not including, `last`: "t" and one number per
+    // quantity name.
+    void setSimulationRecords(SDMDifferentialSimulationRunState* records, size_t first, size_t last);
     void setSimulationVariables(Array* names) { names_ = names; }
     // Measured points: "key" (time) and "value".
     void setKeyValueDics(Array* points) { points_ = points; }
@@ -40,9 +43,8 @@ public:
     void determineSmallestAndGreatest();
     // The smallest and greatest value of a quantity, none without values.
     using ValueRange = std::function<std::optional<std::pair<double, double>>(const String& name)>;
-    // Widens the value range by the records' drawn values (a run's records as they come), or by
-    // the drawn quantities' ranges; the range still includes 0.
-    void widenSmallestAndGreatest(const Array* records);
+    // Widens the value range by the drawn quantities' ranges (a run's records as they come); the
+    // range still includes 0.
     void widenSmallestAndGreatest(const ValueRange& rangeOf);
     float smallestValue() const noexcept { return static_cast<float>(smallest_); }
     float greatestValue() const noexcept { return static_cast<float>(greatest_); }
@@ -58,7 +60,10 @@ public:
 private:
     double factorOf(const String& name) const;
 
-    Ref<Array> points_, records_, names_;
+    Ref<SDMDifferentialSimulationRunState> records_;
+    size_t firstRecord_ = 0;
+    size_t lastRecord_ = 0;
+    Ref<Array> points_, names_;
     Ref<BezierPath> axes_;
     float fromX_ = 0;
     float toX_ = 1;

@@ -67,7 +67,6 @@ void SDMDifferentialSimulationRunState::beginRun()
     std::lock_guard guard(lock_);
     running_ = true;
     records_ = SDMSimulationRecords();
-    shownRecords_ = nullptr;
 }
 
 double SDMDifferentialSimulationRunState::lastReportedTime()
@@ -98,7 +97,6 @@ void SDMDifferentialSimulationRunState::removeAllResults()
 {
     std::lock_guard guard(lock_);
     records_ = SDMSimulationRecords();
-    shownRecords_ = nullptr;
 }
 
 Ref<Array> SDMDifferentialSimulationRunState::resultsCopy()
@@ -107,12 +105,12 @@ Ref<Array> SDMDifferentialSimulationRunState::resultsCopy()
     return records_.records(0, records_.count());
 }
 
-Ref<Array> SDMDifferentialSimulationRunState::resultsInTimeWindow(double from, double to)
+std::pair<size_t, size_t> SDMDifferentialSimulationRunState::resultsInTimeWindow(double from, double to)
 {
     std::lock_guard guard(lock_);
     const size_t count = records_.count();
     if (count == 0)
-        return Array::array();
+        return {0, 0};
     // Binary searches over record numbers.
     const auto firstWhere = [&](size_t low, auto&& isPast) {
         size_t high = count;
@@ -128,11 +126,13 @@ Ref<Array> SDMDifferentialSimulationRunState::resultsInTimeWindow(double from, d
     size_t first = 0;
     if (count >= 2)
         first = std::min(firstWhere(0, [&](double t) { return !(t < from); }), count - 1);
-    const size_t last = firstWhere(first, [&](double t) { return !(t <= to); });
-    // A window shown again as the run goes on makes dictionaries only of the records it gained.
-    shownRecords_ = records_.records(first, last, shownRecords_.get(), shownFirst_);
-    shownFirst_ = first;
-    return shownRecords_;
+    return {first, firstWhere(first, [&](double t) { return !(t <= to); })};
+}
+
+void SDMDifferentialSimulationRunState::visitResults(size_t first, size_t last, const std::vector<const String*>& keys, const SDMSimulationRecords::NumbersVisitor& visit)
+{
+    std::lock_guard guard(lock_);
+    records_.visitNumbers(first, last, keys, visit);
 }
 
 std::optional<std::pair<double, double>> SDMDifferentialSimulationRunState::valueRange(const String& key, size_t from, size_t to)

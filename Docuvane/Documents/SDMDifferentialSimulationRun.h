@@ -17,6 +17,8 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class Array;
 class DecimalNumber;
@@ -53,9 +55,9 @@ public:
 
 // What a window and its run share. The lock guards the running flag, the records and the last
 // reported time, each access on its own; it is never held around a formula evaluation. Records
-// are kept compactly (SDMSimulationRecords) and made dictionaries only when asked for. The
-// observer is set and read on the main thread only: a detached state (no observer) drops its
-// run's messages.
+// are kept compactly (SDMSimulationRecords): a plot reads their numbers where they are, and a
+// record becomes a dictionary only when one is asked for. The observer is set and read on the
+// main thread only: a detached state (no observer) drops its run's messages.
 class SDMDifferentialSimulationRunState : public Object {
     OBJECT_CLASS(SDMDifferentialSimulationRunState)
 public:
@@ -72,9 +74,13 @@ public:
     void appendResult(const Dictionary& state, const Dictionary& excluded, const Object* time, float timeBase, int exponent);
     void removeAllResults();
     Ref<Array> resultsCopy();
-    // The records whose `t` lies from `from` to `to` (converted times), found by binary search;
-    // at least the last record when every `t` lies below `from`.
-    Ref<Array> resultsInTimeWindow(double from, double to);
+    // The numbers of the records whose `t` lies from `from` to `to` (converted times), found by
+    // binary search: from the first up to, not including, the second; at least the last record
+    // when every `t` lies below `from`.
+    std::pair<size_t, size_t> resultsInTimeWindow(double from, double to);
+    // Hands `visit` the numbers under `keys` of the records from `first` up to, not including,
+    // `last`, read where they are kept (SDMSimulationRecords::visitNumbers), under the lock.
+    void visitResults(size_t first, size_t last, const std::vector<const String*>& keys, const SDMSimulationRecords::NumbersVisitor& visit);
     // The smallest and greatest finite value under the key among the records from `from` up to,
     // not including, `to`.
     std::optional<std::pair<double, double>> valueRange(const String& key, size_t from, size_t to);
@@ -88,9 +94,6 @@ private:
     Lock lock_;
     bool running_ = false;
     SDMSimulationRecords records_;
-    // The records of the last time window asked for, from record number shownFirst_ on.
-    Ref<Array> shownRecords_;
-    size_t shownFirst_ = 0;
     double lastReportedTime_ = 0;
     SDMDifferentialSimulationObserver* observer_ = nullptr;
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 void SDMSimulationRecords::append(const Dictionary& state, const Dictionary& excluded, const Object* time, float timeBase, int exponent)
 {
@@ -136,14 +137,13 @@ Ref<Dictionary> SDMSimulationRecords::recordAt(size_t index) const
     return Dictionary::withEntries(entries);
 }
 
-Ref<Array> SDMSimulationRecords::records(size_t from, size_t to, const Array* made, size_t madeFrom) const
+Ref<Array> SDMSimulationRecords::records(size_t from, size_t to) const
 {
     Array::Elements elements;
     to = std::min(to, count_);
     elements.reserve(to > from ? to - from : 0);
-    const size_t madeTo = made ? madeFrom + made->count() : 0;
     for (size_t index = from; index < to; ++index)
-        elements.emplace_back(index >= madeFrom && index < madeTo ? made->elements()[index - madeFrom] : recordAt(index));
+        elements.emplace_back(recordAt(index));
     return Array::withElements(std::move(elements));
 }
 
@@ -161,24 +161,38 @@ std::optional<double> SDMSimulationRecords::timeAt(size_t index) const
 std::optional<std::pair<double, double>> SDMSimulationRecords::rangeOf(const String& key, size_t from, size_t to) const
 {
     std::optional<std::pair<double, double>> range;
+    visitNumbers(from, to, {&key}, [&](const double* numbers) {
+        const double value = *numbers;
+        if (std::isfinite(value))
+            range = range ? std::pair {std::min(range->first, value), std::max(range->second, value)} : std::pair {value, value};
+    });
+    return range;
+}
+
+void SDMSimulationRecords::visitNumbers(size_t from, size_t to, const std::vector<const String*>& keys, const NumbersVisitor& visit) const
+{
+    constexpr size_t Missing = SIZE_MAX;
+    constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
+    std::vector<size_t> positions(keys.size());
+    std::vector<double> numbers(keys.size());
     to = std::min(to, count_);
     while (from < to) {
         const Stretch& stretch = stretchOf(from);
         const Layout& layout = layouts_[stretch.layout];
         const size_t end = &stretch == &stretches_.back() ? to : std::min(to, (&stretch + 1)->firstRecord);
-        const auto found = std::find_if(layout.keys.begin(), layout.keys.end(), [&](const Ref<Object>& each) { return each->isEqual(&key); });
-        if (found != layout.keys.end()) {
-            const size_t position = static_cast<size_t>(found - layout.keys.begin());
-            const size_t width = layout.keys.size();
-            for (size_t index = from; index < end; ++index) {
-                const Slot& slot = slots_[stretch.firstSlot + (index - stretch.firstRecord) * width + position];
-                const std::optional<double> value = numberOf(slot, layout.kinds[position], layout.exponent);
-                if (!value || !std::isfinite(*value))
-                    continue;
-                range = range ? std::pair {std::min(range->first, *value), std::max(range->second, *value)} : std::pair {*value, *value};
+        for (size_t key = 0; key < keys.size(); ++key) {
+            const auto found = std::find_if(layout.keys.begin(), layout.keys.end(), [&](const Ref<Object>& each) { return each->isEqual(keys[key]); });
+            positions[key] = found == layout.keys.end() ? Missing : static_cast<size_t>(found - layout.keys.begin());
+        }
+        const size_t width = layout.keys.size();
+        for (size_t index = from; index < end; ++index) {
+            const Slot* slots = &slots_[stretch.firstSlot + (index - stretch.firstRecord) * width];
+            for (size_t key = 0; key < keys.size(); ++key) {
+                const size_t position = positions[key];
+                numbers[key] = position == Missing ? NotANumber : numberOf(slots[position], layout.kinds[position], layout.exponent).value_or(NotANumber);
             }
+            visit(numbers.data());
         }
         from = end;
     }
-    return range;
 }

@@ -5,11 +5,12 @@
 // (the width, a start value that has not changed) as an index into a list where consecutive
 // records share one entry. The keys and kinds of the slots are a layout kept once for a stretch
 // of records with the same keys. A record's dictionary is made only when it is asked for, with
-// the keys, order and values the run's state held.
+// the keys, order and values the run's state held; a plot reads the numbers where they are kept.
 
 #include "Platform/Core/Runtime/Class.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -26,9 +27,12 @@ public:
     void append(const Dictionary& state, const Dictionary& excluded, const Object* time, float timeBase, int exponent);
     size_t count() const noexcept { return count_; }
     Ref<Dictionary> recordAt(size_t index) const;
-    // The records from `from` up to, not including, `to`; those among `made` (the records from
-    // `madeFrom` on, made before) are taken as they are.
-    Ref<Array> records(size_t from, size_t to, const Array* made = nullptr, size_t madeFrom = 0) const;
+    // The records from `from` up to, not including, `to`.
+    Ref<Array> records(size_t from, size_t to) const;
+    // Hands `visit`, record by record from `from` up to, not including, `to`, the numbers under
+    // `keys` in their order: not-a-number where the record has no number there.
+    using NumbersVisitor = std::function<void(const double* numbers)>;
+    void visitNumbers(size_t from, size_t to, const std::vector<const String*>& keys, const NumbersVisitor& visit) const;
     // The record's "t" as a number; none when it has no number there.
     std::optional<double> timeAt(size_t index) const;
     // The smallest and greatest finite number under the key among the records from `from` up to,

@@ -4,15 +4,14 @@
 // with 1, 5 and 20 formulas; a run of 500,001 steps of five quantities with its time and the heap
 // its records hold (goal 300 bytes a record); and what the main thread does per progress report
 // with 500,000 records (goal 5 ms): the records since the last report and the shown window's.
+// Drawing a window is DocuvaneDesktopBench's.
 
-#include "Docuvane/tests/FormulaTableSupport.h"
-#include "Docuvane/tests/SimulationJobSupport.h"
+#include "Docuvane/bench/SimulationBenchSupport.h"
 #include "Platform/Core/Processes/Task.h"
 #include "Platform/Core/Values/Data.h"
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <memory>
 #include <sstream>
 
@@ -20,46 +19,6 @@ namespace {
 
 constexpr double SlowRate = 0.5;
 constexpr double FastRate = 500;
-
-std::string decay(const std::string& quantity, const std::string& rate)
-{
-    return assignment("d" + quantity, apply("minus", {apply("times", {ci(rate), ci(quantity), ci("dt")})}));
-}
-
-struct Engine {
-    SeededFormulaTables tables;
-    Ref<MutableDictionary> identifierDic = tables.identifierDictionary();
-};
-
-Engine& engine()
-{
-    static Engine* shared = new Engine;
-    return *shared;
-}
-
-// count decays of rates 0.5, 1, 1.5, ...: one step is count formula evaluations.
-SimulationJob decays(int count, long numberOfSteps, double totalTime)
-{
-    SimulationJob job;
-    job.phases.push_back({{}, 1.0});
-    for (int index = 0; index < count; ++index) {
-        const std::string name = "X" + std::to_string(index);
-        job.phases[0].formulas.push_back(decay(name, "k" + std::to_string(index)));
-        job.coefficients.emplace_back("k" + std::to_string(index), 0.5 * (index + 1));
-        job.startValues.emplace_back(name, 1.0);
-    }
-    job.numberOfSteps = numberOfSteps;
-    job.totalTime = totalTime;
-    return job;
-}
-
-size_t runJob(const SimulationJob& job, SDMDifferentialSimulationRunState& state)
-{
-    Ref<Dictionary> dictionary = jobDictionary(job, engine().identifierDic.get());
-    state.beginRun();
-    runDifferentialSimulation(*dictionary, state, nullptr);
-    return state.resultCount();
-}
 
 // 1,000 steps of a first width of 1/1000 over one time unit.
 SimulationJob stiffSystem()
@@ -127,22 +86,6 @@ void BM_StepsPerSecond(benchmark::State& benchmarkState)
 }
 BENCHMARK(BM_StepsPerSecond)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
 
-// Five quantities that hardly change, so the run ends at its step limit.
-SimulationJob longRun()
-{
-    SimulationJob job = decays(5, 1, 1e9);
-    for (auto& [name, value] : job.coefficients)
-        value *= 1e-9;
-    return job;
-}
-
-// Bytes handed out by the allocator, large blocks (mapped on their own) included.
-size_t heapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
 void BM_Run500001Steps(benchmark::State& benchmarkState)
 {
     const SimulationJob job = longRun();
@@ -161,8 +104,8 @@ void BM_Run500001Steps(benchmark::State& benchmarkState)
 BENCHMARK(BM_Run500001Steps)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // With 500,000 records: the value ranges of the five quantities over the 51 records since the
-// last report (which widen the plot's range) and the records of a shown window of 1,000 steps at
-// the end, made dictionaries.
+// last report (which widen the plot's range) and the record numbers of a shown window of 1,000
+// steps at the end (the plot drawing them: DocuvaneDesktopBench).
 void BM_ProgressReportAt500000Records(benchmark::State& benchmarkState)
 {
     auto state = make<SDMDifferentialSimulationRunState>();
@@ -178,31 +121,5 @@ void BM_ProgressReportAt500000Records(benchmark::State& benchmarkState)
     }
 }
 BENCHMARK(BM_ProgressReportAt500000Records)->Unit(benchmark::kMicrosecond);
-
-// A window as wide as the run (a count of 1) at 500,001 records, made dictionaries at once, and
-// shown again (as each report does, making only the records it gained).
-void BM_WholeRunWindowAt500000Records(benchmark::State& benchmarkState)
-{
-    auto state = make<SDMDifferentialSimulationRunState>();
-    const size_t records = runJob(longRun(), *state);
-    for (auto _ : benchmarkState) {
-        state->removeAllResults();
-        benchmarkState.PauseTiming();
-        runJob(longRun(), *state);
-        benchmarkState.ResumeTiming();
-        benchmark::DoNotOptimize(state->resultsInTimeWindow(0, static_cast<double>(records)));
-    }
-}
-BENCHMARK(BM_WholeRunWindowAt500000Records)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void BM_WholeRunWindowShownAgainAt500000Records(benchmark::State& benchmarkState)
-{
-    auto state = make<SDMDifferentialSimulationRunState>();
-    const size_t records = runJob(longRun(), *state);
-    state->resultsInTimeWindow(0, static_cast<double>(records));
-    for (auto _ : benchmarkState)
-        benchmark::DoNotOptimize(state->resultsInTimeWindow(0, static_cast<double>(records)));
-}
-BENCHMARK(BM_WholeRunWindowShownAgainAt500000Records)->Unit(benchmark::kMillisecond);
 
 } // namespace

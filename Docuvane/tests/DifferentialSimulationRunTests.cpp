@@ -260,10 +260,11 @@ TEST_F(DifferentialSimulationRunTest, ATimeWindowHoldsTheRecordsOfItsTimes)
 {
     SimulationJob job {{{{Growth}, 10.0}}, {{"k", 1}}, {{"X", 1}}, 10, 0, 10};
     ASSERT_EQ(run(job).code, SDMSimulationSucceeded);
-    Ref<Array> window = state->resultsInTimeWindow(2, 5);
-    ASSERT_EQ(window->count(), 4u);
-    EXPECT_NEAR(valueOf(*as<Dictionary>(window->objectAtIndex(0)), "t"), 2, 1e-6);
-    EXPECT_EQ(state->resultsInTimeWindow(50, 60)->count(), 1u);
+    using Numbers = std::pair<size_t, size_t>;
+    ASSERT_EQ(state->resultsInTimeWindow(2, 5), Numbers(2, 6));
+    EXPECT_NEAR(valueOf(*records()[2], "t"), 2, 1e-6);
+    EXPECT_EQ(state->resultsInTimeWindow(50, 60), Numbers(9, 10)) << "the last record";
+    EXPECT_EQ(state->resultsInTimeWindow(-5, -1), Numbers(0, 0)) << "a window before the first record holds none";
     using Range = std::optional<std::pair<double, double>>;
     EXPECT_EQ(state->valueRange(*"X"_s, 7, 10), Range(std::pair {128.0, 512.0}));
     EXPECT_EQ(state->valueRange(*"X"_s, 0, 10), Range(std::pair {1.0, 512.0}));

@@ -1,6 +1,7 @@
 // The document file: section trees of a database file written as XML text and read into the
 // read-only document context over it, the way a person saves and opens a document.
 #include "Docuvane/tests/DocumentTestSupport.h"
+#include "Docuvane/tests/SimulationTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
 #include "Docuvane/Documents/SDMDocumentQueries.h"
@@ -81,6 +82,17 @@ protected:
     static Ref<Array> subsections(OVObject& section) { return membersOf(section, "subsections"); }
 
     Ref<SDMReadOnlyContext> flat;
+};
+
+// The document database with the simulation window's records.
+class SimulationFileTest : public DocumentFileTest {
+protected:
+    Ref<OVModel> makeModel() override
+    {
+        auto model = DocumentFileTest::makeModel();
+        addSimulationEntities(*model);
+        return model;
+    }
 };
 
 } // namespace
@@ -321,4 +333,39 @@ TEST_F(DocumentFileTest, TextObjectsAreKeyedInTheOrderTheyAreWritten)
     EXPECT_LT(formula, later);
     EXPECT_LT(later, written[0].find("<section txobjectId=", 1));
     EXPECT_LT(written[0].find("<section txobjectId=", 1), moved);
+}
+
+// A simulation comes back from a file as the record of its attachment, with its settings and its
+// stored picture. Its sets have no element: they are left out of the file, logged, and what a
+// file holds of a record's relationships is not read back.
+TEST_F(SimulationFileTest, ASimulationComesBackWithItsSettingsAndPicture)
+{
+    auto section = newSection(nullptr, "Results");
+    auto simulation = newTextObjectOfSection(*section, "SDM_DifferentialSimulation");
+    const std::pair<const char*, const char*> settings[] = {
+        {"name", "Decay"}, {"intervalString", "20;200;0;1"}, {"coefficientList", "k=0.1"}, {"variableList", "X=1"}, {"caption", "k=0.1"}};
+    for (const auto& [key, setting] : settings)
+        simulation->takeValueForKey(text(setting).get(), text(key).get());
+    auto picture = noisePNG();
+    simulation->takeValueForKey(picture.get(), text("imageData").get());
+    auto set = insertRecord("SDM_DifferentialSimulationSet");
+    simulation->addObjectToBothSidesOfRelationshipWithKey(set.get(), *text("sets"));
+    set->takeValueForKey(text("Set1").get(), text("name").get());
+
+    LogCapture log;
+    const std::string written = xml(*section);
+    EXPECT_NE(written.find("<diffSimulation txobjectId=" + keyOf(*simulation) + ">\n"), std::string::npos);
+    EXPECT_TRUE(log.contains("Entity SDM_DifferentialSimulationSet is not yet supported!"));
+    EXPECT_EQ(written.find("Set1"), std::string::npos);
+
+    auto read = open(written);
+    ASSERT_NE(read, nullptr);
+    Ref<Array> objects = membersOf(*read, "textObjects");
+    ASSERT_EQ(objects->count(), 1u);
+    auto* readSimulation = as<OVObject>(objects->objectAtIndex(0));
+    EXPECT_EQ(readSimulation->entity()->name()->utf8(), "SDM_DifferentialSimulation");
+    for (const auto& [key, setting] : settings)
+        EXPECT_EQ(value(*readSimulation, key), setting) << key;
+    EXPECT_TRUE(readSimulation->valueForKey(*text("imageData"))->isEqual(picture.get()));
+    EXPECT_EQ(membersOf(*readSimulation, "sets")->count(), 0u);
 }

@@ -1,6 +1,7 @@
 // The compact result records of a simulation run: every record reads back as the dictionary the
 // run's state would have given, value for value and of the same kind, across changes of keys,
-// kinds and shared objects; times and value ranges are read without making dictionaries.
+// kinds and shared objects; times, value ranges and the numbers a plot draws are read without
+// making dictionaries.
 #include "Docuvane/Documents/SDMDifferentialSimulationRun.h"
 #include "Docuvane/Documents/SDMSimulationRecords.h"
 #include "Platform/Core/Collections/Array.h"
@@ -84,14 +85,23 @@ TEST(SimulationRecords, ARecordReadsBackAsTheStateItWasTaken)
     ASSERT_EQ(some->count(), 3u);
     expectSameRecord(*as<Dictionary>(some->objectAtIndex(0)), *expected[2], 2);
     EXPECT_EQ(records.records(6, 100)->count(), 2u);
-    // Records made before are taken again, the others made.
-    Ref<Array> again = records.records(1, 7, some.get(), 2);
-    ASSERT_EQ(again->count(), 6u);
-    for (size_t index = 1; index < 7; ++index) {
-        expectSameRecord(*as<Dictionary>(again->objectAtIndex(index - 1)), *expected[index], index);
-        if (index >= 2 && index < 5)
-            EXPECT_EQ(again->objectAtIndex(index - 1), some->objectAtIndex(index - 2)) << index;
-    }
+
+    // The numbers of the records read where they are kept, beside the dictionaries' numbers:
+    // not-a-number where a record has none (a key it lacks, a text, a key left out).
+    const std::vector<Ref<String>> keys {"t"_s, "X"_s, "Y"_s, "dt"_s, "counter"_s, "flag"_s, "note"_s, "k"_s};
+    std::vector<const String*> keyPointers;
+    for (const Ref<String>& key : keys)
+        keyPointers.push_back(key.get());
+    size_t visited = 2;
+    records.visitNumbers(2, 100, keyPointers, [&](const double* numbers) {
+        for (size_t key = 0; key < keys.size(); ++key) {
+            auto* number = as<Number>(expected[visited]->objectForKey(*keys[key]));
+            const double wanted = number ? number->doubleValue() : NAN;
+            EXPECT_TRUE(numbers[key] == wanted || (std::isnan(numbers[key]) && std::isnan(wanted))) << visited << " " << keys[key]->utf8();
+        }
+        ++visited;
+    });
+    EXPECT_EQ(visited, 8u);
 
     // Ranges read straight from the records, beside the values of the dictionaries.
     const auto rangeOfDictionaries = [&](const char* key, size_t from, size_t to) {

@@ -208,6 +208,7 @@ TEST_F(SimulationControllerTest, ARunFromTheButtonToItsEnd)
     controller->saveImage();
     EXPECT_EQ(Application::beepCount(), beeps + 1) << "no picture before a run";
     firstView->count = secondView->count = 0;
+    const long dictionariesBefore = Dictionary::staticClass().liveCount();
     pressSimulate();
     EXPECT_EQ(field("widthField"), "10");
     EXPECT_EQ(field("excerptField"), "1/2");
@@ -221,7 +222,11 @@ TEST_F(SimulationControllerTest, ARunFromTheButtonToItsEnd)
     // The range grown report by report is the whole run's.
     const float smallest = view->smallestValue(), greatest = view->greatestValue();
     EXPECT_GT(greatest, 0.9f);
-    view->setSimulationDics(controller->runState().resultsCopy().get());
+    // The window shows the run's records without making them dictionaries: far fewer live than
+    // there are records.
+    if (Class::liveCountsKept())
+        EXPECT_LT(Dictionary::staticClass().liveCount() - dictionariesBefore, static_cast<long>(controller->runState().resultCount() / 4));
+    view->setSimulationRecords(&controller->runState(), 0, controller->runState().resultCount());
     view->determineSmallestAndGreatest();
     EXPECT_EQ(view->smallestValue(), smallest);
     EXPECT_EQ(view->greatestValue(), greatest);

@@ -1,10 +1,12 @@
 // The simulation plot: value ranges, the time axis, curves in their colours with their names, marks
-// switched off, read back from the drawn pixels.
+// switched off, the points of a run's records, read back from the drawn pixels.
 #include "Docuvane/Desktop/SDMDifferentialSimulationView.h"
+#include "Docuvane/Documents/SDMDifferentialSimulationRun.h"
 
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Colors/Color.h"
+#include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Graphics/Drawing/GraphicsContext.h"
@@ -14,21 +16,28 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
-// Records of t = 0, 0.1, … 1 with the quantities' values.
-Ref<Array> recordsOf(std::initializer_list<std::pair<const char*, double (*)(double)>> quantities)
+// A run's records of t = 0, 0.1, … 1 with the quantities' values.
+Ref<SDMDifferentialSimulationRunState> recordsOf(std::initializer_list<std::pair<const char*, double (*)(double)>> quantities)
 {
-    auto records = MutableArray::array();
+    auto records = make<SDMDifferentialSimulationRunState>();
+    auto excluded = Dictionary::dictionary();
     for (int step = 0; step <= 10; ++step) {
         auto record = MutableDictionary::dictionary();
         record->setObjectForKey(Number::numberWithDouble(step / 10.0).get(), "t");
         for (auto [name, value] : quantities)
             record->setObjectForKey(Number::numberWithDouble(value(step / 10.0)).get(), name);
-        records->addObject(record.get());
+        records->appendResult(*record, *excluded, nullptr, 0, 0);
     }
     return records;
+}
+
+void show(SDMDifferentialSimulationView& view, SDMDifferentialSimulationRunState& records)
+{
+    view.setSimulationRecords(&records, 0, records.resultCount());
 }
 
 Ref<BitmapImageRep> drawn(SDMDifferentialSimulationView& view)
@@ -66,7 +75,7 @@ protected:
 
 TEST_F(SimulationViewTest, ValuesAroundZeroPutTheTimeAxisAtTheirZero)
 {
-    view->setSimulationDics(recordsOf({{"u", [](double t) { return 4 * t - 2; }}}).get());
+    show(*view, *recordsOf({{"u", [](double t) { return 4 * t - 2; }}}));
     view->setSimulationVariables(Array::withObjects({"u"_s}).get());
     view->setColorDic(Dictionary::withEntries({{"u"_s, Color::redColor()}}).get());
     view->determineSmallestAndGreatest();
@@ -92,7 +101,7 @@ TEST_F(SimulationViewTest, ValuesAroundZeroPutTheTimeAxisAtTheirZero)
 
 TEST_F(SimulationViewTest, PositiveValuesStartAtZeroAndEqualValuesStillDraw)
 {
-    view->setSimulationDics(recordsOf({{"v", [](double t) { return 1 + t; }}}).get());
+    show(*view, *recordsOf({{"v", [](double t) { return 1 + t; }}}));
     view->setSimulationVariables(Array::withObjects({"v"_s}).get());
     view->determineSmallestAndGreatest();
     EXPECT_EQ(view->smallestValue(), 0);
@@ -100,7 +109,7 @@ TEST_F(SimulationViewTest, PositiveValuesStartAtZeroAndEqualValuesStillDraw)
     drawn(*view);
     EXPECT_EQ(view->timeAxisHeight(), 25);
 
-    view->setSimulationDics(recordsOf({{"v", [](double) { return 0.0; }}}).get());
+    show(*view, *recordsOf({{"v", [](double) { return 0.0; }}}));
     view->determineSmallestAndGreatest();
     drawn(*view);
     EXPECT_TRUE(std::isfinite(view->pixelsPerValue()));
@@ -111,7 +120,7 @@ TEST_F(SimulationViewTest, PositiveValuesStartAtZeroAndEqualValuesStillDraw)
 // A curve ending on the time axis has its name above it; one ending away from it below its end.
 TEST_F(SimulationViewTest, ANameAboveACurveEndingOnTheAxis)
 {
-    view->setSimulationDics(recordsOf({{"down", [](double t) { return 1 - t; }}}).get());
+    show(*view, *recordsOf({{"down", [](double t) { return 1 - t; }}}));
     view->setSimulationVariables(Array::withObjects({"down"_s}).get());
     view->determineSmallestAndGreatest();
     view->setXScale(false, false);
@@ -123,7 +132,7 @@ TEST_F(SimulationViewTest, ANameAboveACurveEndingOnTheAxis)
 
 TEST_F(SimulationViewTest, MarksOffLeaveTheLabels)
 {
-    view->setSimulationDics(recordsOf({{"v", [](double t) { return t; }}}).get());
+    show(*view, *recordsOf({{"v", [](double t) { return t; }}}));
     view->setSimulationVariables(Array::withObjects({"v"_s}).get());
     view->setAbsizzeIdent("time"_s.get(), "volts"_s.get());
     view->determineSmallestAndGreatest();
@@ -138,4 +147,89 @@ TEST_F(SimulationViewTest, MarksOffLeaveTheLabels)
     // The labels stay: the ordinate label left of the axis at the top, the time label at the right.
     EXPECT_LT(view->axesPath()->bounds().origin.x, L - 6 - 10) << "the ordinate label left of the axis";
     EXPECT_LT(darkest(*withoutMarks, 460, 480, 5, 15), 0.6) << "time label";
+}
+
+// The plot reads the numbers where the run keeps them and makes no dictionary of a record; each
+// record's point, placed from the record's dictionary, lies on its curve in the curve's colour:
+// times made from single-precision bases, values held as decimals, a quantity appearing midway
+// and one missing a number, a display factor, a window not starting at the run's start, and a
+// quantity named twice drawn once.
+TEST_F(SimulationViewTest, EveryRecordOfTheWindowIsAPointOfItsCurve)
+{
+    const int exponent = -1;
+    auto records = make<SDMDifferentialSimulationRunState>();
+    auto excluded = Dictionary::dictionary();
+    for (int step = 0; step <= 40; ++step) {
+        const float timeBase = static_cast<float>(step) * 10;
+        Ref<DecimalNumber> time = numberForBase(timeBase, exponent);
+        const double t = time->doubleValue();
+        auto record = MutableDictionary::dictionary();
+        record->setObjectForKey(time.get(), "t");
+        const double position = step == 20 ? NAN : 2.5 + 0.5 * std::sin(t / 5);
+        if (step <= 6)
+            record->setObjectForKey(DecimalNumber::decimalWithDouble(position).get(), "x");
+        else
+            record->setObjectForKey(Number::numberWithDouble(position).get(), "x");
+        record->setObjectForKey(Number::numberWithDouble(0.5 * std::cos(t / 7)).get(), "v");
+        if (step >= 10)
+            record->setObjectForKey(Number::numberWithDouble(-2 - t / 40).get(), "P");
+        records->appendResult(*record, *excluded, time.get(), timeBase, exponent);
+    }
+    view->setSimulationVariables(Array::withObjects({"x"_s, "v"_s, "P"_s, "x"_s}).get());
+    view->setColorDic(Dictionary::withEntries({{"x"_s, Color::redColor()}, {"P"_s, Color::blueColor()}}).get());
+    view->setFactorDic(Dictionary::withEntries({{"v"_s, Number::numberWithDouble(3)}}).get());
+    view->setXScale(false, false);
+    view->setFromX(50, 350, exponent);
+    const auto [first, last] = records->resultsInTimeWindow(5, 35);
+    ASSERT_EQ(first, 5u);
+    ASSERT_EQ(last, 36u);
+    const long liveDictionaries = Dictionary::staticClass().liveCount();
+    view->setSimulationRecords(records.get(), first, last);
+    view->determineSmallestAndGreatest();
+    auto bitmap = drawn(*view);
+    EXPECT_EQ(Dictionary::staticClass().liveCount(), liveDictionaries) << "the plot holds no record's dictionary";
+    EXPECT_NEAR(view->smallestValue(), -2 - 35.0 / 40, 1e-6);
+    EXPECT_NEAR(view->greatestValue(), 3, 1e-3);
+
+    const double L = view->valueAxisX(), y0 = view->timeAxisHeight();
+    const double timeScale = (std::ceil(500 - 75) - (L - 25)) / 30;
+    // Whether a pixel within a pixel and a half of (x, y) has the colour.
+    const auto colouredNear = [&](double x, double y, const std::function<bool(const Color&)>& isTheColour) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                const int px = static_cast<int>(std::floor(x)) + dx, py = static_cast<int>(std::floor(y)) + dy;
+                if (px >= 0 && px < 500 && py >= 0 && py < 460 && isTheColour(*bitmap->colorAtX(px, static_cast<size_t>(459 - py))))
+                    return true;
+            }
+        }
+        return false;
+    };
+    const auto red = [](const Color& pixel) { return pixel.redComponent() > 0.6 && pixel.greenComponent() < 0.5 && pixel.blueComponent() < 0.5; };
+    const auto blue = [](const Color& pixel) { return pixel.blueComponent() > 0.6 && pixel.redComponent() < 0.5 && pixel.greenComponent() < 0.5; };
+    const auto dark = [](const Color& pixel) { return pixel.redComponent() < 0.6 && pixel.greenComponent() < 0.6; };
+    Ref<Array> dictionaries = records->resultsCopy(); // the records as a caller asking for them gets them
+    int redPoints = 0, bluePoints = 0;
+    for (size_t index = first; index < last; ++index) {
+        auto* record = as<Dictionary>(dictionaries->objectAtIndex(index));
+        const double x = L + (as<Number>(record->objectForKey("t"))->doubleValue() - 5) * timeScale;
+        const double position = as<Number>(record->objectForKey("x"))->doubleValue();
+        if (std::isfinite(position)) {
+            EXPECT_TRUE(colouredNear(x, y0 + position * view->pixelsPerValue(), red)) << "x of record " << index;
+            ++redPoints;
+        }
+        EXPECT_TRUE(colouredNear(x, y0 + 3 * as<Number>(record->objectForKey("v"))->doubleValue() * view->pixelsPerValue(), dark)) << "v of record " << index;
+        if (auto* p = as<Number>(record->objectForKey("P"))) {
+            EXPECT_TRUE(colouredNear(x, y0 + p->doubleValue() * view->pixelsPerValue(), blue)) << "P of record " << index;
+            ++bluePoints;
+        }
+    }
+    EXPECT_EQ(redPoints, 30);
+    EXPECT_EQ(bluePoints, 26);
+    // Between the records the curves run straight: halfway from record 30 to 31, the red line.
+    auto* before = as<Dictionary>(dictionaries->objectAtIndex(30));
+    auto* after = as<Dictionary>(dictionaries->objectAtIndex(31));
+    const auto middleOf = [&](const char* key) { return (as<Number>(before->objectForKey(key))->doubleValue() + as<Number>(after->objectForKey(key))->doubleValue()) / 2; };
+    EXPECT_TRUE(colouredNear(L + (middleOf("t") - 5) * timeScale, y0 + middleOf("x") * view->pixelsPerValue(), red));
+    // Away from every curve the plot is white: below the red curve's lowest point at t = 30.
+    EXPECT_FALSE(colouredNear(L + 25 * timeScale, y0 + 1.8 * view->pixelsPerValue(), red));
 }
