@@ -411,15 +411,23 @@ void SDMBookController::selectItem(OVObject* item)
         outline->selectRow(row, false);
 }
 
+// The outline asks for an item's children one by one right after their number: they are sorted
+// once, when the number is asked, not at every child of a long chapter.
 long SDMBookController::outlineViewNumberOfChildrenOfItem(OutlineView*, Object* item)
 {
-    return static_cast<long>(childrenOf(book(), as<OVObject>(item)).size());
+    counted_ = true;
+    countedItem_ = item;
+    countedChildren_.clear();
+    for (OVObject* child : childrenOf(book(), as<OVObject>(item)))
+        countedChildren_.emplace_back(child);
+    return static_cast<long>(countedChildren_.size());
 }
 
-Object* SDMBookController::outlineViewChildOfItem(OutlineView*, long index, Object* item)
+Object* SDMBookController::outlineViewChildOfItem(OutlineView* outlineView, long index, Object* item)
 {
-    const std::vector<OVObject*> children = childrenOf(book(), as<OVObject>(item));
-    return index >= 0 && static_cast<size_t>(index) < children.size() ? children[static_cast<size_t>(index)] : nullptr;
+    if (!counted_ || countedItem_.get() != item)
+        outlineViewNumberOfChildrenOfItem(outlineView, item);
+    return index >= 0 && static_cast<size_t>(index) < countedChildren_.size() ? countedChildren_[static_cast<size_t>(index)].get() : nullptr;
 }
 
 bool SDMBookController::outlineViewIsItemExpandable(OutlineView*, Object* item) { return item && !childrenOf(book(), as<OVObject>(item)).empty(); }

@@ -119,4 +119,8 @@ private:
     WeakRef<TableView> appendixTableView_;
     WeakRef<Window> observedWindow_;
     SDMExportForm latexForm_;
+    // The item whose children the outline counted last, and those children in order.
+    bool counted_ = false;
+    Ref<Object> countedItem_;
+    std::vector<Ref<OVObject>> countedChildren_;
 };

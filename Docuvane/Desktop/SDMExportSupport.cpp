@@ -8,9 +8,9 @@
 
 void appendToExportLog(TextView& log, const String& text)
 {
-    log.setString(*log.string()->stringByAppendingString(text));
-    const size_t end = log.string()->length();
-    log.setSelectedRange(Range {end, 0});
+    // Only the new text is laid out: a log that grew long is not written anew at each line.
+    log.replaceCharactersInRange(Range {log.textStorage().length(), 0}, text);
+    log.setSelectedRange(Range {log.textStorage().length(), 0});
     if (Window* window = log.window(); window && window->isKeyWindow())
         window->makeFirstResponder(&log);
 }

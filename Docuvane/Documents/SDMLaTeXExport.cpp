@@ -217,7 +217,8 @@ Ref<String> SDMLaTeXExport::writePDFRepresentationForImage(OVObject& figure)
     Ref<Data> pdf = entityHas(figure, "pdfRepresentation") ? as<Data>(nilForNull(figure.valueForKey(*"pdfRepresentation"_s)).get()) : nullptr;
     if (!pdf || pdf->length() == 0)
         pdf = SDMImage::convertImage(figure, "pdf"_s.get());
-    if (!pdf || !pdf->writeToFile(*path, true)) {
+    // The work folder is the export's own: no one reads a figure before the export ends.
+    if (!pdf || !pdf->writeToFile(*path, false)) {
         printString(*String::withFormat("%@ could not be written!", {path.get()}));
         return nullptr;
     }

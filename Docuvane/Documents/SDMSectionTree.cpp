@@ -58,16 +58,24 @@ bool SDMSection::sectionHasSubSection(OVObject& section, OVObject& subSection)
 
 std::vector<OVObject*> SDMSection::sortedMembers(OVObject& owner, const String& key)
 {
-    std::vector<OVObject*> sorted;
-    if (auto* members = as<Array>(nilForNull(owner.valueForKey(key)).get()))
-        for (const auto& member : members->elements())
+    // Each member's numbers are read once, not at every comparison.
+    struct Member {
+        long long sortIndex;
+        long long txobjectId;
+        OVObject* record;
+    };
+    std::vector<Member> members;
+    if (auto* all = as<Array>(nilForNull(owner.valueForKey(key)).get()))
+        for (const auto& member : all->elements())
             if (auto* record = as<OVObject>(member.get()))
-                sorted.push_back(record);
-    std::stable_sort(sorted.begin(), sorted.end(), [](OVObject* left, OVObject* right) {
-        const long long leftIndex = sectionNumber(*left, "sortIndex");
-        const long long rightIndex = sectionNumber(*right, "sortIndex");
-        return leftIndex != rightIndex ? leftIndex < rightIndex : sectionNumber(*left, "txobjectId") < sectionNumber(*right, "txobjectId");
+                members.push_back({sectionNumber(*record, "sortIndex"), sectionNumber(*record, "txobjectId"), record});
+    std::stable_sort(members.begin(), members.end(), [](const Member& left, const Member& right) {
+        return left.sortIndex != right.sortIndex ? left.sortIndex < right.sortIndex : left.txobjectId < right.txobjectId;
     });
+    std::vector<OVObject*> sorted;
+    sorted.reserve(members.size());
+    for (const Member& member : members)
+        sorted.push_back(member.record);
     return sorted;
 }
 

@@ -3,6 +3,7 @@
 // piece by piece to a string and then written to a file.
 
 #include "Baserik/Logging/SRLogSink.h"
+#include "Docuvane/bench/ExportBenchFormulas.h"
 #include "Docuvane/Documents/SDMExportGenerators.h"
 #include "Docuvane/Documents/SDMHTMLRepresentation.h"
 #include "Docuvane/Documents/SDMImageCarrier.h"
@@ -50,19 +51,6 @@ Ref<OVModel> exportBenchModel()
     return model;
 }
 
-std::string formulaMathML(int index)
-{
-    const std::string n = std::to_string(index % 9 + 1);
-    switch (index % 3) {
-    case 0:
-        return "<apply><power/><ci>x</ci><cn>" + n + "</cn></apply>";
-    case 1:
-        return "<apply><eq/><ci>y</ci><apply><plus/><apply><times/><ci>a</ci><ci>x</ci></apply><cn>" + n + "</cn></apply></apply>";
-    default:
-        return "<apply><eq/><apply><ci>f</ci><ci>t</ci></apply><apply><sin/><apply><times/><cn>" + n + "</cn><ci>t</ci></apply></apply></apply>";
-    }
-}
-
 struct ExportBenchWorld {
     ExportBenchWorld()
     {
@@ -86,7 +74,7 @@ struct ExportBenchWorld {
             std::string body = "Es gilt nach den Voraussetzungen <emphasize>die Gleichung</emphasize> ";
             // 500 formulas: two or three a section, text and display, numbered every third.
             for (int count = index % 2 == 0 ? 3 : 2; count > 0; --count, ++formulas) {
-                const std::string mathml = formulaMathML(formulas);
+                const std::string mathml = exportBenchFormulaMathML(formulas);
                 if (formulas % 3 == 0)
                     body += "<formula>" + mathml + "</formula> und daraus folgt der Satz.\n";
                 else

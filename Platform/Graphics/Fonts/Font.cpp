@@ -411,9 +411,18 @@ void Font::getAdvancements(std::span<Size> advancements, std::span<const Glyph> 
         advancements[index] = makeSize(advances[index].x() * scale_, -advances[index].y() * scale_);
 }
 
+QPainterPath Font::Face::outlineOfGlyph(quint32 realGlyph) const
+{
+    std::lock_guard guard(outlinesLock);
+    auto found = outlines.find(realGlyph);
+    if (found == outlines.end())
+        found = outlines.emplace(realGlyph, prototype.pathForGlyph(realGlyph)).first;
+    return found->second;
+}
+
 void Font::appendOutlineOfGlyph(Glyph glyph, Point origin, BezierPath& path) const
 {
-    const QPainterPath outline = face_->prototype.pathForGlyph(face_->realGlyph(glyph));
+    const QPainterPath outline = face_->outlineOfGlyph(face_->realGlyph(glyph));
     auto at = [&](const QPainterPath::Element& element) { return Point {origin.x + element.x * scale_, origin.y - element.y * scale_}; };
     bool inContour = false;
     for (int index = 0; index < outline.elementCount(); ++index) {

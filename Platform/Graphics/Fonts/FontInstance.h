@@ -4,6 +4,7 @@
 
 #include "Platform/Graphics/Fonts/Font.h"
 
+#include <QPainterPath>
 #include <QRawFont>
 #include <QRectF>
 
@@ -32,6 +33,10 @@ struct Font::Face {
     mutable std::map<std::string, quint32, std::less<>> customNames;
     mutable std::once_flag encodingLoaded;
     mutable std::vector<bool> encodedGlyphs;
+    // Outlines in font units by real glyph, read from the face once: formulas and pictures draw
+    // the same few glyphs many times.
+    mutable std::mutex outlinesLock;
+    mutable std::unordered_map<quint32, QPainterPath> outlines;
 
     bool symbolGlyphs() const noexcept { return !realOfSymbol.empty(); }
     quint32 realGlyph(Glyph glyph) const noexcept
@@ -42,6 +47,7 @@ struct Font::Face {
     }
     Glyph glyphOfCharacter(char32_t character) const;
     bool isEncoded(Glyph glyph) const;
+    QPainterPath outlineOfGlyph(quint32 realGlyph) const;
 };
 
 // The face at the font's size, for drawing.
