@@ -49,7 +49,16 @@ SRUndoManager::SRUndoManager(TargetHold hold) : targetHold_(hold) {}
 
 void SRUndoManager::registerUndoWithTarget(Object* target, Selector selector, Object* arg)
 {
-    auto step = make<SRUndoOperation>(target, selector, arg, targetHold_ == TargetHold::Weak);
+    record(make<SRUndoOperation>(target, selector, arg, targetHold_ == TargetHold::Weak));
+}
+
+void SRUndoManager::registerUndoWithTarget(Object* target, Selector selector, SRUndoOperation::Entries entries)
+{
+    record(make<SRUndoOperation>(target, selector, std::move(entries), targetHold_ == TargetHold::Weak));
+}
+
+void SRUndoManager::record(Ref<SRUndoOperation> step)
+{
     bool ownBracket = isEditingCounter_ == 0;
     if (ownBracket)
         beginEditing();

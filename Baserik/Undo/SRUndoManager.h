@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Baserik/Undo/SRUndoOperation.h"
 #include "Platform/Core/Runtime/Class.h"
 
 #include <cstdint>
@@ -37,6 +38,9 @@ public:
     // on the undo stack when normal or redoing, on the redo stack when undoing. Outside any bracket
     // the step forms a group of its own.
     void registerUndoWithTarget(Object* target, Selector selector, Object* arg);
+    // The same with a dictionary of at most two entries as the argument, made only when the step
+    // is undone (entries with no value are left out).
+    void registerUndoWithTarget(Object* target, Selector selector, SRUndoOperation::Entries entries);
 
     bool canUndo() const { return !undoOperations_.empty(); }
     bool canRedo() const { return !redoOperations_.empty(); }
@@ -71,6 +75,8 @@ public:
     SRUndoManager* prepareWithInvocationTarget(Object* target);
 
 private:
+    void record(Ref<SRUndoOperation> step);
+
     using Group = std::vector<Ref<SRUndoOperation>>;
     using Stack = std::vector<Group>;
 

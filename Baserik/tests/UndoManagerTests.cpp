@@ -2,7 +2,9 @@
 
 #include "Baserik/Undo/SRUndoOperation.h"
 #include "Baserik/tests/LogCapture.h"
+#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Values/String.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,34 @@ private:
 } // namespace
 
 DEFINE_CLASS(UMTField, Object, c.method("setValue:", &UMTField::setValue););
+
+namespace {
+
+// Takes the undo dictionary a change recorded as its entries, and records the change anew.
+class UMTRecord : public Object {
+    OBJECT_CLASS(UMTRecord)
+public:
+    explicit UMTRecord(SRUndoManager& manager) : manager_(manager) {}
+
+    void takeUndoDic(Dictionary& undoDic)
+    {
+        received.push_back(undoDic.description()->utf8());
+        change(as<String>(undoDic.objectForKey("key")), undoDic.objectForKey("value"));
+    }
+    void change(String* key, Object* oldValue)
+    {
+        manager_.registerUndoWithTarget(this, Selector("takeUndoDic:"), {{{String::withUTF8("key"), Ref<Object>(key)}, {String::withUTF8("value"), Ref<Object>(oldValue)}}});
+    }
+
+    std::vector<std::string> received;
+
+private:
+    SRUndoManager& manager_;
+};
+
+} // namespace
+
+DEFINE_CLASS(UMTRecord, Object, c.method("takeUndoDic:", &UMTRecord::takeUndoDic););
 
 namespace {
 
@@ -334,4 +364,22 @@ TEST_F(UndoManagerTest, UndoAllIsNotSupported)
     EXPECT_EQ(a->value(), "1");
     EXPECT_TRUE(manager->canUndo());
     EXPECT_EQ(manager->prepareWithInvocationTarget(a.get()), manager.get());
+}
+
+// A step recorded with dictionary entries hands the dictionary of its entries that have a value,
+// made when the step is undone, and it is redone alike.
+TEST_F(UndoManagerTest, AStepsDictionaryOfEntriesIsMadeWhenItIsUndone)
+{
+    auto record = make<UMTRecord>(*manager);
+    record->change(String::withUTF8("amount").get(), String::withUTF8("12.50").get());
+    record->change(String::withUTF8("note").get(), nullptr);
+    ASSERT_TRUE(undo());
+    ASSERT_TRUE(undo());
+    ASSERT_TRUE(redo());
+    const std::vector<std::string> expected = {
+        Dictionary::withEntries({{String::withUTF8("key"), String::withUTF8("note")}})->description()->utf8(),
+        Dictionary::withEntries({{String::withUTF8("key"), String::withUTF8("amount")}, {String::withUTF8("value"), String::withUTF8("12.50")}})->description()->utf8(),
+        Dictionary::withEntries({{String::withUTF8("key"), String::withUTF8("amount")}, {String::withUTF8("value"), String::withUTF8("12.50")}})->description()->utf8(),
+    };
+    EXPECT_EQ(record->received, expected);
 }

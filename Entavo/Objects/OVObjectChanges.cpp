@@ -222,10 +222,9 @@ void registerValueUndo(OVObject& object, const String& key, Object* oldValue)
     if (!context || !context->undoManager())
         return;
     static const Selector undoSelector("takeValueForKeyWithUndoDic:");
-    const Ref<Object> keyText(const_cast<String*>(&key));
-    auto undoDic = oldValue ? Dictionary::withEntries({{keyObject("key"_key), keyText}, {keyObject("value"_key), Ref<Object>(oldValue)}})
-                            : Dictionary::withEntries({{keyObject("key"_key), keyText}});
-    context->undoManager()->registerUndoWithTarget(&object, undoSelector, undoDic.get());
+    // The undo dictionary {"key": key, "value": old value} is made only if the change is undone.
+    context->undoManager()->registerUndoWithTarget(&object, undoSelector,
+        {{{keyObject("key"_key), Ref<Object>(const_cast<String*>(&key))}, {keyObject("value"_key), Ref<Object>(oldValue)}}});
 }
 
 void invalidateInverseCarriersOfOldValue(OVObject& object, const String& key, Object* oldValue)

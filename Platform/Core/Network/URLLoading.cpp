@@ -1,5 +1,6 @@
 #include "Platform/Core/Network/URLLoading.h"
 
+#include "Platform/Core/Runtime/SystemLibrary.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
 
@@ -64,8 +65,43 @@ int endsWhenCancelled(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t
     return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
 }
 
+// The transfer library, loaded at the first load of an address: with the libraries it needs in turn
+// it would otherwise be loaded at every start of every program.
+struct TransferFunctions {
+    decltype(curl_global_init)* globalInit = nullptr;
+    decltype(curl_easy_init)* init = nullptr;
+    decltype(curl_easy_setopt)* setOption = nullptr;
+    decltype(curl_easy_perform)* perform = nullptr;
+    decltype(curl_easy_strerror)* describe = nullptr;
+    decltype(curl_easy_cleanup)* cleanup = nullptr;
+};
+
+// The functions, or nullptr with the reason in *reason when the library is missing.
+const TransferFunctions* transferFunctions(std::string* reason)
+{
+    static SystemLibrary library("libcurl.so.4");
+    static std::string missing;
+    static const TransferFunctions* functions = [] () -> const TransferFunctions* {
+        static TransferFunctions loaded;
+        const bool found = library.resolve(loaded.globalInit, "curl_global_init", &missing)
+            && library.resolve(loaded.init, "curl_easy_init", &missing)
+            && library.resolve(loaded.setOption, "curl_easy_setopt", &missing)
+            && library.resolve(loaded.perform, "curl_easy_perform", &missing)
+            && library.resolve(loaded.describe, "curl_easy_strerror", &missing)
+            && library.resolve(loaded.cleanup, "curl_easy_cleanup", &missing);
+        if (!found)
+            return nullptr;
+        loaded.globalInit(CURL_GLOBAL_DEFAULT);
+        return &loaded;
+    }();
+    if (!functions)
+        *reason = missing;
+    return functions;
+}
+
 struct EasyHandleDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    const TransferFunctions* functions;
+    void operator()(CURL* handle) const { functions->cleanup(handle); }
 };
 
 } // namespace
@@ -78,9 +114,13 @@ Ref<Data> dataWithContentsOfURL(const String& address, const URLLoadLimits& limi
         setError(error, "Only http and https addresses are read, not \"" + shown + "\"");
         return nullptr;
     }
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    std::unique_ptr<CURL, EasyHandleDeleter> handle(curl_easy_init());
+    std::string missing;
+    const TransferFunctions* transfer = transferFunctions(&missing);
+    if (!transfer) {
+        setError(error, "The address \"" + shown + "\" cannot be read: " + missing);
+        return nullptr;
+    }
+    std::unique_ptr<CURL, EasyHandleDeleter> handle(transfer->init(), EasyHandleDeleter {transfer});
     if (!handle) {
         setError(error, "The address \"" + shown + "\" cannot be read: no transfer could be set up");
         return nullptr;
@@ -89,25 +129,25 @@ Ref<Data> dataWithContentsOfURL(const String& address, const URLLoadLimits& limi
     answer.largest = limits.largestAnswer;
     char reason[CURL_ERROR_SIZE] = {};
     CURL* easy = handle.get();
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeout.count()));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.largestAnswer));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendAnswer);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answer);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, reason);
+    transfer->setOption(easy, CURLOPT_URL, url.c_str());
+    transfer->setOption(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    transfer->setOption(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    transfer->setOption(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    transfer->setOption(easy, CURLOPT_MAXREDIRS, 5L);
+    transfer->setOption(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeout.count()));
+    transfer->setOption(easy, CURLOPT_NOSIGNAL, 1L);
+    transfer->setOption(easy, CURLOPT_FAILONERROR, 1L);
+    transfer->setOption(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.largestAnswer));
+    transfer->setOption(easy, CURLOPT_WRITEFUNCTION, appendAnswer);
+    transfer->setOption(easy, CURLOPT_WRITEDATA, &answer);
+    transfer->setOption(easy, CURLOPT_ERRORBUFFER, reason);
     if (limits.cancelled) {
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, endsWhenCancelled);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, limits.cancelled.get());
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        transfer->setOption(easy, CURLOPT_XFERINFOFUNCTION, endsWhenCancelled);
+        transfer->setOption(easy, CURLOPT_XFERINFODATA, limits.cancelled.get());
+        transfer->setOption(easy, CURLOPT_NOPROGRESS, 0L);
     }
 
-    const CURLcode result = curl_easy_perform(easy);
+    const CURLcode result = transfer->perform(easy);
     if (result == CURLE_OK)
         return Data::withBytes(std::move(answer.bytes));
     if (result == CURLE_ABORTED_BY_CALLBACK) {
@@ -117,7 +157,7 @@ Ref<Data> dataWithContentsOfURL(const String& address, const URLLoadLimits& limi
     } else if (result == CURLE_OPERATION_TIMEDOUT) {
         setError(error, "\"" + shown + "\" did not answer within " + std::to_string(limits.timeout.count()) + " ms");
     } else {
-        setError(error, "The address \"" + shown + "\" cannot be read: " + (reason[0] ? reason : curl_easy_strerror(result)));
+        setError(error, "The address \"" + shown + "\" cannot be read: " + (reason[0] ? reason : transfer->describe(result)));
     }
     return nullptr;
 }

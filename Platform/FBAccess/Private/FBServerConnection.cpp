@@ -1,5 +1,6 @@
 #include "Platform/FBAccess/Private/FBServerSession.h"
 
+#include "Platform/FBAccess/Private/FBClientLibrary.h"
 #include "Platform/FBAccess/Private/FBStatementText.h"
 
 #include <libpq-fe.h>
@@ -13,6 +14,8 @@ void ConnectionDeleter::operator()(pg_conn* connection) const { PQfinish(connect
 
 Connection openConnection(const ServerAddress& address, std::string* error)
 {
+    if (!loadClientLibrary(error))
+        return nullptr;
     std::vector<const char*> keys;
     std::vector<const char*> values;
     for (const auto& [key, value] : address.parameters) {

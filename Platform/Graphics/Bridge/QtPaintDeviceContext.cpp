@@ -12,3 +12,5 @@ QPainter& painterOfGraphicsContext(GraphicsContext& context)
 {
     return context.implementation().painter;
 }
+
+QImage qtImageForBitmap(const BitmapImageRep& bitmap) { return bitmap.storage().image; }

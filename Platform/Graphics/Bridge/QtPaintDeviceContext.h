@@ -5,7 +5,9 @@
 
 #include "Platform/Core/Runtime/Ref.h"
 
+class BitmapImageRep;
 class GraphicsContext;
+class QImage;
 class QPaintDevice;
 class QPainter;
 class QTransform;
@@ -18,3 +20,7 @@ Ref<GraphicsContext> graphicsContextWithPaintDevice(QPaintDevice& device, const 
 // The painter the context draws with, for drawing Qt does itself (a native widget rendering
 // itself into a bitmap or a PDF page).
 QPainter& painterOfGraphicsContext(GraphicsContext& context);
+
+// The bitmap's pixels as Qt's image (shared, not copied), for native widgets that show it (window
+// icons): no encoding to a file format and back.
+QImage qtImageForBitmap(const BitmapImageRep& bitmap);

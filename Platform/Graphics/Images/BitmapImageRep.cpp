@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 DEFINE_CLASS(BitmapImageRep, Object,
     c.keyAccessor("pixelsWide", &BitmapImageRep::pixelsWide);
@@ -54,6 +56,45 @@ const char* writerFormatOf(BitmapImageFileType type)
     }
 }
 
+// The format the data's first bytes name, empty for others.
+QByteArray formatOfLeadingBytes(const Data& data)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data.bytes()), data.length());
+    static constexpr std::pair<std::string_view, const char*> signatures[] = {
+        {"\x89PNG\r\n\x1a\n", "png"},
+        {"\xff\xd8\xff", "jpeg"},
+        {"GIF8", "gif"},
+        {std::string_view("II*\0", 4), "tiff"},
+        {std::string_view("MM\0*", 4), "tiff"},
+        {"BM", "bmp"},
+    };
+    for (const auto& [signature, format] : signatures) {
+        if (bytes.starts_with(signature))
+            return format;
+    }
+    return {};
+}
+
+// Calls use with a reader of the data that knows the format its first bytes name: it loads only
+// that format's reader, not every installed one (with their libraries) to ask each. When use answers
+// false with it, or the bytes name no format, use gets a reader that asks them all.
+template <class Use>
+void readData(const Data& data, Use use)
+{
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.bytes()), static_cast<qsizetype>(data.length()));
+    const QByteArray format = formatOfLeadingBytes(data);
+    for (const bool named : {true, false}) {
+        if (named && format.isEmpty())
+            continue;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, named ? format : QByteArray());
+        reader.setAutoDetectImageFormat(!named);
+        if (use(reader))
+            return;
+    }
+}
+
 } // namespace
 
 BitmapImageRep::BitmapImageRep(std::unique_ptr<Storage> storage, size_t colorSamples)
@@ -67,11 +108,11 @@ BitmapImageRep::~BitmapImageRep() = default;
 Ref<BitmapImageRep> BitmapImageRep::imageRepWithData(const Data& data)
 {
     ensureGraphicsApplication();
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.bytes()), static_cast<qsizetype>(data.length()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    QImage image = reader.read();
+    QImage image;
+    readData(data, [&image](QImageReader& reader) {
+        image = reader.read();
+        return !image.isNull();
+    });
     if (image.isNull())
         return nullptr;
     const size_t colorSamples = isGreyImage(image) ? 1 : 3;
@@ -83,12 +124,14 @@ Ref<BitmapImageRep> BitmapImageRep::imageRepWithData(const Data& data)
 std::optional<Size> BitmapImageRep::decodableSizeOfData(const Data& data)
 {
     ensureGraphicsApplication();
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.bytes()), static_cast<qsizetype>(data.length()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!reader.canRead() || !size.isValid() || size.isEmpty())
+    QSize size;
+    bool readable = false;
+    readData(data, [&](QImageReader& reader) {
+        size = reader.size();
+        readable = reader.canRead() && size.isValid() && !size.isEmpty();
+        return readable;
+    });
+    if (!readable)
         return std::nullopt;
     // Four bytes a pixel, as the reader counts against its limit.
     const double megabytes = static_cast<double>(size.width()) * size.height() * 4 / (1024.0 * 1024.0);

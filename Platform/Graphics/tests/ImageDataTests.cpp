@@ -129,6 +129,41 @@ TEST(ImageData, JPEGIsReadAndWrittenApproximately)
     EXPECT_FALSE(picture->bitmap().representationUsingType(BitmapImageFileType::GIF, nullptr));
 }
 
+// Data whose first bytes name a format, and data whose first bytes name none the reader is told
+// (a PPM), are read alike.
+TEST(ImageData, EachFormatIsReadWhateverItsFirstBytesName)
+{
+    const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                          ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 35);
+    const std::string ppm("P6\n2 1\n255\n\xff\x00\x00\x00\x00\xff", 17);
+    Ref<Data> bmp = samplePicture()->bitmap().representationUsingType(BitmapImageFileType::BMP, nullptr);
+    ASSERT_TRUE(bmp);
+    ASSERT_TRUE(bmp->view().starts_with("BM"));
+    struct Case {
+        const char* name;
+        Ref<Data> data;
+        size_t wide;
+        unsigned red, blue;
+    };
+    const Case cases[] = {
+        {"gif", Data::withBytes(gif.data(), gif.size()), 1, 255, 0},
+        {"ppm", Data::withBytes(ppm.data(), ppm.size()), 2, 255, 0},
+        {"bmp", bmp, 64, 51, 153},
+    };
+    for (const Case& example : cases) {
+        SCOPED_TRACE(example.name);
+        ASSERT_EQ(BitmapImageRep::decodableSizeOfData(*example.data), (Size {static_cast<double>(example.wide), example.wide == 64 ? 48.0 : 1.0}));
+        Ref<BitmapImageRep> image = BitmapImageRep::imageRepWithData(*example.data);
+        ASSERT_TRUE(image);
+        unsigned samples[4] = {};
+        image->getPixel(samples, 0, image->pixelsHigh() - 1);
+        EXPECT_EQ(samples[0], example.red);
+        EXPECT_EQ(samples[2], example.blue);
+    }
+    // Bytes that begin like a bitmap's but are none.
+    EXPECT_FALSE(BitmapImageRep::imageRepWithData(*Data::withString("BM" + ppm)));
+}
+
 TEST(ImageData, DataThatIsNoImageGivesNil)
 {
     EXPECT_FALSE(BitmapImageRep::imageRepWithData(*Data::withString("not an image")));

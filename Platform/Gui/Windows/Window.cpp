@@ -10,6 +10,7 @@
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Images/Image.h"
+#include "Platform/Graphics/Bridge/QtPaintDeviceContext.h"
 #include "Platform/Graphics/Drawing/GraphicsContext.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/FieldEditor.h"
@@ -233,12 +234,10 @@ void Window::setDocumentEdited(bool edited)
 
 QIcon qtIconForImage(Image* image)
 {
-    if (Ref<Data> data = image ? image->bitmap().representationUsingType(BitmapImageFileType::PNG, nullptr) : nullptr) {
-        QImage picture = QImage::fromData(reinterpret_cast<const uchar*>(data->bytes()), static_cast<int>(data->length()));
-        if (!picture.isNull())
-            return QIcon(QPixmap::fromImage(picture));
-    }
-    return QIcon();
+    if (!image)
+        return QIcon();
+    const QImage picture = qtImageForBitmap(image->bitmap());
+    return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
 }
 
 void Window::setIcon(Image* image)

@@ -3,7 +3,9 @@
 #include "Platform/Core/RunLoop/RunLoop.h"
 #include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Graphics/Images/Image.h"
+#include "Platform/Graphics/Paths/BezierPath.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Application/ApplicationDelegate.h"
 #include "Platform/Gui/Application/Cursor.h"
@@ -12,6 +14,8 @@
 #include "Platform/Gui/Windows/Window.h"
 
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -90,10 +94,18 @@ TEST(ApplicationIcon, IsShownByWindowsWithoutAnIconOfTheirOwn)
 {
     Application& application = Application::sharedApplication();
     Ref<Image> icon = Image::imageWithSize(Size {16, 16});
+    icon->lockFocus();
+    Color::colorWithDeviceRed(1, 0, 0, 1)->set();
+    BezierPath::fillRect(makeRect(0, 0, 16, 8)); // the lower half
+    icon->unlockFocus();
     application.setApplicationIconImage(icon.get());
     EXPECT_EQ(application.applicationIconImage(), icon.get());
     auto window = make<Window>(makeRect(0, 0, 100, 100), TitledWindowMask);
-    ASSERT_FALSE(topLevelWidgetOfWindow(*window)->windowIcon().isNull()) << "the application's icon";
+    const QIcon shown = topLevelWidgetOfWindow(*window)->windowIcon();
+    ASSERT_FALSE(shown.isNull()) << "the application's icon";
+    const QImage pixels = shown.pixmap(16, 16).toImage();
+    EXPECT_EQ(pixels.pixelColor(8, 12), QColor(255, 0, 0)) << "the lower half is red, upright";
+    EXPECT_EQ(pixels.pixelColor(8, 3).alpha(), 0) << "the upper half is clear";
 
     application.setApplicationIconImage(nullptr);
     EXPECT_TRUE(QApplication::windowIcon().isNull());
