@@ -2,7 +2,10 @@
 // Forms → Contacts: the extended search's criteria, and the bookkeeping's exports read back by
 // python3's csv and XML readers.
 
+#include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Gui/Controls/PopUpButton.h"
+#include "TessarineBundle/Contacts/Logic/Contacts_Employee.h"
 #include "Tessarine/tests/ContactsFormTestSupport.h"
 
 #include <algorithm>
@@ -375,4 +378,64 @@ TEST_F(ContactsCompanyForms, TheEmployeesSwitchesShowTheInactiveAndOnlyTheDriver
     const std::string table = "C" + std::to_string(countInFile("SELECT TXCLASSID FROM TXCLASS WHERE NAME = 'Employee'"));
     EXPECT_EQ(countInFile(("SELECT COUNT(*) FROM " + table).c_str()), 5);
     EXPECT_EQ(textOfValue(static_cast<OVObject*>(employees->selectedObject())->valueForKey(*text("name")).get()), "Nora Neu");
+}
+
+// The user pop-up offers the database users and gives the selected employee the chosen one: Save
+// stores it, and the employee is then the one of that user's log-on.
+TEST_F(ContactsCompanyForms, TheUserPopUpGivesAnEmployeeTheDatabaseUserItLogsOnAs)
+{
+    OVEditingContext& logOn = *controller->databaseConnection()->editingContext();
+    insertObject(logOn, "_User_", {{"username", text("CLERK")}});
+    logOn.saveChanges();
+    ASSERT_TRUE(openContactsForm("Employees", "CONTACTS-EMPLOYEES"));
+    OVDisplayGroup* employees = listOf("Contacts_Employee");
+    ASSERT_TRUE(employees);
+    auto& context = *employees->dataSource()->editingContext();
+    auto popUps = viewsIn<PopUpButton>(*window);
+    ASSERT_EQ(popUps.size(), 1u);
+    PopUpButton& users = *popUps.front();
+    std::vector<std::string> offered;
+    for (size_t index = 0; index < users.numberOfItems(); ++index)
+        if (auto title = users.itemAtIndex(index)->title()->utf8(); !title.empty())
+            offered.push_back(title);
+    std::sort(offered.begin(), offered.end());
+    auto later = readingLogOn();
+    ASSERT_TRUE(later);
+    std::vector<std::string> stored;
+    auto storedUsers = later->editingContext()->objectsWithFetchSpecification(
+        *OVFetchSpecification::fetchSpecificationWithEntityName(text("_User_").get(), nullptr, nullptr));
+    for (const auto& user : storedUsers->elements())
+        stored.push_back(valueText(static_cast<OVObject*>(user.get()), "username"));
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(offered, stored);
+    ASSERT_NE(std::find(offered.begin(), offered.end(), "CLERK"), offered.end());
+
+    EXPECT_FALSE(Contacts_Employee::employeeWithEditingContext(context, *text("CLERK")));
+    click("New");
+    Ref<OVObject> made = as<OVObject>(employees->selectedObject());
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(employees->setSelectedObjectValue(text("Alt, Anna").get(), *text("person.name")));
+    users.selectItemWithTitle(*text("CLERK"));
+    users.sendAction(users.action(), users.target());
+    endOfEvent();
+    EXPECT_EQ(valueText(made.get(), "user.username"), "CLERK");
+    click("Save");
+    EXPECT_FALSE(context.hasChanges());
+    later = readingLogOn();
+    ASSERT_TRUE(later);
+    auto found = Contacts_Employee::employeeWithEditingContext(*later->editingContext(), *text("clerk"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(valueText(found.get(), "name"), "Alt, Anna");
+    EXPECT_TRUE(::isEqual(found->primaryKey(), made->primaryKey()));
+
+    // Another employee selected, the pop-up shows its own user: none; the first again, its user.
+    click("New");
+    auto* other = as<OVObject>(employees->selectedObject());
+    ASSERT_TRUE(other);
+    ASSERT_NE(other, made.get());
+    EXPECT_EQ(valueText(other, "user.username"), "(nil)");
+    EXPECT_NE(users.titleOfSelectedItem()->utf8(), "CLERK");
+    employees->selectObject(made.get());
+    endOfEvent();
+    EXPECT_EQ(users.titleOfSelectedItem()->utf8(), "CLERK");
 }

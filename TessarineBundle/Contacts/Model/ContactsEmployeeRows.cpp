@@ -11,13 +11,15 @@ namespace {
 
 // The businesses (the default one selected) above their employees, the active ones unless the
 // switch shows the inactive too, or the drivers only; New makes an employee with a person, whose
-// name the field below edits.
+// name the field below edits; the pop-up beside Save chooses the database user the employee logs
+// on as.
 constexpr const char* employeesForm = R"({
     identifier = CONTACTS-EMPLOYEES; name = Employees; title = Employees; size = "560,460";
     filesOwner = { identifier = -2; className = FBMarkupController; };
     controllers = ({ identifier = 40; className = EmployeesController; });
     displayGroups = ({ identifier = 1; entityName = Contacts_Business; },
-                     { identifier = 2; entityName = Contacts_Employee; });
+                     { identifier = 2; entityName = Contacts_Employee; },
+                     { identifier = 13; entityName = _User_; fetchOnLoad = 1; autoSelect = 0; });
     elements = (
         { identifier = 3; kind = TableView; rect = "0,0,540,100"; columns = ({ key = name; label = Business; width = 500; }); },
         { identifier = 4; kind = Switch; rect = "0,0,160,22"; items = ("Also inactive"); editable = 1; },
@@ -27,8 +29,9 @@ constexpr const char* employeesForm = R"({
         { identifier = 7; kind = Button; rect = "0,0,90,24"; title = Save; },
         { identifier = 8; kind = Box; boxType = 1; elements = (4, 5); },
         { identifier = 10; kind = Value; rect = "0,0,400,22"; label = "Name:"; },
+        { identifier = 14; kind = PopUp; rect = "0,0,200,24"; label = "User:"; },
         { identifier = 11; kind = Button; rect = "0,0,90,24"; title = New; },
-        { identifier = 12; kind = Box; boxType = 1; elements = (11, 7); },
+        { identifier = 12; kind = Box; boxType = 1; elements = (11, 7, 14); },
         { identifier = 9; kind = Box; boxType = 2; elements = (3, 8, 6, 10, 12); }
     );
     connections = (
@@ -37,6 +40,8 @@ constexpr const char* employeesForm = R"({
         { kind = Action; owner = 4; target = 40; aspect = action; outlet = "switchClicked:"; },
         { kind = Action; owner = 5; target = 40; aspect = action; outlet = "switchClicked:"; },
         { kind = Value; owner = 10; target = 2; aspect = value; outlet = person.name; },
+        { kind = PopUp; owner = 14; target = 13; aspect = titles; outlet = username; },
+        { kind = PopUp; owner = 14; target = 2; aspect = selectedObject; outlet = user; },
         { kind = Action; owner = 11; target = 40; aspect = action; outlet = "add:"; },
         { kind = Action; owner = 7; target = -2; aspect = action; outlet = "save:"; },
         { kind = Outlet; owner = 40; target = 1; aspect = businessDisplayGroup; },
