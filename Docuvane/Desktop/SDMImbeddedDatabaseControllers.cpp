@@ -128,6 +128,7 @@ void SDMImbeddedDatabaseController::shutdown()
     if (databaseController_)
         databaseController_->shutdown();
     databaseController_ = nullptr;
+    saveObservation_.reset();
     NativeSuperController::shutdown();
 }
 

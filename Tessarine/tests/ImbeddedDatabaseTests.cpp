@@ -81,6 +81,19 @@ protected:
         return master;
     }
 
+    // A master named in the input panel of the list form's Add, its viewer shown and saved there; nil
+    // when no viewer came.
+    SDMImbeddedDatabaseMasterController* addedMaster(SDMImbeddedDatabasesController& databases, const char* name)
+    {
+        answerTitlePanel(windowAnswers, name);
+        databases.add();
+        if (!runUntil([name] { return visibleWindowTitled(name) != nullptr; }))
+            return nullptr;
+        auto* viewer = as<FBMarkupController>(visibleWindowTitled(name)->delegate());
+        viewer->perform(Selector("save:"), {Ref<Object>()});
+        return as<SDMImbeddedDatabaseMasterController>(viewer->filesOwner());
+    }
+
     static SDMImbeddedDatabaseManager& manager() { return SDMImbeddedDatabaseManager::sharedManager(); }
 
     static std::string cachePath(OVObject& record) { return SDMImbeddedDatabaseManager::dbPathForImbeddedDatabase(&record)->utf8(); }
@@ -271,13 +284,9 @@ TEST_F(ImbeddedDatabaseTest, AMasterAndItsCloneAreMadeInTheFormsAndTheCloneTakes
     answerTitlePanel(windowAnswers, nullptr);
     databases->add();
     EXPECT_EQ(databases->imbeddedDatabaseDisplayGroup()->displayedObjects().count(), 0u) << "Cancel makes none";
-    answerTitlePanel(windowAnswers, "Parts");
-    databases->add();
-    ASSERT_TRUE(runUntil([] { return visibleWindowTitled("Parts") != nullptr; }));
-    auto* masterForm = as<FBMarkupController>(visibleWindowTitled("Parts")->delegate());
-    auto* masterController = as<SDMImbeddedDatabaseMasterController>(masterForm->filesOwner());
+    auto* masterController = addedMaster(*databases, "Parts");
     ASSERT_TRUE(masterController);
-    masterForm->perform(Selector("save:"), {Ref<Object>()});
+    auto* masterForm = as<FBMarkupController>(visibleWindowTitled("Parts")->delegate());
     EXPECT_NE(storedContentsOf("Parts"), "(none)");
 
     // The master's database, brought up and given the class model "Part".
@@ -436,13 +445,8 @@ TEST_F(ImbeddedDatabaseTest, AFormMadeInTheModelEditorOfADatabaseRunsOverItsReco
     ASSERT_TRUE(list);
     auto* databases = as<SDMImbeddedDatabasesController>(list->filesOwner());
     ASSERT_TRUE(databases);
-    answerTitlePanel(windowAnswers, "Formulas");
-    databases->add();
-    ASSERT_TRUE(runUntil([] { return visibleWindowTitled("Formulas") != nullptr; }));
-    auto* masterForm = as<FBMarkupController>(visibleWindowTitled("Formulas")->delegate());
-    auto* masterController = as<SDMImbeddedDatabaseMasterController>(masterForm->filesOwner());
+    auto* masterController = addedMaster(*databases, "Formulas");
     ASSERT_TRUE(masterController);
-    masterForm->perform(Selector("save:"), {Ref<Object>()});
     OVObject* master = masterController->selectedImbeddedDatabase();
     ASSERT_TRUE(master);
 
