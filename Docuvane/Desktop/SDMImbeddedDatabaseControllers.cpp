@@ -81,6 +81,10 @@ SRDatabaseController* SDMImbeddedDatabaseController::databaseController()
     databaseController_ = make<SRDatabaseController>();
     databaseController_->initWithConnectionDic(*dictionary, true);
     databaseController_->setShowForms(true);
+    saveObservation_ = NotificationCenter::defaultCenter().observe(&OVEditingContextDidSaveChangesNotification, nullptr, [this](Notification& notification) {
+        if (auto* saved = as<OVEditingContext>(notification.object().get()))
+            SDMImbeddedDatabaseManager::sharedManager().readBackSaveOfContext(*saved, selectedImbeddedDatabase());
+    });
     return databaseController_.get();
 }
 
@@ -124,6 +128,7 @@ void SDMImbeddedDatabaseController::shutdown()
     if (databaseController_)
         databaseController_->shutdown();
     databaseController_ = nullptr;
+    saveObservation_.reset();
     NativeSuperController::shutdown();
 }
 

@@ -30,7 +30,9 @@ public:
 
     // Made once: the cache file written (for a record without contents a new database is brought
     // up there and read back into the record), a database controller on it that shows forms; nil
-    // with a beep when the file cannot be made.
+    // with a beep when the file cannot be made. From then on every save on the file (of the model
+    // editor, of the forms run) is read back into the record, so that none is lost when the file
+    // is written again from the record.
     SRDatabaseController* databaseController();
     // The database's model editor, open or new.
     void openModel();
@@ -52,6 +54,7 @@ private:
     WeakRef<OVDisplayGroup> codingProjectsDisplayGroup_;
     Ref<SRDatabaseController> databaseController_;
     ObserverToken feedbackObservation_;
+    ObserverToken saveObservation_;
 };
 
 // A master database: its clones take over its model and forms.

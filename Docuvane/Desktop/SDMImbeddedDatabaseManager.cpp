@@ -318,6 +318,16 @@ bool SDMImbeddedDatabaseManager::readAndSaveFileSystemDatabaseForImbeddedDatabas
     return true;
 }
 
+bool SDMImbeddedDatabaseManager::readBackSaveOfContext(OVEditingContext& saved, OVObject* record)
+{
+    Ref<String> path = record ? keptCachePath(*record) : nullptr;
+    OVModel* model = saved.model();
+    Object* savedPath = model ? model->connectionDictionary()->objectForKey("pathToDatabase") : nullptr;
+    if (!path || !path->isEqual(savedPath))
+        return false;
+    return readAndSaveFileSystemDatabaseForImbeddedDatabase(record);
+}
+
 void SDMImbeddedDatabaseManager::closeAndRemoveFileSystemDatabaseForImbeddedDatabase(OVObject* record)
 {
     Ref<String> path = record ? keptCachePath(*record) : nullptr;

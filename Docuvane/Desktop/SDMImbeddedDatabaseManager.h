@@ -58,6 +58,9 @@ public:
     // it had other unsaved changes before; NO without a kept path or when the file cannot be read
     // or is no SQLite database within the size limit.
     bool readAndSaveFileSystemDatabaseForImbeddedDatabase(OVObject* record);
+    // After a save in a context on the record's cache file (its model editor's, its forms'), the
+    // same; a context on another database changes nothing (NO).
+    bool readBackSaveOfContext(OVEditingContext& saved, OVObject* record);
     // Forgets the kept path of a cache file; the file stays.
     void closeAndRemoveFileSystemDatabaseForImbeddedDatabase(OVObject* record);
     // The kept path, else the file written now.

@@ -6,6 +6,8 @@
 #include "Baserik/RemoteMessaging/SRProtocol.h"
 #include "Baserik/RemoteMessaging/SRProxy.h"
 #include "Baserik/tests/ScopedUserDefault.h"
+#include "Docuvane/Desktop/SDMDocumentScrollView.h"
+#include "Docuvane/Desktop/SDMDocumentTextView.h"
 #include "Docuvane/Desktop/SDMImbeddedDatabaseControllers.h"
 #include "Docuvane/Desktop/SDMImbeddedDatabaseManager.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
@@ -21,7 +23,9 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
+#include "Quarivo/DatabaseWindows/SRDatabaseController.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
+#include "Quarivo/ModelEditor/ModelEditorController.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
 #include "Tessarine/tests/TessarineTestSupport.h"
 #include "Tessarine/tests/TitlePanelAnswers.h"
@@ -77,6 +81,19 @@ protected:
         return master;
     }
 
+    // A master named in the input panel of the list form's Add, its viewer shown and saved there; nil
+    // when no viewer came.
+    SDMImbeddedDatabaseMasterController* addedMaster(SDMImbeddedDatabasesController& databases, const char* name)
+    {
+        answerTitlePanel(windowAnswers, name);
+        databases.add();
+        if (!runUntil([name] { return visibleWindowTitled(name) != nullptr; }))
+            return nullptr;
+        auto* viewer = as<FBMarkupController>(visibleWindowTitled(name)->delegate());
+        viewer->perform(Selector("save:"), {Ref<Object>()});
+        return as<SDMImbeddedDatabaseMasterController>(viewer->filesOwner());
+    }
+
     static SDMImbeddedDatabaseManager& manager() { return SDMImbeddedDatabaseManager::sharedManager(); }
 
     static std::string cachePath(OVObject& record) { return SDMImbeddedDatabaseManager::dbPathForImbeddedDatabase(&record)->utf8(); }
@@ -101,25 +118,36 @@ protected:
         return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
     }
 
-    // The rows of the class model's entity "Part" in the database the record holds, read with
-    // SQLite from a copy of its contents.
-    long long partsIn(OVObject& record)
+    // The first column of the query's first row in the database the record holds, read with
+    // SQLite from a copy of its contents: "(no database)" without contents, "(none)" without a
+    // row or when the query fails, "(null)" for no value.
+    std::string firstValueIn(OVObject& record, const char* sql)
     {
         Data* contents = contentsOf(record);
         if (!contents)
-            return -1;
+            return "(no database)";
         std::string copy = (folder / "copy.sqlite")->utf8();
         contents->writeToFile(*String::withUTF8(copy), false);
         sqlite3* database = nullptr;
-        long long count = -1;
+        std::string value = "(none)";
         if (sqlite3_open_v2(copy.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(database, "SELECT count(*) FROM Part", -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-                count = sqlite3_column_int64(statement, 0);
+            if (sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+                const unsigned char* column = sqlite3_column_text(statement, 0);
+                value = column ? reinterpret_cast<const char*>(column) : "(null)";
+            }
             sqlite3_finalize(statement);
         }
         sqlite3_close(database);
-        return count;
+        return value;
+    }
+
+    // The rows of the class model's entity "Part" in the database the record holds; -1 when it
+    // holds no such table.
+    long long partsIn(OVObject& record)
+    {
+        const std::string count = firstValueIn(record, "SELECT count(*) FROM Part");
+        return count.find_first_not_of("0123456789") == std::string::npos && !count.empty() ? std::stoll(count) : -1;
     }
 
     // The stored contents of the embedded database of that name in the program's SQLite file, in
@@ -256,13 +284,9 @@ TEST_F(ImbeddedDatabaseTest, AMasterAndItsCloneAreMadeInTheFormsAndTheCloneTakes
     answerTitlePanel(windowAnswers, nullptr);
     databases->add();
     EXPECT_EQ(databases->imbeddedDatabaseDisplayGroup()->displayedObjects().count(), 0u) << "Cancel makes none";
-    answerTitlePanel(windowAnswers, "Parts");
-    databases->add();
-    ASSERT_TRUE(runUntil([] { return visibleWindowTitled("Parts") != nullptr; }));
-    auto* masterForm = as<FBMarkupController>(visibleWindowTitled("Parts")->delegate());
-    auto* masterController = as<SDMImbeddedDatabaseMasterController>(masterForm->filesOwner());
+    auto* masterController = addedMaster(*databases, "Parts");
     ASSERT_TRUE(masterController);
-    masterForm->perform(Selector("save:"), {Ref<Object>()});
+    auto* masterForm = as<FBMarkupController>(visibleWindowTitled("Parts")->delegate());
     EXPECT_NE(storedContentsOf("Parts"), "(none)");
 
     // The master's database, brought up and given the class model "Part".
@@ -413,4 +437,59 @@ TEST_F(ImbeddedDatabaseTest, AnEditingProgramStartedOnTheDatabaseReportsItsSaves
     Ref<Data> kept(contentsOf(*shown));
     manager().storeDidSaveForImbeddedDatabaseID(text(identity.c_str()).get());
     EXPECT_TRUE(contentsOf(*shown)->isEqual(kept.get()));
+}
+
+TEST_F(ImbeddedDatabaseTest, AFormMadeInTheModelEditorOfADatabaseRunsOverItsRecordsAndEachSaveReachesTheRecord)
+{
+    auto* list = openMenuForm("Demo", "Texts and Imbedded Databases", "SDM-IMBEDDED-DATABASES");
+    ASSERT_TRUE(list);
+    auto* databases = as<SDMImbeddedDatabasesController>(list->filesOwner());
+    ASSERT_TRUE(databases);
+    auto* masterController = addedMaster(*databases, "Formulas");
+    ASSERT_TRUE(masterController);
+    OVObject* master = masterController->selectedImbeddedDatabase();
+    ASSERT_TRUE(master);
+
+    // Model: the database's model editor takes a class "Identity" and the form "Identities"
+    // naming the identity formula editor from a model file, and saves them.
+    masterController->openModel();
+    SRDatabaseController* database = masterController->databaseController();
+    ASSERT_TRUE(database);
+    auto* editor = as<ModelEditorController>(database->anyConnectionControllerWithKindOfClassName(*text("FBModelController")));
+    ASSERT_TRUE(editor) << loggedLines(log);
+    ASSERT_TRUE(editor->readFromFile(*text(TEST_FIXTURES_DIR "/Identities.orvanta")));
+    ASSERT_TRUE(editor->saveEditor()) << loggedLines(log);
+    EXPECT_EQ(firstValueIn(*master, "SELECT count(*) FROM Identity"), "0") << "the class's table, read back into the record" << loggedLines(log);
+    EXPECT_EQ(storedContentsOf("Formulas"), hexOf(*contentsOf(*master))) << "and the record saved";
+    editor->mainWin()->performClose(nullptr);
+    ASSERT_TRUE(runUntil([database] { return !database->anyConnectionControllerWithKindOfClassName(*text("FBModelController")); }));
+
+    // Run: the form over the database's records; a record inserted, named and its formula typed.
+    masterController->run();
+    ASSERT_TRUE(runUntil([] { return visibleWindowTitled("Identities") != nullptr; })) << loggedLines(log);
+    Window& form = *visibleWindowTitled("Identities");
+    Button* insert = buttonIn(form, "Insert");
+    ASSERT_TRUE(insert);
+    insert->performClick(nullptr);
+    std::vector<TextField*> fields = fieldsIn(form);
+    ASSERT_EQ(fields.size(), 1u);
+    ASSERT_TRUE(runUntil([&fields] { return fields[0]->isEnabled(); })) << "the new record's name can be typed";
+    form.makeFirstResponder(fields[0]);
+    postText(form, "Sum");
+    postKey(form, Qt::Key_Tab);
+    deliverPostedInput();
+    std::vector<SDMDocumentScrollView*> scrollViews = viewsIn<SDMDocumentScrollView>(form);
+    ASSERT_EQ(scrollViews.size(), 1u);
+    SDMDocumentTextView& formula = scrollViews[0]->textView();
+    form.makeFirstResponder(&formula);
+    formula.setSelectedRange(Range {1, 0});
+    pressKey(form, Qt::Key_Left);
+    ASSERT_TRUE(formula.currentFormula()) << "the new record's empty formula is entered";
+    postText(form, "x+1");
+    deliverPostedInput();
+    buttonIn(form, "Save")->performClick(nullptr);
+    EXPECT_EQ(firstValueIn(*master, "SELECT count(*) FROM Identity"), "1") << "saved in the database and read back into the record" << loggedLines(log);
+    EXPECT_EQ(firstValueIn(*master, "SELECT name FROM Identity"), "Sum");
+    EXPECT_EQ(firstValueIn(*master, "SELECT mathml FROM Identity"), "<apply><plus/><ci>x</ci><cn>1</cn></apply>");
+    EXPECT_EQ(storedContentsOf("Formulas"), hexOf(*contentsOf(*master))) << "the record saved";
 }
