@@ -19,7 +19,10 @@
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
+#include "Baserik/Maps/SRMapRequest.h"
+#include "Platform/Core/Geometry/GeometryText.h"
 #include "Webbara/HTML/SRMarkupCarrier.h"
+#include "Webbara/Pages/WOMapPage.h"
 #include "Webbara/Pages/WOPage.h"
 #include "Webbara/Sessions/SRWebSession.h"
 #include "Webbara/Sessions/SRWebSessionManager.h"
@@ -30,6 +33,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -193,7 +197,9 @@ std::string WebHost::start(const Settings& settings)
         return "welcomePage names no page class";
     UserDefaults::standardUserDefaults().setObjectForKey(welcomeName.get(), *utf8("welcomePage"));
     auto* listed = as<Array>(configuration.objectForKey("pageClasses"));
-    SRWebSessionManager::setServedPageClasses(listed ? listed : Array::withObjects({welcomeName}).get());
+    SRWebSessionManager::setServedPageClasses(listed ? listed : Array::withObjects({welcomeName, utf8("WOMapPage")}).get());
+    if (std::string error = takeMapSettings(configuration); !error.empty())
+        return error;
 
     String* templatePath = configurationText(configuration, "templatePath");
     auto templateFile = templatePath ? Ref<String>(templatePath) : pathForResource(*utf8("template"), utf8("html").get(), *utf8("Webbara"));
@@ -206,6 +212,42 @@ std::string WebHost::start(const Settings& settings)
         return "the log-on page could not be made";
     logOnContext_ = logOnContext;
     return {};
+}
+
+std::string WebHost::takeMapSettings(const Dictionary& configuration)
+{
+    if (auto* kind = configuration.objectForKey("mapServer"))
+        mapServerKind_ = descriptionOf(kind)->intValue();
+    else
+        mapServerKind_ = SRMapRequest::mapserver();
+    if (String* section = configurationText(configuration, "mapStartSection")) {
+        const Rect rect = rectFromText(*section);
+        if (!std::isfinite(rect.origin.x) || !std::isfinite(rect.origin.y) || !(rect.size.width > 0) || !(rect.size.height > 0)
+            || rect.size.width > 360 || rect.size.height > 180 || std::fabs(rect.origin.x) > 180 || std::fabs(rect.origin.y) > 90)
+            return "mapStartSection is no section of the earth in degrees (\"{{x, y}, {width, height}}\")";
+        mapStartSection_ = rect;
+    }
+    if (auto* limit = configuration.objectForKey("mapRequestTimeLimit")) {
+        const double seconds = descriptionOf(limit)->doubleValue();
+        if (!(seconds > 0) || !std::isfinite(seconds))
+            return "mapRequestTimeLimit is no positive number of seconds";
+        WOMapPage::setRequestTimeLimit(seconds);
+    }
+    return {};
+}
+
+Ref<SRMapRequest> WebHost::newMapRequest() const
+{
+    const Class* requestClass = SRMapRequest::classForMapServer(mapServerKind_);
+    auto request = requestClass && requestClass->hasFactory() ? as<SRMapRequest>(requestClass->createInstance()) : nullptr;
+    if (!request) {
+        SRLog("No map request for the map server kind %d", mapServerKind_);
+        return nullptr;
+    }
+    request->setImageSize({600, 400});
+    request->setVisibleMapSection(mapStartSection_);
+    request->setVisibleRect(mapStartSection_);
+    return request;
 }
 
 void WebHost::stop()
@@ -328,6 +370,8 @@ WebHostResponse WebHost::handleSession(const WebHostRequest& request, SRWebSessi
     }
     if (!page)
         return textResponse(404, "This page is not available to you.");
+    if (auto* mapPage = as<WOMapPage>(page); mapPage && !mapPage->mapRequest())
+        mapPage->setMapRequest(newMapRequest().get());
     auto dictionary = MutableDictionary::withDictionary(*requestDictionary(request, &session));
     if (suffix.starts_with("select_")) {
         if (auto* carrier = page->markupCarrier())
