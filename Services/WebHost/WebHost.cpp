@@ -9,6 +9,7 @@
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
 #include "Entavo/FormContexts/OVFormContext.h"
 #include "Entavo/MetaObjects/TXSourceRows.h"
+#include "Mapestra/MapClient/VIZMapRequest.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
@@ -216,6 +217,8 @@ std::string WebHost::start(const Settings& settings)
 
 std::string WebHost::takeMapSettings(const Dictionary& configuration)
 {
+    // The own map engine's requests are made here, in the host.
+    SRMapRequest::registerClassForMapServer(2, &VIZMapRequest::staticClass());
     if (auto* kind = configuration.objectForKey("mapServer"))
         mapServerKind_ = descriptionOf(kind)->intValue();
     else

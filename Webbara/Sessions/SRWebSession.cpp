@@ -269,11 +269,13 @@ Ref<String> SRWebSession::templateAfterReplacingFormMenuPlaceholder(const String
     // The menu's entries: the address part (escaped) and the title (HTML) of each row, then of
     // each served page class that names a menu title.
     std::vector<std::pair<Ref<String>, Ref<String>>> entries;
-    for (const auto& element : menuRows()->elements()) {
+    auto rows = menuRows();
+    for (const auto& element : rows->elements()) {
         auto* row = as<OVObject>(element.get());
         entries.emplace_back(escapedValueText(rowText(*row, "identifier") ? *rowText(*row, "identifier") : *String::string(), false), translatedRowName(*row));
     }
-    for (const auto& element : SRWebSessionManager::servedPageClasses()->elements()) {
+    auto served = SRWebSessionManager::servedPageClasses();
+    for (const auto& element : served->elements()) {
         auto* name = as<String>(element.get());
         const Class* pageClass = name ? Class::named(name->utf8()) : nullptr;
         auto probe = pageClass && pageClass->isSubclassOf(WOPage::staticClass()) && pageClass->hasFactory() ? as<WOPage>(pageClass->createInstance()) : nullptr;
