@@ -116,13 +116,7 @@ TEST_F(WebHostMapPageTest, TheMenuLeadsToTheMapWhoseButtonsZoomAndDownloadAPDF)
     EXPECT_NE(download->get_header_value("Content-Disposition").find("Karte.pdf"), std::string::npos);
     const std::string pdf = folder.path->utf8() + "/Karte.pdf";
     std::ofstream(pdf, std::ios::binary) << download->body;
-    std::string info;
-    FILE* pipe = popen(("pdfinfo '" + pdf + "' 2>&1").c_str(), "r");
-    ASSERT_TRUE(pipe);
-    std::array<char, 4096> buffer;
-    for (size_t read; (read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        info.append(buffer.data(), read);
-    pclose(pipe);
+    const std::string info = commandOutput("pdfinfo '" + pdf + "' 2>&1");
     EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
     EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +600 x 400 pts"))) << info;
 }

@@ -4,16 +4,16 @@
 
 #include "Baserik/Logging/SRLog.h"
 #include "Baserik/Maps/SRMapLocation.h"
-#include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Baserik/Maps/SRMapRequest.h"
 #include "Baserik/Maps/SRMapResponse.h"
+#include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Baserik/Routing/SRRouteRequest.h"
 #include "Baserik/Routing/SRRouteResponse.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Processes/ProcessInfo.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
-#include "Platform/Core/Threads/Thread.h"
+#include "Platform/Core/Threads/WorkerThread.h"
 #include "Platform/Core/Values/String.h"
 #include "Webbara/HTML/WebbaraText.h"
 
@@ -36,6 +36,18 @@ DEFINE_CLASS(WOMapPage, WOPage,
 namespace {
 
 std::atomic<double> mapRequestTimeLimit {20};
+
+} // namespace
+
+// The thread the map pages' requests run on, kept for the next request: the map engine's drawing
+// builds caches per thread.
+WorkerThread& WOMapPage::pageRequestWorker()
+{
+    static WorkerThread worker;
+    return worker;
+}
+
+namespace {
 
 // The fraction by which zooming and panning change the section.
 constexpr double mapStep = 1.25;
@@ -185,7 +197,7 @@ void WOMapPage::calculateRoute()
     routeRequest_ = route;
     // The thread owns what it uses: a request that outlives the limit finishes alone.
     auto answer = std::make_shared<Ref<SRRouteResponse>>();
-    const bool inTime = Thread::runWithinTimeLimit([route, answer] { *answer = route->executeRequest(); }, requestTimeLimit());
+    const bool inTime = pageRequestWorker().runWithinTimeLimit([route, answer] { *answer = route->executeRequest(); }, requestTimeLimit());
     if (!inTime) {
         SRLog("The route request took longer than %g seconds", requestTimeLimit());
         routeRequest_ = nullptr;

@@ -9,6 +9,7 @@ class SRMapRequest;
 class SRMapResponse;
 class SRRouteRequest;
 class SRRouteResponse;
+class WorkerThread;
 
 // A page that shows the map of a map request ("MapPage.smib"): the page computes the picture and
 // registers it in the session under its own identifier, which the image element "mapView" names;
@@ -67,6 +68,7 @@ public:
 protected:
     // The form file of the name among the web front end's resources.
     static Ref<String> webbaraForm(const char* name);
+    static WorkerThread& pageRequestWorker();
 
 private:
     // Origin moved by (dx, dy) and size grown by (dw, dh), offsets in single precision.

@@ -8,7 +8,7 @@
 #include "Baserik/Maps/SRMapResponse.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
-#include "Platform/Core/Threads/Thread.h"
+#include "Platform/Core/Threads/WorkerThread.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
@@ -123,7 +123,7 @@ void WOMapPage::computeMap()
     Ref<SRMapRequest> running = mapRequest_;
     auto spare = as<SRMapRequest>(running->copy());
     auto answer = std::make_shared<Ref<SRMapResponse>>();
-    if (!Thread::runWithinTimeLimit([running, answer] { *answer = running->executeRequest(); }, requestTimeLimit())) {
+    if (!pageRequestWorker().runWithinTimeLimit([running, answer] { *answer = running->executeRequest(); }, requestTimeLimit())) {
         SRLog("The map request took longer than %g seconds", requestTimeLimit());
         size_t index = currentLocation_ ? running->locations()->indexOfObject(currentLocation_.get()) : NotFound;
         mapRequest_ = spare;

@@ -79,3 +79,4 @@ void BM_MapPageAnsweredWithItsPicture(benchmark::State& state)
 BENCHMARK(BM_MapPageAnsweredWithItsPicture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
+

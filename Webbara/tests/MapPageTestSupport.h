@@ -6,31 +6,14 @@
 
 #include "Baserik/Maps/SRMapRequest.h"
 #include "Baserik/Maps/SRMapResponse.h"
-#include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Threads/Thread.h"
 #include "Platform/Core/Values/Data.h"
-#include "Platform/Graphics/Drawing/GraphicsContext.h"
-#include "Platform/Graphics/Images/BitmapImageRep.h"
-#include "Platform/Graphics/Paths/BezierPath.h"
+#include "Platform/Graphics/tests/PictureTestSupport.h"
 
-#include <array>
 #include <atomic>
 #include <vector>
 
 enum class MapTestAnswer { picture, pdf, failure, slow };
-
-// A picture of one colour.
-inline Ref<Data> solidMapPicture(int width, int height, std::array<double, 3> rgb)
-{
-    auto bitmap = BitmapImageRep::imageRepWithPixelsWide(width, height, false);
-    {
-        auto context = GraphicsContext::graphicsContextWithBitmapImageRep(*bitmap);
-        CurrentGraphicsContext current(*context);
-        Color::colorWithCalibratedRed(rgb[0], rgb[1], rgb[2], 1)->set();
-        BezierPath::fillRect(makeRect(0, 0, width, height));
-    }
-    return bitmap->representationUsingType(BitmapImageFileType::PNG, nullptr);
-}
 
 class MapPageTestRequest : public SRMapRequest {
     OBJECT_CLASS(MapPageTestRequest)
@@ -39,7 +22,7 @@ public:
     // The pictures are drawn here, on the main thread; the requests run on threads of their own.
     static void prepare()
     {
-        pictures() = {solidMapPicture(600, 400, {0.9, 0.1, 0.1}), solidMapPicture(600, 400, {0.1, 0.2, 0.9}), solidMapPicture(600, 400, {0.1, 0.7, 0.2})};
+        pictures() = {solidColourPNG(600, 400, {0.9, 0.1, 0.1}), solidColourPNG(600, 400, {0.1, 0.2, 0.9}), solidColourPNG(600, 400, {0.1, 0.7, 0.2})};
         answer = MapTestAnswer::picture;
         executions = 0;
         SRMapRequest::registerClassForMapServer(serverKind, &staticClass());

@@ -34,19 +34,6 @@ std::string bytesOf(const Dictionary* response)
     return data ? std::string(reinterpret_cast<const char*>(data->bytes()), data->length()) : std::string();
 }
 
-// What a command prints, run by the shell.
-std::string outputOf(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::array<char, 4096> buffer;
-    for (size_t read; pipe && (read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        output.append(buffer.data(), read);
-    if (pipe)
-        pclose(pipe);
-    return output;
-}
-
 class MapPageTest : public WebPageTest {
 protected:
     void SetUp() override
@@ -191,7 +178,7 @@ TEST_F(MapPageTest, ThePDFIsOnePageOfThePictureAndAPDFMapGoesOutUnchanged)
     ScratchFolder folder;
     auto path = folder / "Karte.pdf";
     ASSERT_TRUE(as<Data>(download->objectForKey("value"))->writeToFile(*path, true));
-    const std::string info = outputOf("pdfinfo '" + path->utf8() + "' 2>&1");
+    const std::string info = commandOutput("pdfinfo '" + path->utf8() + "' 2>&1");
     EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
     EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +600 x 400 pts"))) << info;
     // The page is shown again afterwards.
@@ -318,7 +305,7 @@ TEST_F(MapPageTest, TheBrowserDrawnPageCentresOnItsLocationsAndWritesThemSafelyF
     ScratchFolder folder;
     auto path = folder / "data.json";
     ASSERT_TRUE(utf8Text(json)->writeToFile(*path, true, StringEncoding::UTF8));
-    EXPECT_EQ(outputOf("/usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print([l[\"mark\"] for l in d[\"locations\"]])' '" + path->utf8() + "'"),
+    EXPECT_EQ(commandOutput("/usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print([l[\"mark\"] for l in d[\"locations\"]])' '" + path->utf8() + "'"),
         "['</script><script>alert(1)</script>', 'Quote \" and \\\\ back', '']\n");
     EXPECT_TRUE(page->boolForKey(*text("locations")));
     EXPECT_FALSE(page->boolForKey(*text("routeNodes")));

@@ -3,6 +3,7 @@
 #include "Platform/Core/Threads/Lock.h"
 #include "Platform/Core/Threads/RecursiveLock.h"
 #include "Platform/Core/Threads/Thread.h"
+#include "Platform/Core/Threads/WorkerThread.h"
 
 #include "Platform/Core/Values/String.h"
 
@@ -157,6 +158,41 @@ TEST(Thread, RunWithinTimeLimitWaitsForTheBodyOrGivesUp)
         *finished = true;
     }, 0.2));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_FALSE(*finished);
+    ASSERT_EQ(::write(pipeEnds[1], "x", 1), 1);
+    auto deadline = soon();
+    while (!*finished && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(*finished);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+}
+
+TEST(Thread, AWorkerThreadServesBodiesInTurnUntilOneIsLate)
+{
+    WorkerThread worker;
+    auto ran = std::make_shared<std::vector<std::thread::id>>();
+    auto record = [ran] { ran->push_back(std::this_thread::get_id()); };
+    EXPECT_TRUE(worker.runWithinTimeLimit(record, 10));
+    EXPECT_TRUE(worker.runWithinTimeLimit([] { throw std::runtime_error("dropped"); }, 10));
+    EXPECT_TRUE(worker.runWithinTimeLimit(record, 10));
+    ASSERT_EQ(ran->size(), 2u);
+    EXPECT_EQ((*ran)[0], (*ran)[1]) << "the same thread serves the next body";
+    EXPECT_NE((*ran)[0], std::this_thread::get_id());
+
+    // A late body keeps its thread; the next one runs on another at once.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    int readEnd = pipeEnds[0];
+    EXPECT_FALSE(worker.runWithinTimeLimit([readEnd, finished] {
+        char byte;
+        (void)::read(readEnd, &byte, 1);
+        *finished = true;
+    }, 0.2));
+    EXPECT_TRUE(worker.runWithinTimeLimit(record, 10));
+    ASSERT_EQ(ran->size(), 3u);
+    EXPECT_NE((*ran)[2], (*ran)[0]);
     EXPECT_FALSE(*finished);
     ASSERT_EQ(::write(pipeEnds[1], "x", 1), 1);
     auto deadline = soon();
