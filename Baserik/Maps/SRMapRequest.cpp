@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 
 DEFINE_NOTIFICATION_NAME(SRMapRequestVisibleRectSetNotificationName);
 DEFINE_NOTIFICATION_NAME(SRMapRequestResponseAvailableNotificationName);
@@ -156,8 +158,39 @@ void SRMapRequest::setMapserver(int32_t kind)
         setServerType(typeOfKind[kind]);
 }
 
+namespace {
+
+struct RegisteredMapServerClasses {
+    std::mutex lock;
+    std::map<int32_t, const Class*> classes;
+};
+
+RegisteredMapServerClasses& registeredMapServerClasses()
+{
+    static RegisteredMapServerClasses registered;
+    return registered;
+}
+
+} // namespace
+
+void SRMapRequest::registerClassForMapServer(int32_t kind, const Class* requestClass)
+{
+    auto& registered = registeredMapServerClasses();
+    std::lock_guard guard(registered.lock);
+    if (requestClass && requestClass->isSubclassOf(staticClass()))
+        registered.classes[kind] = requestClass;
+    else
+        registered.classes.erase(kind);
+}
+
 const Class* SRMapRequest::classForMapServer(int32_t kind)
 {
+    {
+        auto& registered = registeredMapServerClasses();
+        std::lock_guard guard(registered.lock);
+        if (auto found = registered.classes.find(kind); found != registered.classes.end())
+            return found->second;
+    }
     switch (kind) {
     case 1:
         return &SRUMNMapRequest::staticClass();

@@ -62,8 +62,12 @@ public:
     static int32_t mapserver();
     // Kind 0, 1 and 2 set the types 0, 2 and 3; any other kind changes nothing.
     static void setMapserver(int32_t kind);
-    // nullptr for kind 2 while the own engine's class is absent.
+    // nullptr for kind 2 while the own engine's class is absent. A class registered for the kind
+    // comes first.
     static const Class* classForMapServer(int32_t kind);
+    // Map requests of the kind are of the class (a subclass of this one) from now on; nil goes back
+    // to the built-in choice.
+    static void registerClassForMapServer(int32_t kind, const Class* requestClass);
     // A new request of the current kind's class; nil when that class is absent.
     static Ref<SRMapRequest> createMapRequest();
     static Ref<SRMapRequest> createMapRequestWithImageSize(Size size);

@@ -9,7 +9,6 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Graphics/Drawing/PDFDrawing.h"
-#include "Platform/Graphics/Images/Image.h"
 
 #include <atomic>
 #include <mutex>
@@ -42,17 +41,6 @@ bool isRasterPicture(const Data& contents)
 {
     auto type = imageType(contents);
     return type && !type->isEqualToString(&*"pdf"_s);
-}
-
-// A raster picture as one PDF page of its size, drawn by the graphics layer: the image converter
-// may not write PDF.
-Ref<Data> pdfOfPicture(const Data& contents)
-{
-    auto picture = Image::imageWithData(contents);
-    if (!picture)
-        return nullptr;
-    const Rect page {Point {}, picture->size()};
-    return dataWithPDFInsideRect(page, [&] { picture->drawInRect(page, Rect {}, CompositingOperation::SourceOver, 1.0); });
 }
 
 // Removes the folder and all in it when the conversion ends.
@@ -128,7 +116,7 @@ Ref<Data> SDMImage::convertImage(OVObject& image, const String* targetExtension)
     if (sourceExtension->isEqualToString(targetExtension))
         return Ref<Data>(contents);
     if (targetExtension->lowercaseString()->isEqualToString(&*"pdf"_s) && isRasterPicture(*contents)) {
-        auto pdf = pdfOfPicture(*contents);
+        auto pdf = dataWithPDFOfPicture(*contents);
         if (!pdf)
             SRLog("Image conversion failed!");
         return pdf;

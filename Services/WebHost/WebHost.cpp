@@ -1,6 +1,7 @@
 #include "Services/WebHost/WebHost.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Maps/SRMapRequest.h"
 #include "Baserik/ResourceBundles/SRBundleExtension.h"
 #include "Baserik/Strings/SRStringExtension.h"
 #include "Baserik/TextConversion/SRStringHTMLExtension.h"
@@ -9,10 +10,12 @@
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
 #include "Entavo/FormContexts/OVFormContext.h"
 #include "Entavo/MetaObjects/TXSourceRows.h"
+#include "Mapestra/MapClient/VIZMapRequest.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Defaults/UserDefaults.h"
 #include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/Geometry/GeometryText.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Runtime/ScopeGuard.h"
@@ -20,6 +23,7 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 #include "Webbara/HTML/SRMarkupCarrier.h"
+#include "Webbara/Pages/WOMapPage.h"
 #include "Webbara/Pages/WOPage.h"
 #include "Webbara/Sessions/SRWebSession.h"
 #include "Webbara/Sessions/SRWebSessionManager.h"
@@ -30,6 +34,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -193,7 +198,9 @@ std::string WebHost::start(const Settings& settings)
         return "welcomePage names no page class";
     UserDefaults::standardUserDefaults().setObjectForKey(welcomeName.get(), *utf8("welcomePage"));
     auto* listed = as<Array>(configuration.objectForKey("pageClasses"));
-    SRWebSessionManager::setServedPageClasses(listed ? listed : Array::withObjects({welcomeName}).get());
+    SRWebSessionManager::setServedPageClasses(listed ? listed : Array::withObjects({welcomeName, utf8("WOMapPage")}).get());
+    if (std::string error = takeMapSettings(configuration); !error.empty())
+        return error;
 
     String* templatePath = configurationText(configuration, "templatePath");
     auto templateFile = templatePath ? Ref<String>(templatePath) : pathForResource(*utf8("template"), utf8("html").get(), *utf8("Webbara"));
@@ -206,6 +213,44 @@ std::string WebHost::start(const Settings& settings)
         return "the log-on page could not be made";
     logOnContext_ = logOnContext;
     return {};
+}
+
+std::string WebHost::takeMapSettings(const Dictionary& configuration)
+{
+    // The own map engine's requests are made here, in the host.
+    SRMapRequest::registerClassForMapServer(2, &VIZMapRequest::staticClass());
+    if (auto* kind = configuration.objectForKey("mapServer"))
+        mapServerKind_ = descriptionOf(kind)->intValue();
+    else
+        mapServerKind_ = SRMapRequest::mapserver();
+    if (String* section = configurationText(configuration, "mapStartSection")) {
+        const Rect rect = rectFromText(*section);
+        if (!std::isfinite(rect.origin.x) || !std::isfinite(rect.origin.y) || !(rect.size.width > 0) || !(rect.size.height > 0)
+            || rect.size.width > 360 || rect.size.height > 180 || std::fabs(rect.origin.x) > 180 || std::fabs(rect.origin.y) > 90)
+            return "mapStartSection is no section of the earth in degrees (\"{{x, y}, {width, height}}\")";
+        mapStartSection_ = rect;
+    }
+    if (auto* limit = configuration.objectForKey("mapRequestTimeLimit")) {
+        const double seconds = descriptionOf(limit)->doubleValue();
+        if (!(seconds > 0) || !std::isfinite(seconds))
+            return "mapRequestTimeLimit is no positive number of seconds";
+        WOMapPage::setRequestTimeLimit(seconds);
+    }
+    return {};
+}
+
+Ref<SRMapRequest> WebHost::newMapRequest() const
+{
+    const Class* requestClass = SRMapRequest::classForMapServer(mapServerKind_);
+    auto request = requestClass && requestClass->hasFactory() ? as<SRMapRequest>(requestClass->createInstance()) : nullptr;
+    if (!request) {
+        SRLog("No map request for the map server kind %d", mapServerKind_);
+        return nullptr;
+    }
+    request->setImageSize({600, 400});
+    request->setVisibleMapSection(mapStartSection_);
+    request->setVisibleRect(mapStartSection_);
+    return request;
 }
 
 void WebHost::stop()
@@ -328,6 +373,8 @@ WebHostResponse WebHost::handleSession(const WebHostRequest& request, SRWebSessi
     }
     if (!page)
         return textResponse(404, "This page is not available to you.");
+    if (auto* mapPage = as<WOMapPage>(page); mapPage && !mapPage->mapRequest())
+        mapPage->setMapRequest(newMapRequest().get());
     auto dictionary = MutableDictionary::withDictionary(*requestDictionary(request, &session));
     if (suffix.starts_with("select_")) {
         if (auto* carrier = page->markupCarrier())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/Ref.h"
 #include "Services/WebHost/WebHostMessages.h"
 
@@ -10,6 +11,7 @@ class Array;
 class Dictionary;
 class OVDatabaseConnection;
 class OVFormContext;
+class SRMapRequest;
 class SRWebSession;
 class String;
 class UserLoginPage;
@@ -61,12 +63,19 @@ private:
     SRWebSession* sessionOfRequest(const WebHostRequest& request, const std::string& ident);
     Ref<Dictionary> requestDictionary(const WebHostRequest& request, SRWebSession* session) const;
     std::string preSessionToken(const WebHostRequest& request, WebHostResponse& response);
+    // The map settings of the configuration; an error text, empty on success.
+    std::string takeMapSettings(const Dictionary& configuration);
+    // What a new map page of a session shows: the configured server's request for the start
+    // section at 600 × 400 pixels.
+    Ref<SRMapRequest> newMapRequest() const;
 
     Ref<OVDatabaseConnection> connection_;
     Ref<OVFormContext> logOnContext_;
     Ref<UserLoginPage> logOnPage_;
     std::string hostText_;
     int port_ = 0;
+    int mapServerKind_ = 0;
+    Rect mapStartSection_ {{6, 47}, {9, 8}};
     // Pre-session cookie → {form token, expiry}.
     std::map<std::string, std::pair<std::string, double>> preSessions_;
 };

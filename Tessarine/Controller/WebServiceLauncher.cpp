@@ -1,6 +1,7 @@
 #include "Tessarine/Controller/WebServiceLauncher.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Maps/SRMapRequest.h"
 #include "Platform/Core/Bundles/Bundle.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -8,6 +9,7 @@
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Processes/Task.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
+#include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 
 #include <sys/stat.h>
@@ -60,9 +62,12 @@ Ref<String> WebServiceLauncher::start(const Dictionary& connectionDictionary, st
         configuration->setObjectForKey(String::withUTF8(folder + "/root").get(), "documentRoot");
         // Where the program finds SQLite files, the host finds them too.
         auto defaults = MutableDictionary::dictionary();
-        if (auto homeBased = UserDefaults::standardUserDefaults().objectForKey(*String::withUTF8("SQLiteHomeBased")))
-            defaults->setObjectForKey(homeBased.get(), "SQLiteHomeBased");
+        // The map page asks the map server the program asks.
+        for (const char* key : {"SQLiteHomeBased", "OSM_SERVER", "OSM_PORT", "OSM_ROUTE_PORT"})
+            if (auto value = UserDefaults::standardUserDefaults().objectForKey(*String::withUTF8(key)))
+                defaults->setObjectForKey(value.get(), key);
         configuration->setObjectForKey(defaults.get(), "userDefaults");
+        configuration->setObjectForKey(Number::numberWithInt(SRMapRequest::mapserver()).get(), "mapServer");
         if (!writePrivateFile(folder + "/connection.plist", PropertyList::openStepText(&connectionDictionary)->utf8())
             || !writePrivateFile(folder + "/webhost.plist", PropertyList::openStepText(configuration.get())->utf8())) {
             *error = "the configuration of the web host could not be written";

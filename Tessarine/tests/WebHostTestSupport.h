@@ -162,16 +162,7 @@ protected:
     {
         const std::string command = "/usr/bin/python3 " + script + " /usr/bin/chromium http://127.0.0.1:" + std::to_string(host->port()) + prefix + " ROOT "
             + screenshot + " " + furtherArguments + " 2>&1";
-        std::string output;
-        status = -1;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return output;
-        std::array<char, 4096> buffer;
-        for (size_t read; (read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-            output.append(buffer.data(), read);
-        status = pclose(pipe);
-        return output;
+        return commandOutput(command, &status);
     }
 
     // The persons' table in the file and the column of their names.

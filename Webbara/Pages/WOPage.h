@@ -51,6 +51,9 @@ public:
     void setResourceName(const String* name);
     virtual Ref<String> templateFile() const { return nullptr; }
     virtual bool shouldHaveMenu() const { return true; }
+    // The title under which a session's menu lists the page when its class is served by name; nil
+    // keeps it out of the menu.
+    virtual Ref<String> menuTitle() const { return nullptr; }
     virtual bool requiresSession() const { return true; }
     virtual bool directaccess() const { return !private_; }
     virtual void pageWasAddedToSession(Object* session, const String* identifier);

@@ -21,6 +21,9 @@
 #include "Webbara/Sessions/SRWebSessionManager.h"
 #include "Webbara/Sessions/WebbaraSecrets.h"
 
+#include <utility>
+#include <vector>
+
 DEFINE_CLASS(SRWebSession, Object, );
 
 namespace {
@@ -263,28 +266,38 @@ Ref<String> SRWebSession::templateAfterReplacingFormMenuPlaceholder(const String
     const bool buttons = result.find(buttonMenuPlaceholder) != std::u16string::npos;
     if (!buttons && result.find(formMenuPlaceholder) == std::u16string::npos)
         return String::withCharacters(std::move(result));
+    // The menu's entries: the address part (escaped) and the title (HTML) of each row, then of
+    // each served page class that names a menu title.
+    std::vector<std::pair<Ref<String>, Ref<String>>> entries;
     auto rows = menuRows();
+    for (const auto& element : rows->elements()) {
+        auto* row = as<OVObject>(element.get());
+        entries.emplace_back(escapedValueText(rowText(*row, "identifier") ? *rowText(*row, "identifier") : *String::string(), false), translatedRowName(*row));
+    }
+    auto served = SRWebSessionManager::servedPageClasses();
+    for (const auto& element : served->elements()) {
+        auto* name = as<String>(element.get());
+        const Class* pageClass = name ? Class::named(name->utf8()) : nullptr;
+        auto probe = pageClass && pageClass->isSubclassOf(WOPage::staticClass()) && pageClass->hasFactory() ? as<WOPage>(pageClass->createInstance()) : nullptr;
+        if (auto title = probe ? probe->menuTitle() : nullptr)
+            entries.emplace_back(escapedValueText(*name, false), htmlRepresentation(*title));
+    }
     auto lines = MutableString::string();
     if (buttons) {
         lines->appendUTF8("<style>\n.center {\n  margin-left: auto;\n  margin-right: auto;\n}\ntd{\n  text-align:center;\n  }\nbutton{\nwidth:100%;\n}\n</style>\n"
                           "<table style=\"width:90%\" class=\"center\">");
-        for (const auto& element : rows->elements()) {
-            auto* row = as<OVObject>(element.get());
-            lines->appendFormat("\n<tr><td><a href=\"<CGIPREFIX>%@/%@?sendingPageNumber=<SENDINGPAGENUMBER>\"><button>%@</button></a></td></tr>", sessionIdent_,
-                escapedValueText(rowText(*row, "identifier") ? *rowText(*row, "identifier") : *String::string(), false), translatedRowName(*row));
-        }
+        for (const auto& [address, title] : entries)
+            lines->appendFormat("\n<tr><td><a href=\"<CGIPREFIX>%@/%@?sendingPageNumber=<SENDINGPAGENUMBER>\"><button>%@</button></a></td></tr>", sessionIdent_, address,
+                title);
         lines->appendUTF8("\n</table>");
         replaceAllOccurrences(result, buttonMenuPlaceholder, lines->characters());
         return String::withCharacters(std::move(result));
     }
-    if (rows->count())
+    if (!entries.empty())
         lines->appendUTF8("<li><a href=\"\" >Form</a>\n<ul>");
-    for (const auto& element : rows->elements()) {
-        auto* row = as<OVObject>(element.get());
-        lines->appendFormat("\n<li><a href=\"<CGIPREFIX>%@/%@\">%@</a></li>", sessionIdent_,
-            escapedValueText(rowText(*row, "identifier") ? *rowText(*row, "identifier") : *String::string(), false), translatedRowName(*row));
-    }
-    if (rows->count())
+    for (const auto& [address, title] : entries)
+        lines->appendFormat("\n<li><a href=\"<CGIPREFIX>%@/%@\">%@</a></li>", sessionIdent_, address, title);
+    if (!entries.empty())
         lines->appendUTF8("\n</ul>\n</li>");
     replaceAllOccurrences(result, formMenuPlaceholder, lines->characters());
     return String::withCharacters(std::move(result));

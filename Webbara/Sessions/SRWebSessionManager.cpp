@@ -70,6 +70,11 @@ Ref<String> SRWebSessionManager::userEntityName() { return sessionSettings().use
 void SRWebSessionManager::setWebsiteUsersDatabaseUser(const String* username) { sessionSettings().websiteUsersDatabaseUser = copied(username); }
 Ref<String> SRWebSessionManager::websiteUsersDatabaseUser() { return sessionSettings().websiteUsersDatabaseUser; }
 void SRWebSessionManager::setServedPageClasses(const Array* classNames) { sessionSettings().servedPageClasses = classNames ? Array::withElements(classNames->elements()) : nullptr; }
+Ref<Array> SRWebSessionManager::servedPageClasses()
+{
+    auto& names = sessionSettings().servedPageClasses;
+    return names ? names : Array::array();
+}
 bool SRWebSessionManager::servesPageClass(const Class& pageClass)
 {
     auto& names = sessionSettings().servedPageClasses;

@@ -41,6 +41,8 @@ public:
     static Ref<String> websiteUsersDatabaseUser();
     // The names of the page classes a session may open by name besides the rows of its menu.
     static void setServedPageClasses(const Array* classNames);
+    // The names given, in order; an empty list when none.
+    static Ref<Array> servedPageClasses();
     static bool servesPageClass(const Class& pageClass);
     static void setIdleTimeout(int seconds);
     static int idleTimeout();

@@ -23,6 +23,20 @@
 #include <fstream>
 #include <string>
 
+// What the shell command printed; its exit status (as pclose gives it) through `status`.
+inline std::string commandOutput(const std::string& command, int* status = nullptr)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::array<char, 4096> buffer;
+    for (size_t read; pipe && (read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        output.append(buffer.data(), read);
+    int result = pipe ? pclose(pipe) : -1;
+    if (status)
+        *status = result;
+    return output;
+}
+
 // The output of the checker script in the mode on the text; the exit status through `status`.
 inline std::string runHTMLChecker(const char* mode, const std::string& html, int* status = nullptr)
 {
@@ -32,15 +46,7 @@ inline std::string runHTMLChecker(const char* mode, const std::string& html, int
         return "(no temporary file)";
     close(descriptor);
     std::ofstream(path, std::ios::binary) << html;
-    std::string command = std::string("/usr/bin/python3 ") + WEBBARA_HTML_CHECKER + " " + mode + " " + path;
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::array<char, 4096> buffer;
-    for (size_t read; pipe && (read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        output.append(buffer.data(), read);
-    int result = pipe ? pclose(pipe) : -1;
-    if (status)
-        *status = result;
+    auto output = commandOutput(std::string("/usr/bin/python3 ") + WEBBARA_HTML_CHECKER + " " + mode + " " + path, status);
     std::remove(path);
     return output;
 }

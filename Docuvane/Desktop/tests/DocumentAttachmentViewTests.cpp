@@ -15,6 +15,7 @@
 #include "Platform/Graphics/Drawing/GraphicsContext.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Paths/BezierPath.h"
+#include "Platform/Graphics/tests/PictureTestSupport.h"
 #include "Platform/Gui/Private/QtGui.h"
 #include "Platform/Gui/Text/TextView.h"
 #include "Platform/Gui/Windows/Window.h"
@@ -29,18 +30,6 @@
 #include <functional>
 
 namespace {
-
-Ref<Data> solidPNG(int width, int height, std::array<double, 3> rgb)
-{
-    auto bitmap = BitmapImageRep::imageRepWithPixelsWide(width, height, false);
-    {
-        auto context = GraphicsContext::graphicsContextWithBitmapImageRep(*bitmap);
-        CurrentGraphicsContext current(*context);
-        Color::colorWithCalibratedRed(rgb[0], rgb[1], rgb[2], 1)->set();
-        BezierPath::fillRect(makeRect(0, 0, width, height));
-    }
-    return bitmap->representationUsingType(BitmapImageFileType::PNG, nullptr);
-}
 
 bool isDark(const std::array<unsigned, 4>& pixel) { return pixel[0] < 110 && pixel[1] < 110 && pixel[2] < 110; }
 
@@ -101,14 +90,14 @@ TEST_F(DocumentAttachmentViewTest, FormulasPicturesTablesAndPlugInsAreDrawnByThe
         text("<apply><eq/><ci>y</ci><apply><power/><ci>x</ci><cn>2</cn></apply></apply>").get(), tables->identifierDictionary().get());
     ASSERT_NE(display->formula(), nullptr) << "a numbered formula has its record";
     auto image = SDMImageCarrier::carrierWithFile(*section, [] {
-        auto file = FileWrapper::regularFileWithContents(*solidPNG(60, 40, {1, 0.5, 0}));
+        auto file = FileWrapper::regularFileWithContents(*solidColourPNG(60, 40, {1, 0.5, 0}));
         file->setFilename(text("orange.png").get());
         return file;
     }());
     ASSERT_NE(image, nullptr);
     auto table = SDMTableCarrier::carrierWithSection(*section, nullptr);
     auto plugInRecord = newTextObjectOfSection(*section, "SDM_PlugIn");
-    plugInRecord->takeValueForKey(solidPNG(120, 80, {0, 0.8, 0.8}).get(), text("imageData").get());
+    plugInRecord->takeValueForKey(solidColourPNG(120, 80, {0, 0.8, 0.8}).get(), text("imageData").get());
     auto plugIn = SDMPlugInCarrier::carrierWithSection(*section, plugInRecord.get(), false, nullptr);
     auto inlineFormula = SDMFormulaCarrier::carrierWithSection(
         section.get(), nullptr, false, nullptr, text("<apply><plus/><ci>a</ci><ci>c</ci></apply>").get(), tables->identifierDictionary().get());

@@ -3,6 +3,7 @@
 #include "Platform/Core/Threads/Lock.h"
 #include "Platform/Core/Threads/RecursiveLock.h"
 #include "Platform/Core/Threads/Thread.h"
+#include "Platform/Core/Threads/WorkerThread.h"
 
 #include "Platform/Core/Values/String.h"
 
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -24,6 +26,40 @@ auto soon()
 {
     return std::chrono::steady_clock::now() + std::chrono::seconds(10);
 }
+
+// A body blocked reading a pipe until the test writes to it.
+class PipeBlockedBody {
+public:
+    PipeBlockedBody() { EXPECT_EQ(::pipe(ends_), 0); }
+    ~PipeBlockedBody()
+    {
+        ::close(ends_[0]);
+        ::close(ends_[1]);
+    }
+    std::function<void()> body() const
+    {
+        return [readEnd = ends_[0], finished = finished_] {
+            char byte;
+            (void)::read(readEnd, &byte, 1);
+            *finished = true;
+        };
+    }
+    bool finished() const { return *finished_; }
+    // Lets the body end and waits until it has.
+    bool release()
+    {
+        if (::write(ends_[1], "x", 1) != 1)
+            return false;
+        auto deadline = soon();
+        while (!*finished_ && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return *finished_;
+    }
+
+private:
+    int ends_[2] = {-1, -1};
+    std::shared_ptr<std::atomic<bool>> finished_ = std::make_shared<std::atomic<bool>>(false);
+};
 
 } // namespace
 
@@ -146,23 +182,32 @@ TEST(Thread, RunWithinTimeLimitWaitsForTheBodyOrGivesUp)
     EXPECT_TRUE(Thread::runWithinTimeLimit([] { throw std::runtime_error("dropped"); }, 10));
 
     // A body blocked on a pipe outlasts the limit and ends once the pipe delivers.
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    int readEnd = pipeEnds[0];
+    PipeBlockedBody blocked;
     auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(Thread::runWithinTimeLimit([readEnd, finished] {
-        char byte;
-        (void)::read(readEnd, &byte, 1);
-        *finished = true;
-    }, 0.2));
+    EXPECT_FALSE(Thread::runWithinTimeLimit(blocked.body(), 0.2));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
-    EXPECT_FALSE(*finished);
-    ASSERT_EQ(::write(pipeEnds[1], "x", 1), 1);
-    auto deadline = soon();
-    while (!*finished && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(*finished);
-    ::close(pipeEnds[0]);
-    ::close(pipeEnds[1]);
+    EXPECT_FALSE(blocked.finished());
+    EXPECT_TRUE(blocked.release());
+}
+
+TEST(Thread, AWorkerThreadServesBodiesInTurnUntilOneIsLate)
+{
+    WorkerThread worker;
+    auto ran = std::make_shared<std::vector<std::thread::id>>();
+    auto record = [ran] { ran->push_back(std::this_thread::get_id()); };
+    EXPECT_TRUE(worker.runWithinTimeLimit(record, 10));
+    EXPECT_TRUE(worker.runWithinTimeLimit([] { throw std::runtime_error("dropped"); }, 10));
+    EXPECT_TRUE(worker.runWithinTimeLimit(record, 10));
+    ASSERT_EQ(ran->size(), 2u);
+    EXPECT_EQ((*ran)[0], (*ran)[1]) << "the same thread serves the next body";
+    EXPECT_NE((*ran)[0], std::this_thread::get_id());
+
+    // A late body keeps its thread; the next one runs on another at once.
+    PipeBlockedBody blocked;
+    EXPECT_FALSE(worker.runWithinTimeLimit(blocked.body(), 0.2));
+    EXPECT_TRUE(worker.runWithinTimeLimit(record, 10));
+    ASSERT_EQ(ran->size(), 3u);
+    EXPECT_NE((*ran)[2], (*ran)[0]);
+    EXPECT_FALSE(blocked.finished());
+    EXPECT_TRUE(blocked.release());
 }

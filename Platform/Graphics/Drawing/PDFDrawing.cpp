@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Data.h"
+#include "Platform/Graphics/Images/Image.h"
 #include "Platform/Graphics/Private/QtGraphics.h"
 
 #include <QBuffer>
@@ -46,4 +47,13 @@ Ref<Data> dataWithPDFInsideRect(Rect rect, const std::function<void()>& drawing)
     context->flushGraphics();
     blankCreationDate(bytes);
     return Data::withBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+Ref<Data> dataWithPDFOfPicture(const Data& picture)
+{
+    auto image = Image::imageWithData(picture);
+    if (!image || image->size().width <= 0 || image->size().height <= 0)
+        return nullptr;
+    const Rect page {Point {}, image->size()};
+    return dataWithPDFInsideRect(page, [&] { image->drawInRect(page, Rect {}, CompositingOperation::SourceOver, 1.0); });
 }
