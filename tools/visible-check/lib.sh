@@ -367,7 +367,30 @@ window_manager_runs() {
     check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ { print $NF }')
     [[ -n $check ]] && xprop -id "$check" _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1
 }
+# Characters the walks type that the display's keyboard lacks get keys of their own. Otherwise
+# xdotool lends each a spare key for its one stroke, and a loaded program may read the stroke only
+# after the key is taken back: the character is lost.
+give_keys_to_characters() {
+    /usr/bin/python3 - "äÄöÖüÜß€π·−×±½¾²éÉ…→" <<'PYTHON'
+import sys
+from Xlib import display
+shown = display.Display()
+first = shown.display.info.min_keycode
+mapping = shown.get_keyboard_mapping(first, shown.display.info.max_keycode - first + 1)
+# Keycode 8 stays unused: some programs take it for no key.
+spare = [first + i for i, symbols in enumerate(mapping) if not any(symbols) and first + i != 8]
+characters = sys.argv[1]
+pairs = [characters[i:i + 2] for i in range(0, len(characters), 2)]
+if len(pairs) > len(spare) - 4:
+    sys.exit("too few spare keys for the characters the walks type")
+keysym = lambda c: ord(c) if ord(c) < 0x100 else 0x1000000 + ord(c)
+for keycode, pair in zip(spare, pairs):
+    shown.change_keyboard_mapping(keycode, [tuple(keysym(c) for c in pair)])
+shown.sync()
+PYTHON
+}
 if ! window_manager_runs; then
+    give_keys_to_characters || fail "the display's keyboard could not be given the walks' characters"
     openbox --sm-disable >>"$log" 2>&1 &
     window_manager=$!
     wait_until "the window manager did not start" window_manager_runs
