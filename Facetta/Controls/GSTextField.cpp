@@ -64,6 +64,19 @@ Ref<Array> GSTextField::acceptedTypes()
     return types ? types : Array::array();
 }
 
+Ref<Array> GSTextField::typesTakenFromDrag(const DraggingInfo* info)
+{
+    Ref<Array> types = acceptedTypes();
+    if (!info || info->draggingSource())
+        return types;
+    // Object identities name entities by this process's numbers: another process's are refused.
+    auto taken = MutableArray::array();
+    for (const auto& type : types->elements())
+        if (auto* name = as<String>(type.get()); !name || !name->isEqualToString(String::withUTF8("OVObjectsPboardType").get()))
+            taken->addObject(type.get());
+    return taken;
+}
+
 void GSTextField::setDroppingEnabled(bool enabled)
 {
     droppingEnabled_ = enabled;
@@ -93,7 +106,7 @@ unsigned GSTextField::draggingUpdated(DraggingInfo*)
 bool GSTextField::performDragOperation(DraggingInfo* info)
 {
     Pasteboard* pasteboard = info ? info->draggingPasteboard() : nullptr;
-    return pasteboard && pasteboard->availableTypeFromArray(*acceptedTypes());
+    return pasteboard && pasteboard->availableTypeFromArray(*typesTakenFromDrag(info));
 }
 
 void GSTextField::concludeDragOperation(DraggingInfo* info)
@@ -103,7 +116,7 @@ void GSTextField::concludeDragOperation(DraggingInfo* info)
     if (!dropHandler)
         return;
     Ref<Object> keepHandler = dragAndDropHandler_;
-    Ref<Array> types = acceptedTypes();
+    Ref<Array> types = typesTakenFromDrag(info);
     Pasteboard* pasteboard = info ? info->draggingPasteboard() : nullptr;
     for (size_t index = 0; index < types->count(); ++index)
         dropHandler->textFieldConcludeDragWithPasteboardForPboardType(this, pasteboard, as<String>(types->objectAtIndex(index)));

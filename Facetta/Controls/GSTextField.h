@@ -73,6 +73,8 @@ public:
 private:
     GSTextFieldDragAndDropHandler* handler() const;
     Ref<Array> acceptedTypes();
+    // The accepted types a drop may bring: a drag from another process brings no object identities.
+    Ref<Array> typesTakenFromDrag(const DraggingInfo* info);
 
     Ref<Object> dragAndDropHandler_;
     Ref<Color> forcedBackgroundColor_;

@@ -67,7 +67,8 @@ std::u16string withoutStaticPageMarkers(std::u16string page)
 
 Ref<Array> newestFirst(Object& website, const char* key)
 {
-    auto* entries = as<Array>(recordValue(website, key).get());
+    Ref<Object> value = recordValue(website, key);
+    auto* entries = as<Array>(value.get());
     if (!entries)
         return Array::array();
     return sortedArrayUsingSortOrderings(*entries, Array::withObjects({SRSortOrdering::sortOrderingWithKey(*String::withUTF8("creation"), false)}).get());
@@ -159,7 +160,8 @@ bool SRWebsiteController::isSkippedSection(OVObject& page) const
     if (allSwitch_ && allSwitch_->state() != 0)
         return false;
     Ref<Object> section = recordValue(page, "section");
-    auto* modified = section ? as<Date>(recordValue(*section, "modified").get()) : nullptr;
+    Ref<Object> time = section ? recordValue(*section, "modified") : nullptr;
+    auto* modified = as<Date>(time.get());
     // A section without a time of change may have changed at any time: it is written.
     if (!modified)
         return false;
@@ -169,7 +171,8 @@ bool SRWebsiteController::isSkippedSection(OVObject& page) const
 
 Ref<String> SRWebsiteController::sectionHTML(OVObject& page, const String& root)
 {
-    auto* section = as<OVObject>(recordValue(page, "section").get());
+    Ref<Object> value = recordValue(page, "section");
+    auto* section = as<OVObject>(value.get());
     if (!section)
         return String::string();
     SDMHTMLExport generator;
@@ -236,8 +239,9 @@ void SRWebsiteController::generateHTML()
     WebbaraMenu::setBaseURL(recordText(*website, "baseURL").get());
     WebbaraMenu::setSubDir(recordText(*website, "subdir").get());
     currentTitlePrefix_ = nullptr;
-    if (auto* pages = as<Array>(recordValue(*website, "pages").get())) {
-        Ref<Array> kept(pages);
+    Ref<Object> pagesValue = recordValue(*website, "pages");
+    if (auto* pages = as<Array>(pagesValue.get())) {
+        Ref<Array> kept = MutableArray::withArray(*pages);
         for (const auto& page : kept->elements())
             if (auto* record = as<OVObject>(page.get()); record && !writePage(*website, *record, *root))
                 break;
