@@ -21,6 +21,7 @@
 #include "Platform/Core/Values/String.h"
 #include "Webbara/HTML/SRMarkupCarrier.h"
 #include "Webbara/Pages/WOPage.h"
+#include "Webbara/Pages/WOPageExtension.h"
 #include "Webbara/Sessions/SRWebSession.h"
 #include "Webbara/Sessions/SRWebSessionManager.h"
 #include "Webbara/Sessions/UserLoginPage.h"
@@ -196,8 +197,9 @@ std::string WebHost::start(const Settings& settings)
     SRWebSessionManager::setServedPageClasses(listed ? listed : Array::withObjects({welcomeName}).get());
 
     String* templatePath = configurationText(configuration, "templatePath");
+    // A template folder is one a website was written into: its pages come in the site's template.
     auto templateFile = templatePath ? Ref<String>(templatePath) : pathForResource(*utf8("template"), utf8("html").get(), *utf8("Webbara"));
-    auto templateText = templateFile ? stringWithContentsOfFile(*templateFile, false) : nullptr;
+    auto templateText = templateFile ? templateTextAtPath(*templateFile) : nullptr;
     SRWebSession::setDefaultTemplate(templateText ? templateText.get() : utf8("<content/>").get());
 
     auto logOnContext = OVFormContext::formContextWithApplicationContext(*application);

@@ -32,7 +32,7 @@ namespace {
 
 // The modules whose forms and boxes every user of the default group gets: the demo's and the
 // business modules' before the document modules', so that their menu groups come first.
-const char* const documentModules[] = {"Demo", "Contacts", "SDM", "Schematics"};
+const char* const documentModules[] = {"Demo", "Contacts", "SDM", "Schematics", "Website"};
 
 const char* const resourcesDigestKey = "importedResourcesDigest";
 

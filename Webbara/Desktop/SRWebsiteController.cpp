@@ -74,6 +74,16 @@ Ref<Array> newestFirst(Object& website, const char* key)
     return sortedArrayUsingSortOrderings(*entries, Array::withObjects({SRSortOrdering::sortOrderingWithKey(*String::withUTF8("creation"), false)}).get());
 }
 
+// The web adaptor address of the website's "host" and "port"; the web settings' where it has none.
+Ref<Dictionary> webAdaptorOf(Object& website)
+{
+    auto adaptor = MutableDictionary::dictionary();
+    for (const char* key : {"host", "port"})
+        if (Ref<Object> value = recordValue(website, key))
+            adaptor->setObjectForKey(value.get(), key);
+    return adaptor;
+}
+
 Ref<String> joinedLines(const Array& lines)
 {
     std::u16string joined;
@@ -109,8 +119,9 @@ void SRWebsiteController::displayGroupDidChangeSelection(Notification&)
     FBMarkupController* window = formController();
     if (!website || !window)
         return;
-    if (Ref<String> title = website->stringRepresentation(); hasText(title.get()))
+    if (Ref<String> title = website->stringRepresentation(); hasText(title.get())) {
         window->setTitle(*title);
+    }
 }
 
 void SRWebsiteController::setRootPath()
@@ -202,8 +213,7 @@ bool SRWebsiteController::writePage(OVObject& website, OVObject& page, const Str
     std::u16string text = withoutStaticPageMarkers(filledTemplate(website, "template")->characters());
     currentTitlePrefix_ = nullptr;
     text = replacedAll(std::move(text), u"<content/>", currentHTML_ ? currentHTML_->characters() : u"");
-    auto adaptor = Dictionary::withEntries({{String::withUTF8("host"), recordValue(website, "host")}, {String::withUTF8("port"), recordValue(website, "port")}});
-    Ref<String> pageText = stringAfterReplacingCGIPrefixWithSessionInfo(*String::withCharacters(std::move(text)), adaptor.get());
+    Ref<String> pageText = stringAfterReplacingCGIPrefixWithSessionInfo(*String::withCharacters(std::move(text)), webAdaptorOf(website).get());
     currentHTML_ = nullptr;
     Ref<String> path = root.stringByAppendingPathComponent(*fileName);
     if (writeWebsiteFile(*pageText, *path))

@@ -120,9 +120,12 @@ TEST_F(WebsiteGenerationTest, WritesThePagesInTheTemplateWithTheMenuAndTheTempla
 }
 
 // With the switch on every section page is written, whatever its age; then the switch is off. A
-// section without a time of change is always written.
+// section without a time of change is always written. A website without web adaptor address
+// (host, port) is written all the same.
 TEST_F(WebsiteGenerationTest, TheSwitchWritesOldSectionsAndTurnsOff)
 {
+    setValue(*website, "host", nullptr);
+    website->takeValueForKey(nullptr, *text("port"));
     newPage("Old", nullptr, sectionChanged(3600, "Old notes", "Stale words").get());
     newPage("Timeless", nullptr, newSection(document.get(), "Undated", "Words").get());
     allSwitch->setState(1);
