@@ -73,6 +73,7 @@ TEST_F(WebsiteFormTest, AWebsiteMadeInTheFormIsWrittenIntoItsRootFolder)
     typeInto(*texts[2], "<p>Who we are</p>");
     windowAnswers.push_back([](Window&) {
         GetObjectNameController& panel = GetObjectNameController::controller();
+        panel.nameField()->setStringValue(*String::string());
         typeIntoNameField(panel, "Home");
         pressKey(*panel.mainWin(), Qt::Key_Return);
     });

@@ -149,10 +149,8 @@ Ref<Object> SRWebsiteController::ownValueForKey(const String& key)
         return hasText(currentTitlePrefix_.get()) ? String::format("%@ - ", currentTitlePrefix_.get()) : String::string();
     if (name == "content")
         return currentHTML_;
-    if (name == "menuHTML") {
-        Ref<Object> menu = currentWebsite_ ? recordValue(*currentWebsite_, "menu") : nullptr;
-        return joinedLines(*WebbaraMenu::linesForMenu(menu.get()));
-    }
+    if (name == "menuHTML")
+        return currentMenuHTML_ ? currentMenuHTML_ : String::string();
     if ((name == "newsEntries" || name == "tubeEntries") && currentWebsite_)
         return newestFirst(*currentWebsite_, name.c_str());
     if (name == "baseURL")
@@ -248,6 +246,9 @@ void SRWebsiteController::generateHTML()
     currentWebsite_ = website;
     WebbaraMenu::setBaseURL(recordText(*website, "baseURL").get());
     WebbaraMenu::setSubDir(recordText(*website, "subdir").get());
+    // The menu is the same on every page: its lines are made once.
+    Ref<Object> menu = recordValue(*website, "menu");
+    currentMenuHTML_ = joinedLines(*WebbaraMenu::linesForMenu(menu.get()));
     currentTitlePrefix_ = nullptr;
     Ref<Object> pagesValue = recordValue(*website, "pages");
     if (auto* pages = as<Array>(pagesValue.get())) {
@@ -258,6 +259,7 @@ void SRWebsiteController::generateHTML()
     }
     writeTemplateFiles(*website, *root);
     currentWebsite_ = nullptr;
+    currentMenuHTML_ = nullptr;
     if (allSwitch_)
         allSwitch_->setState(0);
 }

@@ -66,6 +66,7 @@ private:
     WeakRef<Button> allSwitch_;
     Ref<String> currentHTML_;
     Ref<String> currentTitlePrefix_;
+    Ref<String> currentMenuHTML_;
     OVObject* currentWebsite_ = nullptr;
     std::function<double()> clock_;
     ObserverToken selectionObservation_;

@@ -18,7 +18,7 @@ inline constexpr const char* SRWebsiteFormDescription = R"({
                      { identifier = 2; entityName = Website_WebsitePage; },
                      { identifier = 3; entityName = Website_Menu; autoSelect = 0; });
     elements = (
-        { identifier = 10; kind = TableView; rect = "0,0,800,80"; hExpand = 1;
+        { identifier = 10; kind = TableView; rect = "0,0,800,80";
             columns = ({ key = name; label = Website; width = 250; }, { key = rootPath; label = "Root Path"; width = 530; }); },
         { identifier = 11; kind = Value; rect = "0,0,300,22"; label = "Name:"; },
         { identifier = 12; kind = Value; rect = "0,0,300,22"; label = "Company:"; },
@@ -32,8 +32,8 @@ inline constexpr const char* SRWebsiteFormDescription = R"({
         { identifier = 20; kind = Button; rect = "0,0,90,24"; title = Generate; },
         { identifier = 21; kind = Button; rect = "0,0,110,24"; title = "New Website"; },
         { identifier = 22; kind = Button; rect = "0,0,70,24"; title = Save; },
-        { identifier = 23; kind = TextView; rect = "0,0,390,90"; editable = 1; hExpand = 1; },
-        { identifier = 24; kind = TextView; rect = "0,0,390,90"; editable = 1; hExpand = 1; },
+        { identifier = 23; kind = TextView; rect = "0,0,390,90"; editable = 1; },
+        { identifier = 24; kind = TextView; rect = "0,0,390,90"; editable = 1; },
         { identifier = 40; kind = TableView; rect = "0,0,390,120"; allowsEmptySelection = 1;
             columns = ({ key = name; label = Page; width = 150; }, { key = titlePrefix; label = "Title Prefix"; width = 100; },
             { key = section.title; label = Section; width = 130; editable = 0; }); },
@@ -59,9 +59,11 @@ inline constexpr const char* SRWebsiteFormDescription = R"({
         { identifier = 74; kind = Box; boxType = 0; title = Template; elements = (23); },
         { identifier = 75; kind = Box; boxType = 0; title = "Template of Served Pages"; elements = (24); },
         { identifier = 76; kind = Box; boxType = 1; elements = (74, 75); },
-        { identifier = 77; kind = Box; boxType = 0; title = Pages; elements = (40, 41, 42, 43, 44); },
+        { identifier = 81; kind = Box; boxType = 2; elements = (40, 41, 42, 43, 44); },
+        { identifier = 77; kind = Box; boxType = 0; title = Pages; elements = (81); },
         { identifier = 78; kind = Box; boxType = 1; elements = (54, 55, 56, 57, 58, 59, 60); },
-        { identifier = 79; kind = Box; boxType = 0; title = Menu; elements = (50, 51, 52, 53, 78); },
+        { identifier = 82; kind = Box; boxType = 2; elements = (50, 51, 52, 53, 78); },
+        { identifier = 79; kind = Box; boxType = 0; title = Menu; elements = (82); },
         { identifier = 80; kind = Box; boxType = 1; elements = (77, 79); },
         { identifier = 9; kind = Box; boxType = 2; elements = (10, 70, 71, 72, 73, 76, 80); }
     );
