@@ -10,7 +10,7 @@
 inline constexpr const char* SRWebsiteFormIdentifier = "WEBSITE-WEBSITE";
 
 inline constexpr const char* SRWebsiteFormDescription = R"({
-    identifier = WEBSITE-WEBSITE; name = Website; title = Website; size = "820,720";
+    identifier = WEBSITE-WEBSITE; name = Website; title = Website; size = "780,720";
     filesOwner = { identifier = -2; className = FBMarkupController; };
     controllers = ({ identifier = 30; className = SRWebsiteController; }, { identifier = 31; className = SRWebsitePagesController; },
                    { identifier = 32; className = SRWebsiteMenuController; });
@@ -18,28 +18,28 @@ inline constexpr const char* SRWebsiteFormDescription = R"({
                      { identifier = 2; entityName = Website_WebsitePage; },
                      { identifier = 3; entityName = Website_Menu; autoSelect = 0; });
     elements = (
-        { identifier = 10; kind = TableView; rect = "0,0,800,80";
-            columns = ({ key = name; label = Website; width = 250; }, { key = rootPath; label = "Root Path"; width = 530; }); },
-        { identifier = 11; kind = Value; rect = "0,0,300,22"; label = "Name:"; },
-        { identifier = 12; kind = Value; rect = "0,0,300,22"; label = "Company:"; },
-        { identifier = 13; kind = Value; rect = "0,0,300,22"; label = "Base URL:"; },
-        { identifier = 14; kind = Value; rect = "0,0,300,22"; label = "Subfolder:"; },
-        { identifier = 15; kind = Value; rect = "0,0,300,22"; label = "Host:"; },
-        { identifier = 16; kind = Value; rect = "0,0,300,22"; label = "Port:"; },
-        { identifier = 17; kind = Value; rect = "0,0,420,22"; label = "Root Path:"; },
+        { identifier = 10; kind = TableView; rect = "0,0,760,80";
+            columns = ({ key = name; label = Website; width = 240; }, { key = rootPath; label = "Root Path"; width = 500; }); },
+        { identifier = 11; kind = Value; rect = "0,0,250,22"; label = "Name:"; },
+        { identifier = 12; kind = Value; rect = "0,0,250,22"; label = "Company:"; },
+        { identifier = 13; kind = Value; rect = "0,0,250,22"; label = "Base URL:"; },
+        { identifier = 14; kind = Value; rect = "0,0,250,22"; label = "Subfolder:"; },
+        { identifier = 15; kind = Value; rect = "0,0,250,22"; label = "Host:"; },
+        { identifier = 16; kind = Value; rect = "0,0,250,22"; label = "Port:"; },
+        { identifier = 17; kind = Value; rect = "0,0,280,22"; label = "Root Path:"; },
         { identifier = 18; kind = Button; rect = "0,0,110,24"; title = "Root Path…"; },
         { identifier = 19; kind = Switch; rect = "0,0,100,22"; items = ("All Pages"); editable = 1; },
         { identifier = 20; kind = Button; rect = "0,0,90,24"; title = Generate; },
         { identifier = 21; kind = Button; rect = "0,0,110,24"; title = "New Website"; },
         { identifier = 22; kind = Button; rect = "0,0,70,24"; title = Save; },
-        { identifier = 23; kind = TextView; rect = "0,0,390,90"; editable = 1; },
-        { identifier = 24; kind = TextView; rect = "0,0,390,90"; editable = 1; },
+        { identifier = 23; kind = TextView; rect = "0,0,390,90"; },
+        { identifier = 24; kind = TextView; rect = "0,0,390,90"; },
         { identifier = 40; kind = TableView; rect = "0,0,390,120"; allowsEmptySelection = 1;
             columns = ({ key = name; label = Page; width = 150; }, { key = titlePrefix; label = "Title Prefix"; width = 100; },
             { key = section.title; label = Section; width = 130; editable = 0; }); },
         { identifier = 41; kind = Value; rect = "0,0,380,22"; label = "Page:"; },
         { identifier = 42; kind = Value; rect = "0,0,380,22"; label = "Title Prefix:"; },
-        { identifier = 43; kind = TextView; rect = "0,0,390,80"; editable = 1; },
+        { identifier = 43; kind = TextView; rect = "0,0,390,80"; },
         { identifier = 44; kind = Button; rect = "0,0,90,24"; title = "New Page"; },
         { identifier = 50; kind = Browser; rect = "0,0,390,120"; },
         { identifier = 51; kind = Value; rect = "0,0,380,22"; label = "Entry:"; },
