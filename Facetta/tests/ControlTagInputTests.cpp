@@ -62,7 +62,10 @@ class DropHandlerSpy : public Object, public GSTextFieldDragAndDropHandler {
 public:
     Ref<Array> acceptedPboardTypesInTextField(GSTextField*) override
     {
-        return Array::withObjects({String::withUTF8("ControlTagTypeA"), String::withUTF8("ControlTagTypeB")});
+        auto accepted = MutableArray::array();
+        for (const char* type : types)
+            accepted->addObject(String::withUTF8(type).get());
+        return accepted;
     }
     void textFieldConcludeDragWithPasteboardForPboardType(GSTextField* field, Pasteboard* pasteboard, String* type) override
     {
@@ -70,6 +73,7 @@ public:
         calls.push_back("conclude " + type->utf8() + (data ? " with data" : " without data"));
     }
     void concludeDragOperationDidFinish(GSTextField*) override { calls.push_back("finished"); }
+    std::vector<const char*> types = {"ControlTagTypeA", "ControlTagTypeB"};
     std::vector<std::string> calls;
 };
 
@@ -419,6 +423,29 @@ TEST_F(ControlTagInput, ATextFieldOffersFifteenWhileADragMoves)
     EXPECT_FALSE(field->performDragOperation(info.get()));
     other->declareTypes(*Array::withObjects({String::withUTF8("ControlTagTypeA")}), nullptr);
     EXPECT_TRUE(field->performDragOperation(info.get()));
+}
+
+// Object identities name entities by this process's numbers: a drag from another process (no
+// source) does not bring them to the handler, while the field's other types still come.
+TEST_F(ControlTagInput, ATextFieldTakesObjectIdentitiesOnlyFromThisProcess)
+{
+    auto field = make<GSTextField>();
+    auto handler = make<DropHandlerSpy>();
+    handler->types = {"OVObjectsPboardType", "ControlTagTypeA"};
+    field->setDragAndDropHandler(handler.get());
+    Ref<Pasteboard> drag = Pasteboard::pasteboardWithName(*String::withUTF8("ControlTagObjectDrops"));
+    drag->declareTypes(*Array::withObjects({String::withUTF8("OVObjectsPboardType")}), nullptr);
+    auto fromElsewhere = make<DraggingInfo>(*drag, nullptr, DragOperationEvery, nullptr);
+    EXPECT_FALSE(field->performDragOperation(fromElsewhere.get()));
+    field->concludeDragOperation(fromElsewhere.get());
+    EXPECT_EQ(handler->calls, (std::vector<std::string> {"conclude ControlTagTypeA without data", "finished"}));
+
+    handler->calls.clear();
+    auto fromHere = make<DraggingInfo>(*drag, field.get(), DragOperationEvery, nullptr);
+    EXPECT_TRUE(field->performDragOperation(fromHere.get()));
+    field->concludeDragOperation(fromHere.get());
+    EXPECT_EQ(handler->calls.size(), 3u);
+    EXPECT_EQ(handler->calls.front().rfind("conclude OVObjectsPboardType", 0), 0u);
 }
 
 // An image given to a markup image view shows at its pixel size, and the given image, which may be

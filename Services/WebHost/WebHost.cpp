@@ -25,6 +25,7 @@
 #include "Webbara/HTML/SRMarkupCarrier.h"
 #include "Webbara/Pages/WOMapPage.h"
 #include "Webbara/Pages/WOPage.h"
+#include "Webbara/Pages/WOPageExtension.h"
 #include "Webbara/Sessions/SRWebSession.h"
 #include "Webbara/Sessions/SRWebSessionManager.h"
 #include "Webbara/Sessions/UserLoginPage.h"
@@ -203,8 +204,9 @@ std::string WebHost::start(const Settings& settings)
         return error;
 
     String* templatePath = configurationText(configuration, "templatePath");
+    // A template folder is one a website was written into: its pages come in the site's template.
     auto templateFile = templatePath ? Ref<String>(templatePath) : pathForResource(*utf8("template"), utf8("html").get(), *utf8("Webbara"));
-    auto templateText = templateFile ? stringWithContentsOfFile(*templateFile, false) : nullptr;
+    auto templateText = templateFile ? templateTextAtPath(*templateFile) : nullptr;
     SRWebSession::setDefaultTemplate(templateText ? templateText.get() : utf8("<content/>").get());
 
     auto logOnContext = OVFormContext::formContextWithApplicationContext(*application);

@@ -25,6 +25,8 @@
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
+#include "Webbara/Desktop/SRWebsiteForms.h"
+#include "Webbara/Desktop/SRWebsiteModuleRows.h"
 
 #include <initializer_list>
 #include <string>
@@ -306,6 +308,31 @@ constexpr DemoTranslation demoTranslations[] = {
     {"proceedings", "proceedings", "Tagungsband"},
     {"techreport", "techreport", "Technischer Bericht"},
     {"unpublished", "unpublished", "Unveröffentlicht"},
+    {"Website", "Website", "Website"},
+    {"Company", "Company", "Firma"},
+    {"Base URL", "Base URL", "Basis-URL"},
+    {"Subfolder", "Subfolder", "Unterordner"},
+    {"Host", "Host", "Host"},
+    {"Port", "Port", "Port"},
+    {"Root Path", "Root Path", "Stammordner"},
+    {"Root Path…", "Root Path…", "Stammordner…"},
+    {"All Pages", "All Pages", "Alle Seiten"},
+    {"Generate", "Generate", "Erzeugen"},
+    {"New Website", "New Website", "Neue Website"},
+    {"Template of Served Pages", "Template of Served Pages", "Vorlage ausgelieferter Seiten"},
+    {"Pages", "Pages", "Seiten"},
+    {"Page", "Page", "Seite"},
+    {"Title Prefix", "Title Prefix", "Titelvorsatz"},
+    {"Section", "Section", "Abschnitt"},
+    {"New Page", "New Page", "Neue Seite"},
+    {"Menu", "Menu", "Menü"},
+    {"Entry", "Entry", "Eintrag"},
+    {"Link", "Link", "Verweis"},
+    {"Add", "Add", "Hinzufügen"},
+    {"Up", "Up", "Hoch"},
+    {"Down", "Down", "Runter"},
+    {"Level Up", "Level Up", "Ebene höher"},
+    {"Back", "Back", "Zurück"},
 };
 
 Ref<String> demoText(const char* text) { return String::withUTF8(text); }
@@ -486,6 +513,7 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     insertViewer(context, *documents, *imbeddedDatabase, "SDM.Box.ImbeddedDatabaseClone", "ImbeddedDatabaseClone", SDMImbeddedDatabaseCloneIdentification,
         SDMImbeddedDatabaseCloneDescription);
     insertDocumentsForm(context, *documents, "SDM.Form.ImbeddedDatabases", "Imbedded Databases", "Texts and Imbedded Databases", SDMImbeddedDatabasesIdentifier);
+    auto websites = insertWebsiteModuleRows(context, *application);
     // The resource carries no time of change: the database that imports it stamps its own.
     person->forceValue(nullptr, demoText("modified").get());
     for (const auto& txclass : shapeClasses)
@@ -502,7 +530,7 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
 
     const bool exportedAll = TXClassDescription::exportImportAll();
     TXClassDescription::setExportImportAll(false);
-    TXApplication::setExportModules(Array::withObjects({demo, documents}).get());
+    TXApplication::setExportModules(Array::withObjects({demo, documents, websites}).get());
     ApplicationResourceTexts texts;
     texts.model = OVObjectXMLExchange::xmlRepresentationForObjects(*Array::withObjects({application}), nullptr, &OVApplicationContext::uniqueDic());
     texts.translations = OVObjectXMLExchange::xmlRepresentationForObjects(*translations, nullptr, &OVApplicationContext::uniqueDic());
@@ -522,7 +550,8 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
         {demoText(SDMBibliographiesIdentifier), formPropertyList(SDMBibliographiesDescription)},
         {demoText(SDMImbeddedDatabaseMasterIdentification), formPropertyList(SDMImbeddedDatabaseMasterDescription)},
         {demoText(SDMImbeddedDatabaseCloneIdentification), formPropertyList(SDMImbeddedDatabaseCloneDescription)},
-        {demoText(SDMImbeddedDatabasesIdentifier), formPropertyList(SDMImbeddedDatabasesDescription)}});
+        {demoText(SDMImbeddedDatabasesIdentifier), formPropertyList(SDMImbeddedDatabasesDescription)},
+        {demoText(SRWebsiteFormIdentifier), formPropertyList(SRWebsiteFormDescription)}});
     texts.forms = PropertyList::openStepText(forms.get());
     return texts;
 }

@@ -32,7 +32,9 @@ namespace {
 
 // The modules whose forms and boxes every user of the default group gets: the demo's and the
 // business modules' before the document modules', so that their menu groups come first.
-const char* const documentModules[] = {"Demo", "Contacts", "SDM", "Schematics"};
+// In the order their forms join the default group: the Forms menu's groups follow it ("Demo", whose
+// group the document forms join, then the contacts module's, the website's last).
+const char* const documentModules[] = {"Demo", "SDM", "Contacts", "Schematics", "Website"};
 
 const char* const resourcesDigestKey = "importedResourcesDigest";
 
@@ -123,12 +125,15 @@ std::unordered_set<const Object*> heldTargets(OVEditingContext& context, OVObjec
     return held;
 }
 
+// The rows of the document modules, module by module in the order of their list, so that the Forms
+// menu's groups come in that order whatever order the rows were made in.
 Ref<Array> rowsOfDocumentModules(OVEditingContext& context, const char* entityName, const char* moduleKey)
 {
-    auto names = MutableArray::array();
+    auto rows = MutableArray::array();
     for (const char* module : documentModules)
-        names->addObject(importText(module).get());
-    return TXBase::fetchRows(context, entityName, OVInQualifier::qualifierWithKey(*importText(moduleKey), names));
+        rows->addObjectsFromArray(
+            *TXBase::fetchRows(context, entityName, OVInQualifier::qualifierWithKey(*importText(moduleKey), Array::withObjects({importText(module)}))));
+    return rows;
 }
 
 void grantDocumentForms(OVEditingContext& context, OVObject* group)

@@ -55,8 +55,8 @@ TEST_F(ContactsModule, TheFirstStartImportsDemoAndModuleAndTheSecondNothing)
     importBothBundles();
     EXPECT_EQ(contactsTables(*file), (FileRows {{"1"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT M.NAME FROM TXMODULE M JOIN TXAPPLICATION A ON A.TXAPPLICATIONID = M.BACKTOTXAPPLICATIONMODULESID ORDER BY M.NAME"),
-        (FileRows {{"Contacts"}, {"Demo"}, {"SDM"}}))
-        << "the module's import keeps the demo and the documents in the application";
+        (FileRows {{"Contacts"}, {"Demo"}, {"SDM"}, {"Website"}}))
+        << "the module's import keeps the demo, the documents and the websites in the application";
     EXPECT_EQ(rowsInFile(*file, "SELECT F.NAME, M.NAME FROM TXGROUP_FORMS E JOIN TXFORM F ON F.TXFORMID = E.TXFORMID "
                                 "JOIN TXMENUGROUP M ON M.TXMENUGROUPID = E.MENUGROUPID ORDER BY E.TXGROUP_FORMSID"),
         (FileRows {{"Persons", "Demo"}, {"Shapes", "Demo"}, {"Document Manager", "Demo"}, {"Code Projects", "Demo"}, {"Bibliography", "Demo"}, {"Imbedded Databases", "Demo"}, {"Companies", "Contacts"}, {"Persons", "Contacts"}, {"Countries", "Contacts"}, {"Debitors", "Contacts"},
@@ -66,7 +66,8 @@ TEST_F(ContactsModule, TheFirstStartImportsDemoAndModuleAndTheSecondNothing)
             {"Folders", "Files"}, {"File Depot", "Files"}, {"Check-outs", "Files"}, {"Access Check", "Files"}, {"E-Mails", "Contacts"}, {"E-Mail Campaigns", "Contacts"}, {"Mail Settings", "Contacts"},
             {"Calendar", "Calendar"}, {"Appointments", "Calendar"}, {"Birthdays", "Calendar"}, {"To-Do Items", "Calendar"}, {"Telecommunication Kinds", "Contacts"},
             {"Proceedings", "Contacts"}, {"Proceeding Entries", "Contacts"}, {"Zip Regions", "Contacts"}, {"Person Manager", "Contacts"},
-            {"Roles", "Contacts"}, {"Person Categories", "Contacts"}, {"Role Assignment", "Contacts"}, {"Invitations", "Calendar"}, {"Contact Classes", "Contacts"}}));
+            {"Roles", "Contacts"}, {"Person Categories", "Contacts"}, {"Role Assignment", "Contacts"}, {"Invitations", "Calendar"}, {"Contact Classes", "Contacts"},
+            {"Website", "Website"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'Companies'"), (FileRows {{"Firmen"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}})) << "the demo's translations stay";
 
@@ -92,7 +93,7 @@ TEST_F(ContactsModule, ADemoOnlyDatabaseDiffersAndGetsTheModuleBesideTheDemo)
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXFORM ORDER BY NAME"),
         (FileRows {{"Access Check"}, {"Appointments"}, {"Bibliography"}, {"Birthdays"}, {"Calendar"}, {"Check-outs"}, {"Code Projects"}, {"Companies"}, {"Company Exports"}, {"Company Search"}, {"Contact Classes"}, {"Countries"}, {"Creditors"}, {"Debitors"}, {"Document Manager"}, {"E-Mail Campaigns"},
             {"E-Mails"}, {"Employees"}, {"File Categories"}, {"File Depot"}, {"Files"}, {"Folders"}, {"Illnesses"}, {"Imbedded Databases"}, {"Invitations"}, {"Localities"}, {"Locality Lookup"}, {"Mail Settings"},
-            {"Person Categories"}, {"Person Manager"}, {"Persons"}, {"Persons"}, {"Proceeding Entries"}, {"Proceedings"}, {"Public Holidays"}, {"Role Assignment"}, {"Roles"}, {"Shapes"}, {"Tax Kinds"}, {"Telecommunication Kinds"}, {"To-Do Items"}, {"Vacations"}, {"Vacations and Illnesses"}, {"Zip Regions"}}));
+            {"Person Categories"}, {"Person Manager"}, {"Persons"}, {"Persons"}, {"Proceeding Entries"}, {"Proceedings"}, {"Public Holidays"}, {"Role Assignment"}, {"Roles"}, {"Shapes"}, {"Tax Kinds"}, {"Telecommunication Kinds"}, {"To-Do Items"}, {"Vacations"}, {"Vacations and Illnesses"}, {"Website"}, {"Zip Regions"}}));
 }
 
 // The quick search: "*" is the only wildcard (at the start it searches anywhere, as '*ber' finds

@@ -78,13 +78,13 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
                                                  "Companies", "Company Exports", "Company Search", "Contact Classes", "Countries", "Creditors", "Debitors", "Document Manager", "E-Mail Campaigns",
                                                  "E-Mails", "Employees", "File Categories", "File Depot", "Files", "Folders", "Illnesses", "Imbedded Databases",
                                                  "Invitations", "Localities", "Locality Lookup", "Mail Settings", "Person Categories", "Person Manager", "Persons", "Persons", "Proceeding Entries", "Proceedings", "Public Holidays", "Role Assignment", "Roles", "Shapes",
-                                                 "Tax Kinds", "Telecommunication Kinds", "To-Do Items", "Vacations", "Vacations and Illnesses", "Zip Regions"}))
-        << "the demo's and the contacts module's";
+                                                 "Tax Kinds", "Telecommunication Kinds", "To-Do Items", "Vacations", "Vacations and Illnesses", "Website", "Zip Regions"}))
+        << "the demo's, the contacts module's and the website's";
     auto forms = rowsOf(context, "TXForm");
     auto* persons = as<OVObject>(forms->objectAtIndex(nameOf(forms->objectAtIndex(0)) == "Persons" ? 0 : 1));
     EXPECT_EQ(textOfValue(persons->valueForKey("propertyList"_key).get()), guiTextOfPersons());
     EXPECT_EQ(namesOf(context, "TXGroup"), (std::vector<std::string> {"All", "MailAdmin"})) << "the mail settings' role group";
-    EXPECT_EQ(namesOf(context, "TXMenuGroup"), (std::vector<std::string> {"Calendar", "Contacts", "Demo", "Documents", "Files"}));
+    EXPECT_EQ(namesOf(context, "TXMenuGroup"), (std::vector<std::string> {"Calendar", "Contacts", "Demo", "Documents", "Files", "Website"}));
     EXPECT_EQ(rowsOf(context, "TXGroup_users")->count(), 0u) << "ROOT, a super user, joins no group";
 
     EXPECT_FALSE(UserDefaults::standardUserDefaults().objectForKey(*"forceUpdate"_s));
@@ -93,10 +93,11 @@ TEST_F(TessarineFirstStart, LogsOnAsROOTMakesTheDatabaseImportsTheApplicationAnd
     ASSERT_TRUE(controller->menuBarWindow() && controller->menuBarWindow()->isVisible()) << "a window carries the menu bar";
     EXPECT_EQ(controller->menuBarWindow(), ObjectBrowserController::sharedObjectBrowserController()->mainWin()) << "the desktop's";
 
-    ASSERT_EQ(formMenu->numberOfItems(), 6u) << "Demo, Contacts, Files, Calendar, a separator and ROOT's Design";
+    ASSERT_EQ(formMenu->numberOfItems(), 7u) << "Demo, Contacts, Files, Calendar, Website, a separator and ROOT's Design";
     EXPECT_EQ(formMenu->itemAtIndex(1)->title()->utf8(), "Contacts");
     EXPECT_EQ(formMenu->itemAtIndex(2)->title()->utf8(), "Files");
     EXPECT_EQ(formMenu->itemAtIndex(3)->title()->utf8(), "Calendar");
+    EXPECT_EQ(formMenu->itemAtIndex(4)->title()->utf8(), "Website");
     Menu* demo = formMenu->itemAtIndex(0)->submenu();
     EXPECT_EQ(formMenu->itemAtIndex(0)->title()->utf8(), "Demo");
     ASSERT_TRUE(demo);

@@ -51,18 +51,19 @@ TEST_F(LogOnImportTest, AFreshFileGetsTheMetaTablesTheDemoApplicationItsTableAnd
     UserDefaults::standardUserDefaults().setObjectForKey(Number::numberWithInt(1).get(), *text("forceUpdate"));
     auto result = importAsRoot(applicationResourcePaths());
     EXPECT_TRUE(result.applicationImported);
-    EXPECT_EQ(result.descriptionsWritten, 16)
-        << "the model carries no descriptions: the form resource brings the six forms', the nine viewers' and the web page's";
+    EXPECT_EQ(result.descriptionsWritten, 17)
+        << "the model carries no descriptions: the form resource brings the seven forms', the nine viewers' and the web page's";
     EXPECT_FALSE(UserDefaults::standardUserDefaults().objectForKey(*text("forceUpdate")));
 
     EXPECT_EQ(rowsInFile(*file, "SELECT USER_NAME FROM META_USERS"), (FileRows {{"ROOT"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME, MENUNAME, DEFAULTMENUGROUP FROM TXFORM ORDER BY NAME"),
         (FileRows {{"Bibliography", "Texts and Sources", "Demo"}, {"Code Projects", "Texts and Code Projects", "Demo"}, {"Document Manager", "Texts and Books", "Demo"},
-            {"Imbedded Databases", "Texts and Imbedded Databases", "Demo"}, {"Persons", "Persons", "Demo"}, {"Shapes", "Shapes", "Demo"}}));
+            {"Imbedded Databases", "Texts and Imbedded Databases", "Demo"}, {"Persons", "Persons", "Demo"}, {"Shapes", "Shapes", "Demo"},
+            {"Website", "Website", "Website"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXGROUP ORDER BY NAME"), (FileRows {{"All"}, {"MailAdmin"}}));
-    EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXMENUGROUP ORDER BY NAME"), (FileRows {{"Demo"}, {"Documents"}}));
+    EXPECT_EQ(rowsInFile(*file, "SELECT NAME FROM TXMENUGROUP ORDER BY NAME"), (FileRows {{"Demo"}, {"Documents"}, {"Website"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT F.NAME FROM TXGROUP_FORMS E JOIN TXFORM F ON F.TXFORMID = E.TXFORMID ORDER BY F.NAME"),
-        (FileRows {{"Bibliography"}, {"Code Projects"}, {"Document Manager"}, {"Imbedded Databases"}, {"Persons"}, {"Shapes"}}))
+        (FileRows {{"Bibliography"}, {"Code Projects"}, {"Document Manager"}, {"Imbedded Databases"}, {"Persons"}, {"Shapes"}, {"Website"}}))
         << "the default group gets the application's forms";
     EXPECT_EQ(rowsInFile(*file, "SELECT GERMAN FROM TXTRANSLATION WHERE KEY = 'City'"), (FileRows {{"Ort"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXTYPE WHERE NAME = 'String'"), (FileRows {{"1"}})) << "the properties found the base type";
@@ -72,7 +73,7 @@ TEST_F(LogOnImportTest, AFreshFileGetsTheMetaTablesTheDemoApplicationItsTableAnd
     auto connection = logOn("ROOT");
     ASSERT_TRUE(connection);
     auto forms = TXBase::fetchRows(*connection->editingContext(), "TXForm", nullptr);
-    ASSERT_EQ(forms->count(), 6u);
+    ASSERT_EQ(forms->count(), 7u);
     for (const auto& element : forms->elements()) {
         auto* form = static_cast<OVObject*>(element.get());
         const std::string identifier = textOfValue(form->valueForKey(*text("identifier")).get());
@@ -93,7 +94,7 @@ TEST_F(LogOnImportTest, OnlyAChangedFormDescriptionIsWritten)
     ASSERT_TRUE(PropertyList::openStepText(changed.get())->writeToFile(*paths.forms, true, StringEncoding::UTF8));
     EXPECT_EQ(importAsRoot(paths).descriptionsWritten, 1);
     EXPECT_EQ(importAsRoot(paths).descriptionsWritten, 0);
-    EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXFORM"), (FileRows {{"6"}})) << "a form the file leaves out stays";
+    EXPECT_EQ(rowsInFile(*file, "SELECT COUNT(*) FROM TXFORM"), (FileRows {{"7"}})) << "a form the file leaves out stays";
 }
 
 TEST_F(LogOnImportTest, ASecondImportDuplicatesNothingAndRewritesNoForm)

@@ -6,6 +6,7 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 #include "Webbara/HTML/WebbaraText.h"
+#include "Webbara/HTML/WebbaraValueHTML.h"
 
 namespace {
 
@@ -49,11 +50,16 @@ void appendMenuLines(Object& menu, MutableArray& lines)
     auto title = menuValue(menu, "title");
     const bool titled = isFilledMenuText(title.get());
     if (titled) {
-        Ref<Object> link = menuValue(menu, "href");
-        if (!isFilledMenuText(link.get())) {
+        // The link is an attribute value: what a record holds is escaped, the placeholders stay.
+        Ref<Object> href = menuValue(menu, "href");
+        Ref<String> link;
+        if (isFilledMenuText(href.get())) {
+            link = escapedValueText(*as<String>(href), false);
+        } else {
             auto page = menuValue(menu, "page");
             auto name = page ? as<String>(menuValue(*page, "name")) : nullptr;
-            link = name ? String::format("<CGIPREFIX>/<SESSIONIDENT>/%@.html", name->stringByReplacingOccurrencesOfString(*webText(" "), *String::string()))
+            link = name ? String::format("<CGIPREFIX>/<SESSIONIDENT>/%@.html",
+                              escapedValueText(*name->stringByReplacingOccurrencesOfString(*webText(" "), *String::string()), false))
                         : String::string();
         }
         lines.addObject(String::format("<li><a href=\"%@\" %@>%@</a>", link, webText(isSet(menuValue(menu, "external").get()) ? "target=\"_blank\"" : ""),

@@ -23,6 +23,9 @@ Ref<String> stringAfterReplacingCGIPrefixWithSessionInfo(const String& text, con
 Ref<String> stringAfterReplacingBaseURLWithSessionInfo(const String& text, const Dictionary* sessionInfo);
 // "<SESSIONIDENT>/" → the session ident and "/", or nothing without session or ident.
 Ref<String> stringAfterReplacingSessionIdentWithSession(const String& text, WOPageSession* session);
+// The template text at the path: of a folder its "template_dynamic.html", else its "template.html"
+// (a folder a website was written into); of a file the file's text. nil when there is none.
+Ref<String> templateTextAtPath(const String& path);
 // The template without its menu placeholders and "<bodyTags>".
 Ref<String> templateWithoutMenus(const String& pageTemplate);
 // "<CSRFTOKEN>" → the session's form token, else the request's "csrfToken" (set by the host for

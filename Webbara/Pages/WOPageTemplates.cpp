@@ -69,6 +69,8 @@ Ref<Dictionary> propertyListOfText(const String* text)
 
 } // namespace
 
+Ref<String> templateTextAtPath(const String& path) { return templateTextAtPath(path, nullptr, nullptr); }
+
 Ref<String> templateWithoutMenus(const String& pageTemplate)
 {
     std::u16string text = pageTemplate.characters();

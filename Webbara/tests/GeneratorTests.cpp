@@ -141,6 +141,21 @@ TEST_F(WebGenerators, ElementsTheWebCannotShowRaiseAndDeepMarkupIsRefused)
     EXPECT_EQ(WebbaraTagObject::boolValueForAttribute("a", nullptr), -1);
 }
 
+// A link is an attribute value: a quote in a record's href or page name ends no attribute.
+TEST(WebsiteMenus, LinksAreEscapedAttributeValues)
+{
+    auto quoted = menu({{utf8Text("name"), utf8Text("Say \"hi\"")}});
+    auto byPage = menu({{utf8Text("title"), utf8Text("Hi")}, {utf8Text("page"), quoted}});
+    auto byHref = menu({{utf8Text("title"), utf8Text("Out")}, {utf8Text("href"), utf8Text("x.html?a=1&b=\" onmouseover=\"alert(1)")}});
+    std::vector<std::string> texts;
+    for (auto* entry : {byPage.get(), byHref.get()})
+        texts.push_back(descriptionOf(WebbaraMenu::linesForMenu(entry)->elements().front().get())->utf8());
+    EXPECT_EQ(texts, (std::vector<std::string> {"<li><a href=\"<CGIPREFIX>/<SESSIONIDENT>/Say&quot;hi&quot;.html\" >Hi</a>",
+                         "<li><a href=\"x.html?a=1&amp;b=&quot; onmouseover=&quot;alert(1)\" >Out</a>"}));
+    for (const auto& line : texts)
+        EXPECT_EQ(browserText(line + "</li>").find("@onmouseover"), std::string::npos) << line;
+}
+
 TEST(WebsiteMenus, LinesOfAMenuWithPagesAndSubmenus)
 {
     auto aboutUs = menu({{utf8Text("name"), utf8Text("About Us")}});

@@ -1,0 +1,92 @@
+#pragma once
+
+// Websites on a database file: the document entities with the website's (WebsiteModelSupport.h), a
+// temporary root folder, and the written files read back by the web front end's HTML checker.
+
+#include "Docuvane/tests/DocumentExportTestSupport.h"
+#include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Platform/Core/Values/Date.h"
+#include "Platform/Gui/Application/Application.h"
+#include "Webbara/Desktop/tests/WebsiteModelSupport.h"
+#include "Webbara/tests/WebbaraTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+class WebsiteTest : public DocumentExportTest {
+protected:
+    Ref<OVModel> makeModel() override
+    {
+        auto model = DocumentExportTest::makeModel();
+        addWebsiteEntities(*model);
+        return model;
+    }
+    void SetUp() override
+    {
+        DocumentExportTest::SetUp();
+        SRErrorManager::setRaiseImmediately(false);
+        SRErrorManager::clear();
+        root = std::filesystem::path(folder.path->utf8()) / "site";
+        std::filesystem::create_directory(root);
+        website = insertRecord("Website_Website");
+        setValue(*website, "rootPath", root.string().c_str());
+        websites = make<OVDisplayGroup>();
+        websites->setObjectArray(Array::withObjects({website}).get());
+        websites->selectObject(website.get());
+    }
+    void TearDown() override
+    {
+        SRErrorManager::clear();
+        SRErrorManager::setRaiseImmediately(true);
+        DocumentExportTest::TearDown();
+    }
+
+    static void setValue(OVObject& record, const char* key, const char* value) { record.takeValueForKey(value ? text(value).get() : nullptr, *text(key)); }
+    static void setNumber(OVObject& record, const char* key, int value) { record.takeValueForKey(Number::numberWithInt(value).get(), *text(key)); }
+    static void add(OVObject& owner, const char* key, OVObject& member) { owner.addObjectToBothSidesOfRelationshipWithKey(&member, *text(key)); }
+
+    // A page of the website with stored HTML, or showing the section.
+    Ref<OVObject> newPage(const char* name, const char* html, OVObject* section = nullptr)
+    {
+        auto page = insertRecord("Website_WebsitePage");
+        setValue(*page, "name", name);
+        setValue(*page, "html", html);
+        if (section)
+            page->takeValueForKey(section, *text("section"));
+        add(*website, "pages", *page);
+        return page;
+    }
+    Ref<OVObject> newMenu(OVObject* owner, const char* title, OVObject* page = nullptr, int sortIndex = 0)
+    {
+        auto menu = insertRecord("Website_Menu");
+        setValue(*menu, "title", title);
+        setNumber(*menu, "sortIndex", sortIndex);
+        if (page)
+            menu->takeValueForKey(page, *text("page"));
+        if (owner)
+            add(*owner, "submenus", *menu);
+        return menu;
+    }
+
+    // The names of the files in the root folder.
+    std::set<std::string> writtenFiles() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(root))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    std::string written(const std::string& name) const
+    {
+        std::ifstream in(root / name);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+
+    std::filesystem::path root;
+    Ref<OVObject> website;
+    Ref<OVDisplayGroup> websites;
+};
