@@ -86,8 +86,17 @@ protected:
         EXPECT_TRUE(values && values->panel());
         return *values;
     }
-    // Delivers what arrived: the stored arrays are written a fifth of a second after the first record.
-    void settle() { runUntil([] { return false; }, 0.3); }
+    // Delivers what arrived: the stored arrays are written a fifth of a second after the first
+    // record (however late a loaded machine fires that timer), the table in the next pass after.
+    // Without a store to wait for, the run loop turns for longer than the delay.
+    void settle(bool storing = true)
+    {
+        bool stored = false;
+        auto observation = NotificationCenter::defaultCenter().observe(&SDMFunctionGraph2DKeyValueAddedNotificationName, nullptr,
+            [&](Notification&) { stored = true; });
+        runUntil([&] { return stored; }, storing ? 10 : 0.3);
+        runUntil([] { return false; }, 0.1);
+    }
     std::vector<double> abscissas() { return numbersOf(graph->valueForKey(*text("absciassaValues")).get()); }
     std::vector<double> ordinates(OVObject& row) { return numbersOf(row.valueForKey(*text("ordinateValues")).get()); }
     std::vector<std::string> rowKeys(SDMFunctionGraph2DKeyValueController& values, size_t row)
@@ -223,7 +232,7 @@ TEST_F(FunctionGraphValuesTest, MissingKeysAreChosenInTheKeyPanel)
 
     reported = SRErrorManager::messagesReportedDuring([&] { values.addRecord(measured({{"x", number(0)}, {"y", number(1)}, {"w", number(2)}}).get()); });
     EXPECT_EQ(utf8OrNil(reported), message21);
-    settle();
+    settle(false);
     EXPECT_EQ(abscissas(), (std::vector<double> {1})) << "the failed record left every array as it was";
     EXPECT_EQ(ordinates(*first), (std::vector<double> {3}));
     EXPECT_EQ(textOf(keys->labelField()->stringValue().get()), "Ordinate:");
