@@ -53,10 +53,10 @@ list_windows() {
     echo "Stacked from the bottom:$(for id in $stacked; do printf ' %d' "$id"; done)"
 }
 
-# Runs the condition (a command) every tenth of a second for up to a minute of wall time, however
-# long each run takes; fails with the text.
+# Runs the condition (a command) every tenth of a second for up to a minute of wall time (or
+# wait_seconds), however long each run takes; fails with the text.
 wait_until() {
-    local what=$1 deadline=$((SECONDS + 60))
+    local what=$1 deadline=$((SECONDS + ${wait_seconds:-60}))
     shift
     while ((SECONDS < deadline)); do
         "$@" && return
@@ -356,7 +356,9 @@ log_on_first_time() {
     answer_alert "$note"
     connect=$(window_titled Connect)
     xdotool windowactivate --sync "$connect" key Return
-    desktop=$(window_titled "$desktop_title")
+    # The first log-on makes the database and imports the application: on a loaded machine that
+    # has taken more than a minute.
+    desktop=$(wait_seconds=180 window_titled "$desktop_title")
 }
 
 [[ -x $program ]] || fail "there is no program $program: build the target TessarineProgram first"
