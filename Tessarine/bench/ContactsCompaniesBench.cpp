@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <string>
 
@@ -117,6 +118,8 @@ void BM_CompaniesFormOpenedWithAllFetched(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto list = std::make_unique<CompaniesList>();
+        // The heap keeps freed pages: they go back first, so that the growth is this fetch's.
+        malloc_trim(0);
         const size_t before = residentBytes();
         state.ResumeTiming();
         list->companies->fetch();

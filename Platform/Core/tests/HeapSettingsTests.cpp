@@ -1,0 +1,41 @@
+#include "Platform/Core/Runtime/HeapSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// Where the block lives while it is in use, so that the compiler keeps its allocation.
+void* volatile heldBlock = nullptr;
+
+} // namespace
+
+// A block of megabytes, below the size that gets a mapping of its own, comes from the heap, and the
+// heap keeps its size when the block is freed: the next one of that size needs no new pages.
+TEST(HeapSettings, ABlockOfMegabytesComesFromTheHeapAndItsPagesStayWhenFreed)
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the limits are glibc's heap's; the sanitizer's allocator has its own";
+#else
+    constexpr size_t BlockSize = 8 * 1024 * 1024;
+    static_assert(BlockSize < HeapSettings::SmallestMappedBlock && BlockSize < HeapSettings::FreeTopKept);
+    // Free pages at the top go back first, so that the block most likely extends the heap.
+    malloc_trim(0);
+    const struct mallinfo2 before = mallinfo2();
+    heldBlock = std::malloc(BlockSize);
+    ASSERT_NE(heldBlock, nullptr);
+    std::memset(heldBlock, 1, BlockSize);
+    const struct mallinfo2 inUse = mallinfo2();
+    EXPECT_EQ(inUse.hblkhd, before.hblkhd) << "the block got a mapping of its own";
+    std::free(heldBlock);
+    heldBlock = nullptr;
+    const struct mallinfo2 after = mallinfo2();
+    EXPECT_EQ(after.arena, inUse.arena) << "the freed block's pages went back to the system";
+#endif
+}
