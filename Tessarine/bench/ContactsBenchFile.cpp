@@ -100,11 +100,11 @@ void ContactsBenchFile::openForReading()
         throw std::runtime_error("the benchmark's file does not open");
 }
 
-size_t ContactsBenchFile::selectRows(const std::string& sql) const
+size_t contactsBenchSelectRows(sqlite3& database, const std::string& sql)
 {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(database_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(database_));
+    if (sqlite3_prepare_v2(&database, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(&database));
     size_t rows = 0;
     size_t characters = 0;
     while (sqlite3_step(statement) == SQLITE_ROW) {
@@ -116,6 +116,13 @@ size_t ContactsBenchFile::selectRows(const std::string& sql) const
     sqlite3_finalize(statement);
     benchmark::DoNotOptimize(characters);
     return rows;
+}
+
+size_t ContactsBenchFile::selectRows(const std::string& sql) const
+{
+    if (!database_)
+        throw std::runtime_error("the benchmark's file is not open for reading");
+    return contactsBenchSelectRows(*database_, sql);
 }
 
 void ContactsBenchFile::importModule()

@@ -16,6 +16,9 @@ Ref<String> contactsBenchText(const std::string& text);
 double contactsBenchLoadAverage();
 // A new object of the entity, inserted into the context.
 Ref<OVObject> contactsBenchInsertedObject(OVEditingContext& context, const char* entity);
+// Runs the statement on the open database through the sqlite3 API and reads every column of
+// every row; the rows. Raises std::runtime_error with SQLite's message when it does not run.
+size_t contactsBenchSelectRows(sqlite3& database, const std::string& sql);
 
 // An SQLite file in a scratch folder holding the program's imported model and the contacts
 // module, as the program leaves it after its first log-on; the business plug-in loaded. The

@@ -178,7 +178,13 @@ protected:
 // stored, taken once only, and opening its form (not in this database) beeps.
 TEST_F(ContactsCompanyDetailPages, TheRolesPageShowsAndGivesTheAccountsRoles)
 {
-    openViewer("Roles");
+    // Opening the window reads no accounts: every debitor and creditor of the file would be read.
+    openViewer("Links");
+    for (FormTableView* table : viewsIn<FormTableView>(*window))
+        for (const char* accounts : {"Debitor", "Creditor"})
+            if (!table->tableColumns().empty() && textOfValue(table->tableColumns().front()->headerCell()->objectValue()) == accounts)
+                EXPECT_EQ(table->displayGroup()->displayedObjects().count(), 0u) << accounts;
+    showPage("Roles");
     FormTableView* debitors = tableHeaded("Debitor");
     FormTableView* debitorRoles = tableHeaded("Debitor roles");
     FormTableView* creditorRoles = tableHeaded("Creditor roles");

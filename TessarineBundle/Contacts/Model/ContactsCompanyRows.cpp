@@ -168,7 +168,8 @@ constexpr const char* companyViewer = R"({
             { label = Roles; uiform = { identifier = companyViewer-Roles; formPrefix = roles;
                 controllers = ({ identifier = 34; className = CompanyRolesController; });
                 anchorDisplayGroup = { identifier = 1; entityName = Contacts_Company; };
-                displayGroups = ({ identifier = 2; entityName = Contacts_Debitor; }, { identifier = 3; entityName = Contacts_Creditor; });
+                displayGroups = ({ identifier = 2; entityName = Contacts_Debitor; fetchOnLoad = 0; },
+                    { identifier = 3; entityName = Contacts_Creditor; fetchOnLoad = 0; });
                 elements = (
                     { identifier = 4; kind = TableView; rect = "0,0,275,60"; columns = ({ key = name; label = Debitor; width = 255; }); },
                     { identifier = 5; kind = TableView; rect = "0,0,275,110"; allowsEmptySelection = 1;
@@ -229,7 +230,7 @@ constexpr const char* companyViewer = R"({
                 ); }; },
             { label = Employees; uiform = { identifier = companyViewer-Employees; formPrefix = staff;
                 controllers = ({ identifier = 30; className = BusinessEmployeesController; });
-                displayGroups = ({ identifier = 1; entityName = Contacts_Employee; autoSelect = 0; });
+                displayGroups = ({ identifier = 1; entityName = Contacts_Employee; fetchOnLoad = 0; autoSelect = 0; });
                 elements = (
                     { identifier = 2; kind = TableView; rect = "0,0,560,170"; allowsEmptySelection = 1;
                         columns = ({ key = person.name; label = Name; width = 300; }, { key = user.username; label = User; width = 240; }); },
