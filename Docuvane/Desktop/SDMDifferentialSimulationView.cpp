@@ -183,39 +183,25 @@ void SDMDifferentialSimulationView::drawRect(const Rect&)
     Color::blackColor()->set();
     axes_->stroke();
 
-    // One curve per quantity from the numbers the run keeps: "t" first, then the quantities'.
+    // One curve per quantity, through the points of its pixel columns.
     const std::vector<Ref<String>> quantities = distinctNames(elementsOf(names_.get()));
-    const Ref<String> time = "t"_s;
-    std::vector<const String*> keys {time.get()};
-    for (const Ref<String>& quantity : quantities)
-        keys.push_back(quantity.get());
     std::vector<double> factors;
     for (const Ref<String>& quantity : quantities)
         factors.push_back(factorOf(*quantity));
-    // The numbers are copied out under the run's lock, so that the run waits only for the copy.
-    std::vector<double> numbers;
-    if (records_) {
-        numbers.reserve((lastRecord_ > firstRecord_ ? lastRecord_ - firstRecord_ : 0) * keys.size());
-        records_->visitResults(firstRecord_, lastRecord_, keys, [&](const double* record) { numbers.insert(numbers.end(), record, record + keys.size()); });
-    }
     std::vector<Ref<BezierPath>> curves(quantities.size());
-    for (size_t offset = 0; offset < numbers.size(); offset += keys.size()) {
-        const double t = numbers[offset];
-        if (!std::isfinite(t))
-            continue;
-        for (size_t index = 0; index < quantities.size(); ++index) {
-            const double value = numbers[offset + index + 1];
-            if (!std::isfinite(value))
-                continue;
-            const Point point {L + (t - from) * timeScale, y0 + value * factors[index] * pixelsPerValue_};
+    if (records_) {
+        columns_.follow(*records_, quantities, firstRecord_, lastRecord_);
+        const auto xOf = [&](double t) { return L + (t - from) * timeScale; };
+        columns_.visitPoints(xOf, [&](size_t index, double t, double value) {
+            const Point point {xOf(t), y0 + value * factors[index] * pixelsPerValue_};
             Ref<BezierPath>& path = curves[index];
             if (path) {
                 path->lineToPoint(point);
-                continue;
+                return;
             }
             path = make<BezierPath>();
             path->moveToPoint(point);
-        }
+        });
     }
     for (size_t index = 0; index < quantities.size(); ++index) {
         const String& quantity = *quantities[index];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Docuvane/Documents/SDMSimulationColumns.h"
 #include "Facetta/Controls/GSValueViews.h"
 
 #include <functional>
@@ -15,8 +16,9 @@ class String;
 // The plot of the simulation window: a time axis, a value axis with optional marks and numbers,
 // one curve per drawn quantity in its colour and scaled by its display factor, each with its name
 // at its end, and measured points as crosses. It draws only the records handed to it, reading
-// their numbers where the run keeps them. Texts are glyph outlines, so the whole plot is a set of
-// paths.
+// their numbers once, as they come, and draws each curve per pixel column (SDMSimulationColumns),
+// so drawing it again costs the plot's width. Texts are glyph outlines, so the whole plot is a set
+// of paths.
 //
 // A value range whose greatest equals its smallest value is drawn as smallest … smallest + 1;
 // mark densities below 1 count as 1.
@@ -63,6 +65,7 @@ private:
     Ref<SDMDifferentialSimulationRunState> records_;
     size_t firstRecord_ = 0;
     size_t lastRecord_ = 0;
+    SDMSimulationColumns columns_;
     Ref<Array> points_, names_;
     Ref<BezierPath> axes_;
     float fromX_ = 0;

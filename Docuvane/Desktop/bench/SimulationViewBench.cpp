@@ -1,13 +1,14 @@
 // The simulation window showing the whole of a run of 500,001 records of five quantities (a count
 // of 1) for the first time: what the main thread does, the window's records found and the plot
 // drawn into a bitmap of the plot's size, and the heap the shown plot holds per record afterwards;
-// the plot drawn again, as each progress report does; beside the anchor of bare QPainter
-// polylines of as many points into an image of the same size.
+// the plot drawn again; a progress report with the whole run shown; beside the anchor of bare
+// QPainter polylines of as many points into an image of the same size.
 
 #include "Appterra/Desktop/bench/DesktopBenchSupport.h"
 #include "Docuvane/Desktop/SDMDifferentialSimulationView.h"
 #include "Docuvane/bench/SimulationBenchSupport.h"
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Values/String.h"
 #include "Platform/Graphics/Drawing/GraphicsContext.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
 
@@ -85,6 +86,35 @@ void BM_WholeRunDrawnAgainAt500001Records(benchmark::State& benchmarkState)
         draw(*view);
 }
 BENCHMARK(BM_WholeRunDrawnAgainAt500001Records)->Unit(benchmark::kMillisecond);
+
+// A progress report while the plot shows the whole run: the value range widened by the records
+// the run added since the last report (51, the fewest, or 100,000, about two seconds of a run of
+// five formulas) and the plot drawn again with them, at 500,001 records.
+void BM_ProgressReportWithTheWholeRunShown(benchmark::State& benchmarkState)
+{
+    ensureOffscreenApplication();
+    auto state = make<SDMDifferentialSimulationRunState>();
+    const size_t records = runJob(longRun(), *state);
+    const size_t shown = records - static_cast<size_t>(benchmarkState.range(0));
+    for (auto _ : benchmarkState) {
+        benchmarkState.PauseTiming();
+        auto view = plotOfFiveQuantities();
+        view->setFromX(0, static_cast<float>(records), 0);
+        view->setSimulationRecords(state.get(), 0, shown);
+        view->determineSmallestAndGreatest();
+        draw(*view);
+        benchmarkState.ResumeTiming();
+
+        view->widenSmallestAndGreatest([&](const String& name) { return state->valueRange(name, shown, records); });
+        view->setSimulationRecords(state.get(), 0, records);
+        draw(*view);
+
+        benchmarkState.PauseTiming();
+        view = nullptr;
+        benchmarkState.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ProgressReportWithTheWholeRunShown)->Arg(51)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Anchor: five polylines of 500,001 points each across the same image.
 void BM_AnchorQPainterPolylines500001Points(benchmark::State& benchmarkState)

@@ -1,5 +1,6 @@
 // The simulation plot: value ranges, the time axis, curves in their colours with their names, marks
-// switched off, the points of a run's records, read back from the drawn pixels.
+// switched off, the points of a run's records and the range of values of a long run's pixel
+// columns, read back from the drawn pixels.
 #include "Docuvane/Desktop/SDMDifferentialSimulationView.h"
 #include "Docuvane/Documents/SDMDifferentialSimulationRun.h"
 
@@ -17,6 +18,8 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <random>
 
 namespace {
 
@@ -232,4 +235,67 @@ TEST_F(SimulationViewTest, EveryRecordOfTheWindowIsAPointOfItsCurve)
     EXPECT_TRUE(colouredNear(L + (middleOf("t") - 5) * timeScale, y0 + middleOf("x") * view->pixelsPerValue(), red));
     // Away from every curve the plot is white: below the red curve's lowest point at t = 30.
     EXPECT_FALSE(colouredNear(L + 25 * timeScale, y0 + 1.8 * view->pixelsPerValue(), red));
+}
+
+// A run with many records to a pixel column: each column of the curve reaches from the lowest to
+// the highest value of its records, worked out from every record's dictionary, and stays within
+// the values of its own and its neighbours' records.
+TEST_F(SimulationViewTest, ALongRunShowsEachColumnsRangeOfValues)
+{
+    auto records = make<SDMDifferentialSimulationRunState>();
+    auto excluded = Dictionary::dictionary();
+    std::mt19937 random(20000);
+    std::normal_distribution<double> noise(0, 1);
+    double walk = 0;
+    for (int step = 0; step <= 20000; ++step) {
+        walk += noise(random);
+        records->appendResult(*Dictionary::withEntries({{"t"_s, Number::numberWithDouble(step / 2000.0)}, {"x"_s, Number::numberWithDouble(walk + 5 * noise(random))}}),
+            *excluded, nullptr, 0, 0);
+    }
+    view->setFromX(0, 10, 0);
+    view->setXScale(false, false);
+    view->setSimulationVariables(Array::withObjects({"x"_s}).get());
+    view->setColorDic(Dictionary::withEntries({{"x"_s, Color::redColor()}}).get());
+    show(*view, *records);
+    view->determineSmallestAndGreatest();
+    auto bitmap = drawn(*view);
+
+    const double L = view->valueAxisX(), y0 = view->timeAxisHeight(), ppv = view->pixelsPerValue();
+    const double timeScale = (std::ceil(500 - 75) - (L - 25)) / 10;
+    std::map<int, std::pair<double, double>> ranges; // pixel column → lowest and highest y
+    Ref<Array> dictionaries = records->resultsCopy();
+    for (const Ref<Object>& each : *dictionaries) {
+        auto* record = as<Dictionary>(each.get());
+        const int column = static_cast<int>(std::floor(L + as<Number>(record->objectForKey("t"))->doubleValue() * timeScale));
+        const double y = y0 + as<Number>(record->objectForKey("x"))->doubleValue() * ppv;
+        auto [found, added] = ranges.try_emplace(column, y, y);
+        found->second = {std::min(found->second.first, y), std::max(found->second.second, y)};
+    }
+    const auto reddish = [&](int x, int y) {
+        if (x < 0 || x >= 500 || y < 0 || y >= 460)
+            return false;
+        Ref<Color> pixel = bitmap->colorAtX(x, static_cast<size_t>(459 - y));
+        return pixel->redComponent() > 0.9 && pixel->greenComponent() < 0.75;
+    };
+    const auto reddishNear = [&](int x, double y) {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -2; dy <= 1; ++dy)
+                if (reddish(x + dx, static_cast<int>(std::floor(y)) + dy))
+                    return true;
+        return false;
+    };
+    ASSERT_GT(ranges.size(), 390u);
+    for (const auto& [column, range] : ranges) {
+        if (column == ranges.begin()->first || column == ranges.rbegin()->first)
+            continue;
+        EXPECT_TRUE(reddishNear(column, range.first)) << "lowest of column " << column;
+        EXPECT_TRUE(reddishNear(column, range.second)) << "highest of column " << column;
+        double low = range.first, high = range.second;
+        for (int neighbour : {column - 1, column + 1}) {
+            low = std::min(low, ranges.at(neighbour).first);
+            high = std::max(high, ranges.at(neighbour).second);
+        }
+        for (int y = 0; y < 460; ++y)
+            EXPECT_FALSE(reddish(column, y) && (y < low - 2.5 || y > high + 2.5)) << "column " << column << " at " << y;
+    }
 }

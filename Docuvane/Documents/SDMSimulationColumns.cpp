@@ -1,0 +1,172 @@
+#include "Docuvane/Documents/SDMSimulationColumns.h"
+
+#include "Docuvane/Documents/SDMDifferentialSimulationRun.h"
+#include "Platform/Core/Values/String.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+constexpr unsigned FanoutBits = 4; // blocks of 16 records, 16 blocks, …
+constexpr size_t None = SIZE_MAX;
+
+} // namespace
+
+// The records of a stretch holding its lowest and highest finite value (the first of equal ones);
+// None when none is finite.
+struct SDMSimulationColumns::Extremes {
+    size_t lowest = None;
+    size_t highest = None;
+};
+
+// A quantity's numbers, and its extremes over blocks: levels[k][j] covers the records from
+// j·16^(k+1) up to, not including, (j+1)·16^(k+1), once they are all there.
+struct SDMSimulationColumns::Quantity {
+    std::vector<double> values;
+    std::vector<std::vector<Extremes>> levels;
+
+    void take(Extremes& into, const Extremes& from) const
+    {
+        if (from.lowest != None && (into.lowest == None || values[from.lowest] < values[into.lowest]))
+            into.lowest = from.lowest;
+        if (from.highest != None && (into.highest == None || values[from.highest] > values[into.highest]))
+            into.highest = from.highest;
+    }
+
+    Extremes extremesOfRecord(size_t index) const
+    {
+        return std::isfinite(values[index]) ? Extremes {index, index} : Extremes {};
+    }
+
+    // A record goes into its block of 16; a block that became full goes into its block of 256, and
+    // so on, so that a level holds every block once it is full.
+    void append(double value)
+    {
+        const size_t index = values.size();
+        values.push_back(value);
+        Extremes carried = extremesOfRecord(index);
+        for (size_t level = 0, bits = FanoutBits;; ++level, bits += FanoutBits) {
+            if (level == levels.size())
+                levels.emplace_back();
+            std::vector<Extremes>& blocks = levels[level];
+            if ((index >> bits) == blocks.size())
+                blocks.emplace_back();
+            Extremes& block = blocks[index >> bits];
+            take(block, carried);
+            if (((index + 1) & ((size_t {1} << bits) - 1)) != 0)
+                return;
+            carried = block;
+        }
+    }
+
+    // From `from` on, the largest whole block that starts there and ends by `to`, else the record.
+    Extremes extremes(size_t from, size_t to) const
+    {
+        Extremes found;
+        while (from < to) {
+            unsigned bits = 0;
+            const Extremes* block = nullptr;
+            for (const std::vector<Extremes>& level : levels) {
+                const size_t levelSpan = size_t {1} << (bits + FanoutBits);
+                if ((from & (levelSpan - 1)) != 0 || from + levelSpan > to)
+                    break;
+                bits += FanoutBits;
+                block = &level[from >> bits];
+            }
+            take(found, block ? *block : extremesOfRecord(from));
+            from += size_t {1} << bits;
+        }
+        return found;
+    }
+};
+
+SDMSimulationColumns::SDMSimulationColumns() = default;
+SDMSimulationColumns::~SDMSimulationColumns() = default;
+
+void SDMSimulationColumns::follow(SDMDifferentialSimulationRunState& run, const std::vector<Ref<String>>& quantities, size_t first, size_t last)
+{
+    const size_t kept = first_ + count();
+    const bool sameQuantities = std::equal(names_.begin(), names_.end(), quantities.begin(), quantities.end(),
+        [](const Ref<String>& known, const Ref<String>& asked) { return known->isEqual(asked.get()); });
+    if (run_.get() != &run || !sameQuantities || first != first_ || last < kept || run.resultCount() < kept)
+        reset(run, quantities, first);
+    const Ref<String> time = "t"_s;
+    std::vector<const String*> keys {time.get()};
+    for (const Ref<String>& quantity : names_)
+        keys.push_back(quantity.get());
+    run.visitResults(first_ + count(), last, keys, [this](const double* numbers) { append(numbers); });
+}
+
+void SDMSimulationColumns::reset(SDMDifferentialSimulationRunState& run, const std::vector<Ref<String>>& quantities, size_t first)
+{
+    run_ = &run;
+    names_ = quantities;
+    first_ = first;
+    times_.clear();
+    quantities_.assign(quantities.size(), Quantity {});
+}
+
+void SDMSimulationColumns::append(const double* numbers)
+{
+    const double t = numbers[0];
+    times_.push_back(t);
+    for (size_t index = 0; index < quantities_.size(); ++index)
+        quantities_[index].append(std::isfinite(t) ? numbers[index + 1] : std::numeric_limits<double>::quiet_NaN());
+}
+
+void SDMSimulationColumns::visitPoints(const XOf& xOf, const PointVisitor& visit) const
+{
+    for (size_t from = 0; from < count();) {
+        if (!std::isfinite(times_[from])) {
+            ++from;
+            continue;
+        }
+        const size_t to = columnEnd(from, xOf);
+        for (size_t quantity = 0; quantity < quantities_.size(); ++quantity)
+            visitColumn(quantity, from, to, visit);
+        from = to;
+    }
+}
+
+size_t SDMSimulationColumns::columnEnd(size_t from, const XOf& xOf) const
+{
+    const double column = std::floor(xOf(times_[from]));
+    size_t low = from + 1, high = count();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (std::floor(xOf(times_[middle])) <= column)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void SDMSimulationColumns::visitColumn(size_t quantity, size_t from, size_t to, const PointVisitor& visit) const
+{
+    const Quantity& numbers = quantities_[quantity];
+    const auto hand = [&](size_t index) {
+        if (std::isfinite(numbers.values[index]))
+            visit(quantity, times_[index], numbers.values[index]);
+    };
+    if (to - from <= 4) {
+        for (size_t index = from; index < to; ++index)
+            hand(index);
+        return;
+    }
+    const Extremes extremes = numbers.extremes(from, to);
+    if (extremes.lowest == None)
+        return;
+    size_t firstFinite = from, lastFinite = to - 1;
+    while (!std::isfinite(numbers.values[firstFinite]))
+        ++firstFinite;
+    while (!std::isfinite(numbers.values[lastFinite]))
+        --lastFinite;
+    std::array<size_t, 4> points {firstFinite, extremes.lowest, extremes.highest, lastFinite};
+    std::sort(points.begin(), points.end());
+    std::for_each(points.begin(), std::unique(points.begin(), points.end()), hand);
+}
