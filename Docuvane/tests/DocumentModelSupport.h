@@ -35,7 +35,7 @@ inline Ref<OVEntity> familyMember(OVModel& model, OVEntity& family, const char* 
 }
 
 // "SDM_Section" (title, body, sortIndex, abstract, presentationInfo; subsections, textObjects, links), the text objects
-// "SDM_Formula", "SDM_Image", "SDM_Table", "SDM_PlugIn", "SDM_FunctionGraph2D" and
+// "SDM_Formula", "SDM_Image", "SDM_Table", "SDM_TextPlugIn", "SDM_FunctionGraph2D" and
 // "SDM_EnterpriseObject" below "SDM_TextObject", "SDM_Link" (string, url, target) and the stored
 // files "Contacts_File" below "TXObject" (name, extension, privileges, owner), which links and
 // record references point to; bibliography entries "SDM_Bibliography" (author, title, year,
@@ -77,7 +77,7 @@ inline void addDocumentEntities(OVModel& model)
     typedAttribute(*formula, "isNumbered", "Integer");
     auto image = member("SDM_Image", "SDM_IMAGE");
     typedAttribute(*image, "figureOptions", "String");
-    typedAttribute(*image, "caption", "String");
+    typedAttribute(*image, "caption", "Text");
     typedAttribute(*image, "extension", "String");
     typedAttribute(*image, "imageData", "Data");
     typedAttribute(*image, "taken", "DateTime");
@@ -91,8 +91,7 @@ inline void addDocumentEntities(OVModel& model)
     typedAttribute(*curve, "formulaId", "Integer")->setIsForeignKey(true);
     addJoinRelationship(*curve, "formula", *formula, "formulaId", "txobjectId", false);
     typedAttribute(*member("SDM_Table", "SDM_TABLE"), "mathxml", "Text");
-    auto plugIn = member("SDM_PlugIn", "SDM_PLUGIN");
-    typedAttribute(*plugIn, "pluginClass", "String");
+    auto plugIn = member("SDM_TextPlugIn", "SDM_TEXTPLUGIN");
     typedAttribute(*plugIn, "imageData", "Data");
     auto reference = member("SDM_EnterpriseObject", "SDM_ENTERPRISEOBJECT");
     typedAttribute(*reference, "objectId", "Integer")->setIsForeignKey(true);
@@ -100,7 +99,7 @@ inline void addDocumentEntities(OVModel& model)
 
     auto link = tableEntity(model, "SDM_Link", "SDM_LINK", "txobjectId");
     typedAttribute(*link, "string", "Text");
-    typedAttribute(*link, "url", "String");
+    typedAttribute(*link, "url", "LongString");
     typedAttribute(*link, "backToSectionlinksId", "Integer")->setIsForeignKey(true);
     typedAttribute(*link, "targetId", "Integer")->setIsForeignKey(true);
     addJoinRelationship(*section, "links", *link, "txobjectId", "backToSectionlinksId", true);
@@ -266,7 +265,7 @@ public:
             return make<TestCarrier>("table", &SDMTableAttributeName(), request.createCopy ? nullptr : Ref<OVObject>(request.record), request);
         });
         SDMCarrierRegistry::registerCarrier("plugIn", [](const SDMCarrierRequest& request) -> Ref<SDMTextAttachment> {
-            Ref<OVObject> record = request.record && !request.createCopy ? Ref<OVObject>(request.record) : newTextObjectOfSection(*request.section, "SDM_PlugIn");
+            Ref<OVObject> record = request.record && !request.createCopy ? Ref<OVObject>(request.record) : newTextObjectOfSection(*request.section, "SDM_TextPlugIn");
             return make<TestCarrier>("plugIn", &SDMPlugInAttributeName(), record, request);
         });
     }
