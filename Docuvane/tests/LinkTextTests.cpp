@@ -63,6 +63,7 @@ TEST_F(LinkTextTest, ALinksTargetIsTheRecordItWasAssignedToAlsoInTheNextLogOn)
     auto formula = textObjectOf(*section, "SDM_Formula");
     auto image = textObjectOf(*section, "SDM_Image");
     auto entry = insertRecord("SDM_Bibliography");
+    auto book = insertRecord("SDM_Book");
     struct Case {
         const char* what;
         Ref<OVObject> target;
@@ -76,6 +77,7 @@ TEST_F(LinkTextTest, ALinksTargetIsTheRecordItWasAssignedToAlsoInTheNextLogOn)
         {"an image", image, linkTo(image.get()), false},
         {"a bibliography entry", entry, linkTo(entry.get()), true},
         {"an outside address", nullptr, linkTo(nullptr, "Seite", "https://example.org"), false},
+        {"a book, which holds no links", nullptr, linkTo(book.get(), "Buch"), false},
     };
     for (const Case& each : cases) {
         EXPECT_EQ(targetOf(*each.link), each.target) << each.what;
