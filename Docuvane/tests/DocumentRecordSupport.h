@@ -2,13 +2,21 @@
 
 // Document records made in an editing context as the tests need them, whatever model the context
 // has: records of an entity, sections with title and body below a parent, and document roots
-// whose keys no other document of the process had (no test framework here).
+// whose keys no other document of the process had; stored body text read and written (no test
+// framework here).
 
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
+#include "Docuvane/Documents/SDMStoredBodyText.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/tests/ModelTestSupport.h"
+#include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Values/MutableAttributedString.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Graphics/Fonts/Font.h"
+#include "Platform/Graphics/Fonts/StringDrawing.h"
+
+#include <string>
 
 // A new record of the entity, inserted; nil when the context refuses it.
 inline Ref<OVObject> insertedRecord(OVEditingContext& context, const char* entityName)
@@ -46,4 +54,23 @@ inline Ref<OVObject> insertedDocument(OVEditingContext& context, const char* ent
     auto root = context.createObjectForEntity(entity.get());
     root->setPrimaryKey(Number::numberWithLongLong(5000000 + 100000 * ++documents).get());
     return context.insertObject(*root) ? root : nullptr;
+}
+
+// Stored body text of the section as document text: the section and the body font on every
+// character, then the reader; with copies as pasted text is read.
+inline Ref<MutableAttributedString> documentTextOfStoredText(OVObject& section, const std::string& stored, bool copies)
+{
+    auto attributes = MutableDictionary::dictionary();
+    attributes->setObjectForKey(&section, SDMSectionAttributeName());
+    attributes->setObjectForKey(Font::userFontOfSize(12).get(), FontAttributeName);
+    auto documentText = make<MutableAttributedString>(*String::withUTF8(stored), attributes.get());
+    powerupPropertiesWithIdentifierDic(*documentText, nullptr, copies);
+    return documentText;
+}
+
+inline std::string storedTextOfDocumentText(const AttributedString& documentText)
+{
+    auto copy = make<MutableAttributedString>(documentText);
+    shutdownProperties(*copy);
+    return copy->string()->utf8();
 }

@@ -73,23 +73,11 @@ protected:
     }
     static std::string keyOf(OVObject& record) { return textOfValue(record.primaryKey().get()); }
 
-    // Stored body text of the section as document text: the section and the body font on every
-    // character, then the reader.
-    Ref<MutableAttributedString> read(OVObject& section, const std::string& stored, bool copies = false)
+    static Ref<MutableAttributedString> read(OVObject& section, const std::string& stored, bool copies = false)
     {
-        auto attributes = MutableDictionary::dictionary();
-        attributes->setObjectForKey(&section, SDMSectionAttributeName());
-        attributes->setObjectForKey(Font::userFontOfSize(12).get(), FontAttributeName);
-        auto text = make<MutableAttributedString>(*String::withUTF8(stored), attributes.get());
-        powerupPropertiesWithIdentifierDic(*text, nullptr, copies);
-        return text;
+        return documentTextOfStoredText(section, stored, copies);
     }
-    static std::string write(const AttributedString& documentText)
-    {
-        auto copy = make<MutableAttributedString>(documentText);
-        shutdownProperties(*copy);
-        return copy->string()->utf8();
-    }
+    static std::string write(const AttributedString& documentText) { return storedTextOfDocumentText(documentText); }
 
     Ref<DocumentTestContext> testContext;
     RegisteredTestCarriers carriers;

@@ -97,6 +97,29 @@ TEST_F(LinkTextTest, ALinksTargetIsTheRecordItWasAssignedToAlsoInTheNextLogOn)
     }
 }
 
+// Pasted text names its links' targets by key: a record that holds no links gives a link without
+// target, shown by its text.
+TEST_F(LinkTextTest, APastedLinkTakesOnlyARecordThatHoldsLinksAsItsTarget)
+{
+    auto document = newDocument();
+    auto section = newSection(document.get(), "Einleitung");
+    auto goal = newSection(document.get(), "Ziel");
+    auto book = insertRecord("SDM_Book");
+    const std::string pasted = "<link txobjectId=1 targetId=" + keyOf(*book) + ">Buch</link> und <link txobjectId=2 targetId=" + keyOf(*goal)
+        + ">Verweis</link>";
+    auto documentText = documentTextOfStoredText(*section, pasted, true);
+    EXPECT_EQ(documentText->string()->utf8(), "Buch und Ziel");
+    auto* links = as<Array>(nilForNull(section->valueForKey(*linkText("links"))).get());
+    ASSERT_TRUE(links);
+    ASSERT_EQ(links->count(), 2u);
+    std::vector<std::string> targets;
+    for (const auto& each : *links) {
+        auto target = targetOf(*as<OVObject>(each.get()));
+        targets.push_back(target ? keyOf(*target) : "nil");
+    }
+    EXPECT_EQ(targets, (std::vector<std::string> {"nil", keyOf(*goal)}));
+}
+
 TEST_F(LinkTextTest, TheEditorShowsTitlesNumbersAndTexts)
 {
     auto document = newDocument();
