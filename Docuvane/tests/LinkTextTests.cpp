@@ -109,8 +109,7 @@ TEST_F(LinkTextTest, APastedLinkTakesOnlyARecordThatHoldsLinksAsItsTarget)
         + ">Verweis</link>";
     auto documentText = documentTextOfStoredText(*section, pasted, true);
     EXPECT_EQ(documentText->string()->utf8(), "Buch und Ziel");
-    auto* links = as<Array>(nilForNull(section->valueForKey(*linkText("links"))).get());
-    ASSERT_TRUE(links);
+    Ref<Array> links = membersOf(*section, "links");
     ASSERT_EQ(links->count(), 2u);
     std::vector<std::string> targets;
     for (const auto& each : *links) {
