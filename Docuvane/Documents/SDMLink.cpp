@@ -5,6 +5,7 @@
 #include "Docuvane/Documents/SDMCountCenter.h"
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
 #include "Docuvane/Documents/SDMSection.h"
+#include "Entavo/Model/OVEntity.h"
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Colors/Color.h"
@@ -121,6 +122,11 @@ Ref<String> sectionReplacement(SDMLinkLatexGenerator& generator, OVObject& secti
 
 void SDMLink::assignTargetToLink(OVObject& target, OVObject& link)
 {
+    OVEntity* entity = target.entity();
+    if (!entity || !entity->findRelationshipNamed(*"referencedByLinks"_s)) {
+        SRLog("%@ cannot be the target of a link", target.description().get());
+        return;
+    }
     target.addObjectToBothSidesOfRelationshipWithKey(&link, *"referencedByLinks"_s);
 }
 

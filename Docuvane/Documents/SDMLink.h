@@ -25,7 +25,9 @@ public:
 // them in the editor and in LaTeX. Class operations only.
 class SDMLink {
 public:
-    // Adds the link to the target's `referencedByLinks`, both sides.
+    // Adds the link to the target's `referencedByLinks`, both sides. A record that holds no links
+    // (a book, a stored file: a target id of pasted text may name any record) is logged and left
+    // alone; the link keeps no target.
     static void assignTargetToLink(OVObject& target, OVObject& link);
     static bool isBibliographyLink(OVObject& link);
     // The text that stands for the link: a section's title (its first three words and " ..."

@@ -5,6 +5,7 @@
 
 #include "Docuvane/Documents/SDMStoredBodyText.h"
 #include "Docuvane/tests/DocumentModelSupport.h"
+#include "Docuvane/tests/DocumentRecordSupport.h"
 #include "Entavo/MetaModel/TXClassDescription.h"
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -56,25 +57,12 @@ protected:
     }
     Ref<OVObject> newSection(OVObject* parent = nullptr, const char* title = nullptr, const char* body = nullptr)
     {
-        auto section = insertRecord("SDM_Section");
-        if (parent)
-            parent->addObjectToBothSidesOfRelationshipWithKey(section.get(), *text("subsections"));
-        if (title)
-            section->takeValueForKey(text(title).get(), text("title").get());
-        if (body)
-            section->takeValueForKey(text(body).get(), text("body").get());
-        return section;
+        return insertedSection(*context, parent, title, body);
     }
-    // A root section whose key no other test's document had: count centres live as long as the
-    // process and are keyed by the root's identity. The context hands out the keys after it to
-    // the records inserted next, so documents lie far apart: a second document never takes the
-    // key of a section of the first.
     Ref<OVObject> newDocument()
     {
-        static long long documents = 0;
-        auto root = context->createObjectForEntity(model->entityNamed(*text("SDM_Section")).get());
-        root->setPrimaryKey(Number::numberWithLongLong(5000000 + 100000 * ++documents).get());
-        EXPECT_TRUE(context->insertObject(*root));
+        auto root = insertedDocument(*context, "SDM_Section");
+        EXPECT_TRUE(root);
         return root;
     }
     Ref<OVObject> newStoredFile(const char* extension = "pdf")
@@ -85,23 +73,11 @@ protected:
     }
     static std::string keyOf(OVObject& record) { return textOfValue(record.primaryKey().get()); }
 
-    // Stored body text of the section as document text: the section and the body font on every
-    // character, then the reader.
-    Ref<MutableAttributedString> read(OVObject& section, const std::string& stored, bool copies = false)
+    static Ref<MutableAttributedString> read(OVObject& section, const std::string& stored, bool copies = false)
     {
-        auto attributes = MutableDictionary::dictionary();
-        attributes->setObjectForKey(&section, SDMSectionAttributeName());
-        attributes->setObjectForKey(Font::userFontOfSize(12).get(), FontAttributeName);
-        auto text = make<MutableAttributedString>(*String::withUTF8(stored), attributes.get());
-        powerupPropertiesWithIdentifierDic(*text, nullptr, copies);
-        return text;
+        return documentTextOfStoredText(section, stored, copies);
     }
-    static std::string write(const AttributedString& documentText)
-    {
-        auto copy = make<MutableAttributedString>(documentText);
-        shutdownProperties(*copy);
-        return copy->string()->utf8();
-    }
+    static std::string write(const AttributedString& documentText) { return storedTextOfDocumentText(documentText); }
 
     Ref<DocumentTestContext> testContext;
     RegisteredTestCarriers carriers;

@@ -1,7 +1,7 @@
 // The text storage of a document window: its own undo of characters and attributes, silenced
 // changes, its will-replace notification and delegate, a Return typed in a title, and sections
 // dissolved when their titles are removed.
-#include "Docuvane/tests/DocumentTestSupport.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 
 #include "Docuvane/Documents/SDMDocumentQueries.h"
 #include "Docuvane/Documents/SDMSection.h"
@@ -99,11 +99,12 @@ TEST(DocumentTextStorage, AReplacedDelegateHearsNothingMore)
     EXPECT_EQ(storage->delegate(), nullptr) << "an object that does not adopt the protocol is refused";
 }
 
-class DocumentStorageTest : public DocumentDatabaseTest {
+// A document of the document module as the program imports it.
+class DocumentStorageTest : public DocumentModuleTest {
 protected:
     void SetUp() override
     {
-        DocumentDatabaseTest::SetUp();
+        DocumentModuleTest::SetUp();
         root = newSection(nullptr, nullptr, "Vorwort");
         first = newSection(root.get(), "Erster", "eins");
         formula = newTextObjectOfSection(*first, "SDM_Formula");
@@ -253,9 +254,13 @@ TEST_F(DocumentStorageTest, AnUndoneImageDeletionIsInItsSectionAfterSaveAndReloa
     SDMSection::encodeAttributedString(*storage, Range {0, storage->length()});
     context->saveChanges();
     context->setUndoManager(nullptr);
-    EXPECT_EQ(rowsInFile(*file, ("SELECT BODY FROM SDM_SECTION WHERE TXOBJECTID = " + keyOf(*second)).c_str()),
+    const std::string body = "SELECT " + columnOf("SDM_Section", "body") + " FROM " + tableOf("SDM_Section") + " WHERE "
+        + columnOf("SDM_Section", "txobjectId") + " = " + keyOf(*second);
+    EXPECT_EQ(rowsInFile(*file, body.c_str()),
         (std::vector<std::vector<std::string>> {{"zwei <image txobjectId=" + keyOf(*picture) + "></image>"}}));
-    EXPECT_EQ(rowsInFile(*file, "SELECT BACKTOSECTIONTEXTOBJECTSID, hex(IMAGEDATA) FROM SDM_IMAGE"),
+    const std::string image = "SELECT " + columnOf("SDM_Image", "backToSectiontextObjectsId") + ", hex(" + columnOf("SDM_Image", "imageData") + ") FROM "
+        + tableOf("SDM_Image") + " WHERE " + columnOf("SDM_Image", "txobjectId") + " = " + keyOf(*picture);
+    EXPECT_EQ(rowsInFile(*file, image.c_str()),
         (std::vector<std::vector<std::string>> {{keyOf(*second), "89504E472070696374757265206279746573"}}));
 }
 

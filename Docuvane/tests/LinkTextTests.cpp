@@ -1,5 +1,5 @@
 // The texts that stand for links in the editor and in LaTeX, by the kind of their targets.
-#include "Docuvane/tests/DocumentTestSupport.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 
 #include "Baserik/TextConversion/SRStringLatexExtension.h"
 #include "Docuvane/Documents/SDMLink.h"
@@ -27,38 +27,97 @@ public:
     std::vector<OVObject*> referenced;
 };
 
-class LinkTextTest : public DocumentDatabaseTest {
+// Links of the document module as the program imports it: a link's target is what the link's
+// own logic derives from the target's "referencedByLinks".
+class LinkTextTest : public DocumentModuleTest {
 protected:
-    // As in the application model: any record may be a link's target (they all share one family
-    // of keys).
-    Ref<OVModel> makeModel() override
-    {
-        auto model = DocumentDatabaseTest::makeModel();
-        auto entity = [&](const char* name) { return model->entityNamed(*linkText(name)); };
-        entity("SDM_Link")->findRelationshipNamed(*linkText("target"))->setDestinationEntity(entity("TXObject").get());
-        return model;
-    }
     Ref<OVObject> textObjectOf(OVObject& section, const char* entityName)
     {
         static int textObjects = 0;
-        auto record = newTextObjectOfSection(section, entityName);
+        auto record = context->createObjectForEntity(context->entityNamed(*linkText(entityName), false).get());
         record->setPrimaryKey(Number::numberWithInt(7000000 + ++textObjects).get());
+        EXPECT_TRUE(context->insertObject(*record)) << entityName;
+        section.addObjectToBothSidesOfRelationshipWithKey(record.get(), *linkText("textObjects"));
         return record;
     }
     Ref<OVObject> linkTo(OVObject* target, const char* string = nullptr, const char* url = nullptr)
     {
         auto link = insertRecord("SDM_Link");
         if (target)
-            link->takeValueForKey(target, linkText("target").get());
+            SDMLink::assignTargetToLink(*target, *link);
         if (string)
             link->takeValueForKey(linkText(string).get(), linkText("string").get());
         if (url)
             link->takeValueForKey(linkText(url).get(), linkText("url").get());
         return link;
     }
+    static Ref<OVObject> targetOf(OVObject& link) { return as<OVObject>(nilForNull(link.valueForKey(*linkText("target")))); }
     static std::string shown(OVObject& link) { return SDMLink::linkRepresentationWithLink(link)->utf8(); }
     static std::string latex(SDMLinkLatexGenerator& generator, OVObject& link) { return SDMLink::replacementWithLatexGenerator(generator, link)->utf8(); }
 };
+
+TEST_F(LinkTextTest, ALinksTargetIsTheRecordItWasAssignedToAlsoInTheNextLogOn)
+{
+    auto document = newDocument();
+    auto section = newSection(document.get(), "Einleitung");
+    auto formula = textObjectOf(*section, "SDM_Formula");
+    auto image = textObjectOf(*section, "SDM_Image");
+    auto entry = insertRecord("SDM_Bibliography");
+    auto book = insertRecord("SDM_Book");
+    struct Case {
+        const char* what;
+        Ref<OVObject> target;
+        Ref<OVObject> link;
+        bool bibliography;
+    };
+    const Case cases[] = {
+        {"a section", section, linkTo(section.get()), false},
+        {"a document", document, linkTo(document.get()), false},
+        {"a formula", formula, linkTo(formula.get()), false},
+        {"an image", image, linkTo(image.get()), false},
+        {"a bibliography entry", entry, linkTo(entry.get()), true},
+        {"an outside address", nullptr, linkTo(nullptr, "Seite", "https://example.org"), false},
+        {"a book, which holds no links", nullptr, linkTo(book.get(), "Buch"), false},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(targetOf(*each.link), each.target) << each.what;
+        EXPECT_EQ(SDMLink::isBibliographyLink(*each.link), each.bibliography) << each.what;
+    }
+    context->saveChanges();
+
+    auto next = logOn(false);
+    ASSERT_TRUE(next);
+    auto* read = next->editingContext();
+    read->loadApplication(text("Documents").get());
+    for (const Case& each : cases) {
+        auto link = read->objectWithPrimaryKey(each.link->primaryKey().get(), *text("SDM_Link"));
+        ASSERT_TRUE(link) << each.what;
+        auto target = targetOf(*link);
+        EXPECT_EQ(target ? keyOf(*target) : "nil", each.target ? keyOf(*each.target) : "nil") << each.what;
+    }
+}
+
+// Pasted text names its links' targets by key: a record that holds no links gives a link without
+// target, shown by its text.
+TEST_F(LinkTextTest, APastedLinkTakesOnlyARecordThatHoldsLinksAsItsTarget)
+{
+    auto document = newDocument();
+    auto section = newSection(document.get(), "Einleitung");
+    auto goal = newSection(document.get(), "Ziel");
+    auto book = insertRecord("SDM_Book");
+    const std::string pasted = "<link txobjectId=1 targetId=" + keyOf(*book) + ">Buch</link> und <link txobjectId=2 targetId=" + keyOf(*goal)
+        + ">Verweis</link>";
+    auto documentText = documentTextOfStoredText(*section, pasted, true);
+    EXPECT_EQ(documentText->string()->utf8(), "Buch und Ziel");
+    Ref<Array> links = membersOf(*section, "links");
+    ASSERT_EQ(links->count(), 2u);
+    std::vector<std::string> targets;
+    for (const auto& each : *links) {
+        auto target = targetOf(*as<OVObject>(each.get()));
+        targets.push_back(target ? keyOf(*target) : "nil");
+    }
+    EXPECT_EQ(targets, (std::vector<std::string> {"nil", keyOf(*goal)}));
+}
 
 TEST_F(LinkTextTest, TheEditorShowsTitlesNumbersAndTexts)
 {

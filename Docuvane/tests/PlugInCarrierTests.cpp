@@ -41,7 +41,7 @@ protected:
     {
         DocumentDatabaseTest::SetUp();
         section = newSection(nullptr, "Schematics");
-        plugIn = newTextObjectOfSection(*section, "SDM_PlugIn");
+        plugIn = newTextObjectOfSection(*section, "SDM_TextPlugIn");
     }
     Ref<OVObject> section, plugIn;
 };
@@ -61,7 +61,7 @@ TEST_F(PlugInCarrierTest, TheCellTakesThePicturesSizeElseAGreyOutlinedSquare)
     EXPECT_EQ(write(*documentText), "<plugIn txobjectId=" + keyOf(*plugIn) + "></plugIn>");
 
     LogCapture log;
-    auto empty = SDMPlugInCarrier::carrierWithSection(*section, newTextObjectOfSection(*section, "SDM_PlugIn").get(), false, nullptr);
+    auto empty = SDMPlugInCarrier::carrierWithSection(*section, newTextObjectOfSection(*section, "SDM_TextPlugIn").get(), false, nullptr);
     EXPECT_EQ(empty->cell().cellSize(), (Size {200, 200}));
     EXPECT_TRUE(log.contains("Ups, no imageData for plugInCarrier, setting to default cel size"));
     auto bitmap = BitmapImageRep::imageRepWithPixelsWide(40, 40, false);
@@ -87,9 +87,9 @@ TEST_F(PlugInCarrierTest, ThreePictureChangesInOneEventRefreshOnceAnotherPropert
     endOfEvent();
     EXPECT_EQ(view->relayouts, 1);
     EXPECT_EQ(carrier->cell().cellSize(), (Size {30, 30}));
-    plugIn->takeValueForKey(text("Schematic").get(), text("pluginClass").get());
+    newSection(nullptr, "Other")->addObjectToBothSidesOfRelationshipWithKey(plugIn.get(), *text("textObjects"));
     endOfEvent();
-    EXPECT_EQ(view->relayouts, 1);
+    EXPECT_EQ(view->relayouts, 1) << "the plug-in moved to another section";
 
     // A carrier released with a refresh pending is not called.
     plugIn->takeValueForKey(pngOfPixels(5, 5).get(), text("imageData").get());
@@ -101,7 +101,7 @@ TEST_F(PlugInCarrierTest, ThreePictureChangesInOneEventRefreshOnceAnotherPropert
 // The class of a stored tag is outside input: a record is made only of a text plug-in's entity.
 TEST_F(PlugInCarrierTest, ARecordIsMadeOnlyOfATextPlugInClass)
 {
-    testContext->classes["SchematicTextPlugIn"] = make<MetaClassStandIn>("SDM_PlugIn");
+    testContext->classes["SchematicTextPlugIn"] = make<MetaClassStandIn>("SDM_TextPlugIn");
     testContext->classes["TXUser"] = make<MetaClassStandIn>("_User_");
     testContext->classes["File"] = make<MetaClassStandIn>("Contacts_File");
     struct Case {

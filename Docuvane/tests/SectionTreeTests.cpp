@@ -1,7 +1,7 @@
-// The section tree of a database file as one document text and back: the text of a tree, its
-// titles and bodies written back into the rows, stored text and ranges of sections; the order of
-// sub-sections and the identifier dictionary.
-#include "Docuvane/tests/DocumentTestSupport.h"
+// The section tree of a database file with the document module as the program imports it, as one
+// document text and back: the text of a tree, its titles and bodies written back into the rows,
+// stored text and ranges of sections; the order of sub-sections and the identifier dictionary.
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 
 #include "Docuvane/Documents/SDMDocumentQueries.h"
 #include "Docuvane/Documents/SDMSection.h"
@@ -15,7 +15,7 @@ namespace {
 
 Ref<String> treeText(const std::string& utf8) { return String::withUTF8(utf8); }
 
-class SectionTreeTest : public DocumentDatabaseTest {
+class SectionTreeTest : public DocumentModuleTest {
 protected:
     // A document of three levels: the root's body, "Erster" with a formula and "Unter" below it,
     // "Zweiter".
@@ -97,7 +97,9 @@ TEST_F(SectionTreeTest, EditedTitlesAndBodiesWrittenBackAreInTheRows)
     // A title without line end stays the title; a body keeps its formula.
     SDMSection::encodeAttributedString(*documentText, Range {0, documentText->length()});
     context->saveChanges();
-    const auto rows = rowsInFile(*file, "SELECT TITLE, BODY FROM SDM_SECTION ORDER BY TXOBJECTID");
+    const std::string select = "SELECT " + columnOf("SDM_Section", "title") + ", " + columnOf("SDM_Section", "body") + " FROM " + tableOf("SDM_Section")
+        + " ORDER BY " + columnOf("SDM_Section", "txobjectId");
+    const auto rows = rowsInFile(*file, select.c_str());
     const std::vector<std::vector<std::string>> expected = {
         {"NULL", "Vorwort"},
         {"Erster", "Es gilt <formula txobjectId=" + keyOf(*formula) + "><ci>x</ci></formula> hier"},

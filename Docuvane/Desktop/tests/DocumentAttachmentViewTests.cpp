@@ -96,7 +96,7 @@ TEST_F(DocumentAttachmentViewTest, FormulasPicturesTablesAndPlugInsAreDrawnByThe
     }());
     ASSERT_NE(image, nullptr);
     auto table = SDMTableCarrier::carrierWithSection(*section, nullptr);
-    auto plugInRecord = newTextObjectOfSection(*section, "SDM_PlugIn");
+    auto plugInRecord = newTextObjectOfSection(*section, "SDM_TextPlugIn");
     plugInRecord->takeValueForKey(solidColourPNG(120, 80, {0, 0.8, 0.8}).get(), text("imageData").get());
     auto plugIn = SDMPlugInCarrier::carrierWithSection(*section, plugInRecord.get(), false, nullptr);
     auto inlineFormula = SDMFormulaCarrier::carrierWithSection(

@@ -1,0 +1,84 @@
+#pragma once
+
+// A database file with the document module as the program imports it: the meta tables, the
+// module "SDM" made by the code the application's resources are written from, and a second ROOT
+// log-on that builds the model from those rows and brings the tables to it, as a log-on of the
+// program does; the test carriers are registered.
+
+#include "Docuvane/Documents/SDMModuleRows.h"
+#include "Docuvane/tests/DocumentCarrierSupport.h"
+#include "Docuvane/tests/DocumentRecordSupport.h"
+#include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
+#include "Entavo/MetaObjects/TXModule.h"
+#include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+
+class DocumentModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loadSQLiteAdaptor();
+        file = folder / "Documents.sqlite";
+        {
+            auto first = logOn(true);
+            ASSERT_TRUE(first);
+            auto* made = first->editingContext();
+            insertSDMModuleRows(*made, *made->createApplication(*text("Documents")));
+            made->saveChanges();
+        }
+        connection = logOn(false);
+        ASSERT_TRUE(connection);
+        context = connection->editingContext();
+        context->loadApplication(text("Documents").get());
+        ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+        ASSERT_TRUE(context->synchronizeSchema());
+        endOfEvent();
+    }
+    void TearDown() override
+    {
+        context = nullptr;
+        connection = nullptr;
+    }
+
+    Ref<OVDatabaseConnection> logOn(bool updateSchema)
+    {
+        ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
+        return OVDatabaseConnection::connectionWithConnectionDictionary(*connectionDictionary({{"databaseName", text("Documents").get()},
+                                                                            {"pathToDatabase", file.get()}, {"userName", text("root").get()},
+                                                                            {"password", text("").get()}}),
+            updateSchema);
+    }
+
+    Ref<OVObject> insertRecord(const char* entityName)
+    {
+        auto record = insertedRecord(*context, entityName);
+        EXPECT_TRUE(record) << entityName;
+        return record;
+    }
+    Ref<OVObject> newSection(OVObject* parent = nullptr, const char* title = nullptr, const char* body = nullptr)
+    {
+        return insertedSection(*context, parent, title, body);
+    }
+    // A document as the program makes it: its root is an "SDM_Document".
+    Ref<OVObject> newDocument()
+    {
+        auto root = insertedDocument(*context, "SDM_Document");
+        EXPECT_TRUE(root);
+        return root;
+    }
+    static std::string keyOf(OVObject& record) { return textOfValue(record.primaryKey().get()); }
+    // The names the model gives the entity's table and the attribute's column in the file.
+    std::string tableOf(const char* entityName) const { return context->model()->entityNamed(*text(entityName))->externalName()->utf8(); }
+    // An attribute inherited from a parent entity has its column in the table of its rows too.
+    std::string columnOf(const char* entityName, const char* attributeName) const
+    {
+        auto attribute = context->model()->entityNamed(*text(entityName))->findAttributeNamed(*text(attributeName));
+        EXPECT_TRUE(attribute && attribute->columnName()) << entityName << "." << attributeName;
+        return attribute && attribute->columnName() ? attribute->columnName()->utf8() : attributeName;
+    }
+
+    ScratchFolder folder;
+    Ref<String> file;
+    Ref<OVDatabaseConnection> connection;
+    OVDatabaseEditingContext* context = nullptr;
+    RegisteredTestCarriers carriers;
+};
