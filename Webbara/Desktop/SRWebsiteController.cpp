@@ -13,6 +13,7 @@
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Files/FileWrapper.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/String.h"
@@ -211,8 +212,8 @@ bool SRWebsiteController::writePage(OVObject& website, OVObject& page, const Str
     std::u16string text = withoutStaticPageMarkers(filledTemplate(website, "template")->characters());
     currentTitlePrefix_ = nullptr;
     text = replacedAll(std::move(text), u"<content/>", currentHTML_ ? currentHTML_->characters() : u"");
-    Ref<String> pageText = stringAfterReplacingCGIPrefixWithSessionInfo(*String::withCharacters(std::move(text)), webAdaptorOf(website).get());
     currentHTML_ = nullptr;
+    Ref<String> pageText = stringAfterReplacingCGIPrefixWithSessionInfo(*String::withCharacters(std::move(text)), webAdaptorOf(website).get());
     Ref<String> path = root.stringByAppendingPathComponent(*fileName);
     if (writeWebsiteFile(*pageText, *path))
         return true;
@@ -234,6 +235,14 @@ void SRWebsiteController::writeTemplateFiles(OVObject& website, const String& ro
     }
 }
 
+void SRWebsiteController::forgetGenerationState()
+{
+    currentWebsite_ = nullptr;
+    currentMenuHTML_ = nullptr;
+    currentHTML_ = nullptr;
+    currentTitlePrefix_ = nullptr;
+}
+
 void SRWebsiteController::generateHTML()
 {
     OVObject* website = selectedWebsite();
@@ -243,6 +252,8 @@ void SRWebsiteController::generateHTML()
         return;
     }
     Ref<OVObject> keptWebsite(website);
+    // The values of one generation go with it, also when filling a template throws.
+    ScopeGuard forgetGeneration([this] { forgetGenerationState(); });
     currentWebsite_ = website;
     WebbaraMenu::setBaseURL(recordText(*website, "baseURL").get());
     WebbaraMenu::setSubDir(recordText(*website, "subdir").get());
@@ -258,8 +269,6 @@ void SRWebsiteController::generateHTML()
                 break;
     }
     writeTemplateFiles(*website, *root);
-    currentWebsite_ = nullptr;
-    currentMenuHTML_ = nullptr;
     if (allSwitch_)
         allSwitch_->setState(0);
 }

@@ -60,6 +60,8 @@ private:
     Ref<String> sectionHTML(OVObject& page, const String& root);
     void writeTemplateFiles(OVObject& website, const String& root);
     Ref<String> filledTemplate(OVObject& website, const char* key);
+    // The values that hold only while a site is written.
+    void forgetGenerationState();
 
     WeakRef<OVDisplayGroup> websiteDisplayGroup_;
     WeakRef<TextField> pathField_;
