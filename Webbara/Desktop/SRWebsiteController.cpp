@@ -114,15 +114,21 @@ OVObject* SRWebsiteController::selectedWebsite() const
     return websites ? as<OVObject>(websites->selectedObject()) : nullptr;
 }
 
+// A website with a name titles the window; while it has none (its text would be the class's
+// "<Website>") the window keeps the title the form opened with.
 void SRWebsiteController::displayGroupDidChangeSelection(Notification&)
 {
-    OVObject* website = selectedWebsite();
-    FBMarkupController* window = formController();
-    if (!website || !window)
+    FBMarkupController* form = formController();
+    Window* window = form ? form->mainWin() : nullptr;
+    if (!window)
         return;
-    if (Ref<String> title = website->stringRepresentation(); hasText(title.get())) {
+    Ref<String> shown = window->title();
+    if (!websiteTitle_ || !shown || !shown->isEqualToString(websiteTitle_.get()))
+        formTitle_ = shown;
+    OVObject* website = selectedWebsite();
+    websiteTitle_ = website && hasText(recordText(*website, "name").get()) ? website->stringRepresentation() : nullptr;
+    if (Ref<String> title = websiteTitle_ ? websiteTitle_ : formTitle_)
         window->setTitle(*title);
-    }
 }
 
 void SRWebsiteController::setRootPath()
