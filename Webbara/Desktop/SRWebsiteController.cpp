@@ -218,8 +218,8 @@ bool SRWebsiteController::writePage(OVObject& website, OVObject& page, const Str
     std::u16string text = withoutStaticPageMarkers(filledTemplate(website, "template")->characters());
     currentTitlePrefix_ = nullptr;
     text = replacedAll(std::move(text), u"<content/>", currentHTML_ ? currentHTML_->characters() : u"");
-    currentHTML_ = nullptr;
     Ref<String> pageText = stringAfterReplacingCGIPrefixWithSessionInfo(*String::withCharacters(std::move(text)), webAdaptorOf(website).get());
+    currentHTML_ = nullptr;
     Ref<String> path = root.stringByAppendingPathComponent(*fileName);
     if (writeWebsiteFile(*pageText, *path))
         return true;

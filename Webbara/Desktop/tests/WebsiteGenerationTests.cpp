@@ -211,8 +211,8 @@ TEST_F(WebsiteGenerationTest, GeneratingAgainChangesNoRecord)
     EXPECT_EQ(writtenFiles().count("Home.html"), 1u);
 }
 
-// A template that throws while a page is filled (its news entries asked for a key they do not
-// have) ends the generation with the exception, and the values of that generation go with it: the
+// A template that throws while a page is filled (a news entry's title asked for a key a text
+// does not have) ends the generation with the exception, and the values of that generation go with it: the
 // controller answers no page's content, prefix, menu or news afterwards.
 TEST_F(WebsiteGenerationTest, AGenerationEndedByAnExceptionLeavesNoValuesBehind)
 {
