@@ -42,6 +42,32 @@ protected:
         });
         return views;
     }
+    // A click in the middle of the view's visible part, as a person clicks it.
+    void clickView(View& view)
+    {
+        const Rect visible = view.visibleRect();
+        const Point middle = view.convertPointToView(makePoint(visible.midX(), visible.midY()), nullptr);
+        const double x = middle.x, y = window->contentView()->bounds().size.height - middle.y;
+        postMousePress(*window, x, y);
+        postMouseRelease(*window, x, y);
+        deliverPostedInput();
+        endOfEvent();
+    }
+    void clickAndType(View& view, const std::string& typed)
+    {
+        clickView(view);
+        postText(*window, QString::fromUtf8(typed.c_str()));
+        deliverPostedInput();
+        endOfEvent();
+    }
+    Button* buttonTitled(const char* title) const
+    {
+        for (Button* button : viewsIn<Button>(*window))
+            if (button->title()->utf8() == title && !button->isHiddenOrHasHiddenAncestor())
+                return button;
+        ADD_FAILURE() << "no button " << title;
+        return nullptr;
+    }
     static std::string fileText(const std::filesystem::path& path)
     {
         std::ifstream in(path);
@@ -103,4 +129,47 @@ TEST_F(WebsiteFormTest, AWebsiteMadeInTheFormIsWrittenIntoItsRootFolder)
     const std::string about = fileText(site / "Aboutus.html");
     EXPECT_NE(about.find("<title>Acme Ltd - Acme</title>"), std::string::npos) << about;
     EXPECT_NE(about.find("<ul><li><a href=\"\" >Home</a>\n</li></ul><p>Who we are</p>"), std::string::npos) << about;
+}
+
+// As a person types: "New Website", a field clicked and typed, then a template's text view
+// clicked and typed at once (the field's edit ends with that click), likewise "New Page" and its
+// HTML; keys as the desktop delivers them. The window keeps the form's title while the website
+// has no name, and takes the name once the website is selected with one.
+TEST_F(WebsiteFormTest, ANewWebsiteAndPageTakeTypingAtOnceAndTheWindowItsName)
+{
+    ASSERT_TRUE(openContactsForm("Website", "WEBSITE-WEBSITE", "Website"));
+    EXPECT_EQ(window->title()->utf8(), "Website Website");
+    clickView(*buttonTitled("New Website"));
+    EXPECT_EQ(window->title()->utf8(), "Website Website") << "a website without name";
+    clickAndType(*fieldLabelled("Company:"), "Acme Ltd");
+    auto texts = textViews();
+    ASSERT_EQ(texts.size(), 3u);
+    clickAndType(*texts[0], "<html><content/></html>");
+    clickAndType(*fieldLabelled("Name:"), "Acme");
+    clickAndType(*texts[1], "<html><body><content/></body></html>");
+    clickView(*buttonTitled("New Page"));
+    clickAndType(*fieldLabelled("Page:"), "About us");
+    clickAndType(*texts[2], "<p>Who we are</p>");
+    clickView(*fieldLabelled("Company:"));
+
+    OVDisplayGroup* websites = listOf("Website_Website");
+    OVDisplayGroup* pages = listOf("Website_WebsitePage");
+    ASSERT_TRUE(websites && pages);
+    auto valueOf = [](OVDisplayGroup* group, const char* key) {
+        Object* selected = group->selectedObject();
+        return selected ? textOfValue(selected->valueForKey(*text(key)).get()) : std::string("(nothing selected)");
+    };
+    EXPECT_EQ(valueOf(websites, "company"), "Acme Ltd");
+    EXPECT_EQ(valueOf(websites, "template"), "<html><content/></html>");
+    EXPECT_EQ(valueOf(websites, "name"), "Acme");
+    EXPECT_EQ(valueOf(websites, "templateForDynamicPages"), "<html><body><content/></body></html>");
+    EXPECT_EQ(valueOf(pages, "name"), "About us");
+    EXPECT_EQ(valueOf(pages, "html"), "<p>Who we are</p>");
+    click("Save");
+    websites->clearSelection();
+    EXPECT_EQ(window->title()->utf8(), "Website Website");
+    websites->setSelectedIndex(0);
+    EXPECT_EQ(window->title()->utf8(), "Acme");
+    clickView(*buttonTitled("New Website"));
+    EXPECT_EQ(window->title()->utf8(), "Website Website") << "not \"<Website>\"";
 }

@@ -13,6 +13,7 @@
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Files/FileWrapper.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/String.h"
@@ -113,15 +114,21 @@ OVObject* SRWebsiteController::selectedWebsite() const
     return websites ? as<OVObject>(websites->selectedObject()) : nullptr;
 }
 
+// A website with a name titles the window; while it has none (its text would be the class's
+// "<Website>") the window keeps the title the form opened with.
 void SRWebsiteController::displayGroupDidChangeSelection(Notification&)
 {
-    OVObject* website = selectedWebsite();
-    FBMarkupController* window = formController();
-    if (!website || !window)
+    FBMarkupController* form = formController();
+    Window* window = form ? form->mainWin() : nullptr;
+    if (!window)
         return;
-    if (Ref<String> title = website->stringRepresentation(); hasText(title.get())) {
+    Ref<String> shown = window->title();
+    if (!websiteTitle_ || !shown || !shown->isEqualToString(websiteTitle_.get()))
+        formTitle_ = shown;
+    OVObject* website = selectedWebsite();
+    websiteTitle_ = website && hasText(recordText(*website, "name").get()) ? website->stringRepresentation() : nullptr;
+    if (Ref<String> title = websiteTitle_ ? websiteTitle_ : formTitle_)
         window->setTitle(*title);
-    }
 }
 
 void SRWebsiteController::setRootPath()
@@ -234,6 +241,14 @@ void SRWebsiteController::writeTemplateFiles(OVObject& website, const String& ro
     }
 }
 
+void SRWebsiteController::forgetGenerationState()
+{
+    currentWebsite_ = nullptr;
+    currentMenuHTML_ = nullptr;
+    currentHTML_ = nullptr;
+    currentTitlePrefix_ = nullptr;
+}
+
 void SRWebsiteController::generateHTML()
 {
     OVObject* website = selectedWebsite();
@@ -243,6 +258,8 @@ void SRWebsiteController::generateHTML()
         return;
     }
     Ref<OVObject> keptWebsite(website);
+    // The values of one generation go with it, also when filling a template throws.
+    ScopeGuard forgetGeneration([this] { forgetGenerationState(); });
     currentWebsite_ = website;
     WebbaraMenu::setBaseURL(recordText(*website, "baseURL").get());
     WebbaraMenu::setSubDir(recordText(*website, "subdir").get());
@@ -258,8 +275,6 @@ void SRWebsiteController::generateHTML()
                 break;
     }
     writeTemplateFiles(*website, *root);
-    currentWebsite_ = nullptr;
-    currentMenuHTML_ = nullptr;
     if (allSwitch_)
         allSwitch_->setState(0);
 }

@@ -39,7 +39,8 @@ public:
 
     // Observes the website display group's selection.
     void awakeFromSleep() override;
-    // The form window's title becomes the selected website's text.
+    // The form window's title becomes the selected website's text while it has a name, else the
+    // form's own title.
     void displayGroupDidChangeSelection(Notification& notification);
     // The root folder chosen in an open panel of folders, starting in the home folder.
     void setRootPath();
@@ -60,6 +61,8 @@ private:
     Ref<String> sectionHTML(OVObject& page, const String& root);
     void writeTemplateFiles(OVObject& website, const String& root);
     Ref<String> filledTemplate(OVObject& website, const char* key);
+    // The values that hold only while a site is written.
+    void forgetGenerationState();
 
     WeakRef<OVDisplayGroup> websiteDisplayGroup_;
     WeakRef<TextField> pathField_;
@@ -69,5 +72,8 @@ private:
     Ref<String> currentMenuHTML_;
     OVObject* currentWebsite_ = nullptr;
     std::function<double()> clock_;
+    // The window's title from the form, and the website's title this controller gave it.
+    Ref<String> formTitle_;
+    Ref<String> websiteTitle_;
     ObserverToken selectionObservation_;
 };

@@ -3,6 +3,7 @@
 #include "Webbara/Pages/WOMapPage.h"
 
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Maps/SRHintPath.h"
 #include "Baserik/Maps/SRMapLocation.h"
 #include "Baserik/Maps/SRMapRequest.h"
 #include "Baserik/Maps/SRMapResponse.h"
@@ -177,10 +178,17 @@ void WOMapPage::adjustMapRequestClassToMapServer(int32_t kind)
     setMapRequest(request.get());
 }
 
+// A route the map draws leaves it: its line goes from the request and the map is drawn anew.
 void WOMapPage::clearRoute()
 {
     routeRequest_ = nullptr;
     routeResponse_ = nullptr;
+    if (!routePath_)
+        return;
+    if (mapRequest_)
+        mapRequest_->removeHintPath(routePath_.get());
+    routePath_ = nullptr;
+    mapResponse_ = nullptr;
 }
 
 void WOMapPage::calculateRoute()
@@ -203,6 +211,8 @@ void WOMapPage::calculateRoute()
         routeRequest_ = nullptr;
         return;
     }
-    if (*answer && (*answer)->requestSucceeded())
+    if (*answer && (*answer)->requestSucceeded()) {
         routeResponse_ = *answer;
+        mapResponse_ = nullptr;
+    }
 }

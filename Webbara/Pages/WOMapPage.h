@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class SRHintPath;
 class SRMapLocation;
 class SRMapRequest;
 class SRMapResponse;
@@ -59,6 +60,8 @@ public:
     SRMapResponse* mapResponse() const { return mapResponse_.get(); }
     SRRouteRequest* routeRequest() const { return routeRequest_.get(); }
     SRRouteResponse* routeResponse() const { return routeResponse_.get(); }
+    // The route's line in the map request, while the map draws it.
+    SRHintPath* routePath() const { return routePath_.get(); }
     SRMapLocation* currentLocation() const { return currentLocation_.get(); }
     bool showsCurrentLocation() const { return showCurrentLocation_; }
     bool showsRoute() const { return showRoute_; }
@@ -77,6 +80,11 @@ private:
     void takePosition(const Dictionary& sessionInfo);
     void forgetCurrentLocation();
     void computeMap();
+    // The route's line goes into the request once, where a changed request lacks it.
+    void drawRouteIntoRequest();
+    // After a late request the page goes on with its copy: the position and the route's line are
+    // the copy's at the same places.
+    void continueWithCopy(SRMapRequest* copy, const SRMapRequest& late);
     Ref<Dictionary> pdfDownload(const Dictionary* sessionInfo);
 
     Ref<SRMapRequest> mapRequest_;
@@ -88,4 +96,5 @@ private:
     Ref<SRMapLocation> currentLocation_;
     Ref<SRRouteRequest> routeRequest_;
     Ref<SRRouteResponse> routeResponse_;
+    Ref<SRHintPath> routePath_;
 };

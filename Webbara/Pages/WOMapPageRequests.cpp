@@ -3,6 +3,7 @@
 
 #include "Baserik/Images/ImageConversion.h"
 #include "Baserik/Logging/SRLog.h"
+#include "Baserik/Maps/SRHintPath.h"
 #include "Baserik/Maps/SRMapLocation.h"
 #include "Baserik/Maps/SRMapRequest.h"
 #include "Baserik/Maps/SRMapResponse.h"
@@ -117,18 +118,15 @@ void WOMapPage::computeMap()
 {
     if (!mapRequest_)
         return;
-    mapRequest_->addRouteResponse(routeResponse_.get());
+    drawRouteIntoRequest();
     // The thread owns the request it runs; when it outlives the limit the page goes on with a copy
-    // made before, and the visitor's position is that copy's location at the same place.
+    // made before.
     Ref<SRMapRequest> running = mapRequest_;
     auto spare = as<SRMapRequest>(running->copy());
     auto answer = std::make_shared<Ref<SRMapResponse>>();
     if (!pageRequestWorker().runWithinTimeLimit([running, answer] { *answer = running->executeRequest(); }, requestTimeLimit())) {
         SRLog("The map request took longer than %g seconds", requestTimeLimit());
-        size_t index = currentLocation_ ? running->locations()->indexOfObject(currentLocation_.get()) : NotFound;
-        mapRequest_ = spare;
-        currentLocation_ = spare && index != NotFound && index < spare->locations()->count() ? as<SRMapLocation>(spare->locations()->objectAtIndex(index)) : nullptr;
-        mapResponse_ = nullptr;
+        continueWithCopy(spare.get(), *running);
         return;
     }
     mapResponse_ = *answer;
@@ -138,6 +136,35 @@ void WOMapPage::computeMap()
         return;
     registerContentDicInSession(Dictionary::withEntries({{webText("contentType"), mimeTypeForExtension(*type)}, {webText("value"), Ref<Object>(image)}}).get(),
         *uniqueIdent_);
+}
+
+void WOMapPage::drawRouteIntoRequest()
+{
+    if (!routeResponse_ || (routePath_ && mapRequest_->hintPaths()->indexOfObjectIdenticalTo(routePath_.get()) != NotFound))
+        return;
+    const size_t paths = mapRequest_->hintPaths()->count();
+    mapRequest_->addRouteResponse(routeResponse_.get());
+    routePath_ = mapRequest_->hintPaths()->count() > paths ? as<SRHintPath>(mapRequest_->hintPaths()->lastObject()) : nullptr;
+}
+
+namespace {
+
+// The element of the copy at the index the element has in the original, none without.
+template <class Element>
+Ref<Element> sameInCopy(const Array& copy, const Array& original, Element* element)
+{
+    const size_t index = element ? original.indexOfObjectIdenticalTo(element) : NotFound;
+    return index != NotFound && index < copy.count() ? as<Element>(copy.objectAtIndex(index)) : nullptr;
+}
+
+} // namespace
+
+void WOMapPage::continueWithCopy(SRMapRequest* copy, const SRMapRequest& late)
+{
+    mapRequest_ = copy;
+    currentLocation_ = copy ? sameInCopy(*copy->locations(), *late.locations(), currentLocation_.get()) : nullptr;
+    routePath_ = copy ? sameInCopy(*copy->hintPaths(), *late.hintPaths(), routePath_.get()) : nullptr;
+    mapResponse_ = nullptr;
 }
 
 Ref<Dictionary> WOMapPage::pdfDownload(const Dictionary* sessionInfo)

@@ -111,7 +111,9 @@ Ref<AttributedString> FBTextViewAssociation::attributedStringForString(const Str
 
 void FBTextViewAssociation::subjectChanged()
 {
-    if (textViewIsFirstResponder())
+    // An edit under way ends before the text is replaced. A text view that only has the focus
+    // keeps it: clicked while another field's edit ended, it takes the typing that follows.
+    if (editing_ && textViewIsFirstResponder())
         endEditingInView();
     TextView* view = textView();
     if (!view) {
@@ -135,7 +137,8 @@ void FBTextViewAssociation::subjectChanged()
         view->textStorage().setAttributedString(*text);
     else
         view->textStorage().setAttributedString(*make<AttributedString>(String::string(), nullptr));
-    if (kept.found() && kept.end() < view->textStorage().length())
+    // A caret at the end of the text stays there, where typing goes on.
+    if (kept.found() && kept.end() <= view->textStorage().length())
         view->setSelectedRange(kept);
     view->setNeedsDisplay(true);
 

@@ -103,6 +103,24 @@ TEST_F(BoundTextViewTest, ARedisplayKeepsASelectionInsideTheNewText)
     EXPECT_NE(view->selectedRange(), (Range {0, 5})) << "the selection lay beyond the new text";
 }
 
+// A text view clicked while another value of the object is written (the edit of a field ending)
+// keeps the focus and its caret at the end: the typing that follows goes into it.
+TEST_F(BoundTextViewTest, AFocusedTextViewKeepsTheFocusWhenAnotherValueOfItsObjectChanges)
+{
+    auto view = boundView("note", false);
+    select(0);
+    Window& window = *view->window();
+    ASSERT_TRUE(window.makeFirstResponder(view.get()));
+    view->setSelectedRange(Range {11, 0});
+    articles->setSelectedObjectValue(text("Anvil 2").get(), *text("name"));
+    endOfEvent();
+    EXPECT_EQ(window.firstResponder(), view.get());
+    postText(window, "!");
+    deliverPostedInput();
+    ASSERT_TRUE(window.makeFirstResponder(nullptr));
+    EXPECT_EQ(textOfValue(stored("note").get()), "Hello world!");
+}
+
 TEST_F(BoundTextViewTest, SavingWhileTypingWritesTheTextFirstAndGivesTheFocusBack)
 {
     auto view = boundView("note", false);

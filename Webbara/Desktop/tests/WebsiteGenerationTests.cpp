@@ -210,3 +210,25 @@ TEST_F(WebsiteGenerationTest, GeneratingAgainChangesNoRecord)
     EXPECT_FALSE(context->hasChanges());
     EXPECT_EQ(writtenFiles().count("Home.html"), 1u);
 }
+
+// A template that throws while a page is filled (a news entry's title asked for a key a text
+// does not have) ends the generation with the exception, and the values of that generation go with it: the
+// controller answers no page's content, prefix, menu or news afterwards.
+TEST_F(WebsiteGenerationTest, AGenerationEndedByAnExceptionLeavesNoValuesBehind)
+{
+    newPage("About us", "<p>We make things.</p>");
+    auto menu = newMenu(nullptr, nullptr);
+    website->takeValueForKey(menu.get(), *text("menu"));
+    newMenu(menu.get(), "Home", nullptr, 0);
+    auto entry = insertRecord("Website_NewsEntry");
+    setValue(*entry, "title", "news");
+    add(*website, "newsEntries", *entry);
+    setValue(*website, "template", "<title><KEY:titlePrefix></title><ul><KEY:menuHTML></ul><content/>\n<ENUMERATOR:newsEntries><CITEM:title.noSuchKey></ENUMERATOR>\n");
+    context->saveChanges();
+    EXPECT_ANY_THROW(controller->generateHTML());
+    for (const char* key : {"content", "menuHTML", "titlePrefix"}) {
+        Ref<Object> value = controller->valueForKey(*text(key));
+        EXPECT_EQ(value ? descriptionOf(value.get())->utf8() : "", "") << key;
+    }
+    EXPECT_FALSE(controller->valueForKey(*text("newsEntries"))) << "no website's news";
+}
