@@ -69,24 +69,20 @@ Ref<Color> colorOfDesktopText(std::string_view text)
     return Color::colorWithDeviceRed(channel(16), channel(8), channel(0), text.size() == 9 ? channel(24) : 1.0);
 }
 
-// A colour's property list: the space's name, then its components as numbers or their texts.
+// A colour's property list as the pasteboard keeps it: OpenStep text gives its numbers back as
+// texts.
 Ref<Color> colorOfPropertyList(Object* list)
 {
     auto* parts = as<Array>(list);
-    auto* space = parts && parts->count() >= 2 ? as<String>(parts->objectAtIndex(0)) : nullptr;
-    if (!space)
+    if (!parts)
         return nullptr;
-    std::vector<double> components;
-    for (size_t index = 1; index < parts->count(); ++index) {
+    Array::Elements numbered;
+    for (size_t index = 0; index < parts->count(); ++index) {
         Object* part = parts->objectAtIndex(index);
-        if (auto* number = as<Number>(part))
-            components.push_back(number->doubleValue());
-        else if (auto* text = as<String>(part))
-            components.push_back(text->doubleValue());
-        else
-            return nullptr;
+        auto* text = index > 0 ? as<String>(part) : nullptr;
+        numbered.push_back(text ? Ref<Object>(Number::numberWithDouble(text->doubleValue())) : Ref<Object>(part));
     }
-    return Color::colorWithColorSpaceName(*space, components);
+    return Color::colorWithPropertyList(Array::withElements(std::move(numbered)).get());
 }
 
 } // namespace
