@@ -25,35 +25,11 @@
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Platform/Gui/Windows/Window.h"
 
-#include <vector>
-
 namespace {
 
 constexpr unsigned EveryOperation = 15;
 
 String* labelOfRow(OVObject& row) { return as<String>(nilForNull(row.valueForKey(*"label"_s)).get()); }
-
-// The colour on the pasteboard: the platform's colour property list (the space's name and the
-// components), whose numbers may come back as their texts; nil for anything else.
-Ref<Color> droppedColor(Pasteboard& pasteboard, const String& type)
-{
-    const Ref<Object> list = pasteboard.propertyListForType(type);
-    auto* parts = as<Array>(list.get());
-    auto* space = parts && parts->count() >= 2 ? as<String>(parts->objectAtIndex(0)) : nullptr;
-    if (!space)
-        return nullptr;
-    std::vector<double> components;
-    for (size_t index = 1; index < parts->count(); ++index) {
-        Object* part = parts->objectAtIndex(index);
-        if (auto* number = as<Number>(part))
-            components.push_back(number->doubleValue());
-        else if (auto* text = as<String>(part))
-            components.push_back(text->doubleValue());
-        else
-            return nullptr;
-    }
-    return Color::colorWithColorSpaceName(*space, components);
-}
 
 Ref<Array> formulaRowsOfSet(OVObject& set) { return Ref<Array>(as<Array>(nilForNull(set.valueForKey(*"differentialsimulationset_formulas"_s)).get())); }
 
@@ -206,7 +182,7 @@ void SDMDifferentialSimulationController::tableViewConcludeDragWithPasteboardFor
     }
     const size_t index = static_cast<size_t>(dropTargetIndex_);
     auto* row = dropTargetIndex_ >= 0 && index < shownRows().count() ? as<OVObject>(shownRows().objectAtIndex(index)) : nullptr;
-    Ref<Color> color = droppedColor(*pasteboard, *type);
+    Ref<Color> color = pasteboard->colorForColorType();
     if (!row || !color)
         return;
     setColorForLabel(color.get(), labelOfRow(*row));

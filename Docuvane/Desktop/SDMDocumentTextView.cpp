@@ -15,6 +15,7 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -129,6 +130,11 @@ void SDMDocumentTextView::initialize()
     strokeManager_ = make<SDMStrokeManager>();
     registerForDraggedTypes(*Array::withObjects({"SDMFormulaPboardType"_s, "OVObjectsPboardType"_s, String::withUTF8(PasteboardType::Filenames),
         String::withUTF8(PasteboardType::URL), String::withUTF8(PasteboardType::PNG), "public.jpg"_s, String::withUTF8(PasteboardType::TIFF)}));
+    formulasChangedInRecords_ = NotificationCenter::defaultCenter().observe(&SDMFormulaChangedInRecordNotification, nullptr, [this](Notification& notification) {
+        auto* formula = as<SDMFormulaCarrier>(notification.object().get());
+        if (formula && rangeOfTextAttachment(textStorage(), *formula).location != SDMNotFound)
+            relayoutFormula(*formula, changeAllowed(Range {SDMNotFound, 0}));
+    });
 }
 
 SDMDocumentTextViewDelegate* SDMDocumentTextView::documentDelegate() const { return dynamic_cast<SDMDocumentTextViewDelegate*>(delegate()); }

@@ -354,4 +354,7 @@ private:
     std::shared_ptr<int> pendingDropsToken_ = std::make_shared<int>(0);
     int addressLoadsUnderWay_ = 0;
     ObserverToken windowClosing_;
+    // Formulas of this text that took new MathML from their records are laid out again and, where
+    // the text may change, stored with it.
+    ObserverToken formulasChangedInRecords_;
 };

@@ -124,6 +124,9 @@ void SDMDocumentTextView::dropFormula(const String& identityText, DraggingInfo& 
     if (delegateObject && delegateObject->respondsToSelector(forward)) {
         SRLog("%@ does respond to %@. We forward the objectID...", delegateObject, "droppedFormulaWithObjectID:"_s.get());
         delegateObject->perform(forward, {Ref<Object>(identity)});
+        // The graph and simulation windows make it a row of their own and show that row's
+        // formula here: it is not put into a formula of their editor as well.
+        return;
     } else {
         SRLog("%@ does not respond to %@. We do nothing ...", delegateObject, "droppedFormulaWithObjectID:"_s.get());
     }

@@ -12,6 +12,7 @@
 
 class Array;
 class Button;
+class Color;
 class Dictionary;
 class MutableArray;
 class Notification;
@@ -101,8 +102,9 @@ public:
     // the row's transient "color"); black without one.
     void tableViewWillDisplayCellForTableColumnObject(TableView* tableView, Cell* cell, TableColumn* column, Object* object) override;
 
-    // Drops on the tables: rows of key dictionaries ("OVDicsPboardType") on a trace, whose
-    // ordinate key becomes the last dictionary's "key". A drop is taken on an existing row only.
+    // Drops on the tables, taken on an existing row only: a colour colours the curve or trace;
+    // rows of key dictionaries ("OVDicsPboardType") on a trace make the last dictionary's "key"
+    // its ordinate key.
     unsigned answeredOperations() const override { return FormTableViewHandlerConcludesByType; }
     Ref<Array> acceptedPboardTypesInTableView(FormTableView* tableView) override;
     unsigned tableViewValidateDropProposedRowProposedDropOperation(TableView* tableView, DraggingInfo* info, long row, int operation) override;
@@ -139,6 +141,9 @@ private:
     void drawGraphsIfAutoIsEnabled();
     void observe(OVDisplayGroup* group, const char* selector, const String& name);
     void retitleWindow();
+    // The row's `colorString`, and the curve's formula record's transient "color"; the traces are
+    // built again, tables and plot shown anew.
+    void colorRow(OVObject& row, Color& color, bool curve);
 
     friend struct SDMFunctionGraph2DViewControllerOutlets;
 

@@ -16,6 +16,7 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/RunLoop/DelayedPerforming.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -28,6 +29,8 @@
 #include "Platform/Graphics/Geometry/AffineTransform.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Platform/Graphics/Paths/BezierPath.h"
+
+DEFINE_NOTIFICATION_NAME(SDMFormulaChangedInRecordNotification);
 
 DEFINE_CLASS(SDMFormulaCarrier, SDMFormulaAttachment, c.method("handleNotification:", &SDMFormulaCarrier::handleNotification);
              c.method("postponedRedraw", &SDMFormulaCarrier::postponedRedraw););
@@ -84,7 +87,7 @@ Ref<SDMFormulaCarrier> SDMFormulaCarrier::carrierWithSection(OVObject* section, 
     if (mathml)
         carrier->setMathml(*mathml, identifierDic);
     if (formula && !createCopy)
-        carrier->formula_ = formula;
+        carrier->setFormula(Ref<OVObject>(formula));
     else if (section && carrier->numbered_)
         carrier->createFormulaInSection(section, nullptr);
     if (carrier->formula_ && mathml && nilForNull(carrier->formula_->valueForKey(*"mathxml"_s)) == nullptr)
@@ -159,10 +162,35 @@ bool SDMFormulaCarrier::createFormulaInSection(OVObject* section, SDMFormulaRela
     if (!context->insertObject(*record))
         return false;
     section->addObjectToBothSidesOfRelationshipWithKey(record.get(), *"textObjects"_s);
-    formula_ = record;
+    setFormula(record);
     if (textView)
         textView->addAffectedSections({section});
     return true;
+}
+
+void SDMFormulaCarrier::setFormula(Ref<OVObject> formula)
+{
+    formula_ = std::move(formula);
+    recordObservation_ = formula_ ? NotificationCenter::defaultCenter().observe(&OVObjectDidChangeNotification, formula_.get(),
+                                        [this](Notification& notification) { recordChanged(notification); })
+                                  : ObserverToken();
+}
+
+void SDMFormulaCarrier::recordChanged(const Notification& notification)
+{
+    Dictionary* info = notification.userInfo().get();
+    auto* key = info ? as<String>(info->objectForKey("propertyName")) : nullptr;
+    // A formula being edited keeps what the person types; its own stores come back equal.
+    if (!key || !key->isEqualToString(&*"mathxml"_s) || !formula_ || status() != SDMPart::Inactive)
+        return;
+    auto* stored = as<String>(nilForNull(formula_->valueForKey(*"mathxml"_s)).get());
+    if (!stored || stored->isEqualToString(mathml().get()) || stored->isEqualToString(part_->mathml().get()) || hasEmptyAttributeValue(*stored))
+        return;
+    Ref<SDMFormulaCarrier> keep(this);
+    if (!setMathml(*stored, part_->identifierDic()))
+        SRLog("The formula of %@ reads as nothing: %@", formula_.get(), stored);
+    takePartSizeIntoCell();
+    NotificationCenter::defaultCenter().postNotificationName(SDMFormulaChangedInRecordNotification, this, nullptr);
 }
 
 bool SDMFormulaCarrier::createFormulaInSection(OVObject& section) { return createFormulaInSection(&section, relayoutObserver()); }
@@ -177,7 +205,7 @@ void SDMFormulaCarrier::setNumbered(bool flag)
             section->removeObjectFromBothSidesOfRelationshipWithKey(formula_.get(), *"textObjects"_s, true);
         if (OVEditingContext* context = formula_->editingContext())
             context->deleteObject(*formula_);
-        formula_ = nullptr;
+        setFormula(nullptr);
     }
     if (flag == numbered_)
         return;

@@ -3,6 +3,7 @@
 #include "Docuvane/Documents/SDMFormulaAttachment.h"
 #include "Docuvane/Documents/SDMFormulaCell.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
+#include "Platform/Core/Notifications/NotificationName.h"
 
 #include <vector>
 
@@ -74,7 +75,10 @@ public:
     bool createFormulaInSection(OVObject& section) override;
 
     OVObject* formula() const { return formula_.get(); }
-    void setFormula(Ref<OVObject> formula) { formula_ = std::move(formula); }
+    // The carrier follows its record: MathML stored there from elsewhere (another carrier of the
+    // same record, in another document or window) becomes its formula unless it is being edited,
+    // announced with SDMFormulaChangedInRecordNotification.
+    void setFormula(Ref<OVObject> formula);
     OVObject* object() const { return formula_.get(); }
     OVObject* textObject() const override { return formula_.get(); }
     SDMExpressionPart& part() const { return *part_; }
@@ -192,6 +196,7 @@ private:
     void fixStylesAround(bool alignments);
     void takePartSizeIntoCell();
     double captionWidth() const;
+    void recordChanged(const Notification& notification);
 
     Ref<OVObject> formula_;
     mutable Ref<String> mathml_;
@@ -214,4 +219,9 @@ private:
     bool startValueFormula_ = false;
     ObserverToken modifiedObservation_;
     ObserverToken redrawObservation_;
+    ObserverToken recordObservation_;
 };
+
+// Posted by a formula carrier that took new MathML from its record (object: the carrier): the
+// text showing it lays it out again.
+DECLARE_NOTIFICATION_NAME(SDMFormulaChangedInRecordNotification);

@@ -4,6 +4,7 @@
 // creation commands.
 #include "Docuvane/Desktop/tests/DocumentTextViewTestSupport.h"
 
+#include "Docuvane/Desktop/SDMEmbeddedFormulaEditor.h"
 #include "Docuvane/Desktop/SDMFormulaInspectorController.h"
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
 #include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
@@ -246,6 +247,56 @@ TEST_F(DocumentTextViewTest, AnEditedFormulaIsWrittenBackAtOnceOrItsSectionJoins
     EXPECT_EQ(layoutManager->attachmentSizeForGlyphAtIndex(display), (Size {before.width / 2, before.height / 2}));
     textView.invalidateSelectedRange();
     EXPECT_EQ(layoutManager->attachmentSizeForGlyphAtIndex(display), (Size {before.width / 4, before.height / 4}));
+}
+
+// A formula record shown in a document and edited in another window's formula editor (as the graph
+// window edits its curves): the document shows the new formula at once, laid out at its new size,
+// and writes it into its section with the next store, so that what it saves matches the record.
+TEST_F(DocumentTextViewTest, AFormulaEditedInAnotherWindowIsShownAndStoredByTheDocument)
+{
+    makeThreeLevelDocument();
+    auto record = newTextObjectOfSection(*one, "SDM_Formula");
+    const char* line = "<apply><eq/><ci>y</ci><apply><times/><ci>a</ci><ci>x</ci></apply></apply>";
+    record->takeValueForKey(text(line).get(), text("mathxml").get());
+    one->takeValueForKey(text(("Line\n<formula txobjectId=" + keyOf(*record) + ">" + line + "</formula>\nend\n").c_str()).get(), text("body").get());
+    context->saveChanges();
+    showDocument(*root);
+    const size_t at = attachmentIndex(0);
+    auto* shownHere = as<SDMFormulaCarrier>(formulaCarrierAtIndex(*storage, at));
+    ASSERT_TRUE(shownHere && shownHere->formula() == record.get()) << shown();
+    const double widthBefore = shownHere->cell().cellSize().width;
+
+    auto otherWindow = makeShownWindow(makeRect(150, 150, 400, 120));
+    auto otherView = make<SDMDocumentScrollView>(makeRect(0, 0, 400, 120));
+    otherWindow->contentView()->addSubview(*otherView);
+    auto owner = make<Object>();
+    SDMEmbeddedFormulaEditor editor(*owner);
+    editor.attach(otherView.get(), context.get());
+    editor.setIdentifierClassesWithIdentifierDic(tables->identifierDictionary().get());
+    editor.showFormula(record.get());
+    otherWindow->makeFirstResponder(&otherView->textView());
+    postText(*otherWindow, "-b");
+    deliverPostedInput();
+    endOfEvent();
+
+    const std::string stored = textOf(record->valueForKey(*text("mathxml")).get());
+    ASSERT_NE(stored.find("<ci>b</ci>"), std::string::npos) << stored;
+    EXPECT_EQ(textOf(shownHere->mathml().get()), stored);
+    EXPECT_NE(shownHere->cell().cellSize().width, widthBefore) << "sized as the new formula";
+    ASSERT_EQ(view().sectionsToBePopulated().size(), 1u);
+    EXPECT_EQ(view().sectionsToBePopulated().front().get(), one.get());
+    view().populateAffectedSectionsToEditingContext();
+    EXPECT_NE(textOf(one->valueForKey(*text("body")).get()).find(stored), std::string::npos) << "the section holds the record's formula";
+
+    // A formula being edited here keeps what is typed here.
+    view().setSelectedRange(Range {at, 0});
+    press(Qt::Key_Right);
+    ASSERT_EQ(view().currentFormula(), shownHere);
+    const std::string editedHere = textOf(shownHere->mathml().get());
+    record->takeValueForKey(text(line).get(), text("mathxml").get());
+    EXPECT_EQ(textOf(shownHere->mathml().get()), editedHere);
+    editor.leaveFormula();
+    otherWindow->close();
 }
 
 TEST_F(DocumentTextViewTest, CreateFormulaTakesTheSelectionAsItsSourceAndEntersIt)

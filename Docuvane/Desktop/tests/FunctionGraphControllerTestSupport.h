@@ -27,10 +27,13 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Controls/Button.h"
+#include "Appterra/Desktop/Tables/FBTableViewAssociation.h"
 #include "Platform/Gui/Controls/Cell.h"
 #include "Platform/Gui/Controls/PopUpButton.h"
 #include "Facetta/Windows/GSWindow.h"
 #include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Containers/ScrollView.h"
+#include "Platform/Gui/Lists/TableColumn.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Quarivo/FormViews/FormTableView.h"
 #include "Platform/Gui/Windows/Window.h"
@@ -106,6 +109,10 @@ protected:
         traceGroup = make<OVDisplayGroup>();
         traceGroup->setObjectArray(Array::array().get());
         coefficientGroup = make<OVDisplayGroup>();
+        if (tablesShown) {
+            showTable(*curveTable, *curveGroup, 0);
+            showTable(*traceTable, *traceGroup, 1);
+        }
         connect("graphView", view.get());
         connect("tableView", curveTable.get());
         connect("tracesTableView", traceTable.get());
@@ -119,6 +126,22 @@ protected:
         connectFieldsAndSwitches(*controller, *window, FieldOutlets, SwitchOutlets, fields, switches);
         controller->awakeFromSleep();
         controller->setIdentifierClassesWithIdentifierDic(tables->identifierDictionary().get());
+    }
+    // A table of labels right of the fields and switches (the curves' above the traces'), bound to
+    // its group as the form binds it; the window widens for it.
+    void showTable(FormTableView& table, OVDisplayGroup& group, int place)
+    {
+        window->setContentSize(Size {930, 500});
+        auto scrollView = make<ScrollView>(makeRect(700, 10 + place * 170, 220, 160));
+        table.setFrame(makeRect(0, 0, 220, 160));
+        auto column = make<TableColumn>(text("label").get());
+        column->setDataCell(make<TextFieldCell>().get());
+        column->setEditable(false);
+        column->setWidth(200);
+        table.addTableColumn(*column);
+        scrollView->setDocumentView(&table);
+        window->contentView()->addSubview(*scrollView);
+        bindToDisplayGroup(table, &group, false);
     }
     std::vector<std::string> coefficientNames()
     {
@@ -138,6 +161,8 @@ protected:
     void becomeKey() { NotificationCenter::defaultCenter().postNotificationName(WindowDidBecomeKeyNotification, window.get(), nullptr); }
 
     std::unique_ptr<SeededFormulaTables> tables;
+    // Whether open() shows the tables in the window, bound to their groups.
+    bool tablesShown = false;
     Ref<OVObject> section, graph;
     Ref<Window> window;
     Ref<SDMFunctionGraph2DView> view;

@@ -366,7 +366,9 @@ TEST_F(FunctionGraphControllerTest, AKeyDroppedOnATraceBecomesItsOrdinate)
     auto row = [](const char* key) { return Dictionary::withEntries({{text("key"), Ref<Object>(text(key))}}); };
     pasteboard->setPropertyList(Array::withObjects({row("temperature"), row("pressure")}).get(), *type);
 
-    EXPECT_EQ(controller->acceptedPboardTypesInTableView(curveTable.get()), nullptr) << "curves take no key dictionaries";
+    Ref<Array> curveTypes = controller->acceptedPboardTypesInTableView(curveTable.get());
+    ASSERT_NE(curveTypes, nullptr);
+    EXPECT_FALSE(curveTypes->containsObject(type.get())) << "curves take no key dictionaries";
     EXPECT_EQ(controller->tableViewValidateDropProposedRowProposedDropOperation(traceTable.get(), nullptr, 2, 0), 0u) << "below the last row";
     controller->tableViewConcludeDragWithPasteboardForPboardType(traceTable.get(), pasteboard.get(), type.get());
     EXPECT_EQ(nilForNull(unnamed->valueForKey(*text("ordinateKey"))), nullptr);

@@ -1,12 +1,14 @@
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 
 #include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Logging/LogLine.h"
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Threads/MainThread.h"
 #include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Gui/Private/QtDragging.h"
 #include "Platform/Gui/Responders/Responder.h"
@@ -14,7 +16,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <map>
+#include <string_view>
+#include <vector>
 
 namespace PasteboardType {
 const char* const String = "NSStringPboardType";
@@ -46,6 +51,38 @@ std::map<std::string, Ref<Pasteboard>>& pasteboardsByName()
 {
     static std::map<std::string, Ref<Pasteboard>> pasteboards;
     return pasteboards;
+}
+
+// "#rrggbb" or "#aarrggbb", the desktop's text of a colour; nil for anything else.
+Ref<Color> colorOfDesktopText(std::string_view text)
+{
+    if (text.size() != 7 && text.size() != 9)
+        return nullptr;
+    if (text.front() != '#')
+        return nullptr;
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data() + 1, end, value, 16);
+    if (error != std::errc() || stop != end)
+        return nullptr;
+    auto channel = [&](int shift) { return ((value >> shift) & 0xFF) / 255.0; };
+    return Color::colorWithDeviceRed(channel(16), channel(8), channel(0), text.size() == 9 ? channel(24) : 1.0);
+}
+
+// A colour's property list as the pasteboard keeps it: OpenStep text gives its numbers back as
+// texts.
+Ref<Color> colorOfPropertyList(Object* list)
+{
+    auto* parts = as<Array>(list);
+    if (!parts)
+        return nullptr;
+    Array::Elements numbered;
+    for (size_t index = 0; index < parts->count(); ++index) {
+        Object* part = parts->objectAtIndex(index);
+        auto* text = index > 0 ? as<String>(part) : nullptr;
+        numbered.push_back(text ? Ref<Object>(Number::numberWithDouble(text->doubleValue())) : Ref<Object>(part));
+    }
+    return Color::colorWithPropertyList(Array::withElements(std::move(numbered)).get());
 }
 
 } // namespace
@@ -192,6 +229,23 @@ bool Pasteboard::setPropertyList(const Object* propertyList, const String& type)
     if (!propertyList)
         return setData(nullptr, type);
     return setString(*PropertyList::openStepText(propertyList), type);
+}
+
+bool Pasteboard::setColor(const Color& color)
+{
+    return setPropertyList(color.propertyList().get(), *String::withUTF8(PasteboardType::Color));
+}
+
+Ref<Color> Pasteboard::colorForColorType()
+{
+    const Ref<String> type = String::withUTF8(PasteboardType::Color);
+    Ref<Data> data = dataForType(*type);
+    if (!data)
+        return nullptr;
+    const std::string_view bytes(reinterpret_cast<const char*>(data->bytes()), data->length());
+    if (!bytes.empty() && bytes.front() == '#')
+        return colorOfDesktopText(bytes);
+    return colorOfPropertyList(propertyListForType(*type).get());
 }
 
 Ref<Data> Pasteboard::dataForType(const String& type)

@@ -7,6 +7,7 @@
 #include <vector>
 
 class Array;
+class Color;
 class Data;
 class String;
 
@@ -79,6 +80,12 @@ public:
     Ref<String> stringForType(const String& type);
     // nil (with a log line) for data that is no property list or larger than the bound.
     Ref<Object> propertyListForType(const String& type);
+    // The colour type (declared before) holds the colour's property list (Color::propertyList).
+    // A colour dragged from a colour chooser or another program comes as the desktop's text,
+    // "#rrggbb" or "#aarrggbb"; colorForColorType reads both (numbers of the property list may
+    // come back as texts) and answers nil for anything else.
+    bool setColor(const Color& color);
+    Ref<Color> colorForColorType();
 
     explicit Pasteboard(std::string name);
 

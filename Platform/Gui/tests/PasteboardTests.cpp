@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
@@ -106,6 +107,39 @@ TEST(Pasteboards, DataThatIsNoPropertyListReadsAsNil)
     pasteboard->setData(Data::withString(std::string(Pasteboard::MaximumPropertyListBytes + 1, ' ')).get(), *"Huge"_s);
     for (const char* type : {"Broken", "Deep", "Huge"})
         EXPECT_EQ(pasteboard->propertyListForType(*String::withUTF8(type)), nullptr) << type;
+}
+
+// The pasteboard's colour type: a colour written here reads back; the desktop's texts with and
+// without alpha read as device colours; anything else is no colour.
+TEST(Pasteboards, AColourReadsBackFromItsPropertyListAndTheDesktopsText)
+{
+    auto holding = [](const std::string& bytes) {
+        auto pasteboard = make<Pasteboard>(std::string("PasteboardColours"));
+        pasteboard->declareTypes(*Array::withObjects({String::withUTF8(PasteboardType::Color)}), nullptr);
+        pasteboard->setData(Data::withBytes(bytes.data(), bytes.size()).get(), *String::withUTF8(PasteboardType::Color));
+        Ref<Color> color = pasteboard->colorForColorType();
+        return color ? color->description()->utf8() : std::string("(none)");
+    };
+    const std::vector<std::pair<std::string, std::string>> cases {
+        {"#ff0000", "NSDeviceRGBColorSpace 1 0 0 1"},
+        {"#800000ff", "NSDeviceRGBColorSpace 0 0 1 0.501961"},
+        {"#FF8000", "NSDeviceRGBColorSpace 1 0.501961 0 1"},
+        {"#ff00", "(none)"},
+        {"#ff00zz", "(none)"},
+        {"#-f0000", "(none)"},
+        {"ff0000", "(none)"},
+        {"(NSDeviceRGBColorSpace, 1, 0, 0)", "(none)"},
+        {"(NSCalibratedWhiteColorSpace, 0.5, 1)", "NSCalibratedWhiteColorSpace 0.5 1"},
+        {"", "(none)"},
+    };
+    for (const auto& [bytes, expected] : cases)
+        EXPECT_EQ(holding(bytes), expected) << bytes;
+
+    auto pasteboard = make<Pasteboard>(std::string("PasteboardColours"));
+    EXPECT_EQ(pasteboard->colorForColorType(), nullptr) << "no colour type declared";
+    pasteboard->declareTypes(*Array::withObjects({String::withUTF8(PasteboardType::Color)}), nullptr);
+    ASSERT_TRUE(pasteboard->setColor(*Color::colorWithDeviceCyan(0.1, 0.2, 0.3, 0.4, 1)));
+    EXPECT_TRUE(pasteboard->colorForColorType()->isEqual(Color::colorWithDeviceCyan(0.1, 0.2, 0.3, 0.4, 1).get()));
 }
 
 TEST(Pasteboards, TheGeneralPasteboardIsTheDesktopClipboard)
