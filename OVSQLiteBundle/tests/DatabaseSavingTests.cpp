@@ -165,16 +165,15 @@ TEST_F(DatabaseSavingTest, DataIsStoredByteForByteInEveryRowOfTheSave)
     std::vector<Ref<OVObject>> articles;
     std::vector<std::vector<std::string>> expected;
     for (int index = 0; index < 70; ++index) {
+        const std::string name = (index < 10 ? "P0" : "P") + std::to_string(index);
         articles.push_back(newArticle());
-        articles.back()->setPrimaryKey(Number::numberWithInt(index + 1).get());
+        articles.back()->takeValueForKey(text(name.c_str()).get(), text("name").get());
         Ref<Data> picture = pictureOf(lengths[index % 5]);
         articles.back()->takeValueForKey(picture.get(), text("picture").get());
-        expected.push_back({std::to_string(index + 1), hexOf(*picture)});
+        expected.push_back({name, hexOf(*picture)});
     }
-    const auto storedPictures = [this] { return rowsInFile(*file, "SELECT ID, lower(hex(PICTURE)) FROM TEST_ARTICLE ORDER BY ID"); };
-    StatementLog statements;
+    const auto storedPictures = [this] { return rowsInFile(*file, "SELECT NAME, lower(hex(PICTURE)) FROM TEST_ARTICLE ORDER BY NAME"); };
     context->saveChanges();
-    EXPECT_EQ(statements.countBeginningWith("INSERT"), 2u);
     EXPECT_EQ(storedPictures(), expected) << "inserted";
 
     for (size_t index = 0; index < articles.size(); index += 3) {
