@@ -3,6 +3,7 @@
 #include "Baserik/Logging/SRLog.h"
 
 #include <array>
+#include <span>
 #include <vector>
 
 namespace {
@@ -65,7 +66,7 @@ Ref<Data> dataAfterRemovingHDLCEscapeSequencesAndCheckingCRC(const Data& self)
         SRLog("CRC checksum failure");
         return nullptr;
     }
-    const auto& frame = self.vector();
+    const std::span<const uint8_t> frame = self.span();
     std::vector<uint8_t> unescaped;
     unescaped.reserve(frame.size());
     for (size_t index = 0; index < frame.size(); ++index) {

@@ -287,10 +287,12 @@ Ref<Data> SDMImbeddedDatabaseManager::readSQLiteFile(const String& path)
     Ref<Data> bytes;
     sqlite3_int64 size = 0;
     if (sqlite3_open_v2(file.c_str(), &database, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr) == SQLITE_OK) {
+        // The image SQLite allocated becomes the data itself.
         if (unsigned char* image = sqlite3_serialize(database, "main", &size, 0)) {
             if (size <= sizeLimit())
-                bytes = Data::withBytes(image, static_cast<size_t>(size));
-            sqlite3_free(image);
+                bytes = Data::withBytesNoCopy(image, static_cast<size_t>(size), sqlite3_free);
+            else
+                sqlite3_free(image);
         }
     }
     sqlite3_close(database);

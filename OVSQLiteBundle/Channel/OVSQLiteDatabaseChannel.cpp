@@ -367,14 +367,17 @@ bool OVSQLiteDatabaseChannel::executeStatement(const String& statement, OVSQLite
             found->second = OVSQLiteSQLExpression::parameterPositions(statements_.back());
         positions = &found->second;
     }
+    const bool query = beginsWithWord(text, "SELECT", true);
+    // Anything but a query runs to its end here and goes back with its bindings cleared
+    // (returnStatement), while the caller holds the expression.
     const auto bind = [&](size_t row) {
-        if (!parameters || parameters->bindParametersOnStatement(statements_.back(), *positions, row, errorMessage))
+        if (!parameters || parameters->bindParametersOnStatement(statements_.back(), *positions, row, !query, errorMessage))
             return true;
         noteFailureKind(OVDatabaseFailureKind::Statement);
         return false;
     };
     // A query waits for fetchRowsWithSQLExpression; anything else runs now, once per row of values.
-    if (beginsWithWord(text, "SELECT", true)) {
+    if (query) {
         if (!bind(0))
             return false;
     } else {

@@ -39,7 +39,8 @@ std::vector<std::u16string> unquotedNameParts(const String& name)
     return parts;
 }
 
-int bindValue(sqlite3_stmt* statement, int index, Object* value)
+// A blob that outlives the statement's run (`kept`) is bound in place; anything else SQLite copies.
+int bindValue(sqlite3_stmt* statement, int index, Object* value, bool kept)
 {
     if (!value || Null::isNull(value))
         return sqlite3_bind_null(statement, index);
@@ -54,7 +55,7 @@ int bindValue(sqlite3_stmt* statement, int index, Object* value)
             return sqlite3_bind_int64(statement, index, number->longLongValue());
     }
     if (auto* data = plainText ? nullptr : as<Data>(value))
-        return sqlite3_bind_blob64(statement, index, data->bytes(), data->length(), SQLITE_TRANSIENT);
+        return sqlite3_bind_blob64(statement, index, data->bytes(), data->length(), kept ? SQLITE_STATIC : SQLITE_TRANSIENT);
     const std::string text = plainText ? static_cast<const String*>(value)->utf8() : descriptionOf(value)->utf8();
     return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
@@ -135,7 +136,7 @@ std::vector<int> OVSQLiteSQLExpression::parameterPositions(sqlite3_stmt* prepare
 }
 
 bool OVSQLiteSQLExpression::bindParametersOnStatement(sqlite3_stmt* prepared, const std::vector<int>& positions, size_t row,
-    Ref<String>* errorMessage) const
+    bool runNow, Ref<String>* errorMessage) const
 {
     const size_t perRow = parameters_.size() / rowCount_;
     for (size_t index = 0; index < perRow; ++index) {
@@ -145,7 +146,8 @@ bool OVSQLiteSQLExpression::bindParametersOnStatement(sqlite3_stmt* prepared, co
             continue;
         const auto& [value, attribute] = parameters_[row * perRow + index];
         auto stored = attribute ? OVSQLiteDatabaseChannel::storedValue(value.get(), *attribute) : value;
-        if (bindValue(prepared, position, stored.get()) != SQLITE_OK) {
+        // A value stored as it is stays held by this expression while the statement runs.
+        if (bindValue(prepared, position, stored.get(), runNow && stored.get() == value.get()) != SQLITE_OK) {
             if (errorMessage)
                 *errorMessage = String::format("%@ of %@ could not be bound: %@", paramNameAtIndex(index), statement(),
                     String::withUTF8(sqlite3_errmsg(sqlite3_db_handle(prepared))));

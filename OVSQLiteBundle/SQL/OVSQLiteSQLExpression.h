@@ -35,7 +35,10 @@ public:
     // `positions` holds the statement's position of each parameter by its number (see
     // parameterPositions).
     // `row` picks the row's values among those of the rows startBoundRow started.
-    bool bindParametersOnStatement(sqlite3_stmt* prepared, const std::vector<int>& positions, size_t row, Ref<String>* errorMessage) const;
+    // `runNow`: the caller steps the statement to its end while this expression lives and clears
+    // the bindings before the statement runs again, so data is bound without SQLite's copy.
+    bool bindParametersOnStatement(sqlite3_stmt* prepared, const std::vector<int>& positions, size_t row, bool runNow,
+        Ref<String>* errorMessage) const;
     // At most 64 rows.
     bool startBoundRow(size_t valueCount) override;
     size_t boundRowCount() const noexcept { return rowCount_; }

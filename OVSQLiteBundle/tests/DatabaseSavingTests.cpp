@@ -8,11 +8,13 @@
 #include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/DecimalNumber.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +141,49 @@ TEST_F(DatabaseSavingTest, OnlyTheRecordedColumnsAreWrittenAndNothingIsLeftToSav
     statements.clear();
     context->saveChanges();
     EXPECT_EQ(writeStatements(statements), std::vector<std::string> {}) << "a save without changes writes nothing";
+}
+
+// Blobs are bound in place while their statement runs: every row of a save spanning two multi-row
+// INSERTs, and an UPDATE whose new value only the object holds, lands in the file byte for byte.
+TEST_F(DatabaseSavingTest, DataIsStoredByteForByteInEveryRowOfTheSave)
+{
+    uint32_t seed = 12345;
+    const auto pictureOf = [&seed](size_t length) {
+        std::vector<uint8_t> bytes(length);
+        for (uint8_t& byte : bytes)
+            byte = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+        return Data::withBytes(std::move(bytes));
+    };
+    const auto hexOf = [](const Data& data) {
+        static constexpr char digits[] = "0123456789abcdef";
+        std::string hex;
+        for (uint8_t byte : data.span())
+            hex += {digits[byte >> 4], digits[byte & 15]};
+        return hex;
+    };
+    constexpr size_t lengths[] = {1, 3, 255, 4096, 70001};
+    std::vector<Ref<OVObject>> articles;
+    std::vector<std::vector<std::string>> expected;
+    for (int index = 0; index < 70; ++index) {
+        const std::string name = (index < 10 ? "P0" : "P") + std::to_string(index);
+        articles.push_back(newArticle());
+        articles.back()->takeValueForKey(text(name.c_str()).get(), text("name").get());
+        Ref<Data> picture = pictureOf(lengths[index % 5]);
+        articles.back()->takeValueForKey(picture.get(), text("picture").get());
+        expected.push_back({name, hexOf(*picture)});
+    }
+    const auto storedPictures = [this] { return rowsInFile(*file, "SELECT NAME, lower(hex(PICTURE)) FROM TEST_ARTICLE ORDER BY NAME"); };
+    context->saveChanges();
+    EXPECT_EQ(storedPictures(), expected) << "inserted";
+
+    for (size_t index = 0; index < articles.size(); index += 3) {
+        Ref<Data> picture = pictureOf(lengths[(index + 2) % 5]);
+        expected[index][1] = hexOf(*picture);
+        articles[index]->takeValueForKey(picture.get(), text("picture").get());
+    }
+    context->saveChanges();
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(storedPictures(), expected) << "updated";
 }
 
 // The commit resets only the objects changed or inserted in its transaction: each starts the next

@@ -23,7 +23,7 @@ void checkRange(Range range, size_t length)
     }
 }
 
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+bool writeFile(const std::string& path, std::span<const uint8_t> bytes)
 {
     int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (descriptor < 0)
@@ -35,7 +35,7 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 // Writes a new file beside the target and renames it over the target, so that readers see either
 // the old or the complete new contents. The new file keeps the mode of the one it replaces (a
 // file of passwords stays private).
-bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
+bool writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes)
 {
     static std::atomic<unsigned> counter {0};
     struct stat existing {};
@@ -77,6 +77,17 @@ Ref<Data> Data::withBytes(const void* bytes, size_t length) { return make<Data>(
 
 Ref<Data> Data::withBytes(std::vector<uint8_t> bytes) { return make<Data>(std::move(bytes)); }
 
+Ref<Data> Data::withBytesNoCopy(void* buffer, size_t length, Release release)
+{
+    return make<Data>(static_cast<uint8_t*>(buffer), length, release);
+}
+
+Data::~Data()
+{
+    if (buffer_ && release_)
+        release_(buffer_);
+}
+
 Ref<Data> Data::withString(std::string_view bytes) { return withBytes(bytes.data(), bytes.size()); }
 
 Ref<Data> Data::withContentsOfFile(const String& path)
@@ -110,9 +121,8 @@ Ref<Data> Data::withContentsOfFile(const String& path)
 
 Ref<Data> Data::subdataWithRange(Range range) const
 {
-    checkRange(range, bytes_.size());
-    auto start = bytes_.begin() + static_cast<ptrdiff_t>(range.location);
-    return make<Data>(std::vector<uint8_t>(start, start + static_cast<ptrdiff_t>(range.length)));
+    checkRange(range, length());
+    return withBytes(bytes() + range.location, range.length);
 }
 
 bool Data::isEqual(const Object* other) const
@@ -128,11 +138,12 @@ Ref<String> Data::description() const
 {
     static constexpr char HexDigits[] = "0123456789abcdef";
     std::string text = "<";
-    for (size_t index = 0; index < bytes_.size(); ++index) {
+    const std::span<const uint8_t> all = span();
+    for (size_t index = 0; index < all.size(); ++index) {
         if (index > 0 && index % 4 == 0)
             text += ' ';
-        text += HexDigits[bytes_[index] >> 4];
-        text += HexDigits[bytes_[index] & 0xf];
+        text += HexDigits[all[index] >> 4];
+        text += HexDigits[all[index] & 0xf];
     }
     text += '>';
     return String::withUTF8(text);
@@ -140,11 +151,11 @@ Ref<String> Data::description() const
 
 Ref<Object> Data::copy() const { return Ref<Object>(const_cast<Data*>(this)); }
 
-Ref<Object> Data::mutableCopy() const { return make<MutableData>(bytes_); }
+Ref<Object> Data::mutableCopy() const { return make<MutableData>(vector()); }
 
 bool Data::writeToFile(const String& path, bool atomically) const
 {
-    return atomically ? writeFileAtomically(path.utf8(), bytes_) : writeFile(path.utf8(), bytes_);
+    return atomically ? writeFileAtomically(path.utf8(), span()) : writeFile(path.utf8(), span());
 }
 
 Ref<MutableData> MutableData::data() { return make<MutableData>(); }

@@ -4,11 +4,14 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/String.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -89,6 +92,37 @@ TEST(Data, SubdataChecksItsRange)
     EXPECT_THROW(data->subdataWithRange({4, 2}), RangeException);
     EXPECT_THROW(data->subdataWithRange({6, 0}), RangeException);
     EXPECT_THROW(data->subdataWithRange({1, NotFound}), RangeException);
+}
+
+// A buffer taken over reads like any data and is released once, with the data.
+TEST(Data, ATakenOverBufferIsReleasedWithTheData)
+{
+    static int releases = 0;
+    static void* released = nullptr;
+    const auto release = [](void* buffer) {
+        ++releases;
+        released = buffer;
+        std::free(buffer);
+    };
+    void* buffer = std::malloc(5);
+    std::memcpy(buffer, "Hello", 5);
+    {
+        Ref<Data> data = Data::withBytesNoCopy(buffer, 5, release);
+        EXPECT_EQ(data->bytes(), buffer);
+        EXPECT_EQ(data->view(), "Hello");
+        EXPECT_TRUE(data->isEqual(bytes("Hello").get()));
+        EXPECT_EQ(data->hash(), bytes("Hello")->hash());
+        EXPECT_EQ(data->description()->utf8(), "<48656c6c 6f>");
+        EXPECT_EQ(data->subdataWithRange({1, 3})->view(), "ell");
+        EXPECT_EQ(data->vector(), std::vector<uint8_t>({'H', 'e', 'l', 'l', 'o'}));
+        auto changed = as<MutableData>(data->mutableCopy());
+        ASSERT_TRUE(changed);
+        changed->appendBytes("!", 1);
+        EXPECT_EQ(data->view(), "Hello");
+        EXPECT_EQ(releases, 0);
+    }
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(released, buffer);
 }
 
 TEST(MutableData, ChangesInPlace)
