@@ -49,6 +49,11 @@ void ControllerTest::TearDown()
 {
     SRErrorManager::setOutputStep(nullptr);
     responder_->invalidate();
+    // Windows outlive their controller in the application: one left open with changes would have
+    // the next test's log-off ask about it.
+    for (const Ref<Window>& window : Application::sharedApplication().windows())
+        if (window->isVisible())
+            window->close();
     quit();
     for (const char* key : launchKeys)
         UserDefaults::standardUserDefaults().removeObjectForKey(*String::withUTF8(key));

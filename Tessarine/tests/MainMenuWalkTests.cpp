@@ -87,9 +87,6 @@ protected:
     {
         if (QMenu* menu = openMenu())
             menu->close();
-        for (auto& window : Application::sharedApplication().windows())
-            if (window->isVisible())
-                window->close();
         Application::sharedApplication().setMainMenu(nullptr);
         Application::sharedApplication().setWindowsMenu(nullptr);
         Application::sharedApplication().setDelegate(nullptr);
