@@ -1,6 +1,7 @@
 #include "Appterra/Connections/FBConnectionController.h"
 
 #include "Appterra/Connections/FBLogOnPanel.h"
+#include "Appterra/Connections/ModelCacheFile.h"
 #include "Appterra/Databases/FBDatabaseController.h"
 #include "Appterra/Framework/AppterraResources.h"
 #include "Appterra/Meta/FBMetaController.h"
@@ -191,8 +192,11 @@ bool FBConnectionController::readModel()
     Ref<Object> propertyList;
     auto folder = modelCacheFolder();
     auto cacheFile = modelCacheFile();
-    auto cached = cacheFile ? cachedModelPropertyList(*cacheFile) : nullptr;
-    if (cacheFile && !cached && ::access(cacheFile->utf8().c_str(), F_OK) == 0) {
+    // The process has one cache file: a connection takes only the model of its own database from
+    // it (another database's model would leave it without its entities).
+    auto cache = cacheFile ? usableModelCache(*cacheFile, *databaseIdentity(databaseController_ ? &databaseController_->connectionDictionary() : nullptr)) : nullptr;
+    Ref<Object> cached = cache ? Ref<Object>(cache->objectForKey("obmodel")) : nullptr;
+    if (cacheFile && !cache && !cachedModelPropertyList(*cacheFile) && ::access(cacheFile->utf8().c_str(), F_OK) == 0) {
         appterraResourcesBundle();
         SRErrorManager::errorCode(1, appterraProjectKey());
     }

@@ -2,6 +2,7 @@
 
 #include "Appterra/Connections/FBConnectionController.h"
 #include "Appterra/Connections/FBLogOnPanel.h"
+#include "Appterra/Connections/ModelCacheFile.h"
 #include "Appterra/Databases/FBDatabaseController.h"
 #include "Appterra/Meta/FBMetaController.h"
 #include "Appterra/tests/ShopDatabaseTestSupport.h"
@@ -142,26 +143,39 @@ TEST_F(ConnectionControllerTest, TheModelCacheIsReadUnlessTheStoredModelIsNewerA
         FileManager::defaultManager().removeItemAtPath(*cacheFile);
         ::rmdir(cacheFolder->utf8().c_str()); // only when no other process keeps a cache there
     });
-    auto writeCache = [&](const std::string& contents, double secondsAfterStoredModel) {
-        std::ofstream(cacheFile->utf8()) << contents;
+    auto writeCache = [&](const Dictionary* contents, double secondsAfterStoredModel) {
+        if (contents)
+            ASSERT_TRUE(writeModelCache(*cacheFile, *contents));
+        else
+            std::ofstream(cacheFile->utf8()) << "{other = 1;}";
         double when = storedDate->timeIntervalSince1970() + secondsAfterStoredModel;
         struct timeval times[2] = {{long(when), 0}, {long(when), 0}};
         ASSERT_EQ(::utimes(cacheFile->utf8().c_str(), times), 0);
     };
-    const std::string cached = "{obmodel = " + classesNamed("Cached") + ";}";
+    // A session's cache of a database: its class model and forms, and the identity of the database.
+    auto cacheOf = [&](const Dictionary& connectionDictionary) {
+        return Dictionary::withEntries({{"obmodel"_s, PropertyList::propertyListFromString(*text(classesNamed("Cached").c_str()))},
+            {"formDic"_s, Dictionary::dictionary()}, {"database"_s, databaseIdentity(&connectionDictionary)}});
+    };
+    const Ref<Dictionary> cached = cacheOf(database->connectionDictionary());
+    auto elsewhere = MutableDictionary::withDictionary(database->connectionDictionary());
+    elsewhere->setObjectForKey(text("/elsewhere/Other").get(), "pathToDatabase");
+    const Ref<Dictionary> otherDatabases = cacheOf(*elsewhere);
 
     struct Case {
         const char* name;
-        std::string cache;
+        const Dictionary* cache;
         double secondsAfterStoredModel;
         bool download;
         const char* classes;
+        bool reported;
     };
     const Case cases[] = {
-        {"a newer cache, even when the connection would download", cached, 3600, true, "Cached "},
-        {"a newer stored model, not asked for", cached, -3600, false, "Cached "},
-        {"a newer stored model, asked for", cached, -3600, true, "Customer "},
-        {"a cache without a class model", "{other = 1;}", 3600, false, "Customer "},
+        {"a newer cache, even when the connection would download", cached.get(), 3600, true, "Cached ", false},
+        {"a newer stored model, not asked for", cached.get(), -3600, false, "Cached ", false},
+        {"a newer stored model, asked for", cached.get(), -3600, true, "Customer ", false},
+        {"a cache without a class model", nullptr, 3600, false, "Customer ", true},
+        {"a newer cache of another database", otherDatabases.get(), 3600, false, "Customer ", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,6 +188,6 @@ TEST_F(ConnectionControllerTest, TheModelCacheIsReadUnlessTheStoredModelIsNewerA
         std::string reported = SRErrorManager::errorMessage()->utf8();
         SRErrorManager::setRaiseImmediately(true);
         EXPECT_EQ(classNamesOf(controller->obmodel()), c.classes);
-        EXPECT_EQ(reported.empty(), c.cache == cached) << reported;
+        EXPECT_EQ(!reported.empty(), c.reported) << reported;
     }
 }

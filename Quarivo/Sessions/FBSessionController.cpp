@@ -19,7 +19,7 @@
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Date.h"
 #include "Quarivo/FormViews/Quarivo.h"
-#include "Quarivo/Sessions/ModelCacheFile.h"
+#include "Appterra/Connections/ModelCacheFile.h"
 #include "Quarivo/Sessions/QuarivoController.h"
 #include "Quarivo/Sessions/QuarivoStoreRows.h"
 

@@ -1,4 +1,4 @@
-#include "Quarivo/Sessions/ModelCacheFile.h"
+#include "Appterra/Connections/ModelCacheFile.h"
 
 #include "Baserik/Logging/SRLog.h"
 #include "Platform/Core/Collections/Dictionary.h"

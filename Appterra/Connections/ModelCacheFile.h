@@ -1,7 +1,7 @@
 #pragma once
 
-// The model cache file of a session: reading one that may be used, writing one, and the identity
-// of the database it belongs to.
+// The model cache file of the process, written by a session: reading one that a connection to its
+// database may use, writing one, and the identity of the database it belongs to.
 
 #include "Platform/Core/Runtime/Class.h"
 
