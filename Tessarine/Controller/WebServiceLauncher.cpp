@@ -60,10 +60,10 @@ Ref<String> WebServiceLauncher::start(const Dictionary& connectionDictionary, st
         auto configuration = MutableDictionary::dictionary();
         configuration->setObjectForKey(String::withUTF8(folder + "/connection.plist").get(), "databaseConnectionDicPath");
         configuration->setObjectForKey(String::withUTF8(folder + "/root").get(), "documentRoot");
-        // Where the program finds SQLite files, the host finds them too.
+        // Where the program finds SQLite files, the host finds them too; its pages speak the
+        // program's language, and the map page asks the map server the program asks.
         auto defaults = MutableDictionary::dictionary();
-        // The map page asks the map server the program asks.
-        for (const char* key : {"SQLiteHomeBased", "OSM_SERVER", "OSM_PORT", "OSM_ROUTE_PORT"})
+        for (const char* key : {"SQLiteHomeBased", "language", "OSM_SERVER", "OSM_PORT", "OSM_ROUTE_PORT"})
             if (auto value = UserDefaults::standardUserDefaults().objectForKey(*String::withUTF8(key)))
                 defaults->setObjectForKey(value.get(), key);
         configuration->setObjectForKey(defaults.get(), "userDefaults");

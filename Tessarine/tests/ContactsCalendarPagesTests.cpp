@@ -4,7 +4,9 @@
 // what was stored is read back with SQLite. The days expected are counted here from the clock of
 // the test's own zone with the C library, whatever zone the test runs in.
 
+#include "Baserik/tests/ScopedUserDefault.h"
 #include "Platform/Core/Values/Date.h"
+#include "Tessarine/Controller/WebServiceLauncher.h"
 #include "TessarineBundle/Contacts/Logic/Contacts_Employee.h"
 #include "Tessarine/tests/ContactsModuleTestSupport.h"
 #include "Tessarine/tests/WebHostTestSupport.h"
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 
 #include <sqlite3.h>
@@ -498,6 +501,30 @@ TEST_F(ContactsCalendarPages, TheMenuNamesThePagesInTheProgramsLanguage)
         for (const char* stored : {">CalendarPage<", ">AppointmentPage<"})
             EXPECT_EQ(shown.find(stored), std::string::npos) << expected.calendar;
     }
+}
+
+// The host a German desktop's "Web Service…" starts names the pages in German too.
+TEST_F(ContactsCalendarPages, TheWebServiceOfTheDesktopSpeaksItsLanguage)
+{
+    client = nullptr;
+    host = nullptr;
+    ScopedUserDefault program {"WebHostProgram", text(WEB_HOST_PROGRAM)};
+    ScopedUserDefault german {"language", text("German")};
+    WebServiceLauncher launcher;
+    std::string error;
+    auto connection = connectionDictionary({{"databaseName", text("Tessarine").get()}, {"pathToDatabase", file.get()}, {"userName", text("ROOT").get()},
+        {"password", text("").get()}});
+    auto address = launcher.start(*connection, &error);
+    ASSERT_TRUE(address) << error;
+    std::smatch parts;
+    const std::string started = address->utf8();
+    ASSERT_TRUE(std::regex_match(started, parts, std::regex("http://127\\.0\\.0\\.1:(\\d+)(/.*)"))) << started;
+    prefix = parts[2];
+    client = makeClient(std::stoi(parts[1]));
+    openCalendar("ANNA", "anna's secret");
+    const std::string session = cookie.substr(13, cookie.find('.') - 13);
+    for (auto [ident, name] : {std::pair {calendarIdent, "Kalender"}, {appointmentIdent, "Termin"}})
+        EXPECT_NE(shown.find(session + "/" + ident + "\">" + name + "</a></li>"), std::string::npos) << name << ": " << shown;
 }
 
 // In Chromium headless: ROOT, an employee here, opens the calendar from the menu, ticks Memos
