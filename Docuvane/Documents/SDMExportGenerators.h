@@ -7,6 +7,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 class FileWrapper;
 class MutableString;
@@ -42,6 +43,16 @@ public:
     bool beginSubPage(const String& fileName);
     const std::set<std::u16string>& subPages() const noexcept { return subPages_; }
 
+    // A page of this export is being made; sub-pages are made while the page linking to them is.
+    void beginPage() noexcept { ++openPages_; }
+    // A character left out of a page, reported once for the whole export.
+    void addDroppedCharacter(char16_t character);
+    // The page is done: when it was the outermost one, answers the characters left out of it and
+    // its sub-pages, in the order first met, and forgets them; else nothing.
+    std::vector<char16_t> endPage();
+
 private:
     std::set<std::u16string> subPages_;
+    int openPages_ = 0;
+    std::vector<char16_t> droppedCharacters_;
 };

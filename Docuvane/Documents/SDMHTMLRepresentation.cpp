@@ -263,19 +263,16 @@ Ref<MutableAttributedString> verticalSpacesForHTML(const AttributedString& sourc
     return text.result();
 }
 
-// The page text: control characters other than line breaks dropped and reported once, then the
-// entity table, then every other character above 127 as a numeric reference.
-Ref<String> htmlResult(const String& text)
+// The page text: control characters other than line breaks left out (the generator reports them),
+// then the entity table, then every other character above 127 as a numeric reference.
+Ref<String> htmlResult(const String& text, SDMHTMLGenerator& generator)
 {
     std::u16string kept;
-    std::vector<char16_t> dropped;
     for (char16_t c : text.characters()) {
-        if (c < 32 && c != u'\n' && c != u'\r') {
-            if (std::find(dropped.begin(), dropped.end(), c) == dropped.end())
-                dropped.push_back(c);
-            continue;
-        }
-        kept += c;
+        if (c < 32 && c != u'\n' && c != u'\r')
+            generator.addDroppedCharacter(c);
+        else
+            kept += c;
     }
     const std::u16string named = unicodeToHTML().apply(kept);
     std::u16string result;
@@ -290,15 +287,34 @@ Ref<String> htmlResult(const String& text)
             c = 0x10000 + ((c - 0xD800) << 10) + (named[++index] - 0xDC00);
         result += u"&#" + exportText(std::to_string(static_cast<unsigned long>(c))) + u";";
     }
-    if (!dropped.empty()) {
+    return String::withCharacters(std::move(result));
+}
+
+// One warning for the characters left out of an export's pages, once its outermost page is done.
+class HTMLPageOfExport {
+public:
+    explicit HTMLPageOfExport(SDMHTMLGenerator& generator)
+        : generator_(generator)
+    {
+        generator_.beginPage();
+    }
+    ~HTMLPageOfExport()
+    {
+        const std::vector<char16_t> dropped = generator_.endPage();
+        if (dropped.empty())
+            return;
         std::u16string list;
         for (char16_t c : dropped)
             list += (list.empty() ? u"" : u", ") + (u"'" + std::u16string(1, c) + u"'<" + exportText(std::to_string(static_cast<int>(c))) + u">");
         SRErrorManager::addMessage(*String::format("Some unkown characters (%@) were encountered and ignored. Please report this problem to the maker of the program.",
             String::withCharacters(list).get()));
     }
-    return String::withCharacters(std::move(result));
-}
+    HTMLPageOfExport(const HTMLPageOfExport&) = delete;
+    HTMLPageOfExport& operator=(const HTMLPageOfExport&) = delete;
+
+private:
+    SDMHTMLGenerator& generator_;
+};
 
 } // namespace
 
@@ -319,6 +335,7 @@ Ref<String> widthOptionForSize(Size size)
 
 Ref<String> htmlRepresentationWithHTMLGenerator(const AttributedString& self, SDMHTMLGenerator& generator, Dictionary* identifierDic)
 {
+    const HTMLPageOfExport page(generator);
     Ref<MutableAttributedString> text = escapedExportRuns(self, htmlSpecialCharacters(), nullptr);
     text = formulasForHTML(*text, generator);
     text = imagesForHTML(*text, generator);
@@ -330,5 +347,5 @@ Ref<String> htmlRepresentationWithHTMLGenerator(const AttributedString& self, SD
     text = linksForHTML(*text, generator, identifierDic);
     text = listsForHTML(*text);
     text = verticalSpacesForHTML(*text);
-    return htmlResult(*text->string());
+    return htmlResult(*text->string(), generator);
 }

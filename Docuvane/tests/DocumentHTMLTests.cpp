@@ -185,18 +185,21 @@ TEST_F(DocumentHTMLTest, FigureOptionsEmbedOnlyASingleWebIframe)
 }
 
 // Two documents whose sections link to each other: each section's sub-page is made once, in the
-// frame, and the export ends.
+// frame, and the export ends; the TABs of both pages give one warning.
 TEST_F(DocumentHTMLTest, SectionsOutsideTheTextBecomeSubPagesMadeOncePerExport)
 {
     auto otherDocument = newDocument();
     auto here = newSection(document.get(), "Here");
     auto there = newSection(otherDocument.get(), "There");
-    here->takeValueForKey(String::withUTF8("Go " + linkElement(*here, there.get(), "x") + " now").get(), text("body").get());
-    there->takeValueForKey(String::withUTF8("Back " + linkElement(*there, here.get(), "y") + " and " + linkElement(*there, here.get(), "y")).get(),
+    here->takeValueForKey(String::withUTF8("Go " + linkElement(*here, there.get(), "x") + " now\there").get(), text("body").get());
+    there->takeValueForKey(String::withUTF8("Back " + linkElement(*there, here.get(), "y") + " and " + linkElement(*there, here.get(), "y") + "\tend").get(),
         text("body").get());
     generator.frameText = "<html><body><KEY:bodyContent></body></html>";
 
     const HTMLReadBack page = readBack(htmlOf(*document));
+    EXPECT_EQ(utf8OrNil(SRErrorManager::message()),
+        "Some unkown characters ('\t'<9>) were encountered and ignored. Please report this problem to the maker of the program.")
+        << "one warning for the export";
     const std::string therePage = "subdoc_" + keyOf(*there) + ".html";
     const std::string herePage = "subdoc_" + keyOf(*here) + ".html";
     ASSERT_EQ(page.starts("a").size(), 2u) << "the heading's anchor and the link";
