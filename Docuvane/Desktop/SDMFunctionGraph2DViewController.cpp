@@ -88,6 +88,7 @@ std::optional<double> decimalOf(const String& mantissa, const String& exponent)
 } // namespace
 
 DEFINE_CLASS(SDMFunctionGraph2DViewController, Object, c.adopts<GSMarkupMadeObject>(); c.adopts<FBFormOwner>(); c.adopts<TextViewDelegate>();
+             c.adopts<ControlTextEditingDelegate>();
              c.adopts<TableCellManagerProtocol>(); c.adopts<FormTableViewDragAndDropHandler>();
              c.method("populateSelectedFormulaToTextStorageAndRedraw", &Controller::populateSelectedFormulaToTextStorageAndRedraw);
              c.method("leftFormula:", &Controller::leftFormula);
@@ -210,6 +211,9 @@ void SDMFunctionGraph2DViewController::awakeFromSleep()
     for (TextField* field : {fromXField_.get(), toXField_.get(), fromYField_.get(), toYField_.get()})
         if (field)
             field->setStringValue(*""_s);
+    for (TextField* field : {fromYField_.get(), toYField_.get(), abzisseIdentField_.get(), ordinateIdentField_.get()})
+        if (field)
+            field->setDelegate(this);
     OVDataSource* curveSource = intermediateDisplayGroup_ ? intermediateDisplayGroup_->dataSource() : nullptr;
     editor_.attach(documentView_.get(), curveSource ? curveSource->editingContext() : nullptr);
     setSwitch(ordinateAutoSwitch_.get(), true);
@@ -351,6 +355,8 @@ void SDMFunctionGraph2DViewController::saveGraphPropertiesAndRedraw()
     drawGraphsIfAutoIsEnabled();
     needsPopulation_ = true;
 }
+
+void SDMFunctionGraph2DViewController::controlTextDidEndEditing(Notification*) { saveGraphPropertiesAndRedraw(); }
 
 void SDMFunctionGraph2DViewController::setupCoefficientDics()
 {

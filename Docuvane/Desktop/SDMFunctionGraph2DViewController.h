@@ -6,6 +6,7 @@
 #include "Appterra/Desktop/Tables/FBTableViewAssociation.h"
 #include "Facetta/Markup/GSMarkupMadeObject.h"
 #include "Platform/Core/Runtime/WeakRef.h"
+#include "Platform/Gui/Controls/ControlTextEditingDelegate.h"
 #include "Platform/Gui/Text/TextViewDelegate.h"
 #include "Quarivo/FormViews/FormTableView.h"
 #include "Quarivo/FormWindows/FBFormOwner.h"
@@ -36,12 +37,14 @@ class Window;
 //
 // The animation is a chain of delayed drawings on the main run loop, one every 0.1 seconds; it is
 // cancelled when the window closes and when the controller goes, so no frame is drawn for a
-// closed window. Outlets are the form's (weak); the coefficient rows and carriers are owned.
+// closed window. Leaving the from-y, to-y or a label field by Tab or a click elsewhere saves and
+// redraws as Return does. Outlets are the form's (weak); the coefficient rows and carriers are owned.
 // Main thread only.
 class SDMFunctionGraph2DViewController : public Object,
                                          public GSMarkupMadeObject,
                                          public FBFormOwner,
                                          public TextViewDelegate,
+                                         public ControlTextEditingDelegate,
                                          public SDMDocumentTextViewDelegate,
                                          public SDMTextStorageDelegate,
                                          public TableCellManagerProtocol,
@@ -110,6 +113,9 @@ public:
     unsigned tableViewValidateDropProposedRowProposedDropOperation(TableView* tableView, DraggingInfo* info, long row, int operation) override;
     bool tableViewAcceptDropRowDropOperation(TableView* tableView, DraggingInfo* info, long row, int operation) override;
     void tableViewConcludeDragWithPasteboardForPboardType(FormTableView* tableView, Pasteboard* pasteboard, String* type) override;
+
+    // The end of an edit of a field the controller is the delegate of: the properties are saved.
+    void controlTextDidEndEditing(Notification* notification) override;
 
     // Notifications.
     void displayGroupDidChangeSelection(Notification* notification);
