@@ -6,7 +6,6 @@
 #include "Appterra/Desktop/Tables/FBTableViewAssociation.h"
 #include "Facetta/Markup/GSMarkupMadeObject.h"
 #include "Platform/Core/Runtime/WeakRef.h"
-#include "Platform/Gui/Controls/ControlTextEditingDelegate.h"
 #include "Platform/Gui/Text/TextViewDelegate.h"
 #include "Quarivo/FormViews/FormTableView.h"
 #include "Quarivo/FormWindows/FBFormOwner.h"
@@ -44,7 +43,6 @@ class SDMFunctionGraph2DViewController : public Object,
                                          public GSMarkupMadeObject,
                                          public FBFormOwner,
                                          public TextViewDelegate,
-                                         public ControlTextEditingDelegate,
                                          public SDMDocumentTextViewDelegate,
                                          public SDMTextStorageDelegate,
                                          public TableCellManagerProtocol,
@@ -114,10 +112,9 @@ public:
     bool tableViewAcceptDropRowDropOperation(TableView* tableView, DraggingInfo* info, long row, int operation) override;
     void tableViewConcludeDragWithPasteboardForPboardType(FormTableView* tableView, Pasteboard* pasteboard, String* type) override;
 
-    // The end of an edit of a field the controller is the delegate of: the properties are saved.
-    void controlTextDidEndEditing(Notification* notification) override;
-
     // Notifications.
+    // The end of an edit of the from-y, to-y or a label field: the properties are saved.
+    void controlTextDidEndEditing(Notification* notification);
     void displayGroupDidChangeSelection(Notification* notification);
     void subjectChanged(Notification* notification);
     void objectDeleted(Notification* notification);
