@@ -190,12 +190,14 @@ bool SDMFunctionGraph2DView::sampleCurves(float width)
         return false;
     auto list = MutableArray::withArray(listOf(carriers_.get()));
     size_t postponements = 0;
+    // Set by any value since the last postponement: a curve whose limits leave it no sample in the
+    // range is then kept without values, not postponed.
+    bool valueSeen = false;
     for (size_t index = 0; index < list->count();) {
         Ref<SDMFormulaCarrier> carrier(as<SDMFormulaCarrier>(list->objectAtIndex(index)));
         auto* row = carrier ? as<OVObject>(transientOf(*carrier, "intermediate")) : nullptr;
         const std::optional<double> start = limitOfCurve(row, "drawFrom", coefficients_.get());
         const std::optional<double> end = limitOfCurve(row, "drawTo", coefficients_.get());
-        bool valueSeen = false;
         int failures = 0;
         auto samples = MutableArray::array();
         if (carrier) {
@@ -239,6 +241,7 @@ bool SDMFunctionGraph2DView::sampleCurves(float width)
         Ref<Object> postponed(list->objectAtIndex(index));
         list->removeObjectAtIndex(index);
         list->addObject(postponed.get());
+        valueSeen = false;
     }
     return true;
 }

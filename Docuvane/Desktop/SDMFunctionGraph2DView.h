@@ -20,7 +20,8 @@ DECLARE_NOTIFICATION_NAME(SDMFunctionGraph2DMapViewChangedFromXToXNotificationNa
 // coefficients and constants) across the abscissa range, finds the ordinate range, and draws axes
 // with marks and numbers, the curves, the measured traces with their dots and the labels, all
 // texts as glyph outlines. A curve may use the values of curves sampled before it at the same
-// sample (valueDicForCurrentIndex); one that cannot be computed yet is tried after the others.
+// sample (valueDicForCurrentIndex); one that cannot be computed yet is tried after the others. A
+// curve whose limits (its row's drawFrom, drawTo) leave it no sample in the range draws nothing.
 //
 // A drawing that yields no graph leaves the white background and sets the failure flag: no
 // curves nor traces, a curve that cannot be computed even last, an empty or not finite abscissa

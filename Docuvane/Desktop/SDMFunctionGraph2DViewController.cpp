@@ -24,6 +24,7 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/Cell.h"
+#include "Platform/Gui/Controls/Control.h"
 #include "Platform/Gui/Controls/TextField.h"
 #include "Platform/Gui/Windows/Window.h"
 
@@ -94,6 +95,7 @@ DEFINE_CLASS(SDMFunctionGraph2DViewController, Object, c.adopts<GSMarkupMadeObje
              c.method("droppedFormulaWithObjectID:", &Controller::droppedFormulaWithObjectID);
              c.method("setIdentifierClassesWithIdentifierDic:", &Controller::setIdentifierClassesWithIdentifierDic);
              c.method("saveGraphPropertiesAndRedraw", &Controller::saveGraphPropertiesAndRedraw);
+             c.method("controlTextDidEndEditing:", &Controller::controlTextDidEndEditing);
              c.method("autoSwitchClicked", &Controller::autoSwitchClicked);
              c.method("decreaseXDensity", &Controller::decreaseXDensity);
              c.method("increaseXDensity", &Controller::increaseXDensity);
@@ -210,6 +212,10 @@ void SDMFunctionGraph2DViewController::awakeFromSleep()
     for (TextField* field : {fromXField_.get(), toXField_.get(), fromYField_.get(), toYField_.get()})
         if (field)
             field->setStringValue(*""_s);
+    // Heard through the notification: each field keeps the delegate its form gave it.
+    for (TextField* field : {fromYField_.get(), toYField_.get(), abzisseIdentField_.get(), ordinateIdentField_.get()})
+        if (field)
+            center.addObserver(this, Selector("controlTextDidEndEditing:"), &ControlTextDidEndEditingNotification, field);
     OVDataSource* curveSource = intermediateDisplayGroup_ ? intermediateDisplayGroup_->dataSource() : nullptr;
     editor_.attach(documentView_.get(), curveSource ? curveSource->editingContext() : nullptr);
     setSwitch(ordinateAutoSwitch_.get(), true);
@@ -351,6 +357,8 @@ void SDMFunctionGraph2DViewController::saveGraphPropertiesAndRedraw()
     drawGraphsIfAutoIsEnabled();
     needsPopulation_ = true;
 }
+
+void SDMFunctionGraph2DViewController::controlTextDidEndEditing(Notification*) { saveGraphPropertiesAndRedraw(); }
 
 void SDMFunctionGraph2DViewController::setupCoefficientDics()
 {

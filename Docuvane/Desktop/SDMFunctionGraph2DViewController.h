@@ -36,7 +36,8 @@ class Window;
 //
 // The animation is a chain of delayed drawings on the main run loop, one every 0.1 seconds; it is
 // cancelled when the window closes and when the controller goes, so no frame is drawn for a
-// closed window. Outlets are the form's (weak); the coefficient rows and carriers are owned.
+// closed window. Leaving the from-y, to-y or a label field by Tab or a click elsewhere saves and
+// redraws as Return does. Outlets are the form's (weak); the coefficient rows and carriers are owned.
 // Main thread only.
 class SDMFunctionGraph2DViewController : public Object,
                                          public GSMarkupMadeObject,
@@ -112,6 +113,8 @@ public:
     void tableViewConcludeDragWithPasteboardForPboardType(FormTableView* tableView, Pasteboard* pasteboard, String* type) override;
 
     // Notifications.
+    // The end of an edit of the from-y, to-y or a label field: the properties are saved.
+    void controlTextDidEndEditing(Notification* notification);
     void displayGroupDidChangeSelection(Notification* notification);
     void subjectChanged(Notification* notification);
     void objectDeleted(Notification* notification);

@@ -6,8 +6,9 @@
 #include "Docuvane/tests/DocumentTestSupport.h"
 #include "Entavo/tests/RelationshipTestSupport.h"
 
-// "SDM_FunctionGraph2D" gains its keys; "SDM_FunctionGraph2DFormula" (curve rows) and
-// "SDM_FunctionGraph2DPointTrace" (traces) belong to it.
+// "SDM_FunctionGraph2D" gains its keys; "SDM_FunctionGraph2DFormula" (curve rows),
+// "SDM_FunctionGraph2DPointTrace" (traces) and "SDM_FunctionGraph2DKeyValuePair" (hand-placed
+// points) belong to it.
 inline void addFunctionGraphKeys(OVModel& model)
 {
     auto graph = model.entityNamed(*text("SDM_FunctionGraph2D"));
@@ -37,6 +38,14 @@ inline void addFunctionGraphKeys(OVModel& model)
     typedAttribute(*trace, "graphId", "Integer")->setIsForeignKey(true);
     addJoinRelationship(*graph, "pointTraces", *trace, "txobjectId", "graphId", true);
     addJoinRelationship(*trace, "backTo_FunctionGraph2D_pointTraces", *graph, "graphId", "txobjectId", false);
+
+    auto point = tableEntity(model, "SDM_FunctionGraph2DKeyValuePair", "SDM_FUNCTIONGRAPH2DKEYVALUEPAIR", "txobjectId");
+    for (const char* key : {"key", "value"})
+        typedAttribute(*point, key, "Double");
+    typedAttribute(*point, "manual", "Integer");
+    typedAttribute(*point, "graphId", "Integer")->setIsForeignKey(true);
+    addJoinRelationship(*graph, "keyValuePairs", *point, "txobjectId", "graphId", true);
+    addJoinRelationship(*point, "backTo_FunctionGraph2D_keyValuePairs", *graph, "graphId", "txobjectId", false);
 }
 
 class FunctionGraphDatabaseTest : public DocumentDatabaseTest {

@@ -2,6 +2,7 @@
 // file: what it stores in the graph, the coefficient rows, constants, the animation under the run
 // loop's timers, zoom and move, densities and the stored picture.
 #include "Docuvane/Desktop/tests/FunctionGraphControllerTestSupport.h"
+#include "Platform/Gui/Events/Event.h"
 
 TEST_F(FunctionGraphControllerTest, EmptyRangesAreStoredAsNullAndDrawnAsMinusOneToOne)
 {
@@ -27,6 +28,63 @@ TEST_F(FunctionGraphControllerTest, EmptyRangesAreStoredAsNullAndDrawnAsMinusOne
     controller->autoSwitchClicked();
     EXPECT_TRUE(fields["fromYField"]->isEnabled());
     EXPECT_EQ(stored("intervalString"), "-1;1;-1;1;0;;;");
+}
+
+// Typed by a person: a range or label field left by Tab, by a click on another control or by
+// closing the window is stored and drawn as after Return, and the window opened again shows it.
+TEST_F(FunctionGraphControllerTest, ARangeOrLabelLeftWithoutReturnIsStoredAndDrawn)
+{
+    curve(Linear, "y");
+    open();
+    switches["ordinateAutoSwitch"]->setState(0);
+    controller->autoSwitchClicked();
+    ASSERT_EQ(stored("intervalString"), "-1;1;-1;1;0;;;");
+    // Tab goes from field to field as the form chains them.
+    for (size_t index = 0; index + 1 < std::size(FieldOutlets); ++index)
+        fields[FieldOutlets[index]]->setNextKeyView(fields[FieldOutlets[index + 1]].get());
+    const auto click = [&](const char* name) {
+        const Rect frame = fields[name]->frame();
+        const double top = window->contentView()->frame().size.height - frame.maxY();
+        postMousePress(*window, frame.midX(), top + frame.size.height / 2);
+        postMouseRelease(*window, frame.midX(), top + frame.size.height / 2);
+        deliverPostedInput();
+    };
+    const auto type = [&](const char* name, const char* typed) {
+        click(name);
+        pressCommandKey(*window, 'a');
+        postText(*window, typed);
+        deliverPostedInput();
+        ASSERT_TRUE(fields[name]->isEditing()) << name;
+    };
+
+    type("fromYField", "-3");
+    EXPECT_EQ(stored("intervalString"), "-1;1;-1;1;0;;;") << "nothing is stored while typing";
+    pressKey(*window, Qt::Key_Tab);
+    EXPECT_EQ(stored("intervalString"), "-1;1;-3;1;0;;;") << "left by Tab";
+    EXPECT_EQ(window->firstResponder(), fields["toYField"].get());
+    EXPECT_DOUBLE_EQ(view->smallestValue(), -3);
+
+    type("toYField", "5");
+    click("ordinateIdentField");
+    EXPECT_EQ(stored("intervalString"), "-1;1;-3;5;0;;;") << "left by a click on another field";
+    EXPECT_DOUBLE_EQ(view->greatestValue(), 5);
+    postText(*window, "v");
+    click("xmarkDensityField");
+    EXPECT_EQ(stored("ordinateLabel"), "v");
+
+    type("abzisseIdentField", "time");
+    window->close();
+    EXPECT_EQ(stored("abzisseLabel"), "time") << "left by closing the window";
+
+    controller->shutdown();
+    window = makeShownWindow(makeRect(100, 100, 700, 500));
+    view = make<SDMFunctionGraph2DView>(makeRect(0, 0, 460, 460));
+    window->contentView()->addSubview(*view);
+    open();
+    EXPECT_EQ(field("fromYField"), "-3");
+    EXPECT_EQ(field("toYField"), "5");
+    EXPECT_EQ(field("ordinateIdentField"), "v");
+    EXPECT_EQ(field("abzisseIdentField"), "time");
 }
 
 TEST_F(FunctionGraphControllerTest, ALinearCurveGetsItsCoefficientRowsAndStoresThem)
@@ -55,6 +113,95 @@ TEST_F(FunctionGraphControllerTest, AConstantIsComputedIntoItsRow)
     open();
     controller->drawGraphs();
     EXPECT_DOUBLE_EQ(as<Number>(constant->valueForKey(*text("value")).get())->doubleValue(), 6);
+}
+
+// A curve whose limits lie wholly outside −1 … 1 draws nothing, listed before or after the other
+// curve; the plot stands and its values are the other curve's alone.
+TEST_F(FunctionGraphControllerTest, ACurveLimitedOutsideTheRangeLeavesThePlotToTheOthers)
+{
+    const char* const hundred = "<apply><eq/><apply><ci>z</ci><ci>x</ci></apply><cn>100</cn></apply>";
+    struct Case {
+        bool limitedFirst;
+        const char* key;
+        const char* limit;
+    };
+    for (const Case& each : {Case {true, "drawFrom", "5"}, Case {false, "drawTo", "-5"}, Case {false, "drawFrom", "1,5"}}) {
+        SCOPED_TRACE(std::string(each.key) + " " + each.limit);
+        if (controller)
+            controller->shutdown();
+        graph = newTextObjectOfSection(*section, "SDM_FunctionGraph2D");
+        graph->takeValueForKey(text("k=1E0").get(), text("coefficientList").get());
+        auto limited = each.limitedFirst ? curve(hundred, "z") : nullptr;
+        curve(Proportional, "y");
+        if (!limited)
+            limited = curve(hundred, "z");
+        limited->takeValueForKey(text(each.limit).get(), text(each.key).get());
+        open();
+        controller->drawGraphs();
+        EXPECT_FALSE(view->failure());
+        EXPECT_EQ(view->smallestValue(), -1);
+        EXPECT_EQ(view->greatestValue(), 1);
+    }
+}
+
+// A curve row's display factor multiplies its values; 0 or a factor that is not finite counts as none.
+TEST_F(FunctionGraphControllerTest, ADisplayFactorOfZeroOrNotFiniteCountsAsNone)
+{
+    auto row = curve(Proportional, "y");
+    graph->takeValueForKey(text("k=1E0").get(), text("coefficientList").get());
+    open();
+    for (auto [factor, greatest] : {std::pair {3.0, 3.0}, {0.0, 1.0}, {NAN, 1.0}, {INFINITY, 1.0}, {-INFINITY, 1.0}}) {
+        SCOPED_TRACE(factor);
+        row->takeValueForKey(Number::numberWithDouble(factor).get(), text("factor").get());
+        controller->drawGraphs();
+        EXPECT_FALSE(view->failure());
+        EXPECT_EQ(view->greatestValue(), greatest);
+        EXPECT_EQ(view->smallestValue(), -greatest);
+    }
+}
+
+// A Control double click on the plot makes a hand-placed point where the plot's mapping puts it,
+// only when the last drawing succeeded (a failed one has no mapping).
+TEST_F(FunctionGraphControllerTest, AControlDoubleClickPlacesAPointOnlyOnADrawnPlot)
+{
+    curve(Proportional, "y");
+    graph->takeValueForKey(text("k=1E0").get(), text("coefficientList").get());
+    open();
+    const auto doubleClick = [&] {
+        view->mouseDown(Event::mouseEvent(EventType::LeftMouseDown, Point {125, 325}, uint64_t {ControlKeyMask}, 0, nullptr, 2).get());
+        auto* pairs = as<Array>(nilForNull(graph->valueForKey(*text("keyValuePairs"))).get());
+        return pairs ? pairs->count() : 0;
+    };
+    fields["fromXField"]->setStringValue(*text("2"));
+    fields["toXField"]->setStringValue(*text("2"));
+    controller->drawGraphs();
+    ASSERT_TRUE(view->failure()) << "an empty range";
+    EXPECT_EQ(doubleClick(), 0u);
+
+    fields["fromXField"]->setStringValue(*text("-1"));
+    fields["toXField"]->setStringValue(*text("1"));
+    controller->drawGraphs();
+    ASSERT_FALSE(view->failure());
+    ASSERT_EQ(doubleClick(), 1u);
+    // −1 … 1 across 400 points and the values −1 … 1 across 400: 125 is −½, 325 is ½.
+    auto* pair = as<OVObject>(as<Array>(graph->valueForKey(*text("keyValuePairs")).get())->objectAtIndex(0));
+    EXPECT_NEAR(as<Number>(pair->valueForKey(*text("key")).get())->doubleValue(), -0.5, 1e-6);
+    EXPECT_NEAR(as<Number>(pair->valueForKey(*text("value")).get())->doubleValue(), 0.5, 1e-6);
+    EXPECT_EQ(as<Number>(pair->valueForKey(*text("manual")).get())->intValue(), 1);
+}
+
+// A trace key beyond the range widens it, and the range fields show the widened range.
+TEST_F(FunctionGraphControllerTest, ARangeWidenedByATraceIsShownInTheRangeFields)
+{
+    curve(Proportional, "y");
+    graph->takeValueForKey(text("k=1E0").get(), text("coefficientList").get());
+    open();
+    auto points = Array::withObjects({Dictionary::withEntries({{"key"_s, Number::numberWithDouble(12)}, {"value"_s, Number::numberWithDouble(2)}})});
+    view->setTraceArray(Array::withObjects({Dictionary::withEntries({{"keyValueDics"_s, points}})}).get());
+    controller->drawGraphs();
+    ASSERT_FALSE(view->failure());
+    EXPECT_EQ(field("fromXField"), "-4");
+    EXPECT_EQ(field("toXField"), "16");
 }
 
 TEST_F(FunctionGraphControllerTest, DensitiesStepDownToThreeAndZoomAndMoveShiftTheRange)
@@ -138,13 +285,28 @@ TEST_F(FunctionGraphControllerTest, AnUnchangedDrawingLeavesTheStoredPictureAlon
     EXPECT_TRUE(context->hasChanges());
 }
 
-TEST_F(FunctionGraphControllerTest, ClosingTheWindowOrReleasingTheControllerEndsTheAnimation)
+TEST_F(FunctionGraphControllerTest, AFailedFrameClosingTheWindowOrReleasingTheControllerEndsTheAnimation)
 {
     curve(Moving, "y");
     open();
-    switches["animateButton"]->setState(1);
-    controller->animate();
-    ASSERT_TRUE(runUntil([&] { return controller->animationArgument() > 0.15; }));
+    const auto startAnimation = [&] {
+        switches["animateButton"]->setState(1);
+        controller->animate();
+        ASSERT_TRUE(runUntil([&] { return controller->animationArgument() > 0.15; }));
+        ASSERT_FALSE(view->failure());
+    };
+    // A frame that fails: the range emptied while animating.
+    startAnimation();
+    fields["fromXField"]->setStringValue(*text("2"));
+    fields["toXField"]->setStringValue(*text("2"));
+    ASSERT_TRUE(runUntil([&] { return !controller->isAnimating(); }));
+    EXPECT_TRUE(view->failure());
+    const double failedAt = controller->animationArgument();
+    runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(controller->animationArgument(), failedAt) << "no frame after the failed one";
+
+    fields["fromXField"]->setStringValue(*text("-1"));
+    startAnimation();
     window->close();
     const double closedAt = controller->animationArgument();
     runUntil([] { return false; }, 0.3);
@@ -155,9 +317,7 @@ TEST_F(FunctionGraphControllerTest, ClosingTheWindowOrReleasingTheControllerEnds
     view = make<SDMFunctionGraph2DView>(makeRect(0, 0, 460, 460));
     window->contentView()->addSubview(*view);
     open();
-    switches["animateButton"]->setState(1);
-    controller->animate();
-    ASSERT_TRUE(runUntil([&] { return controller->animationArgument() > 0.15; }));
+    startAnimation();
     controller = nullptr;
     runUntil([] { return false; }, 0.3);
 }

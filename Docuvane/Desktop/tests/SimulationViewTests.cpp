@@ -150,6 +150,15 @@ TEST_F(SimulationViewTest, MarksOffLeaveTheLabels)
     // The labels stay: the ordinate label left of the axis at the top, the time label at the right.
     EXPECT_LT(view->axesPath()->bounds().origin.x, L - 6 - 10) << "the ordinate label left of the axis";
     EXPECT_LT(darkest(*withoutMarks, 460, 480, 5, 15), 0.6) << "time label";
+
+    // Densities below 1 count as 1: marks at the axes' ends only, none in the middle.
+    view->setXScale(true, true);
+    view->setXDensity(0, 0);
+    auto endsOnly = drawn(*view);
+    EXPECT_TRUE(std::isfinite(view->axesPath()->bounds().size.width));
+    const int end = static_cast<int>(L + std::ceil(500 - 75) - (L - 25));
+    EXPECT_LT(std::min(darkest(*endsOnly, 460, end - 1, 22, 23), darkest(*endsOnly, 460, end, 22, 23)), 0.6) << "the tick at the end";
+    EXPECT_GT(darkest(*endsOnly, 460, static_cast<int>(middle), 15, 23), 0.95) << "no tick in the middle";
 }
 
 // The plot reads the numbers where the run keeps them and makes no dictionary of a record; each
