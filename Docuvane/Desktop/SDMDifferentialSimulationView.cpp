@@ -95,7 +95,7 @@ void SDMDifferentialSimulationView::determineSmallestAndGreatest()
     smallest_ = 100000;
     greatest_ = -100000;
     if (records_)
-        widenSmallestAndGreatest([&](const String& name) { return records_->valueRange(name, firstRecord_, lastRecord_); });
+        widenSmallestAndGreatest([&](const std::vector<const String*>& names) { return records_->valueRanges(names, firstRecord_, lastRecord_); });
     for (const Ref<Object>& each : elementsOf(points_.get())) {
         bool present = false;
         const double value = as<Dictionary>(each.get()) ? numberIn(*as<Dictionary>(each.get()), *"value"_s, present) : 0;
@@ -108,14 +108,19 @@ void SDMDifferentialSimulationView::determineSmallestAndGreatest()
         smallest_ = 0;
 }
 
-void SDMDifferentialSimulationView::widenSmallestAndGreatest(const ValueRange& rangeOf)
+void SDMDifferentialSimulationView::widenSmallestAndGreatest(const ValueRanges& rangesOf)
 {
+    std::vector<const String*> names;
     for (const Ref<Object>& each : elementsOf(names_.get())) {
-        auto* name = as<String>(each.get());
-        const std::optional<std::pair<double, double>> range = name ? rangeOf(*name) : std::nullopt;
+        if (auto* name = as<String>(each.get()))
+            names.push_back(name);
+    }
+    const std::vector<std::optional<std::pair<double, double>>> ranges = rangesOf(names);
+    for (size_t index = 0; index < names.size(); ++index) {
+        const std::optional<std::pair<double, double>>& range = ranges[index];
         if (!range)
             continue;
-        const double factor = factorOf(*name);
+        const double factor = factorOf(*names[index]);
         const double low = range->first * factor, high = range->second * factor;
         smallest_ = std::min(smallest_, std::min(low, high));
         greatest_ = std::max(greatest_, std::max(low, high));
