@@ -143,8 +143,15 @@ void SDMDifferentialSimulationView::drawRect(const Rect&)
     const double y0 = timeAxis_;
     Ref<Font> font = SDMPlotDrawing::fontForPlottting();
     const bool ordinateScientific = greatest > 999 || greatest < 0.1;
-    const double labelWidth = std::max(SDMPlotDrawing::widthOfString(*String::format("-%@", SDMPlotDrawing::formattedStringForDouble(greatest, ordinateScientific).get()), *font),
+    // The value axis stands right of its widest number: the smallest value may have more digits
+    // than the greatest.
+    std::vector<Ref<String>> valueNumbers;
+    for (unsigned i = 0; yScale_ && i <= yDensity_; ++i)
+        valueNumbers.push_back(SDMPlotDrawing::formattedStringForDouble(static_cast<float>(smallest_ + i * (greatest - smallest_) / yDensity_), ordinateScientific));
+    double labelWidth = std::max(SDMPlotDrawing::widthOfString(*String::format("-%@", SDMPlotDrawing::formattedStringForDouble(greatest, ordinateScientific).get()), *font),
         ordinateIdent_ ? SDMPlotDrawing::widthOfString(*ordinateIdent_, *font) : 0.0);
+    for (const Ref<String>& number : valueNumbers)
+        labelWidth = std::max(labelWidth, SDMPlotDrawing::widthOfString(*number, *font));
     valueAxis_ = std::max(25.0, labelWidth + 6);
     const double L = valueAxis_;
     const double usable = std::ceil(w - 75) - (L - 25);
@@ -179,8 +186,7 @@ void SDMDifferentialSimulationView::drawRect(const Rect&)
             axes_->lineToPoint(Point {L + 3, y});
             if (std::fabs(y - y0) < 0.001)
                 continue;
-            Ref<String> number = SDMPlotDrawing::formattedStringForDouble(static_cast<float>(smallest_ + i * (greatest - smallest_) / yDensity_), ordinateScientific);
-            addText(*number, Point {L - 6 - SDMPlotDrawing::widthOfString(*number, *font), y - 3});
+            addText(*valueNumbers[i], Point {L - 6 - SDMPlotDrawing::widthOfString(*valueNumbers[i], *font), y - 3});
         }
     }
     if (ordinateIdent_ && ordinateIdent_->length() > 0)
