@@ -95,7 +95,7 @@ void SDMDifferentialSimulationView::determineSmallestAndGreatest()
     smallest_ = 100000;
     greatest_ = -100000;
     if (records_)
-        widenSmallestAndGreatest([&](const String& name) { return records_->valueRange(name, firstRecord_, lastRecord_); });
+        widenSmallestAndGreatest([&](const std::vector<const String*>& names) { return records_->valueRanges(names, firstRecord_, lastRecord_); });
     for (const Ref<Object>& each : elementsOf(points_.get())) {
         bool present = false;
         const double value = as<Dictionary>(each.get()) ? numberIn(*as<Dictionary>(each.get()), *"value"_s, present) : 0;
@@ -108,14 +108,19 @@ void SDMDifferentialSimulationView::determineSmallestAndGreatest()
         smallest_ = 0;
 }
 
-void SDMDifferentialSimulationView::widenSmallestAndGreatest(const ValueRange& rangeOf)
+void SDMDifferentialSimulationView::widenSmallestAndGreatest(const ValueRanges& rangesOf)
 {
+    std::vector<const String*> names;
     for (const Ref<Object>& each : elementsOf(names_.get())) {
-        auto* name = as<String>(each.get());
-        const std::optional<std::pair<double, double>> range = name ? rangeOf(*name) : std::nullopt;
+        if (auto* name = as<String>(each.get()))
+            names.push_back(name);
+    }
+    const std::vector<std::optional<std::pair<double, double>>> ranges = rangesOf(names);
+    for (size_t index = 0; index < names.size(); ++index) {
+        const std::optional<std::pair<double, double>>& range = ranges[index];
         if (!range)
             continue;
-        const double factor = factorOf(*name);
+        const double factor = factorOf(*names[index]);
         const double low = range->first * factor, high = range->second * factor;
         smallest_ = std::min(smallest_, std::min(low, high));
         greatest_ = std::max(greatest_, std::max(low, high));
@@ -138,8 +143,15 @@ void SDMDifferentialSimulationView::drawRect(const Rect&)
     const double y0 = timeAxis_;
     Ref<Font> font = SDMPlotDrawing::fontForPlottting();
     const bool ordinateScientific = greatest > 999 || greatest < 0.1;
-    const double labelWidth = std::max(SDMPlotDrawing::widthOfString(*String::format("-%@", SDMPlotDrawing::formattedStringForDouble(greatest, ordinateScientific).get()), *font),
+    // The value axis stands right of its widest number: the smallest value may have more digits
+    // than the greatest.
+    std::vector<Ref<String>> valueNumbers;
+    for (unsigned i = 0; yScale_ && i <= yDensity_; ++i)
+        valueNumbers.push_back(SDMPlotDrawing::formattedStringForDouble(static_cast<float>(smallest_ + i * (greatest - smallest_) / yDensity_), ordinateScientific));
+    double labelWidth = std::max(SDMPlotDrawing::widthOfString(*String::format("-%@", SDMPlotDrawing::formattedStringForDouble(greatest, ordinateScientific).get()), *font),
         ordinateIdent_ ? SDMPlotDrawing::widthOfString(*ordinateIdent_, *font) : 0.0);
+    for (const Ref<String>& number : valueNumbers)
+        labelWidth = std::max(labelWidth, SDMPlotDrawing::widthOfString(*number, *font));
     valueAxis_ = std::max(25.0, labelWidth + 6);
     const double L = valueAxis_;
     const double usable = std::ceil(w - 75) - (L - 25);
@@ -174,8 +186,7 @@ void SDMDifferentialSimulationView::drawRect(const Rect&)
             axes_->lineToPoint(Point {L + 3, y});
             if (std::fabs(y - y0) < 0.001)
                 continue;
-            Ref<String> number = SDMPlotDrawing::formattedStringForDouble(static_cast<float>(smallest_ + i * (greatest - smallest_) / yDensity_), ordinateScientific);
-            addText(*number, Point {L - 6 - SDMPlotDrawing::widthOfString(*number, *font), y - 3});
+            addText(*valueNumbers[i], Point {L - 6 - SDMPlotDrawing::widthOfString(*valueNumbers[i], *font), y - 3});
         }
     }
     if (ordinateIdent_ && ordinateIdent_->length() > 0)

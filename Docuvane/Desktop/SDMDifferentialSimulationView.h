@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class Array;
 class BezierPath;
@@ -43,11 +44,11 @@ public:
     void setXDensity(unsigned xDensity, unsigned yDensity);
 
     void determineSmallestAndGreatest();
-    // The smallest and greatest value of a quantity, none without values.
-    using ValueRange = std::function<std::optional<std::pair<double, double>>(const String& name)>;
+    // The smallest and greatest value of each quantity named, none without values.
+    using ValueRanges = std::function<std::vector<std::optional<std::pair<double, double>>>(const std::vector<const String*>& names)>;
     // Widens the value range by the drawn quantities' ranges (a run's records as they come); the
     // range still includes 0.
-    void widenSmallestAndGreatest(const ValueRange& rangeOf);
+    void widenSmallestAndGreatest(const ValueRanges& rangesOf);
     float smallestValue() const noexcept { return static_cast<float>(smallest_); }
     float greatestValue() const noexcept { return static_cast<float>(greatest_); }
     double pixelsPerValue() const noexcept { return pixelsPerValue_; }

@@ -135,10 +135,22 @@ void SDMDifferentialSimulationRunState::visitResults(size_t first, size_t last, 
     records_.visitNumbers(first, last, keys, visit);
 }
 
+void SDMDifferentialSimulationRunState::appendResults(size_t first, size_t last, const std::vector<const String*>& keys, const std::vector<std::vector<double>*>& columns)
+{
+    std::lock_guard guard(lock_);
+    records_.appendNumbers(first, last, keys, columns);
+}
+
 std::optional<std::pair<double, double>> SDMDifferentialSimulationRunState::valueRange(const String& key, size_t from, size_t to)
 {
     std::lock_guard guard(lock_);
     return records_.rangeOf(key, from, to);
+}
+
+SDMSimulationRecords::Ranges SDMDifferentialSimulationRunState::valueRanges(const std::vector<const String*>& keys, size_t from, size_t to)
+{
+    std::lock_guard guard(lock_);
+    return records_.rangesOf(keys, from, to);
 }
 
 void SDMDifferentialSimulationRunState::detach()

@@ -81,9 +81,13 @@ public:
     // Hands `visit` the numbers under `keys` of the records from `first` up to, not including,
     // `last`, read where they are kept (SDMSimulationRecords::visitNumbers), under the lock.
     void visitResults(size_t first, size_t last, const std::vector<const String*>& keys, const SDMSimulationRecords::NumbersVisitor& visit);
+    // The same numbers key by key, appended to `columns` (SDMSimulationRecords::appendNumbers).
+    void appendResults(size_t first, size_t last, const std::vector<const String*>& keys, const std::vector<std::vector<double>*>& columns);
     // The smallest and greatest finite value under the key among the records from `from` up to,
     // not including, `to`.
     std::optional<std::pair<double, double>> valueRange(const String& key, size_t from, size_t to);
+    // The same for each key, in one pass over the records.
+    SDMSimulationRecords::Ranges valueRanges(const std::vector<const String*>& keys, size_t from, size_t to);
 
     SDMDifferentialSimulationObserver* observer() const { return observer_; }
     void setObserver(SDMDifferentialSimulationObserver* observer) { observer_ = observer; }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -16,11 +17,13 @@ constexpr size_t None = SIZE_MAX;
 
 } // namespace
 
-// The records of a stretch holding its lowest and highest finite value (the first of equal ones);
-// None when none is finite.
+// The records of a stretch holding its lowest and highest finite value (the first of equal ones),
+// with those values, so that comparing blocks reads no record; None when none is finite.
 struct SDMSimulationColumns::Extremes {
     size_t lowest = None;
     size_t highest = None;
+    double lowestValue = std::numeric_limits<double>::infinity();
+    double highestValue = -std::numeric_limits<double>::infinity();
 };
 
 // A quantity's numbers, and its extremes over blocks: levels[k][j] covers the records from
@@ -29,37 +32,39 @@ struct SDMSimulationColumns::Quantity {
     std::vector<double> values;
     std::vector<std::vector<Extremes>> levels;
 
-    void take(Extremes& into, const Extremes& from) const
+    static void take(Extremes& into, const Extremes& from)
     {
-        if (from.lowest != None && (into.lowest == None || values[from.lowest] < values[into.lowest]))
-            into.lowest = from.lowest;
-        if (from.highest != None && (into.highest == None || values[from.highest] > values[into.highest]))
-            into.highest = from.highest;
+        if (from.lowestValue < into.lowestValue)
+            into.lowest = from.lowest, into.lowestValue = from.lowestValue;
+        if (from.highestValue > into.highestValue)
+            into.highest = from.highest, into.highestValue = from.highestValue;
     }
 
     Extremes extremesOfRecord(size_t index) const
     {
-        return std::isfinite(values[index]) ? Extremes {index, index} : Extremes {};
+        const double value = values[index];
+        return std::isfinite(value) ? Extremes {index, index, value, value} : Extremes {};
     }
 
-    // A record goes into its block of 16; a block that became full goes into its block of 256, and
-    // so on, so that a level holds every block once it is full.
-    void append(double value)
+    // Brings the blocks up to the records from `from` on, which they lacked: each level holds its
+    // full blocks, each block made from the sixteen below it.
+    void extendBlocks(size_t from)
     {
-        const size_t index = values.size();
-        values.push_back(value);
-        Extremes carried = extremesOfRecord(index);
-        for (size_t level = 0, bits = FanoutBits;; ++level, bits += FanoutBits) {
+        const size_t count = values.size();
+        for (size_t level = 0, bits = FanoutBits; (size_t {1} << bits) <= count; ++level, bits += FanoutBits) {
             if (level == levels.size())
                 levels.emplace_back();
             std::vector<Extremes>& blocks = levels[level];
-            if ((index >> bits) == blocks.size())
-                blocks.emplace_back();
-            Extremes& block = blocks[index >> bits];
-            take(block, carried);
-            if (((index + 1) & ((size_t {1} << bits) - 1)) != 0)
-                return;
-            carried = block;
+            // Capacities by powers of two, as the numbers' own, so that a level is moved seldom.
+            blocks.reserve(std::bit_ceil(count >> bits));
+            blocks.resize(count >> bits);
+            for (size_t block = from >> bits; block < blocks.size(); ++block) {
+                const size_t begin = block << FanoutBits, end = (block + 1) << FanoutBits;
+                Extremes found;
+                for (size_t part = begin; part < end; ++part)
+                    take(found, level == 0 ? extremesOfRecord(part) : levels[level - 1][part]);
+                blocks[block] = found;
+            }
         }
     }
 
@@ -96,9 +101,22 @@ void SDMSimulationColumns::follow(SDMDifferentialSimulationRunState& run, const 
         reset(run, quantities, first);
     const Ref<String> time = "t"_s;
     std::vector<const String*> keys {time.get()};
-    for (const Ref<String>& quantity : names_)
-        keys.push_back(quantity.get());
-    run.visitResults(first_ + count(), last, keys, [this](const double* numbers) { append(numbers); });
+    std::vector<std::vector<double>*> columns {&times_};
+    for (size_t index = 0; index < names_.size(); ++index) {
+        keys.push_back(names_[index].get());
+        columns.push_back(&quantities_[index].values);
+    }
+    const size_t from = count();
+    run.appendResults(first_ + from, last, keys, columns);
+    // A record without a time has no point.
+    for (size_t index = from; index < count(); ++index) {
+        if (!std::isfinite(times_[index])) {
+            for (Quantity& quantity : quantities_)
+                quantity.values[index] = std::numeric_limits<double>::quiet_NaN();
+        }
+    }
+    for (Quantity& quantity : quantities_)
+        quantity.extendBlocks(from);
 }
 
 void SDMSimulationColumns::reset(SDMDifferentialSimulationRunState& run, const std::vector<Ref<String>>& quantities, size_t first)
@@ -108,14 +126,6 @@ void SDMSimulationColumns::reset(SDMDifferentialSimulationRunState& run, const s
     first_ = first;
     times_.clear();
     quantities_.assign(quantities.size(), Quantity {});
-}
-
-void SDMSimulationColumns::append(const double* numbers)
-{
-    const double t = numbers[0];
-    times_.push_back(t);
-    for (size_t index = 0; index < quantities_.size(); ++index)
-        quantities_[index].append(std::isfinite(t) ? numbers[index + 1] : std::numeric_limits<double>::quiet_NaN());
 }
 
 void SDMSimulationColumns::visitPoints(const XOf& xOf, const PointVisitor& visit) const

@@ -41,7 +41,6 @@ private:
     struct Quantity;
 
     void reset(SDMDifferentialSimulationRunState& run, const std::vector<Ref<String>>& quantities, size_t first);
-    void append(const double* numbers);
     // The end of the column of record `from`: the first record after it in another column.
     size_t columnEnd(size_t from, const XOf& xOf) const;
     void visitColumn(size_t quantity, size_t from, size_t to, const PointVisitor& visit) const;

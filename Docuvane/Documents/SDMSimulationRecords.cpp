@@ -8,6 +8,7 @@
 #include "Platform/Core/Values/String.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -22,7 +23,8 @@ void SDMSimulationRecords::append(const Dictionary& state, const Dictionary& exc
         const TypeCode type = number ? number->objCType() : TypeCode::Object;
         if (value.get() == time) {
             entry.kind = Kind::Time;
-            entry.slot.real = timeBase;
+            auto* timeNumber = as<Number>(value.get());
+            entry.slot.real = timeNumber ? timeNumber->doubleValue() : std::numeric_limits<double>::quiet_NaN();
         } else if (type == TypeCode::Double) {
             entry.kind = Kind::Real;
             entry.slot.real = number->doubleValue();
@@ -48,6 +50,7 @@ void SDMSimulationRecords::append(const Dictionary& state, const Dictionary& exc
         }
         slots_.push_back(entry.slot);
     }
+    timeBases_.push_back(timeBase);
     ++count_;
 }
 
@@ -91,7 +94,7 @@ const SDMSimulationRecords::Slot* SDMSimulationRecords::slotsOf(size_t index, co
     return &slots_[stretch.firstSlot + (index - stretch.firstRecord) * layout->keys.size()];
 }
 
-Ref<Object> SDMSimulationRecords::valueOf(const Slot& slot, Kind kind, int exponent) const
+Ref<Object> SDMSimulationRecords::valueOf(size_t index, const Slot& slot, Kind kind, int exponent) const
 {
     switch (kind) {
     case Kind::Real:
@@ -101,23 +104,22 @@ Ref<Object> SDMSimulationRecords::valueOf(const Slot& slot, Kind kind, int expon
     case Kind::LongLong:
         return Number::numberWithLongLong(slot.integer);
     case Kind::Time:
-        return numberForBase(static_cast<float>(slot.real), exponent);
+        return numberForBase(timeBases_[index], exponent);
     case Kind::Shared:
         break;
     }
     return shared_[slot.shared];
 }
 
-std::optional<double> SDMSimulationRecords::numberOf(const Slot& slot, Kind kind, int exponent) const
+std::optional<double> SDMSimulationRecords::numberOf(const Slot& slot, Kind kind) const
 {
     switch (kind) {
     case Kind::Real:
+    case Kind::Time:
         return slot.real;
     case Kind::Int:
     case Kind::LongLong:
         return static_cast<double>(slot.integer);
-    case Kind::Time:
-        return numberForBase(static_cast<float>(slot.real), exponent)->doubleValue();
     case Kind::Shared:
         break;
     }
@@ -133,7 +135,7 @@ Ref<Dictionary> SDMSimulationRecords::recordAt(size_t index) const
     std::vector<Dictionary::Entry> entries;
     entries.reserve(layout->keys.size());
     for (size_t position = 0; position < layout->keys.size(); ++position)
-        entries.emplace_back(layout->keys[position], valueOf(slots[position], layout->kinds[position], layout->exponent));
+        entries.emplace_back(layout->keys[position], valueOf(index, slots[position], layout->kinds[position], layout->exponent));
     return Dictionary::withEntries(entries);
 }
 
@@ -153,26 +155,28 @@ std::optional<double> SDMSimulationRecords::timeAt(size_t index) const
     const Slot* slots = slotsOf(index, layout);
     for (size_t position = 0; position < layout->keys.size(); ++position) {
         if (layout->keys[position]->isEqual("t"_s.get()))
-            return numberOf(slots[position], layout->kinds[position], layout->exponent);
+            return numberOf(slots[position], layout->kinds[position]);
     }
     return std::nullopt;
 }
 
-std::optional<std::pair<double, double>> SDMSimulationRecords::rangeOf(const String& key, size_t from, size_t to) const
+namespace {
+
+constexpr size_t Missing = SIZE_MAX;
+constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
+
+} // namespace
+
+size_t SDMSimulationRecords::positionOf(const Layout& layout, const String& key)
 {
-    std::optional<std::pair<double, double>> range;
-    visitNumbers(from, to, {&key}, [&](const double* numbers) {
-        const double value = *numbers;
-        if (std::isfinite(value))
-            range = range ? std::pair {std::min(range->first, value), std::max(range->second, value)} : std::pair {value, value};
-    });
-    return range;
+    const auto found = std::find_if(layout.keys.begin(), layout.keys.end(), [&](const Ref<Object>& each) { return each->isEqual(&key); });
+    return found == layout.keys.end() ? Missing : static_cast<size_t>(found - layout.keys.begin());
 }
 
-void SDMSimulationRecords::visitNumbers(size_t from, size_t to, const std::vector<const String*>& keys, const NumbersVisitor& visit) const
+// One pass over the records' slots, stretch by stretch, the keys' positions found once a stretch.
+template <typename Visit>
+void SDMSimulationRecords::forEachNumbers(size_t from, size_t to, const std::vector<const String*>& keys, const Visit& visit) const
 {
-    constexpr size_t Missing = SIZE_MAX;
-    constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
     std::vector<size_t> positions(keys.size());
     std::vector<double> numbers(keys.size());
     to = std::min(to, count_);
@@ -180,19 +184,58 @@ void SDMSimulationRecords::visitNumbers(size_t from, size_t to, const std::vecto
         const Stretch& stretch = stretchOf(from);
         const Layout& layout = layouts_[stretch.layout];
         const size_t end = &stretch == &stretches_.back() ? to : std::min(to, (&stretch + 1)->firstRecord);
-        for (size_t key = 0; key < keys.size(); ++key) {
-            const auto found = std::find_if(layout.keys.begin(), layout.keys.end(), [&](const Ref<Object>& each) { return each->isEqual(keys[key]); });
-            positions[key] = found == layout.keys.end() ? Missing : static_cast<size_t>(found - layout.keys.begin());
-        }
+        for (size_t key = 0; key < keys.size(); ++key)
+            positions[key] = positionOf(layout, *keys[key]);
         const size_t width = layout.keys.size();
-        for (size_t index = from; index < end; ++index) {
-            const Slot* slots = &slots_[stretch.firstSlot + (index - stretch.firstRecord) * width];
+        const Slot* slots = &slots_[stretch.firstSlot + (from - stretch.firstRecord) * width];
+        for (size_t index = from; index < end; ++index, slots += width) {
             for (size_t key = 0; key < keys.size(); ++key) {
                 const size_t position = positions[key];
-                numbers[key] = position == Missing ? NotANumber : numberOf(slots[position], layout.kinds[position], layout.exponent).value_or(NotANumber);
+                numbers[key] = position == Missing ? NotANumber : numberOf(slots[position], layout.kinds[position]).value_or(NotANumber);
             }
             visit(numbers.data());
         }
         from = end;
     }
+}
+
+std::optional<std::pair<double, double>> SDMSimulationRecords::rangeOf(const String& key, size_t from, size_t to) const
+{
+    return rangesOf({&key}, from, to).front();
+}
+
+SDMSimulationRecords::Ranges SDMSimulationRecords::rangesOf(const std::vector<const String*>& keys, size_t from, size_t to) const
+{
+    std::vector<double> lowest(keys.size(), std::numeric_limits<double>::infinity()), highest(keys.size(), -std::numeric_limits<double>::infinity());
+    forEachNumbers(from, to, keys, [&](const double* numbers) {
+        for (size_t key = 0; key < keys.size(); ++key) {
+            if (std::isfinite(numbers[key])) {
+                lowest[key] = std::min(lowest[key], numbers[key]);
+                highest[key] = std::max(highest[key], numbers[key]);
+            }
+        }
+    });
+    Ranges ranges(keys.size());
+    for (size_t key = 0; key < keys.size(); ++key) {
+        if (lowest[key] <= highest[key])
+            ranges[key] = std::pair {lowest[key], highest[key]};
+    }
+    return ranges;
+}
+
+void SDMSimulationRecords::appendNumbers(size_t from, size_t to, const std::vector<const String*>& keys, const std::vector<std::vector<double>*>& columns) const
+{
+    const size_t added = std::min(to, count_) > from ? std::min(to, count_) - from : 0;
+    // Capacities by powers of two, so that a column grown report by report is moved seldom.
+    for (std::vector<double>* column : columns)
+        column->reserve(std::bit_ceil(column->size() + added));
+    forEachNumbers(from, to, keys, [&](const double* numbers) {
+        for (size_t key = 0; key < keys.size(); ++key)
+            columns[key]->push_back(numbers[key]);
+    });
+}
+
+void SDMSimulationRecords::visitNumbers(size_t from, size_t to, const std::vector<const String*>& keys, const NumbersVisitor& visit) const
+{
+    forEachNumbers(from, to, keys, visit);
 }

@@ -1,7 +1,7 @@
 // The compact result records of a simulation run: every record reads back as the dictionary the
 // run's state would have given, value for value and of the same kind, across changes of keys,
-// kinds and shared objects; times, value ranges and the numbers a plot draws are read without
-// making dictionaries.
+// kinds and shared objects; times, value ranges and the numbers a plot draws (record by record or
+// key by key) are read without making dictionaries.
 #include "Docuvane/Documents/SDMDifferentialSimulationRun.h"
 #include "Docuvane/Documents/SDMSimulationRecords.h"
 #include "Platform/Core/Collections/Array.h"
@@ -117,6 +117,29 @@ TEST(SimulationRecords, ARecordReadsBackAsTheStateItWasTaken)
     for (const char* key : {"X", "Y", "dt", "counter", "t", "flag", "k"}) {
         for (const auto& [from, to] : {std::pair<size_t, size_t> {0, 8}, {1, 4}, {3, 7}, {7, 8}, {4, 4}})
             EXPECT_EQ(records.rangeOf(*String::withUTF8(key), from, to), rangeOfDictionaries(key, from, to)) << key << " " << from << "…" << to;
+    }
+
+    // All keys in one pass: the same ranges; the numbers appended key by key after what a column held.
+    for (const auto& [from, to] : {std::pair<size_t, size_t> {0, 8}, {1, 4}, {3, 7}, {4, 4}}) {
+        const SDMSimulationRecords::Ranges ranges = records.rangesOf(keyPointers, from, to);
+        ASSERT_EQ(ranges.size(), keys.size());
+        for (size_t key = 0; key < keys.size(); ++key)
+            EXPECT_EQ(ranges[key], rangeOfDictionaries(keys[key]->utf8().c_str(), from, to)) << keys[key]->utf8() << " " << from << "…" << to;
+    }
+    std::vector<std::vector<double>> columns(keys.size(), std::vector<double> {-7.0});
+    std::vector<std::vector<double>*> columnPointers;
+    for (std::vector<double>& column : columns)
+        columnPointers.push_back(&column);
+    records.appendNumbers(2, 100, keyPointers, columnPointers);
+    for (size_t key = 0; key < keys.size(); ++key) {
+        ASSERT_EQ(columns[key].size(), 7u) << keys[key]->utf8();
+        EXPECT_EQ(columns[key][0], -7.0);
+        for (size_t index = 2; index < 8; ++index) {
+            auto* number = as<Number>(expected[index]->objectForKey(*keys[key]));
+            const double wanted = number ? number->doubleValue() : NAN;
+            const double read = columns[key][index - 1];
+            EXPECT_TRUE(read == wanted || (std::isnan(read) && std::isnan(wanted))) << index << " " << keys[key]->utf8();
+        }
     }
 }
 

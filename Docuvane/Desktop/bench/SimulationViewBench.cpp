@@ -105,7 +105,7 @@ void BM_ProgressReportWithTheWholeRunShown(benchmark::State& benchmarkState)
         draw(*view);
         benchmarkState.ResumeTiming();
 
-        view->widenSmallestAndGreatest([&](const String& name) { return state->valueRange(name, shown, records); });
+        view->widenSmallestAndGreatest([&](const std::vector<const String*>& names) { return state->valueRanges(names, shown, records); });
         view->setSimulationRecords(state.get(), 0, records);
         draw(*view);
 

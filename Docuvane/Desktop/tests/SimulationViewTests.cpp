@@ -3,6 +3,7 @@
 // columns, read back from the drawn pixels.
 #include "Docuvane/Desktop/SDMDifferentialSimulationView.h"
 #include "Docuvane/Documents/SDMDifferentialSimulationRun.h"
+#include "Docuvane/FunctionGraphs/SDMPlotDrawing.h"
 
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -159,6 +160,37 @@ TEST_F(SimulationViewTest, MarksOffLeaveTheLabels)
     const int end = static_cast<int>(L + std::ceil(500 - 75) - (L - 25));
     EXPECT_LT(std::min(darkest(*endsOnly, 460, end - 1, 22, 23), darkest(*endsOnly, 460, end, 22, 23)), 0.6) << "the tick at the end";
     EXPECT_GT(darkest(*endsOnly, 460, static_cast<int>(middle), 15, 23), 0.95) << "no tick in the middle";
+}
+
+// The value axis stands right of its widest number, whichever end of the range has more digits:
+// the lowest number (at y = 25) is drawn whole, its ink as wide as the text but for the glyphs'
+// side bearings, within the plot.
+TEST_F(SimulationViewTest, TheWidestValueNumberIsDrawnWhole)
+{
+    const struct {
+        const char* lowest;
+        double (*value)(double t);
+    } ranges[] = {
+        {"-55.46", [](double t) { return 6.30 - 61.76 * t; }}, // smallest widest
+        {"-5.50", [](double t) { return -5.5 + 65.96 * t; }}, // greatest widest: 60.46
+    };
+    for (const auto& range : ranges) {
+        show(*view, *recordsOf({{"u", range.value}}));
+        view->setSimulationVariables(Array::withObjects({"u"_s}).get());
+        view->determineSmallestAndGreatest();
+        auto bitmap = drawn(*view);
+        EXPECT_GE(view->axesPath()->bounds().origin.x, 0) << range.lowest;
+        // The ink of the number's row, left of the marks on the value axis.
+        int left = -1, right = -1;
+        for (int x = 0; x < static_cast<int>(view->valueAxisX()) - 4; ++x) {
+            if (darkest(*bitmap, 460, x, 20, 34) < 0.6) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        }
+        const double width = SDMPlotDrawing::widthOfString(*String::withUTF8(range.lowest), *SDMPlotDrawing::fontForPlottting());
+        EXPECT_GE(right - left + 1, width - 3) << range.lowest << " from " << left << " to " << right;
+    }
 }
 
 // The plot reads the numbers where the run keeps them and makes no dictionary of a record; each
