@@ -69,11 +69,16 @@ public:
     }
 
     const std::string& error() const { return error_; }
-    // The entry of that name other than the text, or nil.
-    Ref<Data> file(const std::string& name) const
+    // The entry of that name other than the text, or nil; one copy however often the text names it.
+    Ref<Data> file(const std::string& name)
     {
         auto found = files_.find(name);
-        return found == files_.end() ? nullptr : Data::withBytes(found->second.data(), found->second.size());
+        if (found == files_.end())
+            return nullptr;
+        Ref<Data>& copy = copies_[name];
+        if (!copy)
+            copy = Data::withBytes(found->second.data(), found->second.size());
+        return copy;
     }
 
 private:
@@ -109,6 +114,7 @@ private:
     size_t position_ = 0;
     std::string error_;
     std::map<std::string, std::string_view> files_;
+    std::map<std::string, Ref<Data>> copies_;
 };
 
 // A plain entry name for the attachment's file: its name with other characters than letters,

@@ -141,6 +141,15 @@ TEST(RTFD, AttachmentsAreReadFromTheNamesTheTextGivesThem)
         EXPECT_EQ(back->string()->characters(), each.text);
         EXPECT_EQ(attachmentAt(*back, 1) != nullptr, each.attached);
     }
+
+    // A file the text names many times is held once.
+    const std::string twice = "{\\rtf1 {{\\NeXTGraphic p.png}\\u-4?}{{\\NeXTGraphic p.png}\\u-4?}}";
+    Ref<AttributedString> back = attributedStringFromRTFD(
+        *Data::withString(folderOf({{"TXT.rtf", twice}, {"p.png", std::string(reinterpret_cast<const char*>(picture->bytes()), picture->length())}}, 2)), nullptr);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(attachmentAt(*back, 0), nullptr);
+    ASSERT_NE(attachmentAt(*back, 1), nullptr);
+    EXPECT_EQ(attachmentAt(*back, 0)->fileWrapper()->regularFileContents(), attachmentAt(*back, 1)->fileWrapper()->regularFileContents());
 }
 
 TEST(RTFD, TheTextFolderComesBackWithItsFontsAndSkipsAttachments)
