@@ -38,8 +38,8 @@ DECLARE_NOTIFICATION_NAME(TextDidEndEditingNotification);
 // refuse either. An attachment character is laid out at its cell's size, with the cell's baseline
 // on the line's, and drawn through the cell. Pasting takes text only, so what is saved as RTF
 // loses nothing; a rich-text view that imports graphics pastes RTFD too, with its attachments. The
-// menus' editing commands (cut, copy, paste, delete, select all, undo, redo)
-// work on the selection through the general pasteboard.
+// menus' editing commands (cut, copy, paste, delete, select all, undo, redo) work on the selection
+// through the general pasteboard.
 //
 // Ownership: the view owns its storage (its own, or one set, shared with others); the delegate is
 // a back link.
