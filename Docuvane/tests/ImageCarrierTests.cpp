@@ -211,6 +211,22 @@ TEST_F(ImageCarrierTest, ANewFileIsStoredAndTheTextViewLaysThePictureOutAgain)
     EXPECT_EQ(carrier->observer(), nullptr) << "the observer is not kept";
 }
 
+// The image converter itself: Debian's policy refuses writing PostScript, and a refused conversion
+// answers nil with its log line; where a policy allows it, the answer is PostScript.
+TEST_F(ImageCarrierTest, AConversionTheConverterRefusesAnswersNil)
+{
+    if (!convertLaunchPath())
+        GTEST_SKIP() << "ImageMagick (package imagemagick) is not installed";
+    auto carrier = SDMImageCarrier::carrierWithFile(*section, fileNamed("chart.png", *pngOfSize(8, 8)));
+    ASSERT_NE(carrier, nullptr);
+    LogCapture log;
+    Ref<Data> postScript = SDMImage::convertImage(*carrier->imageRecord(), text("ps").get());
+    if (postScript)
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(postScript->bytes()), 2), "%!");
+    else
+        EXPECT_TRUE(log.contains("Image conversion failed!"));
+}
+
 TEST(Images, TheLargestHTMLWidthIs480UntilSet)
 {
     EXPECT_EQ(SDMImage::maxHTMLImageSize(), 480.0f);
