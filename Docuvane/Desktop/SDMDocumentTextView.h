@@ -4,6 +4,7 @@
 #include "Docuvane/Documents/SDMFormulaCarrier.h"
 #include "Docuvane/Documents/SDMDifferentialSimulationCarrier.h"
 #include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
+#include "Docuvane/Documents/SDMImageCarrier.h"
 #include "Docuvane/Documents/SDMPlugInCarrier.h"
 #include "Docuvane/Documents/SDMSection.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
@@ -74,6 +75,7 @@ public:
 // link). Main thread only.
 class SDMDocumentTextView : public TextView,
                             public SDMFormulaRelayoutProtocol,
+                            public SDMImageRelayoutProtocol,
                             public SDMPlugInRelayoutProtocol,
                             public SDMFunctionGraphRelayoutProtocol,
                             public SDMDifferentialSimulationRelayoutProtocol,

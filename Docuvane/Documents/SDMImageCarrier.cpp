@@ -67,6 +67,8 @@ void SDMImageCarrier::setFileWrapper(Ref<FileWrapper> fileWrapper)
     SDMFigureCarrier::setFileWrapper(fileWrapper);
     if (fileWrapper && imageRecord())
         SDMImage::setFileWrapper(*fileWrapper, *imageRecord());
+    if (auto* view = dynamic_cast<SDMImageRelayoutProtocol*>(observer()))
+        view->relayoutTextAttachment(*this);
 }
 
 Ref<Image> SDMImageCarrier::image() const

@@ -2,6 +2,13 @@
 
 #include "Docuvane/Documents/SDMFigureCarrier.h"
 
+// What an image carrier asks of the text view showing it when its file changed.
+class SDMImageRelayoutProtocol {
+public:
+    virtual ~SDMImageRelayoutProtocol() = default;
+    virtual void relayoutTextAttachment(SDMTextAttachment& attachment) = 0;
+};
+
 // A picture of a document (an `SDM_Image` record keeping its file) standing in its text, written
 // as "<image txobjectId=...></image>". The carrier holds the record's file.
 class SDMImageCarrier : public SDMFigureCarrier {
@@ -16,7 +23,7 @@ public:
     // extension, caption and files (not its options); nil without a record or a readable file.
     static Ref<SDMImageCarrier> carrierWithImage(OVObject& section, OVObject* image, bool createCopy = false);
 
-    // Shows the file and stores it in the record.
+    // Shows the file and stores it in the record; the observer lays the character out again.
     void setFileWrapper(Ref<FileWrapper> fileWrapper) override;
     // The image record.
     OVObject* imageRecord() const { return figure(); }

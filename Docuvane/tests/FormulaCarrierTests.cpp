@@ -229,6 +229,23 @@ TEST_F(FormulaCarrierTest, ABoxAndACaptionWidenTheFormulaABorderWidthFixesIt)
     EXPECT_DOUBLE_EQ(carrier->minWidth(), unnumbered + 100);
 }
 
+// The cell's bottom edge lies as far below the line's baseline as the formula reaches below it: a
+// fraction reaches below, x² does not.
+TEST_F(FormulaCarrierTest, TheCellsBaselineOffsetIsThePartTreesBelowTheBaseline)
+{
+    for (const char* mathml : {XSquared, "<apply><divide/><ci>a</ci><apply><plus/><ci>b</ci><cn>1</cn></apply></apply>"}) {
+        SCOPED_TRACE(mathml);
+        auto carrier = carrierOf(mathml);
+        const float below = carrier->part().baselineOffset();
+        EXPECT_EQ(carrier->cell().cellBaselineOffset(), (Point {0, -below}));
+        EXPECT_FLOAT_EQ(carrier->cell().offset(), -below);
+    }
+    EXPECT_GT(carrierOf("<apply><divide/><ci>a</ci><ci>b</ci></apply>")->part().baselineOffset(), 0) << "a fraction reaches below";
+    auto cell = make<SDMFormulaCell>();
+    cell->setBaselineOffset(4);
+    EXPECT_EQ(cell->cellBaselineOffset(), (Point {0, -4}));
+}
+
 TEST_F(FormulaCarrierTest, TheFourLaTeXFormsAndTheirTypesetting)
 {
     auto carrier = carrierOf(XSquared);

@@ -61,6 +61,9 @@ public:
     {
         SDMImage::setConversionRunner([this](const String& from, const String& to) {
             conversions.push_back(from.lastPathComponent()->utf8() + " -> " + to.lastPathComponent()->utf8());
+            folder = from.stringByDeletingLastPathComponent();
+            struct stat status {};
+            folderMode = stat(folder->utf8().c_str(), &status) == 0 ? (status.st_mode & 0777) : 0;
             auto contents = Data::withContentsOfFile(from);
             return contents && contents->writeToFile(to, true);
         });
@@ -70,6 +73,16 @@ public:
     RecordedConversions& operator=(const RecordedConversions&) = delete;
 
     std::vector<std::string> conversions;
+    // The folder of the last conversion and its permissions while it ran.
+    Ref<String> folder;
+    unsigned folderMode = 0;
+};
+
+// The text view showing a picture: the attachments it is asked to lay out again.
+class ImageRelayoutRecorder : public Object, public SDMImageRelayoutProtocol {
+public:
+    void relayoutTextAttachment(SDMTextAttachment& attachment) override { relayouts.push_back(&attachment); }
+    std::vector<SDMTextAttachment*> relayouts;
 };
 
 class ImageCarrierTest : public DocumentDatabaseTest {
@@ -158,6 +171,10 @@ TEST_F(ImageCarrierTest, ConversionsOfTheStoredFile)
     auto upper = SDMImage::convertImage(image, text("PNG").get());
     ASSERT_NE(upper, nullptr);
     EXPECT_EQ(converter.conversions, (std::vector<std::string> {"TempFile.png -> TempFile.PNG"}));
+    ASSERT_NE(converter.folder, nullptr);
+    EXPECT_EQ(converter.folderMode, 0700u) << "a private folder of the call";
+    EXPECT_NE(converter.folder->utf8(), FileManager::defaultManager().temporaryDirectory()->utf8());
+    EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(*converter.folder)) << "removed after";
     EXPECT_EQ(SDMImage::convertImage(image, nullptr), nullptr);
 
     // A raster picture's PDF is one page of its size, drawn without the converter.
@@ -172,6 +189,42 @@ TEST_F(ImageCarrierTest, ConversionsOfTheStoredFile)
 
     image.takeValueForKey(nullptr, text("extension").get());
     EXPECT_EQ(SDMImage::convertImage(image, text("pdf").get()), nullptr) << "no extension, nothing to convert from";
+}
+
+// A new file of a picture shown in a text view: the record keeps it, the text view lays the picture
+// out again at its new size.
+TEST_F(ImageCarrierTest, ANewFileIsStoredAndTheTextViewLaysThePictureOutAgain)
+{
+    auto carrier = SDMImageCarrier::carrierWithFile(*section, fileNamed("small.png", *pngOfSize(10, 10)));
+    ASSERT_NE(carrier, nullptr);
+    auto view = make<ImageRelayoutRecorder>();
+    carrier->setObserver(view.get());
+    auto larger = pngOfSize(50, 20);
+    carrier->setFileWrapper(fileNamed("larger.tiff", *larger));
+    EXPECT_EQ(view->relayouts, std::vector<SDMTextAttachment*> {carrier.get()});
+    EXPECT_EQ(value(*carrier->imageRecord(), "extension"), "tiff");
+    EXPECT_TRUE(SDMImage::fileWrapperForImage(*carrier->imageRecord())->regularFileContents()->isEqual(larger.get()));
+    EXPECT_EQ(carrier->imageSize(), (Size {50, 20}));
+    EXPECT_EQ(carrier->attachmentCell()->cellSize(), (Size {50, 20}));
+    view = nullptr;
+    carrier->setFileWrapper(fileNamed("again.png", *pngOfSize(5, 5)));
+    EXPECT_EQ(carrier->observer(), nullptr) << "the observer is not kept";
+}
+
+// The image converter itself: Debian's policy refuses writing PostScript, and a refused conversion
+// answers nil with its log line; where a policy allows it, the answer is PostScript.
+TEST_F(ImageCarrierTest, AConversionTheConverterRefusesAnswersNil)
+{
+    if (!convertLaunchPath())
+        GTEST_SKIP() << "ImageMagick (package imagemagick) is not installed";
+    auto carrier = SDMImageCarrier::carrierWithFile(*section, fileNamed("chart.png", *pngOfSize(8, 8)));
+    ASSERT_NE(carrier, nullptr);
+    LogCapture log;
+    Ref<Data> postScript = SDMImage::convertImage(*carrier->imageRecord(), text("ps").get());
+    if (postScript)
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(postScript->bytes()), 2), "%!");
+    else
+        EXPECT_TRUE(log.contains("Image conversion failed!"));
 }
 
 TEST(Images, TheLargestHTMLWidthIs480UntilSet)
@@ -202,11 +255,22 @@ TEST(EPSConversion, ADrawingBecomesAPDFOfItsBoundingBoxAndALoopEndsAtTheTimeLimi
     EXPECT_NE(pdfInfoOf(*pdf).find("Page size: 30 x 20 pts"), std::string::npos) << pdfInfoOf(*pdf);
     FileManager::defaultManager().removeItemAtPath(*pdf->stringByDeletingLastPathComponent());
 
-    // A PostScript name is no drawing to convert: the script does not run.
+    // The script of the setting gets the two paths alone (this one writes an empty PDF); a
+    // PostScript name is no drawing to convert: the script does not run.
     const Ref<String> marker = folder->stringByAppendingPathComponent(*text("ran"));
-    const Ref<String> recorder = write("recorder.sh", "#!/bin/sh\ntouch '" + marker->utf8() + "'\n");
+    const Ref<String> recorder = write("recorder.sh", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + marker->utf8() + "'\n: > \"$2\"\n");
     ASSERT_EQ(chmod(recorder->utf8().c_str(), 0700), 0);
     UserDefaults::standardUserDefaults().setObjectForKey(recorder.get(), *text("convertEPSScriptPath"));
+    const Ref<String> lower = write("drawing.eps", header);
+    const Ref<String> recorded = SDMImageConverter::convertEPSToPDF(*lower);
+    ASSERT_NE(recorded, nullptr);
+    EXPECT_EQ(recorded->lastPathComponent()->utf8(), "drawing.pdf");
+    std::ifstream arguments(marker->utf8());
+    std::stringstream argumentText;
+    argumentText << arguments.rdbuf();
+    EXPECT_EQ(argumentText.str(), "2\n" + lower->utf8() + "\n" + recorded->utf8() + "\n");
+    FileManager::defaultManager().removeItemAtPath(*recorded->stringByDeletingLastPathComponent());
+    FileManager::defaultManager().removeItemAtPath(*marker);
     EXPECT_EQ(SDMImageConverter::convertEPSToPDF(*write("drawing.ps", header)), nullptr);
     EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(*marker));
     UserDefaults::standardUserDefaults().removeObjectForKey(*text("convertEPSScriptPath"));

@@ -17,10 +17,12 @@
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Graphics/Text/RTF.h"
 #include "Platform/Graphics/Text/RTFD.h"
+#include "Platform/Graphics/Text/TextAttachment.h"
 #include "Platform/Graphics/Text/TextStorage.h"
 #include "Platform/Gui/Text/TextView.h"
 #include "Platform/Gui/Windows/Window.h"
 
+#include <algorithm>
 #include <map>
 
 DEFINE_NOTIFICATION_NAME(NSTextViewWillChangeSelectedCharacterRangeNotification);
@@ -48,6 +50,19 @@ Ref<AttributedString> attributedStringFromStoredData(const Data& data)
     Ref<String> error;
     auto text = attributedStringFromRTF(data, &error);
     return error && (!text || text->length() == 0) ? nullptr : text;
+}
+
+// Whether any character of the text has an attachment.
+bool holdsAttachments(const AttributedString& text)
+{
+    const Ref<String> key = String::withUTF8(AttachmentAttributeName);
+    for (size_t index = 0; index < text.length();) {
+        Range run;
+        if (text.attributeAtIndex(*key, index, &run))
+            return true;
+        index = std::max(run.end(), index + 1);
+    }
+    return false;
 }
 
 } // namespace
@@ -166,7 +181,8 @@ Ref<Object> FBTextViewAssociation::valueToStore(bool* fits) const
     if (view->isRichText() && hasValueClass(attribute.get(), "NSData")) {
         Range all {0, view->textStorage().length()};
         auto text = view->textStorage().attributedSubstringFromRange(all);
-        return view->importsGraphics() ? rtfdFromAttributedString(*text) : rtfFromAttributedString(*text);
+        // Attachments read from stored RTFD are kept even where the view imports none.
+        return view->importsGraphics() || holdsAttachments(*text) ? rtfdFromAttributedString(*text) : rtfFromAttributedString(*text);
     }
     if (!view->isRichText() && hasValueClass(attribute.get(), "NSString"))
         return view->string();

@@ -1,11 +1,15 @@
 #include "BoundTestSupport.h"
 
 #include "Appterra/Desktop/Associations/FBTextViewAssociation.h"
+#include "Platform/Core/Files/FileWrapper.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/MutableAttributedString.h"
 #include "Platform/Graphics/Fonts/Font.h"
 #include "Platform/Graphics/Fonts/StringDrawing.h"
+#include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Text/RTF.h"
+#include "Platform/Graphics/Text/RTFD.h"
+#include "Platform/Graphics/Text/TextAttachment.h"
 #include "Platform/Graphics/Text/TextStorage.h"
 #include "Platform/Gui/Text/TextView.h"
 
@@ -162,4 +166,49 @@ TEST_F(BoundTextViewTest, RichTextIsReadFromRTFAndStoredWithItsBoldAndItalicRuns
     ASSERT_NE(back, nullptr);
     for (const auto& [index, font] : std::vector<std::pair<size_t, const char*>> {{0, "Helvetica-Bold"}, {9, "Helvetica-Oblique"}})
         EXPECT_EQ(as<Font>(back->attributeAtIndex(*String::withUTF8(FontAttributeName), index, nullptr))->fontName()->utf8(), font);
+}
+
+// Pictures stored as RTFD show in the view and are stored again with the text; a text without
+// any is stored as RTF unless the view imports graphics.
+TEST_F(BoundTextViewTest, PicturesReadFromRTFDAreStoredAgainWithTheText)
+{
+    auto view = boundView("picture", true);
+    select(0);
+    auto withPicture = make<MutableAttributedString>(*String::withCharacters(u"see \uFFFC"), nullptr);
+    Ref<Data> png = BitmapImageRep::imageRepWithPixelsWide(6, 4, false)->representationUsingType(BitmapImageFileType::PNG, nullptr);
+    auto file = FileWrapper::regularFileWithContents(*png);
+    file->setFilename(text("dot.png").get());
+    withPicture->addAttribute(*String::withUTF8(AttachmentAttributeName), make<TextAttachment>(file).get(), Range {4, 1});
+    articles->selectedObject()->takeValueForKey(rtfdFromAttributedString(*withPicture).get(), *text("picture"));
+    select(1);
+    select(0);
+    ASSERT_EQ(view->string()->characters(), u"see \uFFFC");
+    auto* shown = as<TextAttachment>(view->textStorage().attributeAtIndex(*String::withUTF8(AttachmentAttributeName), 4, nullptr));
+    ASSERT_NE(shown, nullptr) << "the picture is shown";
+    EXPECT_EQ(shown->attachmentCell()->cellSize(), (Size {6, 4}));
+
+    auto association = as<FBTextViewAssociation>(view->delegate());
+    struct Case {
+        bool picture;
+        bool importsGraphics;
+        const char* format;
+    };
+    for (const Case& each : {Case {true, false, "rtfd"}, Case {false, false, "{\\rt"}, Case {false, true, "rtfd"}}) {
+        SCOPED_TRACE(std::string(each.format) + (each.importsGraphics ? " importing graphics" : ""));
+        if (!each.picture)
+            view->setString(*text("words"));
+        view->setImportsGraphics(each.importsGraphics);
+        ASSERT_TRUE(association->populateToDisplayGroup());
+        auto* data = as<Data>(stored("picture").get());
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->bytes()), 4), each.format);
+        Ref<AttributedString> back = attributedStringFromRTFD(*data, nullptr);
+        if (!back)
+            back = attributedStringFromRTF(*data, nullptr);
+        ASSERT_NE(back, nullptr);
+        auto* picture = as<TextAttachment>(back->length() > 4 ? back->attributeAtIndex(*String::withUTF8(AttachmentAttributeName), 4, nullptr) : nullptr);
+        EXPECT_EQ(picture != nullptr, each.picture);
+        if (picture)
+            EXPECT_TRUE(picture->fileWrapper()->regularFileContents()->isEqual(png.get()));
+    }
 }

@@ -175,12 +175,16 @@ TEST_F(AttachmentInspectorTest, TheFigureInspectorWritesCaptionAndOptionsIntoThe
     deliverPostedInput();
     EXPECT_EQ(textOf(image->imageRecord()->valueForKey(*text("figureOptions")).get()), "scale=0.5");
     EXPECT_EQ(textOf(image->imageRecord()->valueForKey(*text("caption")).get()), "A picture");
+    ASSERT_TRUE(figures.mainWin()->makeFirstResponder(figures.captionTextField()));
+    postText(*figures.mainWin(), "Sunset");
+    deliverPostedInput();
+    EXPECT_EQ(textOf(image->imageRecord()->valueForKey(*text("caption")).get()), "Sunset") << "the caption is in the record at once";
 
     view->mayUpdate = false;
     ASSERT_TRUE(figures.mainWin()->makeFirstResponder(figures.captionTextField()));
     postText(*figures.mainWin(), "Other");
     deliverPostedInput();
-    EXPECT_EQ(textOf(image->imageRecord()->valueForKey(*text("caption")).get()), "A picture") << "a document the user may not update keeps its values";
+    EXPECT_EQ(textOf(image->imageRecord()->valueForKey(*text("caption")).get()), "Sunset") << "a document the user may not update keeps its values";
     figures.setFigureCarrier(nullptr, nullptr);
     EXPECT_FALSE(figures.mainWin()->isVisible());
     EXPECT_EQ(figures.displayGroup()->numberOfObjects(), 0u);

@@ -4,6 +4,7 @@
 // opens, and a document the user may not update.
 
 #include "Docuvane/Desktop/SDMDocumentController.h"
+#include "Docuvane/Desktop/SDMFormulaInspectorController.h"
 #include "Docuvane/Desktop/tests/DocumentControllerTestSupport.h"
 #include "Docuvane/Documents/SDMImageCarrier.h"
 #include "Entavo/Identities/OVObjectID.h"
@@ -12,6 +13,7 @@
 #include "Platform/Core/Processes/Task.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Platform/Gui/Private/QtDragging.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
@@ -248,6 +250,17 @@ TEST_F(ProtectedDocumentTest, ADocumentTheUserMayNotUpdateTakesNoTypingAndCopies
     EXPECT_FALSE(formula->formula());
     EXPECT_FALSE(context->hasChanges());
     EXPECT_EQ(leadingBytes(Pasteboard::generalPasteboard().dataForType(*text(PasteboardType::PNG)).get(), 8), "\x89PNG\r\n\x1a\n");
+
+    // The formula inspector over the document's own text view changes nothing either.
+    formula->setObserver(&view());
+    SDMFormulaInspectorController& inspector = SDMFormulaInspectorController::controller();
+    inspector.setFormulaCarrier(formula, context.get());
+    ASSERT_NE(inspector.boxedButton(), nullptr);
+    const bool boxed = formula->isBoxed();
+    inspector.boxedButton()->performClick(nullptr);
+    EXPECT_EQ(formula->isBoxed(), boxed);
+    EXPECT_EQ(shown(), before);
+    inspector.setFormulaCarrier(nullptr, nullptr);
     testContext->user = nullptr;
 }
 

@@ -6,7 +6,12 @@
 #include "Docuvane/Desktop/SDMPastedBodyText.h"
 #include "Docuvane/Desktop/SDMPlatformPasteboard.h"
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
+#include "Platform/Graphics/Images/Image.h"
+#include "Platform/Graphics/Text/RTFD.h"
+#include "Platform/Graphics/Text/TextAttachment.h"
 #include "Platform/Gui/Pasteboard/Pasteboard.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -182,6 +187,23 @@ TEST_F(DocumentClipboardTest, PastedFormulasAreNewRecordsAndLinksResolveOnlyInTe
     EXPECT_NE(stored.find("<formula txobjectId=" + keyOf(original)), std::string::npos) << stored;
     EXPECT_NE(stored.find("<link txobjectId=" + keyOf(*link)), std::string::npos) << stored;
     EXPECT_NE(stored.find("<image txobjectId=" + keyOf(*image)), std::string::npos) << stored;
+    // Programs that take RTFD get every attachment of the selection as a picture file: the
+    // picture's own, a PNG of each formula named after its record.
+    Ref<Data> rtfd = Pasteboard::generalPasteboard().dataForType(*text(PasteboardType::RTFD));
+    ASSERT_NE(rtfd, nullptr);
+    Ref<AttributedString> outside = attributedStringFromRTFD(*rtfd, nullptr);
+    ASSERT_NE(outside, nullptr);
+    std::vector<std::string> files;
+    for (size_t index = 0; index < outside->length(); ++index) {
+        auto* attachment = as<TextAttachment>(outside->attributeAtIndex(*String::withUTF8(AttachmentAttributeName), index, nullptr));
+        if (!attachment)
+            continue;
+        files.push_back(attachment->fileWrapper()->filename()->utf8());
+        EXPECT_NE(Image::imageWithData(*attachment->fileWrapper()->regularFileContents()), nullptr) << files.back();
+    }
+    const std::u16string selected = storage->string()->characters().substr(start, end - start);
+    EXPECT_EQ(files.size(), static_cast<size_t>(std::count(selected.begin(), selected.end(), SDMAttachmentCharacter)));
+    EXPECT_NE(std::find(files.begin(), files.end(), "Figure" + keyOf(original) + ".png"), files.end());
 
     // Pasted at the end of "Two": the numbered formula is a new record with equal MathML, the
     // picture a new record, the link a link.

@@ -3,9 +3,13 @@
 #include "Platform/Core/Values/AttributedString.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Core/Values/MutableAttributedString.h"
 #include "Platform/Graphics/Text/RTF.h"
+#include "Platform/Graphics/Text/TextAttachment.h"
 
+#include <cctype>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +38,8 @@ class RTFDReader {
 public:
     explicit RTFDReader(const Data& data) : bytes_(data.bytes()), length_(data.length()) {}
 
-    // The contents of "TXT.rtf", or nil with the reason in error_.
+    // The contents of "TXT.rtf", or nil with the reason in error_; the other entries are kept by
+    // name.
     Ref<Data> textEntry()
     {
         if (length_ < rtfdMagic.size() || std::string_view(reinterpret_cast<const char*>(bytes_), rtfdMagic.size()) != rtfdMagic)
@@ -55,6 +60,8 @@ public:
                 return fail("entry " + std::to_string(entry + 1) + " has no plain file name");
             if (name == rtfdTextEntry)
                 text = Data::withBytes(contents.data(), contents.size());
+            else
+                files_[std::string(name)] = contents;
         }
         if (!text)
             return fail("the folder holds no TXT.rtf");
@@ -62,6 +69,17 @@ public:
     }
 
     const std::string& error() const { return error_; }
+    // The entry of that name other than the text, or nil; one copy however often the text names it.
+    Ref<Data> file(const std::string& name)
+    {
+        auto found = files_.find(name);
+        if (found == files_.end())
+            return nullptr;
+        Ref<Data>& copy = copies_[name];
+        if (!copy)
+            copy = Data::withBytes(found->second.data(), found->second.size());
+        return copy;
+    }
 
 private:
     Ref<Data> fail(std::string reason)
@@ -95,7 +113,26 @@ private:
     size_t length_;
     size_t position_ = 0;
     std::string error_;
+    std::map<std::string, std::string_view> files_;
+    std::map<std::string, Ref<Data>> copies_;
 };
+
+// A plain entry name for the attachment's file: its name with other characters than letters,
+// digits, ".", "_" and "-" as "_", "Attachment" for none, numbered in front when taken.
+std::string entryNameFor(const FileWrapper& file, const std::map<std::string, Ref<Data>>& taken)
+{
+    std::string name = file.filename() ? file.filename()->utf8() : std::string();
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-')
+            c = '_';
+    }
+    if (name.empty() || name == "." || name == "..")
+        name = "Attachment";
+    std::string unique = name;
+    for (int number = 2; unique == rtfdTextEntry || taken.count(unique); ++number)
+        unique = std::to_string(number) + "_" + name;
+    return unique;
+}
 
 } // namespace
 
@@ -108,13 +145,43 @@ Ref<AttributedString> attributedStringFromRTFD(const Data& rtfd, Ref<String>* er
             *error = String::withUTF8(reader.error());
         return nullptr;
     }
-    return attributedStringFromRTF(*text, error);
+    RTFAttachmentNames names;
+    Ref<AttributedString> read = attributedStringFromRTF(*text, error, names);
+    if (names.empty())
+        return read;
+    auto withAttachments = as<MutableAttributedString>(read->mutableCopy());
+    const Ref<String> attachmentKey = String::withUTF8(AttachmentAttributeName);
+    for (const auto& [index, name] : names) {
+        Ref<Data> contents = reader.file(name);
+        if (!contents || index >= withAttachments->length())
+            continue;
+        auto file = FileWrapper::regularFileWithContents(*contents);
+        file->setFilename(String::withUTF8(name).get());
+        withAttachments->addAttribute(*attachmentKey, make<TextAttachment>(file).get(), Range {index, 1});
+    }
+    return withAttachments;
 }
 
 Ref<Data> rtfdFromAttributedString(const AttributedString& text)
 {
+    // Each attachment holding a file (its own, or one it makes of its picture) is an entry.
+    std::map<std::string, Ref<Data>> files;
+    const Ref<String> attachmentKey = String::withUTF8(AttachmentAttributeName);
+    auto attachmentName = [&](size_t index) -> std::string {
+        auto* attachment = as<TextAttachment>(text.attributeAtIndex(*attachmentKey, index, nullptr));
+        Ref<FileWrapper> file = attachment ? attachment->fileWrapper() : nullptr;
+        // Attachments beyond what a reader takes stay plain characters.
+        if (!file || !file->isRegularFile() || !file->regularFileContents() || files.size() + 1 >= MaxRTFDEntries)
+            return {};
+        std::string name = entryNameFor(*file, files);
+        files[name] = Ref<Data>(file->regularFileContents());
+        return name;
+    };
+    Ref<Data> rtf = rtfFromAttributedString(text, attachmentName);
+    files[std::string(rtfdTextEntry)] = rtf;
     std::vector<uint8_t> bytes(rtfdMagic.begin(), rtfdMagic.end());
-    appendWord(bytes, 1);
-    appendEntry(bytes, rtfdTextEntry, *rtfFromAttributedString(text));
+    appendWord(bytes, static_cast<uint32_t>(files.size()));
+    for (const auto& [name, contents] : files)
+        appendEntry(bytes, name, *contents);
     return Data::withBytes(std::move(bytes));
 }

@@ -11,9 +11,11 @@ class String;
 //
 //   "rtfd" · count · count × (name length · name in UTF-8 · contents length · contents)
 //
-// with the numbers as unsigned 32-bit little-endian words and the entries in name order. Text views
-// import no graphics, so the text's own folder holds "TXT.rtf" alone; other entries are attachment
-// files and are skipped when read.
+// with the numbers as unsigned 32-bit little-endian words and the entries in name order. Every
+// attachment holding a file (TextAttachment::fileWrapper: its own, or a picture of it) is an entry
+// named after the file, which the text names at its character (RTF.h); read back, the character's
+// attachment holds that file, and its default cell shows the picture. Entries the text does not
+// name are skipped.
 //
 // Reading is bounded for outside data: at most MaxRTFDEntries entries, every length inside the
 // data, names plain (no "/", not "." or ".."), "TXT.rtf" present. Data that is no such folder

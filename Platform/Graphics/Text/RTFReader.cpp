@@ -7,6 +7,7 @@
 #include "Platform/Graphics/Fonts/StringDrawing.h"
 #include "Platform/Graphics/Text/ParagraphStyle.h"
 #include "Platform/Graphics/Text/RTF.h"
+#include "Platform/Graphics/Text/TextAttachment.h"
 
 #include <fmt/format.h>
 
@@ -18,7 +19,7 @@
 
 namespace {
 
-enum class Destination { Text, FontTable, ColorTable, Skipped };
+enum class Destination { Text, FontTable, ColorTable, GraphicName, Skipped };
 
 struct RTFState {
     Destination destination = Destination::Text;
@@ -87,6 +88,8 @@ public:
     {
     }
 
+    const RTFAttachmentNames& attachments() const { return attachments_; }
+
     Ref<AttributedString> read(Ref<String>* error)
     {
         static constexpr std::string_view magic = "{\\rtf";
@@ -140,7 +143,12 @@ private:
     {
         if (state_.destination == Destination::FontTable && !fontName_.empty())
             commitFont();
+        const bool namedGraphic = state_.destination == Destination::GraphicName && stack_.back().destination != Destination::GraphicName;
         state_ = stack_.back();
+        // The name ends at the first blank (size words may follow it); the next character of the
+        // text is its attachment.
+        if (namedGraphic)
+            graphicName_ = graphicName_.substr(0, graphicName_.find(' '));
         stack_.pop_back();
     }
 
@@ -240,6 +248,9 @@ private:
             state_.destination = Destination::FontTable;
         } else if (word == "colortbl") {
             state_.destination = Destination::ColorTable;
+        } else if (word == "NeXTGraphic") {
+            state_.destination = Destination::GraphicName;
+            graphicName_.clear();
         } else if (isSkippedDestination(word)) {
             state_.destination = Destination::Skipped;
         } else if (state_.destination == Destination::FontTable) {
@@ -346,9 +357,19 @@ private:
                 colorGiven_ = false;
             }
             return;
+        case Destination::GraphicName:
+            if (graphicName_.size() < 256)
+                graphicName_ += static_cast<char>(unit < 0x80 ? unit : '?');
+            return;
         case Destination::Text:
             break;
         }
+        // Older writers put "¬" where the attachment stands.
+        if (!graphicName_.empty() && (unit == AttachmentCharacter || unit == 0x00AC)) {
+            attachments_.emplace_back(result_->length() + segment_.size(), graphicName_);
+            unit = AttachmentCharacter;
+        }
+        graphicName_.clear();
         if (!segment_.empty() && !segmentState_.sameCharacterFormat(state_))
             flush();
         if (segment_.empty())
@@ -390,6 +411,8 @@ private:
     int green_ = 0;
     int blue_ = 0;
     bool colorGiven_ = false;
+    std::string graphicName_;
+    RTFAttachmentNames attachments_;
     std::u16string segment_;
     RTFState segmentState_;
     Ref<MutableAttributedString> result_;
@@ -399,7 +422,14 @@ private:
 
 Ref<AttributedString> attributedStringFromRTF(const Data& rtf, Ref<String>* error)
 {
+    RTFAttachmentNames ignored;
+    return attributedStringFromRTF(rtf, error, ignored);
+}
+
+Ref<AttributedString> attributedStringFromRTF(const Data& rtf, Ref<String>* error, RTFAttachmentNames& attachments)
+{
     RTFReader reader(rtf);
     Ref<AttributedString> text = reader.read(error);
+    attachments = reader.attachments();
     return as<AttributedString>(text->copy());
 }

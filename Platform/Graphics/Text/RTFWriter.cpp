@@ -7,10 +7,12 @@
 #include "Platform/Graphics/Fonts/StringDrawing.h"
 #include "Platform/Graphics/Text/ParagraphStyle.h"
 #include "Platform/Graphics/Text/RTF.h"
+#include "Platform/Graphics/Text/TextAttachment.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -62,9 +64,16 @@ const char* alignmentWord(int alignment)
     }
 }
 
+bool isPlainAttachmentName(const std::string& name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-'; });
+}
+
 } // namespace
 
-Ref<Data> rtfFromAttributedString(const AttributedString& text)
+Ref<Data> rtfFromAttributedString(const AttributedString& text) { return rtfFromAttributedString(text, nullptr); }
+
+Ref<Data> rtfFromAttributedString(const AttributedString& text, const std::function<std::string(size_t index)>& attachmentName)
 {
     std::vector<Ref<String>> fontNames;
     std::vector<Ref<Color>> colors;
@@ -93,7 +102,20 @@ Ref<Data> rtfFromAttributedString(const AttributedString& text)
         // A space ends the last control word; text right after the brace needs none.
         if (body.size() > wordsStart)
             body += ' ';
-        appendEscaped(body, std::u16string_view(characters).substr(run.location, run.length));
+        size_t written = run.location;
+        for (size_t index = run.location; attachmentName && index < run.end(); ++index) {
+            if (characters[index] != AttachmentCharacter)
+                continue;
+            const std::string name = attachmentName(index);
+            if (!isPlainAttachmentName(name))
+                continue;
+            appendEscaped(body, std::u16string_view(characters).substr(written, index - written));
+            body += "{{\\NeXTGraphic " + name + "}";
+            appendEscaped(body, std::u16string_view(characters).substr(index, 1));
+            body += '}';
+            written = index + 1;
+        }
+        appendEscaped(body, std::u16string_view(characters).substr(written, run.end() - written));
         body += "}\n";
         start = run.end();
     }

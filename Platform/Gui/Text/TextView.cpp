@@ -1,5 +1,6 @@
 #include "Platform/Gui/Text/TextView.h"
 
+#include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Logging/LogLine.h"
@@ -15,10 +16,12 @@
 #include "Platform/Graphics/Fonts/StringDrawing.h"
 #include "Platform/Graphics/Text/ParagraphStyle.h"
 #include "Platform/Graphics/Text/RTF.h"
+#include "Platform/Graphics/Text/RTFD.h"
 #include "Platform/Graphics/Text/TextAttachment.h"
 #include "Platform/Gui/Application/Application.h"
 #include "Platform/Gui/Events/Event.h"
 #include "Platform/Gui/Panels/FontPanel.h"
+#include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Platform/Gui/Private/NativeTextEditing.h"
 #include "Platform/Gui/Private/QtGui.h"
 #include "Platform/Gui/Text/FontManager.h"
@@ -515,8 +518,27 @@ void TextView::selectAll(Object* sender)
     setSelectedRange(Range {0, storage_->length()});
 }
 
+bool TextView::pastesRTFD() const
+{
+    return importsGraphics_ && richText_ && editable_
+        && Pasteboard::generalPasteboard().availableTypeFromArray(*Array::withObjects({String::withUTF8(PasteboardType::RTFD)}));
+}
+
 void TextView::performTextCommand(TextCommand command)
 {
+    if (command == TextCommand::Paste && pastesRTFD()) {
+        Ref<Data> rtfd = Pasteboard::generalPasteboard().dataForType(*String::withUTF8(PasteboardType::RTFD));
+        // RTFD that does not read falls back to the pasteboard's plain text.
+        if (Ref<AttributedString> pasted = rtfd ? attributedStringFromRTFD(*rtfd, nullptr) : nullptr) {
+            const Range selection = selectedRange();
+            if (!shouldChangeTextInRange(selection, pasted->string().get()))
+                return;
+            storage_->replaceCharactersInRange(selection, *pasted);
+            setSelectedRange(Range {selection.location + pasted->length(), 0});
+            didChangeText();
+            return;
+        }
+    }
     if (QTextEdit* editor = editorOf(*this)) {
         TextEditTextEditor native(*editor);
         ::performTextCommand(native, command);
@@ -525,6 +547,8 @@ void TextView::performTextCommand(TextCommand command)
 
 bool TextView::isTextCommandEnabled(TextCommand command) const
 {
+    if (command == TextCommand::Paste && pastesRTFD())
+        return true;
     QTextEdit* editor = editorOf(*this);
     return editor && ::isTextCommandEnabled(TextEditTextEditor(*editor), command);
 }

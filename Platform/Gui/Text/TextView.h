@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class AttributedString;
 class Color;
 class Data;
 class Dictionary;
@@ -36,8 +37,9 @@ DECLARE_NOTIFICATION_NAME(TextDidEndEditingNotification);
 // Editing begins with the first change and ends when the view gives up the focus; the delegate may
 // refuse either. An attachment character is laid out at its cell's size, with the cell's baseline
 // on the line's, and drawn through the cell. Pasting takes text only, so what is saved as RTF
-// loses nothing. The menus' editing commands (cut, copy, paste, delete, select all, undo, redo)
-// work on the selection through the general pasteboard.
+// loses nothing; a rich-text view that imports graphics pastes RTFD too, with its attachments. The
+// menus' editing commands (cut, copy, paste, delete, select all, undo, redo) work on the selection
+// through the general pasteboard.
 //
 // Ownership: the view owns its storage (its own, or one set, shared with others); the delegate is
 // a back link.
@@ -76,7 +78,9 @@ public:
     void setEditable(bool editable);
     bool isSelectable() const { return selectable_ || editable_; }
     void setSelectable(bool selectable);
-    bool importsGraphics() const { return false; }
+    // Whether paste takes rich text with attachments (RTFD) into a rich-text view; NO until set.
+    bool importsGraphics() const { return importsGraphics_; }
+    void setImportsGraphics(bool imports) { importsGraphics_ = imports; }
     // Whether the editor keeps its own undo steps (a subclass that keeps its own turns it off).
     bool allowsUndo() const { return allowsUndo_; }
     void setAllowsUndo(bool allows);
@@ -186,6 +190,9 @@ private:
     int attachmentObjectIndex(TextAttachment& attachment);
     void writeStorageRange(QTextCursor& cursor, Range range);
     void restoreSelectionInEditor(QTextEdit& editor, Range selection);
+    // Whether paste takes the pasteboard's RTFD here: a rich-text, editable view that imports
+    // graphics, and RTFD on the pasteboard.
+    bool pastesRTFD() const;
 
     Ref<TextStorage> storage_;
     WeakRef<TextContainer> textContainer_;
@@ -203,6 +210,7 @@ private:
     Range typedEditRange_ = notFoundRange();
     WritingDirection baseWritingDirection_ = WritingDirection::Natural;
     bool richText_ = true;
+    bool importsGraphics_ = false;
     bool editable_ = true;
     bool selectable_ = true;
     bool usesFontPanel_ = true;

@@ -4,16 +4,21 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Collections/Array.h"
+#include "Platform/Core/Files/FileWrapper.h"
 #include "Platform/Core/Values/Data.h"
+#include "Platform/Core/Values/MutableAttributedString.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Graphics/Bridge/QtFontBridge.h"
 #include "Platform/Graphics/Fonts/Font.h"
 #include "Platform/Graphics/Fonts/StringDrawing.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Paths/BezierPath.h"
+#include "Platform/Graphics/Text/RTFD.h"
 #include "Platform/Graphics/Text/TextAttachment.h"
 #include "Platform/Graphics/Text/TextStorage.h"
 #include "Platform/Gui/Panels/FontPanel.h"
+#include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Platform/Gui/Panels/PanelNative.h"
 #include "Platform/Gui/Text/FontManager.h"
 #include "Platform/Gui/Text/LayoutManager.h"
@@ -201,6 +206,42 @@ TEST(TextViews, TabTypesATabAndPastingTakesTextOnly)
     deliverPostedInput();
     EXPECT_EQ(text.textView->string()->utf8(), "a\tbc");
     EXPECT_FALSE(text.textView->importsGraphics());
+}
+
+// RTFD on the pasteboard brings its pictures into a rich-text view that imports graphics; another
+// view takes the pasteboard's text alone.
+TEST(TextViews, AViewThatImportsGraphicsPastesRTFDWithItsPictures)
+{
+    TextWindow text;
+    auto copied = make<MutableAttributedString>(*String::withCharacters(u"y\uFFFC"), nullptr);
+    auto bitmap = BitmapImageRep::imageRepWithPixelsWide(10, 6, false);
+    Ref<Data> png = bitmap->representationUsingType(BitmapImageFileType::PNG, nullptr);
+    auto file = FileWrapper::regularFileWithContents(*png);
+    file->setFilename(String::withUTF8("dot.png").get());
+    copied->addAttribute(*String::withUTF8(AttachmentAttributeName), make<TextAttachment>(file).get(), Range {1, 1});
+    Pasteboard& general = Pasteboard::generalPasteboard();
+    const Ref<String> stringType = String::withUTF8(PasteboardType::String), rtfdType = String::withUTF8(PasteboardType::RTFD);
+    general.declareTypes(*Array::withObjects({stringType, rtfdType}), nullptr);
+    general.setString(*"y"_s, *stringType);
+    general.setData(rtfdFromAttributedString(*copied).get(), *rtfdType);
+
+    text.textView->performTextCommand(TextCommand::Paste);
+    EXPECT_EQ(text.textView->string()->utf8(), "y") << "the text alone";
+    text.textView->setImportsGraphics(true);
+    ASSERT_TRUE(text.textView->isTextCommandEnabled(TextCommand::Paste));
+    text.textView->performTextCommand(TextCommand::Paste);
+    EXPECT_EQ(text.textView->string()->characters(), u"yy\uFFFC");
+    EXPECT_EQ(text.textView->selectedRange(), (Range {3, 0}));
+    auto* pasted = as<TextAttachment>(text.textView->textStorage().attributeAtIndex(*String::withUTF8(AttachmentAttributeName), 2, nullptr));
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_TRUE(pasted->fileWrapper()->regularFileContents()->isEqual(png.get()));
+    EXPECT_EQ(pasted->attachmentCell()->cellSize(), (Size {10, 6})) << "shown as the picture";
+    EXPECT_EQ(text.editor->toPlainText().toStdU16String(), u"yy\uFFFC") << "the editor shows the object";
+
+    text.textView->setEditable(false);
+    EXPECT_FALSE(text.textView->isTextCommandEnabled(TextCommand::Paste));
+    text.textView->performTextCommand(TextCommand::Paste);
+    EXPECT_EQ(text.textView->string()->length(), 3u);
 }
 
 TEST(TextViews, AFontChosenInTheFontPanelReachesTheFirstResponderTextView)
