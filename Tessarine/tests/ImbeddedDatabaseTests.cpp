@@ -31,11 +31,14 @@
 #include "Tessarine/tests/TitlePanelAnswers.h"
 
 #include <atomic>
+#include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +51,12 @@ std::string loggedLines(const LogCapture& log)
     for (const auto& line : log.lines)
         all += line + "\n";
     return all;
+}
+
+std::string fileText(const std::string& path)
+{
+    Ref<Data> bytes = FileManager::defaultManager().contentsAtPath(*String::withUTF8(path));
+    return bytes ? std::string(reinterpret_cast<const char*>(bytes->bytes()), bytes->length()) : std::string();
 }
 
 class ImbeddedDatabaseTest : public ControllerTest {
@@ -275,6 +284,57 @@ TEST_F(ImbeddedDatabaseTest, OnlyAMissingCacheFileOfARecordIsWrittenAgain)
     EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(*text(("/elsewhere/SQLite/Cache" + ownName).c_str())));
 }
 
+TEST_F(ImbeddedDatabaseTest, ACacheFileHoldingTheDatabaseStaysAndAnyOtherIsReplaced)
+{
+    Ref<OVObject> master = masterWithParts("Parts");
+    Ref<Data> contents(contentsOf(*master));
+    const std::string path = cachePath(*master);
+    const auto inode = [&path] {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    const auto changeLastByte = [&path] {
+        const int descriptor = ::open(path.c_str(), O_RDWR);
+        char last = 0;
+        const off_t end = ::lseek(descriptor, -1, SEEK_END);
+        ASSERT_TRUE(descriptor >= 0 && ::pread(descriptor, &last, 1, end) == 1);
+        last = static_cast<char>(last ^ 0x5a);
+        ASSERT_EQ(::pwrite(descriptor, &last, 1, end), 1);
+        ::close(descriptor);
+    };
+    const std::string secondName = (folder / "second-name.slb")->utf8();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the same bytes, readable by others", [&] { ::chmod(path.c_str(), 0644); }, true},
+        {"the last byte another", changeLastByte, false},
+        {"one byte more",
+            [&] {
+                const std::string longer = fileText(path) + "x";
+                ASSERT_TRUE(Data::withBytes(longer.data(), longer.size())->writeToFile(*text(path.c_str()), false));
+            },
+            false},
+        {"a write-ahead log beside it", [&] { ASSERT_TRUE(text("frames")->writeToFile(*text((path + "-wal").c_str()), false, StringEncoding::UTF8)); },
+            false},
+        {"a second name", [&] { ASSERT_EQ(::link(path.c_str(), secondName.c_str()), 0); }, false},
+    };
+    ASSERT_TRUE(manager().writeFileSystemDatabaseForImbeddedDatabase(master.get()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = inode();
+        c.change();
+        EXPECT_EQ(textOfValue(manager().writeFileSystemDatabaseForImbeddedDatabase(master.get()).get()), path);
+        EXPECT_EQ(inode() == before, c.kept);
+        EXPECT_EQ(modeOf(path), 0600u);
+        EXPECT_TRUE(contents->isEqual(FileManager::defaultManager().contentsAtPath(*text(path.c_str())).get()));
+        ::unlink((path + "-wal").c_str());
+    }
+    EXPECT_TRUE(FileManager::defaultManager().fileExistsAtPath(*text(secondName.c_str()))) << "the other name stays";
+}
+
 TEST_F(ImbeddedDatabaseTest, AMasterAndItsCloneAreMadeInTheFormsAndTheCloneTakesOverTheSchema)
 {
     auto* list = openMenuForm("Demo", "Texts and Imbedded Databases", "SDM-IMBEDDED-DATABASES");
@@ -360,12 +420,6 @@ void writeEditingProgram(const std::string& applications, const char* name)
                                "mv \"$0.arguments.tmp\" \"$0.arguments\"\n";
     ASSERT_TRUE(text(script.c_str())->writeToFile(*String::withUTF8(program), true, StringEncoding::UTF8));
     ASSERT_EQ(::chmod(program.c_str(), 0700), 0);
-}
-
-std::string fileText(const std::string& path)
-{
-    Ref<Data> bytes = FileManager::defaultManager().contentsAtPath(*String::withUTF8(path));
-    return bytes ? std::string(reinterpret_cast<const char*>(bytes->bytes()), bytes->length()) : std::string();
 }
 
 } // namespace
