@@ -6,6 +6,8 @@
 #include "Baserik/RemoteMessaging/SRProtocol.h"
 #include "Baserik/RemoteMessaging/SRProxy.h"
 #include "Baserik/tests/ScopedUserDefault.h"
+#include "Docuvane/Desktop/CreateCodingProjectController.h"
+#include "Docuvane/Desktop/SDMCodingProjectControllers.h"
 #include "Docuvane/Desktop/SDMDocumentScrollView.h"
 #include "Docuvane/Desktop/SDMDocumentTextView.h"
 #include "Docuvane/Desktop/SDMImbeddedDatabaseControllers.h"
@@ -26,6 +28,7 @@
 #include "Quarivo/DatabaseWindows/SRDatabaseController.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/ModelEditor/ModelEditorController.h"
+#include "Quarivo/tests/PanelsTestSupport.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
 #include "Tessarine/tests/TessarineTestSupport.h"
 #include "Tessarine/tests/TitlePanelAnswers.h"
@@ -373,6 +376,29 @@ TEST_F(ImbeddedDatabaseTest, AMasterAndItsCloneAreMadeInTheFormsAndTheCloneTakes
     EXPECT_EQ(partsIn(*clone), 0) << "the master's schema came into the clone's file" << loggedLines(log);
     masterForm->perform(Selector("save:"), {Ref<Object>()});
     EXPECT_EQ(storedContentsOf("Parts copy"), hexOf(*contentsOf(*clone)));
+}
+
+TEST_F(ImbeddedDatabaseTest, ACodeProjectMadeInTheMastersViewerOpensItsInspector)
+{
+    auto* list = openMenuForm("Demo", "Texts and Imbedded Databases", "SDM-IMBEDDED-DATABASES");
+    ASSERT_TRUE(list);
+    auto* masterController = addedMaster(*as<SDMImbeddedDatabasesController>(list->filesOwner()), "Parts");
+    ASSERT_TRUE(masterController);
+    CreateCodingProjectController& dialog = CreateCodingProjectController::controller();
+    windowAnswers.push_back([&dialog](Window&) { buttonTitled(*dialog.mainWin()->contentView(), "OK")->performClick(nullptr); });
+    const unsigned long beeps = Application::beepCount();
+    masterController->createCodingProject();
+    EXPECT_TRUE(windowAnswers.empty()) << "the dialog was run";
+    EXPECT_EQ(Application::beepCount(), beeps) << loggedLines(log);
+    const auto inspectorShown = [] {
+        for (const Ref<Window>& shown : Application::sharedApplication().windows()) {
+            auto* viewer = shown->isVisible() ? as<FBMarkupController>(shown->delegate()) : nullptr;
+            if (viewer && as<SDMCodingProjectInspectorController>(viewer->filesOwner()))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(runUntil(inspectorShown)) << loggedLines(log);
 }
 
 TEST_F(ImbeddedDatabaseTest, AnUpdatedSchemaOfAnEarlierDatabaseIsConfirmedFirst)
