@@ -173,7 +173,7 @@ void SDMImbeddedDatabaseMasterController::createCodingProject()
         return;
     }
     auto* name = as<String>(nilForNull(database->valueForKey(*"name"_s).get()));
-    ::createCodingProject(database->editingContext(), name, database);
+    ::createCodingProject(database->editingContext(), name, database, formController());
 }
 
 void SDMImbeddedDatabaseCloneController::setTextView(Object* view) { textView_ = as<TextView>(view); }

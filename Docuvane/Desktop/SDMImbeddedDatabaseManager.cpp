@@ -24,7 +24,9 @@
 #include "Platform/Core/Processes/Task.h"
 #include "Quarivo/Sessions/QuarivoController.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -32,6 +34,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 DEFINE_NOTIFICATION_NAME(ImbeddedDatatbaseRemoteDatabaseFeedbackNotification);
 DEFINE_CLASS(SDMImbeddedDatabaseManager, Object, c.method("didSaveChanges:", &SDMImbeddedDatabaseManager::didSaveChanges);
@@ -55,14 +58,6 @@ const String& dbcontentsKey()
 
 constexpr int64_t DefaultSizeLimit = int64_t {1} << 30;
 constexpr int DefaultFeedbackPort = 47021;
-
-const SRProtocol& feedbackProtocol()
-{
-    static const SRProtocol& protocol = SRProtocol::define("ImbeddedDatatbaseFeedbackProtocol", {
-        SRProtocol::onewayMethod<Ref<String>>("storeDidSaveForImbeddedDatabaseID:"),
-    });
-    return protocol;
-}
 
 int configuredFeedbackPort()
 {
@@ -143,6 +138,35 @@ Ref<QuarivoController> sessionOnDatabase(const String& path, OVObject& record)
     return session;
 }
 
+// Whether the cache file already is the database of the contents: a regular file of this user
+// with no second name, holding exactly these bytes, and no journal or write-ahead log beside it
+// that could make its database another. A file kept so is made 0600, as a written one is.
+bool cacheFileHolds(const std::string& file, const Data& contents)
+{
+    for (const char* journal : {"-wal", "-journal"}) {
+        struct stat info {};
+        if (::lstat((file + journal).c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || info.st_size > 0))
+            return false;
+    }
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0)
+        return false;
+    struct stat info {};
+    bool same = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1
+        && static_cast<uint64_t>(info.st_size) == contents.length();
+    // Compared piece by piece: no second buffer of the database's size.
+    std::vector<uint8_t> piece(same ? size_t {1} << 18 : 0);
+    const auto* bytes = static_cast<const uint8_t*>(contents.bytes());
+    for (size_t offset = 0; same && offset < contents.length();) {
+        const ssize_t read = ::pread(descriptor, piece.data(), std::min(piece.size(), contents.length() - offset), static_cast<off_t>(offset));
+        same = read > 0 && std::memcmp(piece.data(), bytes + offset, static_cast<size_t>(read)) == 0;
+        offset += same ? static_cast<size_t>(read) : 0;
+    }
+    same = same && ::fchmod(descriptor, 0600) == 0;
+    ::close(descriptor);
+    return same;
+}
+
 bool hasSQLiteHeader(const std::string& file)
 {
     static constexpr char header[] = "SQLite format 3";
@@ -178,6 +202,14 @@ uint32_t primaryKeyOfCacheFile(const std::string& path)
 }
 
 } // namespace
+
+const SRProtocol& imbeddedDatabaseFeedbackProtocol()
+{
+    static const SRProtocol& protocol = SRProtocol::define("ImbeddedDatatbaseFeedbackProtocol", {
+        SRProtocol::onewayMethod<Ref<String>>("storeDidSaveForImbeddedDatabaseID:"),
+    });
+    return protocol;
+}
 
 void secureExistenceOfImbeddedDatabaseFile(OVObject& receiver, Object* pathValue)
 {
@@ -234,14 +266,17 @@ Ref<String> SDMImbeddedDatabaseManager::writeFileSystemDatabaseForImbeddedDataba
         SRLog("No cache file for the embedded database %@", record->primaryKey().get());
         return nullptr;
     }
-    // A file made 0600 first: the atomic write keeps the mode of the file it replaces.
-    int descriptor = ::open(path->utf8().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    const bool secured = descriptor >= 0 && ::fchmod(descriptor, 0600) == 0;
-    if (descriptor >= 0)
-        ::close(descriptor);
-    if (!secured || !contents->writeToFile(*path, true)) {
-        SRLog("Writing to %@ failed!", path.get());
-        return nullptr;
+    // A file that already holds the database (read back from it, or written before) stays.
+    if (!cacheFileHolds(path->utf8(), *contents)) {
+        // A file made 0600 first: the atomic write keeps the mode of the file it replaces.
+        int descriptor = ::open(path->utf8().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const bool secured = descriptor >= 0 && ::fchmod(descriptor, 0600) == 0;
+        if (descriptor >= 0)
+            ::close(descriptor);
+        if (!secured || !contents->writeToFile(*path, true)) {
+            SRLog("Writing to %@ failed!", path.get());
+            return nullptr;
+        }
     }
     record->setIVarObject(path.get(), tempDatabasePathKey());
     rememberWrittenFile(*path);
@@ -468,7 +503,7 @@ bool SDMImbeddedDatabaseManager::createRemoteAppFeedbackConnection()
         SRLog("The feedback server of embedded databases cannot listen on port %d", port);
         return false;
     }
-    connection_->setRootObject(Ref<Object>(this), &feedbackProtocol());
+    connection_->setRootObject(Ref<Object>(this), &imbeddedDatabaseFeedbackProtocol());
     return true;
 }
 

@@ -17,6 +17,7 @@ class OVObject;
 class OVObjectID;
 class SRConnection;
 class SRDatabaseConnection;
+class SRProtocol;
 
 // Posted by the shared manager on the main thread when an editing program it started reports a
 // save of its embedded database; user information "globalID": the record's global identity text.
@@ -51,8 +52,9 @@ public:
     // The cache file of the record; nil for a record without primary key or when the cache folder
     // cannot be made.
     static Ref<String> dbPathForImbeddedDatabase(OVObject* record);
-    // Writes the record's contents to its cache file and keeps the path in the record; nil (the
-    // failure logged) for no record, no contents or a failed write.
+    // Writes the record's contents to its cache file and keeps the path in the record; a cache
+    // file that already holds exactly that database (no journal beside it, no second name) stays.
+    // nil (the failure logged) for no record, no contents or a failed write.
     Ref<String> writeFileSystemDatabaseForImbeddedDatabase(OVObject* record);
     // Reads the cache file back into the record's contents and saves the record's context unless
     // it had other unsaved changes before; NO without a kept path or when the file cannot be read
@@ -123,6 +125,9 @@ private:
 inline constexpr const char* SDMImbeddedDatabaseSizeLimitKey = "SDMImbeddedDatabaseSizeLimit";
 inline constexpr const char* SDMImbeddedDatabaseFeedbackPortKey = "SDMImbeddedDatabaseFeedbackPort";
 inline constexpr const char* SDMEditingApplicationsFolderKey = "SDMEditingApplicationsFolder";
+
+// What the feedback server answers, for the editing programs too.
+const SRProtocol& imbeddedDatabaseFeedbackProtocol();
 
 // Whether the name may name a program file: not empty, no "/", not "." or "..", no leading "-",
 // no control character.

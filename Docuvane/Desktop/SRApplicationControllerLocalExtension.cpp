@@ -151,7 +151,7 @@ void showCodingProjects(SRFormManager& formManager)
         Application::beep();
 }
 
-void createCodingProject(OVEditingContext* context, const String* proposedName, OVObject* database)
+void createCodingProject(OVEditingContext* context, const String* proposedName, OVObject* database, FBMarkupController* form)
 {
     if (!context) {
         SRLog("No database is open: no code project can be made");
@@ -175,5 +175,8 @@ void createCodingProject(OVEditingContext* context, const String* proposedName, 
     if (database)
         database->addObjectToBothSidesOfRelationshipWithKey(project.get(), *"codingProjects"_s);
     setUpCodingProject(*project, *templateName);
-    openThroughDesktop(*project);
+    if (!form)
+        openThroughDesktop(*project);
+    else if (!form->openViewerForObject(project.get(), nullptr, false))
+        Application::beep();
 }

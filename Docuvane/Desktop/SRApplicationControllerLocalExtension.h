@@ -1,5 +1,6 @@
 #pragma once
 
+class FBMarkupController;
 class OVEditingContext;
 class OVObject;
 class SRFormManager;
@@ -25,6 +26,8 @@ void showCodingProjects(SRFormManager& formManager);
 // makes an SDM_CodingProject so named in the context (its projectType the template when the
 // template is installed), adds it to the embedded database's code projects when one is given, lets
 // the class SDM_CodingProject set it up from the template when the program has one, and opens it
-// through the shared desktop; the context is not saved. Cancel makes nothing; no template, an
-// empty name or no context beep.
-void createCodingProject(OVEditingContext* context, const String* proposedName = nullptr, OVObject* database = nullptr);
+// in a viewer of the form when one is given (its context need not be the desktop's), else through
+// the shared desktop; the context is not saved. Cancel makes nothing; no template, an empty name,
+// no context or no viewer beep.
+void createCodingProject(OVEditingContext* context, const String* proposedName = nullptr, OVObject* database = nullptr,
+    FBMarkupController* form = nullptr);

@@ -6,6 +6,8 @@
 #include "Baserik/RemoteMessaging/SRProtocol.h"
 #include "Baserik/RemoteMessaging/SRProxy.h"
 #include "Baserik/tests/ScopedUserDefault.h"
+#include "Docuvane/Desktop/CreateCodingProjectController.h"
+#include "Docuvane/Desktop/SDMCodingProjectControllers.h"
 #include "Docuvane/Desktop/SDMDocumentScrollView.h"
 #include "Docuvane/Desktop/SDMDocumentTextView.h"
 #include "Docuvane/Desktop/SDMImbeddedDatabaseControllers.h"
@@ -26,16 +28,20 @@
 #include "Quarivo/DatabaseWindows/SRDatabaseController.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 #include "Quarivo/ModelEditor/ModelEditorController.h"
+#include "Quarivo/tests/PanelsTestSupport.h"
 #include "Tessarine/tests/ControllerTestSupport.h"
 #include "Tessarine/tests/TessarineTestSupport.h"
 #include "Tessarine/tests/TitlePanelAnswers.h"
 
 #include <atomic>
+#include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +54,12 @@ std::string loggedLines(const LogCapture& log)
     for (const auto& line : log.lines)
         all += line + "\n";
     return all;
+}
+
+std::string fileText(const std::string& path)
+{
+    Ref<Data> bytes = FileManager::defaultManager().contentsAtPath(*String::withUTF8(path));
+    return bytes ? std::string(reinterpret_cast<const char*>(bytes->bytes()), bytes->length()) : std::string();
 }
 
 class ImbeddedDatabaseTest : public ControllerTest {
@@ -275,6 +287,57 @@ TEST_F(ImbeddedDatabaseTest, OnlyAMissingCacheFileOfARecordIsWrittenAgain)
     EXPECT_FALSE(FileManager::defaultManager().fileExistsAtPath(*text(("/elsewhere/SQLite/Cache" + ownName).c_str())));
 }
 
+TEST_F(ImbeddedDatabaseTest, ACacheFileHoldingTheDatabaseStaysAndAnyOtherIsReplaced)
+{
+    Ref<OVObject> master = masterWithParts("Parts");
+    Ref<Data> contents(contentsOf(*master));
+    const std::string path = cachePath(*master);
+    const auto inode = [&path] {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    const auto changeLastByte = [&path] {
+        const int descriptor = ::open(path.c_str(), O_RDWR);
+        char last = 0;
+        const off_t end = ::lseek(descriptor, -1, SEEK_END);
+        ASSERT_TRUE(descriptor >= 0 && ::pread(descriptor, &last, 1, end) == 1);
+        last = static_cast<char>(last ^ 0x5a);
+        ASSERT_EQ(::pwrite(descriptor, &last, 1, end), 1);
+        ::close(descriptor);
+    };
+    const std::string secondName = (folder / "second-name.slb")->utf8();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the same bytes, readable by others", [&] { ::chmod(path.c_str(), 0644); }, true},
+        {"the last byte another", changeLastByte, false},
+        {"one byte more",
+            [&] {
+                const std::string longer = fileText(path) + "x";
+                ASSERT_TRUE(Data::withBytes(longer.data(), longer.size())->writeToFile(*text(path.c_str()), false));
+            },
+            false},
+        {"a write-ahead log beside it", [&] { ASSERT_TRUE(text("frames")->writeToFile(*text((path + "-wal").c_str()), false, StringEncoding::UTF8)); },
+            false},
+        {"a second name", [&] { ASSERT_EQ(::link(path.c_str(), secondName.c_str()), 0); }, false},
+    };
+    ASSERT_TRUE(manager().writeFileSystemDatabaseForImbeddedDatabase(master.get()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = inode();
+        c.change();
+        EXPECT_EQ(textOfValue(manager().writeFileSystemDatabaseForImbeddedDatabase(master.get()).get()), path);
+        EXPECT_EQ(inode() == before, c.kept);
+        EXPECT_EQ(modeOf(path), 0600u);
+        EXPECT_TRUE(contents->isEqual(FileManager::defaultManager().contentsAtPath(*text(path.c_str())).get()));
+        ::unlink((path + "-wal").c_str());
+    }
+    EXPECT_TRUE(FileManager::defaultManager().fileExistsAtPath(*text(secondName.c_str()))) << "the other name stays";
+}
+
 TEST_F(ImbeddedDatabaseTest, AMasterAndItsCloneAreMadeInTheFormsAndTheCloneTakesOverTheSchema)
 {
     auto* list = openMenuForm("Demo", "Texts and Imbedded Databases", "SDM-IMBEDDED-DATABASES");
@@ -313,6 +376,29 @@ TEST_F(ImbeddedDatabaseTest, AMasterAndItsCloneAreMadeInTheFormsAndTheCloneTakes
     EXPECT_EQ(partsIn(*clone), 0) << "the master's schema came into the clone's file" << loggedLines(log);
     masterForm->perform(Selector("save:"), {Ref<Object>()});
     EXPECT_EQ(storedContentsOf("Parts copy"), hexOf(*contentsOf(*clone)));
+}
+
+TEST_F(ImbeddedDatabaseTest, ACodeProjectMadeInTheMastersViewerOpensItsInspector)
+{
+    auto* list = openMenuForm("Demo", "Texts and Imbedded Databases", "SDM-IMBEDDED-DATABASES");
+    ASSERT_TRUE(list);
+    auto* masterController = addedMaster(*as<SDMImbeddedDatabasesController>(list->filesOwner()), "Parts");
+    ASSERT_TRUE(masterController);
+    CreateCodingProjectController& dialog = CreateCodingProjectController::controller();
+    windowAnswers.push_back([&dialog](Window&) { buttonTitled(*dialog.mainWin()->contentView(), "OK")->performClick(nullptr); });
+    const unsigned long beeps = Application::beepCount();
+    masterController->createCodingProject();
+    EXPECT_TRUE(windowAnswers.empty()) << "the dialog was run";
+    EXPECT_EQ(Application::beepCount(), beeps) << loggedLines(log);
+    const auto inspectorShown = [] {
+        for (const Ref<Window>& shown : Application::sharedApplication().windows()) {
+            auto* viewer = shown->isVisible() ? as<FBMarkupController>(shown->delegate()) : nullptr;
+            if (viewer && as<SDMCodingProjectInspectorController>(viewer->filesOwner()))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(runUntil(inspectorShown)) << loggedLines(log);
 }
 
 TEST_F(ImbeddedDatabaseTest, AnUpdatedSchemaOfAnEarlierDatabaseIsConfirmedFirst)
@@ -360,12 +446,6 @@ void writeEditingProgram(const std::string& applications, const char* name)
                                "mv \"$0.arguments.tmp\" \"$0.arguments\"\n";
     ASSERT_TRUE(text(script.c_str())->writeToFile(*String::withUTF8(program), true, StringEncoding::UTF8));
     ASSERT_EQ(::chmod(program.c_str(), 0700), 0);
-}
-
-std::string fileText(const std::string& path)
-{
-    Ref<Data> bytes = FileManager::defaultManager().contentsAtPath(*String::withUTF8(path));
-    return bytes ? std::string(reinterpret_cast<const char*>(bytes->bytes()), bytes->length()) : std::string();
 }
 
 } // namespace
