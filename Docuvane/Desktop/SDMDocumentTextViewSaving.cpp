@@ -122,16 +122,20 @@ void SDMDocumentTextView::saveToFile(Object*)
     std::string message;
     Ref<String> xml = root ? SDMSection::documentFileText(*root, message) : nullptr;
     SRLog("xml:\n%@", xml.get());
+    bool written = true;
     if (xml && xml->length() > 0) {
-        if (writeDocumentFileReporting(*path))
+        written = writeDocumentFileReporting(*path);
+        if (written)
             Workspace::revealFile(*path);
         if (OVEditingContext* context = editingContext())
             context->saveChanges();
     } else if (!message.empty()) {
         SRLog("%@", String::withUTF8(message).get());
         reportUnwrittenFile(*path);
+        written = false;
     }
-    if (SDMTextStorage* storage = documentStorage())
+    // A file that was not written keeps the undo history.
+    if (SDMTextStorage* storage = documentStorage(); storage && written)
         storage->forgetAllUndoOperations();
 }
 

@@ -6,7 +6,7 @@
 //   styling pass and the editor (goal: median at most 16 ms);
 // - a stroke typed into a formula the caret entered, with the formula's redraw and relayout that
 //   follow it (goal: at most 16 ms);
-// - one zoom step, the text shown anew at the next scale (goal: at most 50 ms);
+// - one zoom step, the text shown anew and laid out whole at the next scale (goal: at most 50 ms);
 // against the anchor of a bare editor (QTextEdit) holding the same plain text, a letter posted to
 // it the same way.
 
@@ -14,7 +14,9 @@
 #include "Docuvane/Desktop/tests/DocumentTextViewTestSupport.h"
 
 #include "Platform/Core/Runtime/ScopeGuard.h"
+#include "Platform/Gui/Private/QtGui.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTextEdit>
@@ -125,9 +127,16 @@ BENCHMARK(BM_StrokeTypedIntoAFormula)->Unit(benchmark::kMillisecond);
 void BM_ZoomStep(benchmark::State& state)
 {
     LargeDocument& document = largeDocument();
+    auto* editor = dynamic_cast<QTextEdit*>(nativeWidgetOfView(document.view()));
+    if (!editor) {
+        state.SkipWithError("the view has no editor");
+        return;
+    }
     bool in = true;
     for (auto _ : state) {
         in ? document.scrollView->zoomIn() : document.scrollView->zoomOut();
+        // The editor lays a long text out in steps: the whole of it is counted.
+        benchmark::DoNotOptimize(editor->document()->documentLayout()->documentSize());
         in = !in;
     }
     document.scrollView->setScaleFactor(1);

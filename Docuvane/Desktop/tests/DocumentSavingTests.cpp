@@ -4,6 +4,7 @@
 
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Docuvane/Formulas/Contexts/SDMReadOnlyContext.h"
+#include "Docuvane/Formulas/Tables/SDMRealmManager.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVModel.h"
 #include "Platform/Core/Files/FileManager.h"
@@ -97,7 +98,22 @@ protected:
     void TearDown() override
     {
         Workspace::setLauncher(nullptr);
+        if (flatFileContextUsed)
+            SDMRealmManager::sharedManager().initializeWithEditingContext(nullptr);
         DocumentTextViewTest::TearDown();
+    }
+    // The realm's flat-file context (where documents read from files live) over this database,
+    // holding one unsaved new section.
+    SDMReadOnlyContext& flatFileContextWithAChange()
+    {
+        flatFileContextUsed = true;
+        SDMRealmManager::sharedManager().initializeWithEditingContext(context.get());
+        SDMReadOnlyContext* flatFile = SDMRealmManager::sharedManager().flatFileContext();
+        EXPECT_NE(flatFile, nullptr);
+        auto record = flatFile->createObjectForEntity(flatFile->entityNamed(*text("SDM_Section"), false).get());
+        EXPECT_TRUE(record && flatFile->insertObject(*record));
+        EXPECT_TRUE(flatFile->hasChanges());
+        return *flatFile;
     }
     // Runs the command while a timer answers its save panel with the path (nil: Cancel).
     void answeringSavePanel(const String* path, const std::function<void()>& command)
@@ -114,6 +130,7 @@ protected:
 
     RecordingLauncher launcher;
     std::vector<std::string> savePanelTitles;
+    bool flatFileContextUsed = false;
 };
 
 TEST_F(DocumentSavingTest, SectionsAreWrittenBackOnceAndSaveGoesToTheDatabaseOrTheFile)
@@ -137,12 +154,15 @@ TEST_F(DocumentSavingTest, SectionsAreWrittenBackOnceAndSaveGoesToTheDatabaseOrT
     EXPECT_FALSE(storage->undo()) << "the undo history is cleared";
     EXPECT_EQ(savePanelTitles.size(), 0u);
 
-    // With a file: the document file is written and reads back equal.
+    // With a file: the document file is written and reads back equal, and the flat-file context
+    // is saved.
+    SDMReadOnlyContext& flatFile = flatFileContextWithAChange();
     const Ref<String> path = folder / "document.tsrd";
     window->setRepresentedFilename(*path);
     storage->replaceCharactersInRange(Range {0, 0}, *text("New "));
     textView.addAffectedSection(root.get());
     textView.save(nullptr);
+    EXPECT_FALSE(flatFile.hasChanges());
     const std::string written = contentsOfFile(path->utf8());
     ASSERT_NE(written, "(none)");
     auto reader = make<OVFlatFileEditingContext>();
@@ -167,31 +187,41 @@ TEST_F(DocumentSavingTest, AFailedFileWriteIsReportedAndKeepsUndoAndTheEditedMar
     const Ref<String> path = lockedFolder->stringByAppendingPathComponent(*text("document.tsrd"));
     window->setRepresentedFilename(*path);
     window->setDocumentEdited(true);
+    SDMReadOnlyContext& flatFile = flatFileContextWithAChange();
     storage->replaceCharactersInRange(Range {0, 0}, *text("x"));
     const std::string message = reportedDuring([&] { textView.save(nullptr); });
     const std::string expected = SRErrorManager::messageForErrorCode(1, *text("Docuvane"))->utf8();
     ASSERT_EQ(expected, "The file %@ could not be written.") << "message 1 of Docuvane is in its table";
     EXPECT_EQ(message, String::withFormat(expected, {text("document.tsrd").get()})->utf8());
     EXPECT_TRUE(window->isDocumentEdited());
+    EXPECT_TRUE(flatFile.hasChanges()) << "the flat-file context is not saved";
     EXPECT_TRUE(storage->undo()) << "the undo history stays";
 
     // saveAs: into the folder reports message 1 too; saveToFile: says so and still saves.
     const std::string asMessage = reportedDuring([&] { answeringSavePanel(lockedFolder->stringByAppendingPathComponent(*text("link.sdm")).get(), [&] { textView.saveAs(nullptr); }); });
     EXPECT_EQ(asMessage, String::withFormat(expected, {text("link.sdm").get()})->utf8());
     two->takeValueForKey(text("saved anyway").get(), text("body").get());
+    storage->replaceCharactersInRange(Range {0, 0}, *text("x"));
     const std::string toFileMessage = reportedDuring([&] { answeringSavePanel(lockedFolder->stringByAppendingPathComponent(*text("export.tsrd")).get(), [&] { textView.saveToFile(nullptr); }); });
     EXPECT_EQ(toFileMessage, String::withFormat(expected, {text("export.tsrd").get()})->utf8());
     EXPECT_FALSE(context->hasChanges()) << "the database is saved all the same";
+    EXPECT_TRUE(storage->undo()) << "the undo history stays";
 }
 
 TEST_F(DocumentSavingTest, SaveToFileSaveLinkSaveAsAndRevert)
 {
     SDMDocumentTextView& textView = view();
     // A cancelled panel changes nothing.
+    const size_t filesBefore = FileManager::defaultManager().contentsOfDirectoryAtPath(*folder.path)->count();
     storage->replaceCharactersInRange(Range {0, 0}, *text("y"));
-    answeringSavePanel(nullptr, [&] { textView.saveToFile(nullptr); });
+    two->takeValueForKey(text("unsaved").get(), text("body").get());
+    for (void (SDMDocumentTextView::*command)(Object*) : {&SDMDocumentTextView::saveToFile, &SDMDocumentTextView::saveLink, &SDMDocumentTextView::saveAs})
+        answeringSavePanel(nullptr, [&] { (textView.*command)(nullptr); });
+    EXPECT_EQ(savePanelTitles, (std::vector<std::string> {"Save Document", "Save Document", "Save"}));
+    EXPECT_EQ(FileManager::defaultManager().contentsOfDirectoryAtPath(*folder.path)->count(), filesBefore) << "no file written";
+    EXPECT_TRUE(context->hasChanges());
     EXPECT_TRUE(storage->undo());
-    EXPECT_EQ(savePanelTitles, std::vector<std::string> {"Save Document"});
+    EXPECT_EQ(beeps(), 0u);
 
     // saveToFile: writes the document file, shows it and saves the database.
     const Ref<String> exported = folder / "export.tsrd";

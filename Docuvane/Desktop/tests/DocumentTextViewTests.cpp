@@ -31,6 +31,11 @@ TEST_F(DocumentTextViewTest, ArrowsEnterAndLeaveFormulasAndPassPicturesWhileStro
 {
     ASSERT_TRUE(documentTextViewLibraryCarriersKnown);
     makeThreeLevelDocument();
+    // The formula between letters is a record's.
+    auto record = newTextObjectOfSection(*one, "SDM_Formula");
+    std::string body = textOf(one->valueForKey(*text("body")).get());
+    body.replace(body.find("<formula>"), std::string("<formula>").size(), "<formula txobjectId=" + keyOf(*record) + ">");
+    one->takeValueForKey(String::withUTF8(body).get(), text("body").get());
     context->saveChanges();
     showDocument(*root);
     const size_t inlineFormula = attachmentIndex(0);
@@ -66,7 +71,12 @@ TEST_F(DocumentTextViewTest, ArrowsEnterAndLeaveFormulasAndPassPicturesWhileStro
     EXPECT_EQ(textView.selectedRange(), (Range {inlineFormula + 1, 0}));
     EXPECT_TRUE(textView.shouldDrawInsertionPoint());
     EXPECT_EQ(SDMFormulaInspectorController::controller().formulaCarrier(), nullptr);
-    EXPECT_NE(textOf(one->valueForKey(*text("body")).get()).find("<ci>c</ci>"), std::string::npos) << "the section was written back";
+    EXPECT_EQ(textOf(record->valueForKey(*text("mathxml")).get()), typed->utf8()) << "the formula's record holds it";
+    // The record's change is unsaved: the section waits, once, for the next save.
+    ASSERT_EQ(textView.sectionsToBePopulated().size(), 1u);
+    EXPECT_EQ(textView.sectionsToBePopulated().front().get(), one.get());
+    textView.populateAffectedSectionsToEditingContext();
+    EXPECT_NE(textOf(one->valueForKey(*text("body")).get()).find("<ci>c</ci>"), std::string::npos) << "the section is written back";
 
     // Left arrow after it enters it from the right and puts the caret before it.
     press(Qt::Key_Left);
@@ -111,15 +121,21 @@ TEST_F(DocumentTextViewTest, AViewThatIsNotEditableSwallowsKeysAndRefusesEveryEd
     bar->addItem(*holder);
     Application::sharedApplication().setMainMenu(bar.get());
     const std::string before = shown();
+    const size_t textObjectsBefore = membersOf(*one, "textObjects")->count();
     textView.setEditable(false);
     textView.setSelectedRange(Range {2, 3});
     type("x");
     press(Qt::Key_Backspace, Qt::NoModifier, QString(QChar(8)));
     press(Qt::Key_K, Qt::MetaModifier);
-    textView.createFormula(nullptr);
-    textView.createTable(nullptr);
-    textView.createSection(nullptr);
+    for (void (SDMDocumentTextView::*command)(Object*) : {&SDMDocumentTextView::createFormula, &SDMDocumentTextView::createTable,
+             &SDMDocumentTextView::createFunctionGraph2D, &SDMDocumentTextView::createDifferentialSimulation, &SDMDocumentTextView::createSection})
+        (textView.*command)(nullptr);
+    textView.setSelectedRange(Range {indexOf(std::string("Two")), 0});
+    textView.upSection(nullptr);
+    textView.downSection(nullptr);
     EXPECT_EQ(shown(), before);
+    EXPECT_EQ(as<OVObject>(nilForNull(two->valueForKey(*text("backTo_Section_subsections"))).get()), one.get());
+    EXPECT_EQ(membersOf(*one, "textObjects")->count(), textObjectsBefore) << "no record was made";
     EXPECT_EQ(beeps(), 0u) << "a letter changes nothing without a beep";
     EXPECT_FALSE(textView.shouldChangeTextInRange(Range {0, 0}, nullptr));
     pressCommandKey(*window, 't');
@@ -143,6 +159,11 @@ TEST_F(DocumentTextViewTest, ControlKJoinsLinesAndDeleteRemovesTheSelection)
     textView.setSelectedRange(Range {5, 0});
     press(Qt::Key_K, Qt::MetaModifier);
     EXPECT_EQ(shown(), "first") << "the end of a last line without line feed: nothing";
+    storage->appendAttributedString(*make<AttributedString>(text("\n"), storage->attributesAtIndex(0, nullptr)));
+    textView.setSelectedRange(Range {6, 0});
+    press(Qt::Key_K, Qt::MetaModifier);
+    EXPECT_EQ(shown(), "first\n") << "the empty last line: nothing";
+    storage->replaceCharactersInRange(Range {5, 1}, *text(""));
     textView.setSelectedRange(Range {1, 3});
     press(Qt::Key_Backspace, Qt::NoModifier, QString(QChar(8)));
     EXPECT_EQ(shown(), "ft");
@@ -190,11 +211,17 @@ TEST_F(DocumentTextViewTest, TypedTextTakesTheTitleBodySectionEmphasisAndLinkOfI
         EXPECT_EQ(attributes->objectForKey(SDMLinkAttributeName()) != nullptr, each.linked) << each.where;
         EXPECT_EQ(attributes->objectForKey(SDMFormulaAttributeName()), nullptr);
     }
-    // Typed for real: after Return at a title's end the text is body of its section.
+    // Typed for real: after a title's text, on its line, title; after Return there, body of its
+    // section.
     textView.setSelectedRange(Range {titleOneEnd, 0});
     type("s");
     EXPECT_EQ(storage->string()->utf8().substr(0, 5), "Ones\n");
     EXPECT_TRUE(sectionTitleAtIndex(*storage, titleOneEnd)) << "typed after the title's text, on its line: title";
+    press(Qt::Key_Return, Qt::NoModifier, "\r");
+    type("b");
+    EXPECT_EQ(storage->string()->utf8().substr(0, 7), "Ones\nb\n");
+    EXPECT_FALSE(sectionTitleAtIndex(*storage, titleOneEnd + 2)) << "typed after Return: body";
+    EXPECT_EQ(sectionAtIndex(*storage, titleOneEnd + 2), one.get());
     // An emphasised run ending the text: typing at its end is plain.
     auto emphasisedEnd = newSection(nullptr, nullptr, "x <emphasize>last</emphasize>");
     scrollView->removeFromSuperview();
@@ -238,7 +265,11 @@ TEST_F(DocumentTextViewTest, AnEditedFormulaIsWrittenBackAtOnceOrItsSectionJoins
 
     // A missing attachment only logs; halving the shown size of the attachment at the selection.
     auto stray = SDMFormulaCarrier::formulaCarrierForMathML(*text("<ci>q</ci>"), nullptr);
+    const std::string textBefore = shown();
     textView.relayoutTextAttachment(*stray);
+    EXPECT_EQ(shown(), textBefore);
+    EXPECT_EQ(textView.sectionsToBePopulated().size(), 1u);
+    EXPECT_EQ(beeps(), 0u);
     LayoutManager* layoutManager = scrollView->layoutManager();
     ASSERT_NE(layoutManager, nullptr);
     const Size before = formula->cell().cellSize();

@@ -911,7 +911,10 @@ void TextView::showStorageInEditor()
     editor->clear();
     shownAttachments_.clear();
     QTextCursor cursor(editor->document());
+    // One edit block: the editor lays the text out once, not after every run.
+    cursor.beginEditBlock();
     writeStorageRange(cursor, Range {0, storage_->length()});
+    cursor.endEditBlock();
     restoreSelectionInEditor(*editor, selection);
 }
 
