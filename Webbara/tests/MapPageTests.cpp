@@ -311,6 +311,15 @@ TEST_F(MapPageTest, TheVisitorsPositionCountsOnlyAsFiniteDegreesWithTheSwitchOn)
         respond(*page, mapPost(*page, buttonNamed(shown, "Show")).get());
         EXPECT_FALSE(page->currentLocation());
         EXPECT_EQ(page->mapRequest()->locations()->count(), 0u);
+        // Switched on without a position (the browser told none), the one shown goes from the map.
+        const std::string switchIdent = ident(*page, "showMeSwitch");
+        respond(*page, mapPost(*page, buttonNamed(shown, "Show"), {{switchIdent, "on"}, {"longitude", each.longitude}, {"latitude", each.latitude}}).get());
+        ASSERT_TRUE(page->currentLocation());
+        const int drawn = MapPageTestRequest::executions;
+        respond(*page, mapPost(*page, buttonNamed(shown, "Show"), {{switchIdent, "on"}}).get());
+        EXPECT_FALSE(page->currentLocation());
+        EXPECT_EQ(page->mapRequest()->locations()->count(), 0u);
+        EXPECT_EQ(MapPageTestRequest::executions, drawn + 1) << "the picture without the position";
     }
 }
 
