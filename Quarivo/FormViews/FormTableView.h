@@ -179,7 +179,8 @@ private:
     void modifiedDoubleClick(Event& event, bool control, bool shift, bool command);
     void controlDrag(Event& event);
     void selectDropRow(DraggingInfo& info);
-    bool concludeByType(Pasteboard& pasteboard);
+    // The handler's types, of another process's drop only those other processes' drops may carry.
+    bool concludeByType(Pasteboard& pasteboard, bool fromThisProcess);
     bool concludeByEntity(Pasteboard& pasteboard);
     void concludeByOwnRules(Pasteboard& pasteboard);
     bool insertOwnObjects(Pasteboard& pasteboard);

@@ -93,23 +93,24 @@ void FormTableView::concludeDragOperation(DraggingInfo* info)
     Ref<Object> keepHandler(handler_.get());
     promisedFiles_.concludeDragOperation(*pasteboard);
     selectDropRow(*info);
-    // Object identities of other processes name other entities: only the handler's own types are
-    // read from their drops.
+    // Object identities of other processes name other entities: of their drops the handler reads
+    // only its types that are not this process's object types.
     const bool fromThisProcess = info->draggingSource() != nullptr;
-    if (!concludeByType(*pasteboard) && fromThisProcess && !concludeByEntity(*pasteboard))
+    if (!concludeByType(*pasteboard, fromThisProcess) && fromThisProcess && !concludeByEntity(*pasteboard))
         concludeByOwnRules(*pasteboard);
     if (FormTableViewDragAndDropHandler* answering = handler())
         answering->concludeDragOperationDidFinish(this);
 }
 
-bool FormTableView::concludeByType(Pasteboard& pasteboard)
+bool FormTableView::concludeByType(Pasteboard& pasteboard, bool fromThisProcess)
 {
     FormTableViewDragAndDropHandler* answering = handler();
     Ref<Array> types = answering ? answering->acceptedPboardTypesInTableView(this) : nullptr;
     if (!types || !handlerAnswers(FormTableViewHandlerConcludesByType))
         return false;
+    const Ref<Array> takenFromOthers = fromThisProcess ? nullptr : typesTakenFromOtherProcesses();
     for (const Ref<Object>& type : *types)
-        if (auto* text = as<String>(type.get()))
+        if (auto* text = as<String>(type.get()); text && (fromThisProcess || takenFromOthers->containsObject(text)))
             answering->tableViewConcludeDragWithPasteboardForPboardType(this, &pasteboard, text);
     return true;
 }

@@ -43,7 +43,8 @@ Ref<Data> archivedIDs(const std::vector<OVObject*>& objects)
 class FormTableDragTest : public FormTableTest {
 protected:
     // A drag from a source table of all persons (right) onto the table (left), dropped on the row.
-    void dragPersonsOnto(FormTableView& destination, std::vector<long> sourceRows, long dropRow = 0)
+    // From another process the same data come, but no pasteboard of this process behind them.
+    void dragPersonsOnto(FormTableView& destination, std::vector<long> sourceRows, long dropRow = 0, bool fromAnotherProcess = false)
     {
         if (!persons) {
             persons = fetchedGroup("Test_Person");
@@ -52,7 +53,12 @@ protected:
         selectRows(*persons, sourceRows);
         auto [x, y] = rowPoint(dropRow);
         SystemDragSteps steps([&, x = x, y = y](QDrag& drag, Qt::DropActions offered) {
-            return deliverDrop(windowOf(destination), x, y, drag.mimeData(), offered);
+            if (!fromAnotherProcess)
+                return deliverDrop(windowOf(destination), x, y, drag.mimeData(), offered);
+            QMimeData received;
+            for (const QString& format : drag.mimeData()->formats())
+                received.setData(format, drag.mimeData()->data(format));
+            return deliverDrop(windowOf(destination), x, y, &received, offered);
         });
         dragFromRow(*source, sourceRows.front(), Qt::MetaModifier);
     }
@@ -405,4 +411,31 @@ TEST_F(FormTableDragTest, ObjectsDroppedFromAnotherProcessAreRefused)
     // The same identities dragged in this process are taken.
     concludeDrop(table, *pasteboardOf("ObjektoTest_PersonPboardType", archive), true);
     EXPECT_EQ(shownKeys(*young), (std::vector<long long> {1, 2, 3, 5}));
+}
+
+// Rows of another process's table come with their identities beside the remote type, which drops
+// from other processes may bring: a handler that takes drops by type is handed the identities
+// only from this process; its types other processes' drops may carry it gets from either.
+TEST_F(FormTableDragTest, AHandlerTakingTypesGetsNoIdentitiesOfAnotherProcess)
+{
+    auto young = fetchedGroup("Test_Person", "age < 24");
+    FormTableView& table = tableInWindow(*young);
+    auto handler = make<RecordingTableHandler>();
+    handler->answered = FormTableViewHandlerConcludesByType;
+    handler->types = Array::withObjects({text("OVObjectsPboardType"), text("PrivatePboardType")});
+    table.setDragAndDropHandler(handler.get());
+    struct Case {
+        bool fromAnotherProcess;
+        std::vector<long> dragged;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {{true, {4, 5}, {"type PrivatePboardType", "finished"}},
+        {false, {2, 3}, {"type OVObjectsPboardType", "type PrivatePboardType", "finished"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fromAnotherProcess ? "another process" : "this process");
+        handler->calls.clear();
+        dragPersonsOnto(table, c.dragged, 0, c.fromAnotherProcess);
+        EXPECT_EQ(handler->calls, c.calls);
+        EXPECT_EQ(shownKeys(*young), (std::vector<long long> {1, 2, 3}));
+    }
 }

@@ -2,12 +2,16 @@
 // made with "New Website", its fields and templates typed, a page and a menu entry made, saved and
 // generated into its root folder; every written file read by python3's html.parser.
 
+#include "Platform/Core/Values/Null.h"
 #include "Platform/Gui/Lists/Browser.h"
+#include "Platform/Gui/Pasteboard/Pasteboard.h"
 #include "Platform/Gui/Text/TextView.h"
 #include "Quarivo/Panels/GetObjectNameController.h"
 #include "Quarivo/tests/PanelsTestSupport.h"
 #include "Tessarine/tests/ContactsFormTestSupport.h"
 #include "Webbara/tests/WebbaraTestSupport.h"
+
+#include <QMimeData>
 
 #include <filesystem>
 #include <fstream>
@@ -172,4 +176,59 @@ TEST_F(WebsiteFormTest, ANewWebsiteAndPageTakeTypingAtOnceAndTheWindowItsName)
     EXPECT_EQ(window->title()->utf8(), "Acme");
     clickView(*buttonTitled("New Website"));
     EXPECT_EQ(window->title()->utf8(), "Website Website") << "not \"<Website>\"";
+}
+
+// The page list in the form: a section this process drags onto the page becomes its section, the
+// same section dragged from another process (its identity beside the remote objects' type, as a
+// table there writes it) changes nothing; a double click on the page opens its section's viewer.
+TEST_F(WebsiteFormTest, ThePageListTakesSectionsOfThisProcessAndOpensThemOnADoubleClick)
+{
+    ASSERT_TRUE(openContactsForm("Website", "WEBSITE-WEBSITE", "Website"));
+    click("New Website");
+    typeInto("Name:", "Acme");
+    click("New Page");
+    typeInto("Page:", "Notes");
+    OVDisplayGroup* pages = listOf("Website_WebsitePage");
+    ASSERT_TRUE(pages && pages->selectedObject());
+    Ref<OVObject> page(as<OVObject>(pages->selectedObject()));
+    OVEditingContext* context = pages->dataSource()->editingContext();
+    auto section = context->createObjectForEntity(context->entityNamed(*text("SDM_Document"), true).get());
+    ASSERT_TRUE(section && context->insertObject(*section));
+    section->takeValueForKey(text("Essay").get(), *text("title"));
+    click("Save");
+    FormTableView* table = nullptr;
+    for (FormTableView* each : viewsIn<FormTableView>(*window))
+        if (each->displayGroup() == pages)
+            table = each;
+    ASSERT_TRUE(table);
+    const Rect row = table->rectOfRow(0);
+    const Point middle = table->convertPointToView(makePoint(row.midX(), row.midY()), nullptr);
+    const double x = middle.x, y = window->contentView()->bounds().size.height - middle.y;
+    const std::string identities = "(\"" + section->objectID()->stringRepresentation()->utf8() + "\")";
+
+    QMimeData foreign;
+    foreign.setData("application/x-tessarine-pasteboard;type=OVObjectsPboardType", QByteArray::fromStdString(identities));
+    foreign.setData("application/x-tessarine-pasteboard;type=OVRemoteObjectsPboardType", QByteArray::fromStdString(identities));
+    deliverDrop(*window, x, y, &foreign, Qt::CopyAction);
+    endOfEvent();
+    EXPECT_EQ(nilForNull(page->valueForKey(*text("section"))), nullptr) << "another process's identity names nothing here";
+
+    auto pasteboard = Pasteboard::pasteboardWithName(*text("website-page-list"));
+    pasteboard->declareTypes(*Array::withObjects({text("OVObjectsPboardType")}), nullptr);
+    pasteboard->setPropertyList(Array::withObjects({section->objectID()->stringRepresentation()}).get(), *text("OVObjectsPboardType"));
+    auto info = make<DraggingInfo>(*pasteboard, table, DragOperationCopy, window);
+    ASSERT_TRUE(table->performDragOperation(info.get()));
+    table->concludeDragOperation(info.get());
+    endOfEvent();
+    EXPECT_EQ(page->valueForKey(*text("section")).get(), section.get());
+    click("Save");
+
+    ASSERT_FALSE(visibleWindowTitled("Essay"));
+    for (int press = 0; press < 2; ++press) {
+        postMousePress(*window, x, y);
+        postMouseRelease(*window, x, y);
+    }
+    deliverPostedInput();
+    endOfEvent();
+    EXPECT_TRUE(runUntil([] { return visibleWindowTitled("Essay") != nullptr; })) << "the section's viewer";
 }

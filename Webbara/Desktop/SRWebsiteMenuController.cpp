@@ -205,10 +205,15 @@ void SRWebsiteMenuController::browserClicked()
     ignoreSubjectChanged_ = false;
 }
 
+// The entry edited is the one the menu display group holds: an edited title is no longer the one
+// in the browser's path.
 void SRWebsiteMenuController::subjectChanged(Notification&)
 {
-    if (!ignoreSubjectChanged_)
-        showMenu(selectedMenu());
+    if (ignoreSubjectChanged_)
+        return;
+    OVDisplayGroup* entries = menuDisplayGroup();
+    auto* edited = entries ? as<OVObject>(entries->selectedObject()) : nullptr;
+    showMenu(edited ? edited : selectedMenu());
 }
 
 void SRWebsiteMenuController::displayGroupDidChangeSelection(Notification&)

@@ -52,6 +52,7 @@ public:
     void moveDown();
     void menuUp();
 
+    // A value of the shown entry changed: the browser shows it anew, the entry still selected.
     void subjectChanged(Notification& notification);
     void displayGroupDidChangeSelection(Notification& notification);
 

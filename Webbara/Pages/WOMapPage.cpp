@@ -175,7 +175,11 @@ void WOMapPage::adjustMapRequestClassToMapServer(int32_t kind)
     request->setImageSize(mapRequest_->imageSize());
     request->setVisibleMapSection(mapRequest_->visibleMapSection());
     request->setVisibleRect(mapRequest_->visibleRect());
+    // The new request holds the same locations: the visitor's position among them stays the one
+    // the next post moves or takes away.
+    Ref<SRMapLocation> position = currentLocation_;
     setMapRequest(request.get());
+    currentLocation_ = position;
 }
 
 // A route the map draws leaves it: its line goes from the request and the map is drawn anew.

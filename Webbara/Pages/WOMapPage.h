@@ -48,6 +48,8 @@ public:
     void moveLeft();
     void moveRight();
     void mapServerSelected();
+    // A request of the server's class takes over the request's content; the visitor's position
+    // stays the position in it.
     void adjustMapRequestClassToMapServer(int32_t kind);
     void showMe() { showCurrentLocation_ = true; }
     void generatePDF() { downloadPDF_ = true; }

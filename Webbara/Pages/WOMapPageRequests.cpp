@@ -90,8 +90,11 @@ void WOMapPage::takePosition(const Dictionary& sessionInfo)
     }
     auto longitude = postedCoordinate(sessionInfo.objectForKey("longitude"), 180);
     auto latitude = postedCoordinate(sessionInfo.objectForKey("latitude"), 90);
-    if (currentLocation_)
+    // A position taken away leaves the map as well, also when no new one came.
+    if (currentLocation_) {
         mapRequest_->removeLocation(currentLocation_.get());
+        mapResponse_ = nullptr;
+    }
     currentLocation_ = nullptr;
     if (!longitude || !latitude)
         return;

@@ -19,6 +19,15 @@
 
 DEFINE_CLASS(MapPageTestRequest, SRMapRequest, c.archivable(););
 
+// The same test request as a second map server.
+class MapPageOtherServerRequest : public MapPageTestRequest {
+    OBJECT_CLASS(MapPageOtherServerRequest)
+public:
+    static constexpr int32_t otherServerKind = 8;
+};
+
+DEFINE_CLASS(MapPageOtherServerRequest, MapPageTestRequest, c.archivable(););
+
 namespace {
 
 std::string textOf(Object* value)
@@ -44,6 +53,7 @@ protected:
     void TearDown() override
     {
         SRMapRequest::registerClassForMapServer(MapPageTestRequest::serverKind, nullptr);
+        SRMapRequest::registerClassForMapServer(MapPageOtherServerRequest::otherServerKind, nullptr);
         WOMapPage::setRequestTimeLimit(20);
         WebPageTest::TearDown();
     }
@@ -166,6 +176,56 @@ TEST_F(MapPageTest, TheMapServerChoiceKeepsTheSameServersMapAndCarriesTheRequest
     EXPECT_EQ(page->mapRequest()->imageSize().width, 600);
 }
 
+// With "My position" on, the visitor's position goes over to another server's request as the
+// position: the next post moves it, and switched off it goes, however often the server changed.
+TEST_F(MapPageTest, TheVisitorsPositionStaysOneLocationWhenTheMapServerChanges)
+{
+    SRMapRequest::registerClassForMapServer(MapPageOtherServerRequest::otherServerKind, &MapPageOtherServerRequest::staticClass());
+    WOMapPage* page = mapPage();
+    ASSERT_TRUE(page);
+    Ref<SRMapLocation> depot = page->mapRequest()->addLocationAtLocation(makePoint(8.5, 50.1));
+    const std::string shown = respond(*page, nullptr);
+    auto positionPost = [&](const char* button, double longitude, int kind) {
+        auto post = mapPost(*page, buttonNamed(shown, button), {{ident(*page, "showMeSwitch"), "on"}, {"longitude", std::to_string(longitude)}, {"latitude", "50.2"}});
+        post->setObjectForKey(utf8Text(std::to_string(kind)).get(), *utf8Text(ident(*page, "selPopUp")));
+        return post;
+    };
+    auto vehicles = [&] {
+        int count = 0;
+        for (const auto& location : page->mapRequest()->locations()->elements())
+            count += static_cast<SRMapLocation*>(location.get())->isVehicleMarker() ? 1 : 0;
+        return count;
+    };
+    struct Step {
+        const char* button;
+        int kind;
+        const Class& requestClass;
+    };
+    const Step steps[] = {{"Show", MapPageTestRequest::serverKind, MapPageTestRequest::staticClass()},
+        {"Choose server", MapPageOtherServerRequest::otherServerKind, MapPageOtherServerRequest::staticClass()},
+        {"Show", MapPageOtherServerRequest::otherServerKind, MapPageOtherServerRequest::staticClass()},
+        {"Choose server", MapPageTestRequest::serverKind, MapPageTestRequest::staticClass()},
+        {"Choose server", MapPageOtherServerRequest::otherServerKind, MapPageOtherServerRequest::staticClass()},
+        {"Show", MapPageOtherServerRequest::otherServerKind, MapPageOtherServerRequest::staticClass()}};
+    double longitude = 8.6;
+    for (const Step& step : steps) {
+        longitude += 0.01;
+        SCOPED_TRACE(std::string(step.button) + " " + std::to_string(step.kind));
+        respond(*page, positionPost(step.button, longitude, step.kind).get());
+        ASSERT_EQ(&page->mapRequest()->objectClass(), &step.requestClass);
+        EXPECT_EQ(page->mapRequest()->locations()->count(), 2u);
+        EXPECT_EQ(vehicles(), 1);
+        ASSERT_TRUE(page->currentLocation());
+        EXPECT_NE(page->mapRequest()->locations()->indexOfObjectIdenticalTo(page->currentLocation()), NotFound);
+        EXPECT_EQ(page->currentLocation()->point().x, std::stod(std::to_string(longitude)));
+    }
+    // Switched off, only the request's own location stays.
+    respond(*page, mapPost(*page, buttonNamed(shown, "Show")).get());
+    EXPECT_FALSE(page->currentLocation());
+    ASSERT_EQ(page->mapRequest()->locations()->count(), 1u);
+    EXPECT_EQ(page->mapRequest()->locations()->objectAtIndex(0), depot.get());
+}
+
 TEST_F(MapPageTest, ThePDFIsOnePageOfThePictureAndAPDFMapGoesOutUnchanged)
 {
     WOMapPage* page = mapPage();
@@ -251,6 +311,15 @@ TEST_F(MapPageTest, TheVisitorsPositionCountsOnlyAsFiniteDegreesWithTheSwitchOn)
         respond(*page, mapPost(*page, buttonNamed(shown, "Show")).get());
         EXPECT_FALSE(page->currentLocation());
         EXPECT_EQ(page->mapRequest()->locations()->count(), 0u);
+        // Switched on without a position (the browser told none), the one shown goes from the map.
+        const std::string switchIdent = ident(*page, "showMeSwitch");
+        respond(*page, mapPost(*page, buttonNamed(shown, "Show"), {{switchIdent, "on"}, {"longitude", each.longitude}, {"latitude", each.latitude}}).get());
+        ASSERT_TRUE(page->currentLocation());
+        const int drawn = MapPageTestRequest::executions;
+        respond(*page, mapPost(*page, buttonNamed(shown, "Show"), {{switchIdent, "on"}}).get());
+        EXPECT_FALSE(page->currentLocation());
+        EXPECT_EQ(page->mapRequest()->locations()->count(), 0u);
+        EXPECT_EQ(MapPageTestRequest::executions, drawn + 1) << "the picture without the position";
     }
 }
 

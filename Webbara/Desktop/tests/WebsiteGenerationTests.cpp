@@ -3,7 +3,13 @@
 #include "Webbara/Desktop/tests/WebsiteTestSupport.h"
 
 #include "Docuvane/Documents/SDMHTMLExport.h"
+#include "Platform/Core/Files/FileManager.h"
+#include "Platform/Core/RunLoop/RunLoop.h"
+#include "Platform/Core/RunLoop/Timer.h"
 #include "Platform/Gui/Controls/Button.h"
+#include "Platform/Gui/Controls/TextField.h"
+#include "Platform/Gui/Panels/SavePanel.h"
+#include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Webbara/Desktop/SRWebsiteController.h"
 #include "Webbara/Desktop/SRWebsiteFiles.h"
 #include "Webbara/HTML/WebbaraMenu.h"
@@ -182,6 +188,61 @@ TEST_F(WebsiteGenerationTest, PagesWriteOnlyPlainFilesInsideTheRoot)
     const std::string messages = reported ? reported->utf8() : "";
     for (const char* name : {"../x", "a/b", "a\\b", ".hidden"})
         EXPECT_NE(messages.find(std::string(name) + " could not be written!"), std::string::npos) << messages;
+}
+
+// A page whose file cannot be written (a folder stands at its name) beeps and is reported with
+// its path; the pages after it are not written, the template files still are.
+TEST_F(WebsiteGenerationTest, APageThatCannotBeWrittenEndsThePagesButNotTheTemplates)
+{
+    newPage("First", "<p>1</p>");
+    newPage("Blocked", "<p>2</p>");
+    newPage("Last", "<p>3</p>");
+    std::filesystem::create_directory(root / "Blocked.html");
+    std::ofstream(root / "Blocked.html" / "kept") << "kept";
+    allSwitch->setState(1);
+    const unsigned long beeps = Application::beepCount();
+    Ref<String> reported = SRErrorManager::messagesReportedDuring([&] { generate(); });
+
+    EXPECT_EQ(Application::beepCount(), beeps + 1);
+    EXPECT_EQ(reported ? reported->utf8() : "", (root / "Blocked.html").string() + " could not be written!");
+    EXPECT_EQ(writtenFiles(), (std::set<std::string> {"First.html", "Blocked.html", "template.html", "template_static.html", "template_dynamic.html"}));
+    EXPECT_TRUE(std::filesystem::exists(root / "Blocked.html" / "kept"));
+    EXPECT_EQ(allSwitch->state(), 0);
+}
+
+// "Root Path…" asks for one folder, starting in the home folder; the folder chosen becomes the
+// website's root path and shows in the field; a cancelled panel changes nothing.
+TEST_F(WebsiteGenerationTest, TheRootPathIsAFolderChosenInAnOpenPanel)
+{
+    auto field = make<TextField>();
+    controller->setPathField(field.get());
+    const std::string before = root.string();
+    const std::string chosen = (root.parent_path() / "chosen").string();
+    std::filesystem::create_directory(chosen);
+    for (const std::string& answer : {std::string(), chosen}) {
+        SCOPED_TRACE(answer.empty() ? "cancelled" : "chosen");
+        std::vector<std::string> shown;
+        auto reply = after(0.05, ModalPanelRunLoopMode, [&] {
+            auto* panel = as<OpenPanel>(Application::sharedApplication().modalWindow());
+            ASSERT_NE(panel, nullptr);
+            shown = {panel->title()->utf8(), panel->prompt()->utf8(), panel->directory()->utf8(), panel->canChooseFiles() ? "files" : "no files",
+                panel->canChooseDirectories() ? "folders" : "no folders", panel->allowsMultipleSelection() ? "several" : "one"};
+            if (answer.empty())
+                return panel->cancel(nullptr);
+            panel->setDirectory(*utf8Text(root.parent_path().string()));
+            panel->setNameFieldStringValue(*text("chosen"));
+            panel->ok(nullptr);
+        });
+        auto safety = modalRunGuard(0);
+        controller->setRootPath();
+        safety->invalidate();
+        EXPECT_EQ(shown, (std::vector<std::string> {"Setting Root Path", "Path", FileManager::defaultManager().homeDirectory()->utf8(), "no files",
+                             "folders", "one"}));
+        const std::string expected = answer.empty() ? before : chosen;
+        Ref<Object> rootPath = website->valueForKey(*text("rootPath"));
+        EXPECT_EQ(as<String>(rootPath.get()) ? as<String>(rootPath.get())->utf8() : "(none)", expected);
+        EXPECT_EQ(field->stringValue()->utf8(), answer.empty() ? "" : chosen);
+    }
 }
 
 // Names of files of pages: blanks go, ".html" comes; anything that could leave the folder is none.

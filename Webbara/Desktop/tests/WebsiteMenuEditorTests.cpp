@@ -161,6 +161,19 @@ TEST_F(WebsiteMenuEditorTest, EntriesAreAddedRenamedAndRemovedThroughTheInputPan
     EXPECT_FALSE(context->hasChanges());
 }
 
+// A title edited in the entry's field (through the menu display group, as the field's binding
+// does) shows in the browser at once, the entry still selected.
+TEST_F(WebsiteMenuEditorTest, ATitleEditedInItsFieldShowsAtOnce)
+{
+    click("/Home/Jobs");
+    ASSERT_EQ(shownEntry(), jobs.get());
+    ASSERT_TRUE(entries->setSelectedObjectValue(text("Careers").get(), *text("title"), false));
+    EXPECT_EQ(column(1), (std::vector<std::string> {"Team", "Careers"}));
+    EXPECT_EQ(browser->path()->utf8(), "/Home/Careers");
+    EXPECT_EQ(editor->selectedMenu(), jobs.get());
+    EXPECT_EQ(shownEntry(), jobs.get());
+}
+
 // Moving swaps places with the neighbour, beeping at either end; lifting makes an entry a sibling of
 // its owner; going left selects the owner.
 TEST_F(WebsiteMenuEditorTest, EntriesMoveUpAndDownAndOneLevelUp)
