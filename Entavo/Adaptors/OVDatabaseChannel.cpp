@@ -4,8 +4,12 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Adaptors/OVAdaptorManager.h"
 #include "Entavo/Adaptors/OVRowDictionaries.h"
+#include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Model/OVEntity.h"
+#include "Entavo/Model/OVModelGeneration.h"
+#include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/SQL/OVSQLExpression.h"
+#include "Entavo/SQL/OVSQLValues.h"
 #include "Entavo/SQL/OVWriteStatementCache.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
@@ -16,6 +20,9 @@
 #include "Platform/Core/Values/Number.h"
 
 #include <atomic>
+#include <cstdint>
+#include <map>
+#include <utility>
 
 DEFINE_NOTIFICATION_NAME(OVTransactionDidCommit);
 DEFINE_NOTIFICATION_NAME(OVTransactionDidRollback);
@@ -38,7 +45,25 @@ Ref<String> copiedStringForKey(const Dictionary& dictionary, std::string_view ke
 
 } // namespace
 
-OVDatabaseChannel::OVDatabaseChannel() : writeStatements_(std::make_unique<OVWriteStatementCache>()) { }
+// The kept SELECTs of selectStatementForKeys by entity and number of keys, each with the model's
+// clock and the table name it was built under.
+struct OVDatabaseChannel::KeptKeySelects {
+    struct Kept {
+        uint64_t generation = 0;
+        Ref<String> tableName;
+        Ref<String> keyName;
+        Ref<OVSQLExpression> select;
+    };
+    // More than the entities one save checks: beyond it the kept statements start anew.
+    static constexpr size_t Limit = 64;
+    std::map<std::pair<const OVEntity*, size_t>, Kept> byEntityAndCount;
+};
+
+OVDatabaseChannel::OVDatabaseChannel()
+    : writeStatements_(std::make_unique<OVWriteStatementCache>())
+    , keySelects_(std::make_unique<KeptKeySelects>())
+{
+}
 
 OVDatabaseChannel::~OVDatabaseChannel() = default;
 
@@ -129,6 +154,44 @@ Ref<OVSQLExpression> OVDatabaseChannel::selectStatementForFetchSpecification(con
     return preparedExpression(entity, [&](OVSQLExpression& expression) {
         expression.prepareSelectExpressionWithFetchSpecification(fetchSpecification);
     });
+}
+
+Ref<OVSQLExpression> OVDatabaseChannel::selectStatementForKeys(OVEntity& entity, const String& keyName, Ref<Array> keys)
+{
+    auto& kept = keySelects_->byEntityAndCount;
+    const auto place = std::make_pair(&entity, keys->count());
+    // A kept statement the caller no longer holds (the cache's reference alone) takes the keys
+    // in place of the ones it was built with, each as the full build binds it.
+    if (auto found = kept.find(place); found != kept.end()) {
+        const auto& [generation, tableName, keptKeyName, select] = found->second;
+        bool rebound = generation == OVModelGeneration::current() && tableName.get() == entity.externalName().get()
+            && keptKeyName->isEqualToString(&keyName) && select->retainCount() == 1;
+        for (size_t index = 0; rebound && index < keys->count(); ++index) {
+            const auto* attribute = select->boundValue(index).second;
+            Object* key = keys->objectAtIndex(index);
+            rebound = select->replaceBoundValue(index, attribute ? valueInClassOfAttribute(key, *attribute).get() : key);
+        }
+        if (rebound)
+            return select;
+        kept.erase(found);
+    }
+    const uint64_t generation = OVModelGeneration::current();
+    auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(entity.name().get(), OVInQualifier::qualifierWithKey(keyName, keys), nullptr);
+    auto select = selectStatementForFetchSpecification(*specification, entity);
+    // Kept only where every key is bound, in order, and nothing else is.
+    bool bindsKeys = select && select->boundValueCount() == keys->count();
+    for (size_t index = 0; bindsKeys && index < keys->count(); ++index)
+        bindsKeys = ::isEqual(select->boundValue(index).first, keys->objectAtIndex(index));
+    if (bindsKeys) {
+        if (kept.size() >= KeptKeySelects::Limit)
+            kept.clear();
+        KeptKeySelects::Kept& slot = kept[place];
+        slot.generation = generation;
+        slot.tableName = entity.externalName();
+        slot.keyName = String::withCharacters(keyName.characters());
+        slot.select = select;
+    }
+    return select;
 }
 
 Ref<OVSQLExpression> OVDatabaseChannel::selectStatementAForFetchSpecification(const OVFetchSpecification& fetchSpecification,

@@ -204,6 +204,12 @@ public:
     Ref<OVSQLExpression> selectStatementBForFetchSpecification(const OVFetchSpecification& fetchSpecification, OVEntity& entity);
     Ref<OVSQLExpression> selectStatementWithoutTXObjectJoinForFetchSpecification(const OVFetchSpecification& fetchSpecification,
         OVEntity& entity);
+    // The SELECT of the entity's rows whose `keyName` is one of the keys, as a fetch specification
+    // with "keyName IN keys" builds it. Kept per entity and number of keys while the model stands:
+    // the next call with as many keys only binds them anew (a save checks the rows of its changed
+    // objects at every save). Built in full for an adaptor that writes values into the text, and
+    // while the caller still holds the kept one.
+    Ref<OVSQLExpression> selectStatementForKeys(OVEntity& entity, const String& keyName, Ref<Array> keys);
     Ref<OVSQLExpression> selectStatementForAttributes(const OVAttributeList& attributes, bool lock,
         const OVFetchSpecification& fetchSpecification, OVEntity& entity);
     Ref<OVSQLExpression> minStatementForKey(const String& key, const OVFetchSpecification& fetchSpecification, OVEntity& entity);
@@ -407,4 +413,6 @@ private:
     OVDatabaseFailureKind lastFailureKind_ = OVDatabaseFailureKind::Statement;
     // The INSERT and UPDATE texts of the rows this channel writes, made at the first write.
     std::unique_ptr<OVWriteStatementCache> writeStatements_;
+    struct KeptKeySelects;
+    std::unique_ptr<KeptKeySelects> keySelects_;
 };

@@ -8,7 +8,6 @@
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/Adaptors/OVDatabaseChannel.h"
 #include "Entavo/DatabaseContexts/OVStoredRows.h"
-#include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Entavo/Model/OVAttribute.h"
 #include "Entavo/Model/OVEntity.h"
@@ -123,12 +122,13 @@ void OVDatabaseEditingContext::saveChanges()
         postSavingNotification(*this, OVEditingContextDidFailToSaveChangesNotification);
         throw;
     }
-    auto objectIDs = MutableArray::array();
+    Array::Elements objectIDs;
+    objectIDs.reserve(saved->count());
     for (const auto& element : *saved)
         if (auto* objectID = static_cast<OVObject*>(element.get())->objectID())
-            objectIDs->addObject(objectID);
+            objectIDs.emplace_back(objectID);
     auto userInfo = MutableDictionary::dictionary();
-    userInfo->setObjectForKey(objectIDs.get(), *"objectIDs"_s);
+    userInfo->setObjectForKey(Array::withElements(std::move(objectIDs)).get(), *"objectIDs"_s);
     userInfo->setObjectForKey(deletedObjectIDs.get(), *"deletedObjectIDs"_s);
     postSavingNotification(*this, OVEditingContextDidSaveChangesNotification, userInfo.get());
     tellEditors(&OVEditingContextEditor::editingContextDidSave);
@@ -140,22 +140,29 @@ void OVDatabaseEditingContext::saveChanges()
 
 Ref<Array> OVDatabaseEditingContext::objectsToSave()
 {
-    auto objects = MutableArray::array();
+    Array::Elements objects;
+    objects.reserve(insertedObjects_->count() + updatedObjects_->count());
     for (const auto& [objectID, object] : *insertedObjects_)
-        objects->addObject(object.get());
+        objects.push_back(object);
     if (updatedObjects_->isEmpty())
-        return objects;
-    std::unordered_set<const Object*> listed;
-    for (const auto& object : *objects)
-        listed.insert(object.get());
+        return Array::withElements(std::move(objects));
     // A changed object the context no longer holds is not saved: the writes and the conflict check
     // skip it as well, and reading it anew could only find the row without the change.
     for (const auto& [key, keys] : *updatedObjects_) {
         OVObject* object = registeredObject(*static_cast<OVObjectID*>(key.get()));
-        if (object && !isDeletedObject(*object) && listed.insert(object).second)
-            objects->addObject(object);
+        if (object && !isDeletedObject(*object))
+            objects.emplace_back(object);
     }
-    return objects;
+    // An inserted object may be changed as well: each is listed once, where it first comes. Most
+    // lists hold none twice, which sorting their addresses shows without a set.
+    std::vector<const Object*> addresses(objects.size());
+    std::transform(objects.begin(), objects.end(), addresses.begin(), [](const Ref<Object>& object) { return object.get(); });
+    std::sort(addresses.begin(), addresses.end());
+    if (std::adjacent_find(addresses.begin(), addresses.end()) != addresses.end()) {
+        std::unordered_set<const Object*> listed;
+        std::erase_if(objects, [&listed](const Ref<Object>& object) { return !listed.insert(object.get()).second; });
+    }
+    return Array::withElements(std::move(objects));
 }
 
 // Objects and rows are paired by primary key, so a row deleted meanwhile is a conflict as well.
@@ -270,13 +277,12 @@ bool OVDatabaseEditingContext::readStoredRows(const Array& objectIDs, OVEntity& 
     auto keys = MutableArray::array();
     for (const auto& element : objectIDs)
         keys->addObject(Number::numberWithLongLong(static_cast<OVObjectID*>(element.get())->primaryKey()).get());
-    auto specification = OVFetchSpecification::fetchSpecificationWithEntityName(entity.name().get(), OVInQualifier::qualifierWithKey(keyName, keys), nullptr);
     selectChannel();
     Ref<OVDatabaseChannel> channel = currentChannel_;
     if (!channel)
         return false;
     Ref<String> message;
-    auto select = channel->selectStatementForFetchSpecification(*specification, entity);
+    auto select = channel->selectStatementForKeys(entity, keyName, keys);
     if (!select)
         return false;
     ScopeGuard finalize([&channel] { channel->finalizeFetch(); });
@@ -415,16 +421,19 @@ void OVDatabaseEditingContext::innerSaveChanges()
     redrawTakenPrimaryKeys();
     Ref<OVSQLExpression> held;
     writeInsertions(held);
-    // The statements run over a copy of the list: writing may record further changes.
+    // The statements run over copies of the lists: writing may record further changes. The copy of
+    // an object's keys keeps its room from object to object.
+    std::vector<Ref<Object>> written;
     for (const std::vector<Dictionary::Entry> updated = updatedObjects_->entries(); const auto& [key, keys] : updated) {
         auto* objectID = static_cast<OVObjectID*>(key.get());
         OVObject* object = registeredObject(*objectID);
         if (!object)
             object = insertedObject(*objectID);
-        auto written = static_cast<Set*>(keys.get())->allObjects();
-        if (!object || isDeletedObject(*object) || written->count() == 0)
+        const auto& changedKeys = static_cast<Set*>(keys.get())->elements();
+        if (!object || isDeletedObject(*object) || changedKeys.empty())
             continue;
-        executeStatementsJoiningRows(*updateStatementsForChanges(*object->keyValueDicForKeys(*written, true), *written, *object, &held), held);
+        written.assign(changedKeys.begin(), changedKeys.end());
+        executeStatementsJoiningRows(*updateStatementsForChanges(written, *object, &held), held);
     }
     if (held)
         executeDirectSQLExpression(*held);

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -159,8 +160,7 @@ Ref<Array> OVDatabaseEditingContext::insertStatementsForObject(OVObject& object,
     return statements;
 }
 
-Ref<Array> OVDatabaseEditingContext::updateStatementsForChanges(const Dictionary& values, const Array& keys, OVObject& object,
-    Ref<OVSQLExpression>* held)
+Ref<Array> OVDatabaseEditingContext::updateStatementsForChanges(std::span<const Ref<Object>> keys, OVObject& object, Ref<OVSQLExpression>* held)
 {
     setAccessMode(3);
     auto statements = MutableArray::array();
@@ -170,16 +170,16 @@ Ref<Array> OVDatabaseEditingContext::updateStatementsForChanges(const Dictionary
         return statements;
     Ref<OVQualifier> rowQualifier;
     const Ref<String> primaryKeyName = entity->primaryKeyAttributeName();
-    // One row per table, in the order the keys first touch them.
-    std::vector<std::pair<OVEntity*, Ref<MutableDictionary>>> rows;
-    auto rowOf = [&rows](OVEntity* declaring) -> MutableDictionary& {
+    // One row per table, in the order the keys first touch them, each value in the form the
+    // channel writes it.
+    std::vector<std::pair<OVEntity*, std::vector<Dictionary::Entry>>> rows;
+    auto rowOf = [&rows](OVEntity* declaring) -> std::vector<Dictionary::Entry>& {
         for (auto& [rowEntity, row] : rows)
             if (rowEntity == declaring)
-                return *row;
-        rows.emplace_back(declaring, MutableDictionary::dictionary());
-        return *rows.back().second;
+                return row;
+        return rows.emplace_back(declaring, std::vector<Dictionary::Entry>()).second;
     };
-    for (const auto& element : keys) {
+    for (const Ref<Object>& element : keys) {
         auto* key = as<String>(element.get());
         if (!key)
             continue;
@@ -187,12 +187,13 @@ Ref<Array> OVDatabaseEditingContext::updateStatementsForChanges(const Dictionary
             // A class declaring an attribute of an ancestor again without a column of its own (the
             // privileges of every object) keeps it in the ancestor's column, as the INSERT does.
             OVAttribute* attribute = found->hasOwnColumn() ? found.get() : found->rootAttribute();
-            Ref<Object> written = channel->writeValue(values.objectForKey(*key), *attribute);
+            const Ref<Object> value = object.valueForKey(*key);
+            Ref<Object> written = channel->writeValue(value ? value.get() : Null::null(), *attribute);
             if (!written) {
-                SRLog("key %@ --> writeValue %@ value %@", key, written.get(), values.objectForKey(*key));
+                SRLog("key %@ --> writeValue %@ value %@", key, written.get(), value.get());
                 written = Null::null();
             }
-            rowOf(attribute->entity() ? attribute->entity() : entity).setObjectForKey(written.get(), *key);
+            rowOf(attribute->entity() ? attribute->entity() : entity).emplace_back(element, std::move(written));
             continue;
         }
         auto relationship = entity->findRelationshipNamed(*key);
@@ -231,15 +232,14 @@ Ref<Array> OVDatabaseEditingContext::updateStatementsForChanges(const Dictionary
         }
     }
     for (const auto& [rowEntity, row] : rows) {
-        auto external = channel->convertRowToExternal(*row, *rowEntity, &object);
         // Only a first statement joins the held one, its row keyed by the object's primary key as
         // the row qualifier keys it: the object's own statements run after it.
         if (held && *held && statements->count() == 0 && rowEntity == rows.front().first && primaryKeyName
-            && channel->addUpdateRowTo(**held, external->entries(), *primaryKeyName, nilForNull(object.valueForKey(*primaryKeyName)).get(), rowEntity))
+            && channel->addUpdateRowTo(**held, row, *primaryKeyName, nilForNull(object.valueForKey(*primaryKeyName)).get(), rowEntity))
             continue;
         if (!rowQualifier)
             rowQualifier = qualifierForObject(*entity, &object);
-        if (auto statement = channel->updateStatementForRow(external.get(), rowQualifier.get(), rowEntity))
+        if (auto statement = channel->updateStatementForRow(Dictionary::withEntries(row).get(), rowQualifier.get(), rowEntity))
             statements->addObject(statement.get());
     }
     return statements;

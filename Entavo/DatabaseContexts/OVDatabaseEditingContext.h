@@ -3,6 +3,7 @@
 #include "Entavo/EditingContexts/OVEditingContext.h"
 
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -309,10 +310,10 @@ public:
 
     // Write statements (OVDatabaseContextStatements.cpp) ------------------------------------------
     Ref<Array> insertStatementsForObject(OVObject& object);
-    // The object's values of the keys in `values`; help-entity rows of flattened relationships
-    // first, then one UPDATE per table touched. With `held`, the statement held back by the caller
-    // (see executeStatementsJoiningRows), the object's first UPDATE row joins it where it can.
-    Ref<Array> updateStatementsForChanges(const Dictionary& values, const Array& keys, OVObject& object, Ref<OVSQLExpression>* held = nullptr);
+    // The object's values of the keys; help-entity rows of flattened relationships first, then one
+    // UPDATE per table touched. With `held`, the statement held back by the caller (see
+    // executeStatementsJoiningRows), the object's first UPDATE row joins it where it can.
+    Ref<Array> updateStatementsForChanges(std::span<const Ref<Object>> keys, OVObject& object, Ref<OVSQLExpression>* held = nullptr);
     // Empty, or the INSERT of the sub-entity's row.
     Ref<Array> upgradeStatementsForObject(OVObject& object, OVEntity& destEntity);
     // Runs each statement through the direct-SQL operation; raises SQLException.

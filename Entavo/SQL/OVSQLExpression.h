@@ -138,6 +138,9 @@ public:
     // value. Out of range: nils.
     virtual size_t boundValueCount() const { return 0; }
     virtual std::pair<const Object*, const OVAttribute*> boundValue(size_t index) const { return {nullptr, nullptr}; }
+    // Replaces the bound value at the index (out of range: NO); NO where the adaptor writes values
+    // into the text (the base). The text stays: only for a value of the same kind.
+    virtual bool replaceBoundValue(size_t index, Object* value) { return false; }
     // Starts one more row of bound values for the same text: the `valueCount` values addBoundValue
     // takes next are the new row's, in the order of the first row's, and the statement runs once
     // per row, in order. NO where the adaptor writes values into the text (the base) or the rows

@@ -112,6 +112,14 @@ std::pair<const Object*, const OVAttribute*> OVSQLiteSQLExpression::boundValue(s
     return {parameters_[index].first.get(), parameters_[index].second.get()};
 }
 
+bool OVSQLiteSQLExpression::replaceBoundValue(size_t index, Object* value)
+{
+    if (index >= parameters_.size() || !value || Null::isNull(value))
+        return false;
+    parameters_[index].first = Ref<Object>(value);
+    return true;
+}
+
 // Every value goes in its stored form, qualifier values included, so that a condition on a text
 // with an apostrophe finds the row that stores it escaped. The stored form of a stored form is
 // itself, so row values converted before are bound unchanged.

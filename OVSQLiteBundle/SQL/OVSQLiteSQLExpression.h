@@ -29,6 +29,7 @@ public:
     void addBoundValue(Object* value, OVAttribute* attribute) override;
     size_t boundValueCount() const override { return parameters_.size(); }
     std::pair<const Object*, const OVAttribute*> boundValue(size_t index) const override;
+    bool replaceBoundValue(size_t index, Object* value) override;
     // Binds each parameter in its stored form (OVSQLiteDatabaseChannel::storedValue): texts as
     // UTF-8 text, integers as 64-bit integers, other numbers as doubles, data as blobs, anything
     // else as its description. NO with the reason when a value cannot be bound.

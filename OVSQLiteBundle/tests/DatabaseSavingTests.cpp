@@ -261,6 +261,38 @@ TEST_F(DatabaseSavingTest, ARowDeletedMeanwhileIsAConflict)
     second->shutdown();
 }
 
+// The conflict check keeps its SELECT from save to save (per entity and number of rows) and binds
+// each save's keys anew: a later save of as many other objects reads their rows, not the earlier.
+TEST_F(DatabaseSavingTest, EachSaveChecksTheRowsOfItsOwnObjects)
+{
+    storeArticles({1, 2, 3, 4});
+    std::vector<Ref<OVObject>> articles;
+    for (int key : {1, 2, 3, 4})
+        articles.push_back(articleIn(*context, key));
+    ASSERT_TRUE(std::all_of(articles.begin(), articles.end(), [](const Ref<OVObject>& article) { return bool(article); }));
+    endOfEvent();
+    const auto rename = [&](size_t index, const char* name) { articles[index]->takeValueForKey(text(name).get(), text("name").get()); };
+    rename(0, "One");
+    rename(1, "Two");
+    context->saveChanges();
+    rename(2, "Three");
+    rename(3, "Four");
+    EXPECT_NO_THROW(context->saveChanges()) << "the rows of the second save were not found";
+    endOfEvent();
+
+    runSQL(*file, "UPDATE TEST_ARTICLE SET NAME = 'Theirs' WHERE ID = 4;");
+    rename(1, "Mine");
+    rename(3, "Mine");
+    try {
+        context->saveChanges();
+        ADD_FAILURE() << "the save wrote over another client's change";
+    } catch (const SQLException& conflict) {
+        const std::string reason = conflict.reason().utf8();
+        EXPECT_NE(reason.find("snapValue Four databaseValue Theirs"), std::string::npos) << reason;
+    }
+    EXPECT_EQ(articleRows(), (std::vector<std::vector<std::string>> {{"1", "One", "1"}, {"2", "Two", "2"}, {"3", "Three", "0"}, {"4", "Theirs", "1"}}));
+}
+
 TEST_F(DatabaseSavingTest, TwoContextsChangingDifferentColumnsOfOneRowBothSucceed)
 {
     storeArticles({1});

@@ -37,14 +37,25 @@ Ref<Set> Set::withArray(const Array& array)
     return make<Set>(static_cast<const Set&>(*result));
 }
 
-bool Set::containsObject(const Object* object) const { return object && index_.contains(object); }
+size_t Set::positionOf(const Object& object) const
+{
+    if (index_.empty()) {
+        const ObjectKeyEqual equal;
+        for (size_t position = 0; position < elements_.size(); ++position)
+            if (equal(elements_[position], &object))
+                return position;
+        return elements_.size();
+    }
+    const auto found = index_.find(&object);
+    return found == index_.end() ? elements_.size() : found->second;
+}
+
+bool Set::containsObject(const Object* object) const { return object && positionOf(*object) < elements_.size(); }
 
 Object* Set::member(const Object* object) const
 {
-    if (!object)
-        return nullptr;
-    const auto found = index_.find(object);
-    return found == index_.end() ? nullptr : elements_[found->second].get();
+    const size_t position = object ? positionOf(*object) : elements_.size();
+    return position < elements_.size() ? elements_[position].get() : nullptr;
 }
 
 Ref<Array> Set::allObjects() const { return Array::withElements(elements_); }
@@ -91,21 +102,28 @@ bool Set::insert(Ref<Object> object)
 {
     if (!object)
         throw InvalidArgumentException("nil cannot be added to a set");
-    const auto [found, inserted] = index_.try_emplace(object, elements_.size());
-    if (inserted)
-        elements_.push_back(std::move(object));
-    return inserted;
+    if (!index_.empty()) {
+        if (!index_.try_emplace(object, elements_.size()).second)
+            return false;
+    } else if (positionOf(*object) < elements_.size()) {
+        return false;
+    } else if (elements_.size() == UnindexedElementLimit) {
+        index_.reserve(UnindexedElementLimit + 1);
+        for (size_t position = 0; position < elements_.size(); ++position)
+            index_.emplace(elements_[position], position);
+        index_.emplace(object, elements_.size());
+    }
+    elements_.push_back(std::move(object));
+    return true;
 }
 
 bool Set::remove(const Object* object)
 {
-    if (!object)
+    const size_t position = object ? positionOf(*object) : elements_.size();
+    if (position == elements_.size())
         return false;
-    const auto found = index_.find(object);
-    if (found == index_.end())
-        return false;
-    const size_t position = found->second;
-    index_.erase(found);
+    if (!index_.empty())
+        index_.erase(index_.find(elements_[position]));
     elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(position));
     for (auto& [indexedObject, indexedPosition] : index_) {
         if (indexedPosition > position)

@@ -41,7 +41,14 @@ protected:
     void clear();
 
 private:
+    // Up to this many elements an object is found by comparing it with each, which is quicker than
+    // hashing it and saves the index's allocations for the many small sets (as Dictionary does).
+    static constexpr size_t UnindexedElementLimit = 8;
+    // The object's position in the elements; the count of elements when it is not there.
+    size_t positionOf(const Object& object) const;
+
     std::vector<Ref<Object>> elements_;
+    // Element → position, for more than UnindexedElementLimit elements; empty below.
     std::unordered_map<Ref<Object>, size_t, ObjectKeyHash, ObjectKeyEqual> index_;
 };
 

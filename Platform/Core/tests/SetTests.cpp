@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -48,6 +52,39 @@ TEST(Set, KeepsInsertionOrderAndItsIndexThroughRemovals)
         EXPECT_EQ(set->member(element.get()), element.get());
     set->addObject(Number::numberWithInt(0).get());
     EXPECT_EQ(elementsInOrder(*set), "1,2,3,5,6,7,8,0");
+}
+
+// Small sets compare their elements one by one, larger ones keep an index: through adds and
+// removals that cross that size both ways the set answers as a plain list in insertion order does.
+TEST(Set, AnswersAsAPlainListThroughGrowingAndShrinking)
+{
+    std::mt19937 random(128);
+    auto set = MutableSet::set();
+    std::vector<Ref<String>> list;
+    const auto listed = [&list](const String& text) {
+        return std::find_if(list.begin(), list.end(), [&text](const Ref<String>& element) { return element->isEqual(&text); });
+    };
+    for (int step = 0; step < 2000; ++step) {
+        // Equal texts made anew each time: the set must answer the instance it holds.
+        const Ref<String> text = String::withUTF8(std::to_string(random() % 24));
+        const bool grows = (step / 200) % 2 == 0 ? random() % 4 != 0 : random() % 4 == 0;
+        if (grows) {
+            set->addObject(text.get());
+            if (listed(*text) == list.end())
+                list.push_back(text);
+        } else {
+            set->removeObject(text.get());
+            if (auto found = listed(*text); found != list.end())
+                list.erase(found);
+        }
+        ASSERT_EQ(set->count(), list.size()) << "step " << step;
+        for (size_t position = 0; position < list.size(); ++position)
+            ASSERT_EQ(set->elements()[position].get(), list[position].get()) << "step " << step;
+        const Ref<String> probe = String::withUTF8(std::to_string(random() % 24));
+        const auto found = listed(*probe);
+        ASSERT_EQ(set->member(probe.get()), found == list.end() ? nullptr : found->get()) << "step " << step;
+        ASSERT_EQ(set->containsObject(probe.get()), found != list.end());
+    }
 }
 
 TEST(Set, AlgebraAndComparisons)
