@@ -112,9 +112,7 @@ private:
     void dropFiles(OVDisplayGroup& group, const Array& paths);
     void dropOwnObjects(OVDisplayGroup& group, Pasteboard& pasteboard);
     void dropCaredForObjects(OVDisplayGroup& group, Pasteboard& pasteboard);
-    // The handler takes the drop (answers true); of another process's drop only its types that are
-    // no object identities or archives.
-    bool concludeDropThroughHandler(Pasteboard& pasteboard, bool fromThisProcess);
+    bool concludeDropThroughHandler(Pasteboard& pasteboard);
     void startWatching(Object& item);
     void promisedMailsReceived(Dictionary& mails) override;
 
