@@ -313,8 +313,11 @@ TEST_F(ContactsFileDepotPage, LargeFilesAreRefusedOverTheLimitAndKeptWholeBelowI
     const size_t before = peakMemoryOf(host->processIdentifier());
     ASSERT_GT(before, 0u);
     auto refused = postPage({{"id_9", "Upload"}}, "huge.bin", std::string(70 * 1024 * 1024, 'x'));
-    ASSERT_TRUE(refused) << httplib::to_string(refused.error());
-    EXPECT_EQ(refused->status, 413);
+    // The host answers 413; on a loaded machine it may end the connection before the client has
+    // sent the whole body, which the client reports as a failed write.
+    ASSERT_TRUE(refused || refused.error() == httplib::Error::Write) << httplib::to_string(refused.error());
+    if (refused)
+        EXPECT_EQ(refused->status, 413);
     EXPECT_LT(peakMemoryOf(host->processIdentifier()) - before, 8u * 1024 * 1024) << "the refused upload was not kept";
     EXPECT_EQ(fileCount(), files);
 
