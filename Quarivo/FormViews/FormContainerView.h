@@ -112,7 +112,9 @@ private:
     void dropFiles(OVDisplayGroup& group, const Array& paths);
     void dropOwnObjects(OVDisplayGroup& group, Pasteboard& pasteboard);
     void dropCaredForObjects(OVDisplayGroup& group, Pasteboard& pasteboard);
-    bool concludeDropThroughHandler(Pasteboard& pasteboard);
+    // The handler takes the drop (answers true); of another process's drop only its types that are
+    // no object identities or archives.
+    bool concludeDropThroughHandler(Pasteboard& pasteboard, bool fromThisProcess);
     void startWatching(Object& item);
     void promisedMailsReceived(Dictionary& mails) override;
 

@@ -6,6 +6,7 @@
 #include "Appterra/Desktop/Associations/FBObjectIDPasteboard.h"
 #include "Appterra/Desktop/Containers/FBContainerItemView.h"
 #include "Baserik/Errors/SRErrorManager.h"
+#include "Baserik/Logging/SRLog.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -58,6 +59,16 @@ Ref<Array> droppedObjects(OVEditingContext& context, Pasteboard& pasteboard, con
     return found;
 }
 
+// Object identities and archives name objects of the process they come from: another process's
+// drop brings only what is not one of them (files, the handler's own types).
+bool isObjectType(const String& type)
+{
+    const std::string text = type.utf8();
+    return text == "OVObjectsPboardType" || text == OVObjectIDPboardType || (text.starts_with("Objekto") && text.ends_with("PboardType"));
+}
+
+bool isFromThisProcess(DraggingInfo& info) { return info.draggingSource() != nullptr; }
+
 } // namespace
 
 unsigned FormContainerView::draggingEntered(DraggingInfo* info)
@@ -83,11 +94,19 @@ bool FormContainerView::performDragOperation(DraggingInfo* info)
         return false;
     if (PromisedFilesDrop::promisesFiles(*pasteboard))
         return promisedFiles_.performDragOperation(info);
-    Ref<Array> types = pasteboard->types();
     // A stored file of the system is an object, not a file: it does not become the blob of another.
-    if (blobKey_ && types->containsObject(String::withUTF8("ObjektoFilePboardType").get()))
+    if (blobKey_ && pasteboard->types()->containsObject(String::withUTF8("ObjektoFilePboardType").get()))
         return false;
-    return pasteboard->availableTypeFromArray(*acceptedPboardTypes()) != nullptr;
+    auto accepted = MutableArray::array();
+    const Ref<Array> acceptedTypes = acceptedPboardTypes();
+    for (const Ref<Object>& type : *acceptedTypes)
+        if (isFromThisProcess(*info) || !isObjectType(*as<String>(type.get())))
+            accepted->addObject(type.get());
+    if (pasteboard->availableTypeFromArray(*accepted))
+        return true;
+    if (!isFromThisProcess(*info))
+        SRLog("%@ refuses a drop of another process's objects", this);
+    return false;
 }
 
 void FormContainerView::recordDropPosition(DraggingInfo& info)
@@ -130,8 +149,9 @@ void FormContainerView::concludeDragOperation(DraggingInfo* info)
     FormContainerViewDragAndDropHandler* handler = dropHandlerOf(handlerObject.get());
     Ref<OVDisplayGroup> group(displayGroup());
     OVEditingContext* context = group ? contextOfGroup(*group) : nullptr;
+    const bool fromThisProcess = isFromThisProcess(*info);
 
-    if (handler && handler->answersAcceptObject() && group && context) {
+    if (fromThisProcess && handler && handler->answersAcceptObject() && group && context) {
         Ref<Array> texts(as<Array>(pasteboard->propertyListForType(*String::withUTF8("OVObjectsPboardType")).get()));
         for (const Ref<Object>& text : texts ? texts->elements() : Array::Elements {}) {
             Ref<OVObjectID> objectID = OVObjectID::objectIDWithStringRepresentation(as<String>(text.get()));
@@ -140,12 +160,14 @@ void FormContainerView::concludeDragOperation(DraggingInfo* info)
                 group->insertObject(object.get());
         }
     }
-    if (!concludeDropThroughHandler(*pasteboard) && group) {
+    if (!concludeDropThroughHandler(*pasteboard, fromThisProcess) && group) {
         Ref<Array> files = as<Array>(pasteboard->propertyListForType(*String::withUTF8(PasteboardType::Filenames)).get());
         if (files && blobKey_ && nameKey_)
             dropFiles(*group, *files);
-        dropOwnObjects(*group, *pasteboard);
-        dropCaredForObjects(*group, *pasteboard);
+        if (fromThisProcess) {
+            dropOwnObjects(*group, *pasteboard);
+            dropCaredForObjects(*group, *pasteboard);
+        }
     }
     if (handler)
         handler->concludeDragOperationDidFinish(this);
@@ -170,7 +192,7 @@ void FormContainerView::promisedMailsReceived(Dictionary& mails)
         handler->containerViewReceiveDroppedMails(this, &mails);
 }
 
-bool FormContainerView::concludeDropThroughHandler(Pasteboard& pasteboard)
+bool FormContainerView::concludeDropThroughHandler(Pasteboard& pasteboard, bool fromThisProcess)
 {
     Ref<Object> handlerObject = dragAndDropHandler_.get();
     FormContainerViewDragAndDropHandler* handler = dropHandlerOf(handlerObject.get());
@@ -178,12 +200,15 @@ bool FormContainerView::concludeDropThroughHandler(Pasteboard& pasteboard)
         return false;
     if (Ref<Array> types = handler->answersConcludeDragWithPasteboard() ? handler->acceptedPboardTypesInContainerView(this) : nullptr) {
         for (const Ref<Object>& type : *types)
-            handler->containerViewConcludeDragWithPasteboardForPboardType(this, &pasteboard, as<String>(type.get()));
+            if (auto* text = as<String>(type.get()); fromThisProcess || (text && !isObjectType(*text)))
+                handler->containerViewConcludeDragWithPasteboardForPboardType(this, &pasteboard, text);
         return true;
     }
     Ref<Array> names = handler->answersConcludeDragWithObjectIDs() ? handler->acceptedEntityNamesInContainerView(this) : nullptr;
     if (!names)
         return false;
+    if (!fromThisProcess)
+        return true;
     Ref<Array> present = pasteboard.types();
     for (const Ref<Object>& name : *names) {
         auto* entityName = as<String>(name.get());

@@ -99,7 +99,7 @@ TEST_F(FormContainerViewTest, DroppedFilesAndFoldersBecomeObjectsNamedByTheirLas
     auto pasteboard = freshPasteboard();
     pasteboard->declareTypes(*Array::withObjects({text(PasteboardType::Filenames)}), nullptr);
     pasteboard->setPropertyList(Array::withObjects({folder / "letter.txt", folder / "Album"}).get(), *text(PasteboardType::Filenames));
-    auto info = dropInfo(*pasteboard, makePoint(300, 250));
+    auto info = dropInfo(*pasteboard, makePoint(300, 250), DragOperationCopy, false);
     const unsigned long beeps = Application::beepCount();
 
     ASSERT_TRUE(container->performDragOperation(info.get()));
@@ -191,6 +191,47 @@ TEST_F(FormContainerViewTest, DroppedObjectsOfTheEntityAreInsertedAndSelected)
     container->concludeDragOperation(dropInfo(*pasteboard, makePoint(390, 290)).get());
     EXPECT_EQ(errors.text(), "The dropped objects no longer exist.");
     EXPECT_EQ(articles->allObjects().count(), 3u);
+}
+
+// Object identities and archives name objects of the process they were dragged in: from another
+// process they insert nothing, neither by the view's rules nor through a handler, which gets only
+// its own types.
+TEST_F(FormContainerViewTest, ADropOfAnotherProcessInsertsNoObjects)
+{
+    storeArticles({1, 2, 3});
+    showArticles();
+    Ref<Array> dropped = Array::withObjects({Ref<Object>(articles->allObjects().objectAtIndex(2))});
+    articles->removeObjects(*dropped);
+    endOfEvent();
+    Ref<String> archiveType = text("ObjektoTest_ArticlePboardType");
+    auto pasteboard = freshPasteboard();
+    pasteboard->declareTypes(*Array::withObjects({archiveType, text("OVObjectsPboardType"), text("HandlerType")}), nullptr);
+    pasteboard->setData(archivedObjectIDsOfObjects(*dropped).get(), *archiveType);
+    pasteboard->setPropertyList(Array::withObjects({as<OVObject>(dropped->objectAtIndex(0))->objectID()->stringRepresentation()}).get(), *text("OVObjectsPboardType"));
+    pasteboard->setString(*text("x"), *text("HandlerType"));
+
+    auto foreign = dropInfo(*pasteboard, makePoint(390, 290), DragOperationCopy, false);
+    EXPECT_FALSE(container->performDragOperation(foreign.get()));
+    container->concludeDragOperation(foreign.get());
+    EXPECT_EQ(keysOf(&articles->allObjects()), (std::vector<long long> {1, 2}));
+
+    auto handler = make<RecordingDropHandler>();
+    container->setDragAndDropHandler(handler.get());
+    handler->decides = true;
+    handler->byObjectIDs = true;
+    container->concludeDragOperation(dropInfo(*pasteboard, makePoint(390, 290), DragOperationCopy, false).get());
+    EXPECT_EQ(handler->calls, (std::vector<std::string> {"finished"}));
+    handler->byObjectIDs = false;
+    handler->byPasteboard = true;
+    handler->calls.clear();
+    EXPECT_TRUE(container->performDragOperation(dropInfo(*pasteboard, makePoint(390, 290), DragOperationCopy, false).get()));
+    container->concludeDragOperation(dropInfo(*pasteboard, makePoint(390, 290), DragOperationCopy, false).get());
+    EXPECT_EQ(handler->calls, (std::vector<std::string> {"type HandlerType", "finished"}));
+    EXPECT_EQ(keysOf(&articles->allObjects()), (std::vector<long long> {1, 2}));
+
+    container->setDragAndDropHandler(nullptr);
+    container->concludeDragOperation(dropInfo(*pasteboard, makePoint(390, 290)).get());
+    EXPECT_EQ(keysOf(&articles->allObjects()), (std::vector<long long> {1, 2, 3})) << "dragged in this process";
 }
 
 // After a drop between two item views they are the left and right views and no item is hit;

@@ -175,10 +175,11 @@ protected:
         deliverPostedInput();
     }
 
-    // A drop at the point of the container's coordinates of a pasteboard of its own.
-    Ref<DraggingInfo> dropInfo(Pasteboard& pasteboard, Point inContainer, unsigned mask = DragOperationCopy)
+    // A drop at the point of the container's coordinates of a pasteboard of its own, dragged in
+    // this process (the container as its source) or in another.
+    Ref<DraggingInfo> dropInfo(Pasteboard& pasteboard, Point inContainer, unsigned mask = DragOperationCopy, bool fromThisProcess = true)
     {
-        auto info = make<DraggingInfo>(pasteboard, nullptr, mask, window);
+        auto info = make<DraggingInfo>(pasteboard, fromThisProcess ? static_cast<Object*>(container.get()) : nullptr, mask, window);
         Point inWindow = container->convertPointToView(inContainer, nullptr);
         info->setLocations(inWindow, inWindow);
         return info;

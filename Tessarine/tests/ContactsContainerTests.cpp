@@ -119,16 +119,8 @@ protected:
         dropOnContainer(data);
     }
 
-    // Objects as another form of this program drags them: their identities under the objects' type.
-    void dropObjects(std::initializer_list<OVObject*> objects)
-    {
-        std::string list = "(";
-        for (OVObject* object : objects)
-            list += (list.size() > 1 ? ", \"" : "\"") + object->objectID()->stringRepresentation()->utf8() + "\"";
-        QMimeData data;
-        data.setData("application/x-tessarine-pasteboard;type=OVObjectsPboardType", QByteArray::fromStdString(list + ")"));
-        dropOnContainer(data);
-    }
+    // Objects as another form of this program drags them.
+    void dropObjects(std::initializer_list<OVObject*> objects) { dropOnContainer(*objectsDraggedFrom(*viewerWindow->contentView(), objects)); }
 
     // The link selected and double-clicked, as the container's item views send it.
     void doubleClickLink(size_t index)

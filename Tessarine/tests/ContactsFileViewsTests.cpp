@@ -105,14 +105,6 @@ protected:
         data.setUrls(urls);
     }
 
-    static void setObjects(QMimeData& data, std::initializer_list<OVObject*> objects)
-    {
-        std::string list = "(";
-        for (OVObject* object : objects)
-            list += (list.size() > 1 ? ", \"" : "\"") + object->objectID()->stringRepresentation()->utf8() + "\"";
-        data.setData("application/x-tessarine-pasteboard;type=OVObjectsPboardType", QByteArray::fromStdString(list + ")"));
-    }
-
     FBMarkupController* files = nullptr;
     Window* filesWindow = nullptr;
     OVEditingContext* context = nullptr;
@@ -157,9 +149,7 @@ TEST_F(ContactsFileViews, StoredFilesDraggedOnTheIconsMoveIntoTheFolderOtherObje
     openFolderViewer(*board);
     OVDisplayGroup* shown = container->displayGroup();
     const auto before = visibleWindowsNow();
-    QMimeData data;
-    setObjects(data, {moved.get(), company.get(), old.get()});
-    dropOn(*container, data);
+    dropOn(*container, *objectsDraggedFrom(*filesWindow->contentView(), {moved.get(), company.get(), old.get()}));
 
     EXPECT_EQ(filenamesOf(shown->allObjects()), (std::vector<std::string> {"old.txt", "moved.txt"}));
     EXPECT_TRUE(newWindowTitles(before).empty());

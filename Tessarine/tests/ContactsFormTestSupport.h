@@ -22,6 +22,7 @@
 #include "Platform/Gui/Menus/MenuItem.h"
 #include "Platform/Gui/Panels/SavePanel.h"
 #include "Platform/Gui/Pasteboard/Dragging.h"
+#include "Platform/Gui/Private/QtDragging.h"
 #include "Platform/Gui/tests/GuiTestSupport.h"
 #include "Quarivo/FormViews/FormTableView.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -258,8 +260,8 @@ protected:
         return nullptr;
     }
 
-    // A drop of this process's objects on the table, through its own drop path.
-    void dropObjects(FormTableView& table, std::initializer_list<OVObject*> objects)
+    // The identities of the objects under their type, as a form of this program drags them.
+    static Ref<Pasteboard> objectsPasteboard(std::initializer_list<OVObject*> objects)
     {
         auto identities = MutableArray::array();
         for (OVObject* object : objects)
@@ -267,6 +269,19 @@ protected:
         auto pasteboard = make<Pasteboard>(std::string("ContactsObjectsDrop"));
         pasteboard->declareTypes(*Array::withObjects({text("OVObjectsPboardType")}), nullptr);
         pasteboard->setPropertyList(identities.get(), *text("OVObjectsPboardType"));
+        return pasteboard;
+    }
+
+    // The objects dragged out of a view of this program, as the desktop hands them to a window.
+    static std::unique_ptr<PasteboardMimeData> objectsDraggedFrom(View& source, std::initializer_list<OVObject*> objects)
+    {
+        return std::make_unique<PasteboardMimeData>(*objectsPasteboard(objects), &source, DragOperationEvery, QPoint(), QSize());
+    }
+
+    // A drop of this process's objects on the table, through its own drop path.
+    void dropObjects(FormTableView& table, std::initializer_list<OVObject*> objects)
+    {
+        auto pasteboard = objectsPasteboard(objects);
         auto info = make<DraggingInfo>(*pasteboard, static_cast<Object*>(&table), 15u, table.window());
         ASSERT_TRUE(table.performDragOperation(info.get()));
         table.concludeDragOperation(info.get());
