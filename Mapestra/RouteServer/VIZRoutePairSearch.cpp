@@ -60,20 +60,23 @@ uint64_t rankOf(float penalty, uint32_t arrival)
     return (static_cast<uint64_t>(ordered) << 32) | arrival;
 }
 
-// Sorts the numbers ascending, a stable counting pass per byte from the lowest, leaving out the
-// bytes all of them share; scratch is room the passes take turns with.
+// Sorts the numbers, each a rank of rankOf in arrival order, ascending: a stable counting pass per
+// byte of the penalty, from the lowest, leaving out the bytes all of them share. Stable passes keep
+// equal penalties in arrival order, so the bytes of the arrival need no pass of their own. Scratch
+// is room the passes take turns with.
 void sortByBytes(std::vector<uint64_t>& numbers, std::vector<uint64_t>& scratch)
 {
     if (numbers.empty())
         return;
-    std::array<std::array<uint32_t, 256>, 8> counts {};
+    constexpr unsigned firstPenaltyByte = 4;
+    std::array<std::array<uint32_t, 256>, 8 - firstPenaltyByte> counts {};
     for (const uint64_t number : numbers) {
-        for (unsigned byte = 0; byte < 8; ++byte)
-            ++counts[byte][(number >> (8 * byte)) & 0xFF];
+        for (unsigned byte = firstPenaltyByte; byte < 8; ++byte)
+            ++counts[byte - firstPenaltyByte][(number >> (8 * byte)) & 0xFF];
     }
     scratch.resize(numbers.size());
-    for (unsigned byte = 0; byte < 8; ++byte) {
-        std::array<uint32_t, 256>& starts = counts[byte];
+    for (unsigned byte = firstPenaltyByte; byte < 8; ++byte) {
+        std::array<uint32_t, 256>& starts = counts[byte - firstPenaltyByte];
         if (starts[(numbers.front() >> (8 * byte)) & 0xFF] == numbers.size())
             continue;
         uint32_t start = 0;

@@ -37,31 +37,25 @@ VIZRouteSearch::VIZRouteSearch(VIZRouteServerController& controller, const SRVeh
         speedOfKind_[kind] = static_cast<float>(velocityForWayKind(profile, kind, 0, 0, 0));
 }
 
-float VIZRouteSearch::drivingTime(VIZRouteEdge edge) const
+float VIZRouteSearch::drivingTimeOfLimitedEdge(VIZRouteEdge edge)
 {
     const VIZRouteEdgeRecord& fields = edge.record();
-    if (fields.maxspeed != 0 || fields.maxheightTenths != 0 || fields.maxweightTenths != 0 || fields.kind < 0 || fields.kind > 255)
-        return edge.drivingTime(profile_);
-    const float speed = speedOfKind_[fields.kind];
-    if (!(speed > 0))
+    const uint64_t kindAndLimits = (static_cast<uint64_t>(static_cast<uint16_t>(fields.kind)) << 48) | (static_cast<uint64_t>(fields.maxspeed) << 32)
+        | (static_cast<uint64_t>(fields.maxheightTenths) << 16) | fields.maxweightTenths;
+    LimitedSpeed& known = limitedSpeeds_[((kindAndLimits * 0x9E3779B97F4A7C15ULL) >> 56) & 0xFF];
+    if (!known.filled || known.kindAndLimits != kindAndLimits)
+        known = {true, kindAndLimits, static_cast<float>(velocityForWayKind(profile_, fields.kind, fields.maxspeed, edge.maxheight(), edge.maxweight()))};
+    // As VIZEdge::drivingTimeOf.
+    if (!(known.speed > 0))
         return -1;
     const float explicitTime = edge.explicitDrivingTime();
-    return explicitTime > 0 ? explicitTime : fields.km / speed;
+    return explicitTime > 0 ? explicitTime : fields.km / known.speed;
 }
 
 void VIZRouteSearch::holdTile(Ref<VIZRouteTile> tile)
 {
     if (tile)
         arena_->tiles.push_back(std::move(tile));
-}
-
-VIZRoutePath& VIZRouteSearch::newPath(uint32_t optimizationPercentage) { return arena_->paths.emplace_back(optimizationPercentage); }
-
-VIZRoutePath& VIZRouteSearch::newPath(VIZRoutePath& parent, VIZRouteEdge edge)
-{
-    VIZRoutePath& path = arena_->paths.emplace_back(parent);
-    path.setEdge(edge);
-    return path;
 }
 
 VIZRouteTile* VIZRouteSearch::tileForKey(const String& key, std::string_view text, bool hyperTile)

@@ -6,6 +6,7 @@
 #include "Mapestra/RouteTiles/VIZRouteGraph.h"
 #include "Mapestra/Support/VIZFlatIndex.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,8 +40,13 @@ public:
     // Keeps the tile for the life of the arena.
     void holdTile(Ref<VIZRouteTile> tile);
 
-    VIZRoutePath& newPath(uint32_t optimizationPercentage);
-    VIZRoutePath& newPath(VIZRoutePath& parent, VIZRouteEdge edge);
+    VIZRoutePath& newPath(uint32_t optimizationPercentage) { return arena_->paths.emplace_back(optimizationPercentage); }
+    VIZRoutePath& newPath(VIZRoutePath& parent, VIZRouteEdge edge)
+    {
+        VIZRoutePath& path = arena_->paths.emplace_back(parent);
+        path.setEdge(edge);
+        return path;
+    }
 
     // The end node of the edge: on the hyper layer when asked and the edge leaves a hyper node
     // along a major road, else on the normal layer; an end in another tile is looked up there.
@@ -81,9 +87,21 @@ private:
     static VIZRoutePath* enabledOrForgotten(VIZRoutePath*& registered);
     // Registers a path being extended at its end, noting when that takes the slot of another.
     void reregister(VIZRoutePath& path, VIZRouteNode end);
-    // VIZRouteEdge::drivingTime for the search's profile, with the speeds of ways without limits
-    // looked up by kind.
-    float drivingTime(VIZRouteEdge edge) const;
+    // VIZRouteEdge::drivingTime for the search's profile, with the speeds of ways looked up by kind
+    // (and limits) instead of asked: wanted for every edge a search considers.
+    float drivingTime(VIZRouteEdge edge)
+    {
+        const VIZRouteEdgeRecord& fields = edge.record();
+        if (fields.maxspeed != 0 || fields.maxheightTenths != 0 || fields.maxweightTenths != 0 || fields.kind < 0 || fields.kind > 255)
+            return drivingTimeOfLimitedEdge(edge);
+        const float speed = speedOfKind_[fields.kind];
+        if (!(speed > 0))
+            return -1;
+        const float explicitTime = edge.explicitDrivingTime();
+        return explicitTime > 0 ? explicitTime : fields.km / speed;
+    }
+    // The same for a way with limits (or of a kind outside the table).
+    [[gnu::noinline]] float drivingTimeOfLimitedEdge(VIZRouteEdge edge);
 
     VIZRouteServerController& controller_;
     const SRVehicleProfile& profile_;
@@ -98,6 +116,14 @@ private:
     VIZFlatIndex<uintptr_t, VIZRouteNode> endsNotKeptByEdge_[2];
     // The profile's speed (km/h) on a way of each kind without limits; kinds outside are asked.
     float speedOfKind_[256];
+    // The profile's speeds on ways with limits as asked last, by kind and limits (a few dozen
+    // kinds of limits come up again and again).
+    struct LimitedSpeed {
+        bool filled = false;
+        uint64_t kindAndLimits = 0;
+        float speed = 0;
+    };
+    std::array<LimitedSpeed, 256> limitedSpeeds_;
     VIZRouteNode cosineTarget_;
     double targetCosine_ = 0;
     // The tiles looked up so far, per layer: by key text (nil where none exists), and the same by

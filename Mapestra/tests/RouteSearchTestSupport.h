@@ -56,15 +56,20 @@ inline std::vector<const VIZRoutePath*> stepsOf(const VIZRoutePath& route)
 }
 
 // Each edge starts where the one before ended (nodes compared by their keys, as a node may stand in
-// several tiles), from the first knote to the last, and the profile may drive every edge.
+// several tiles), from the first knote to the last, the profile may drive every edge, and the
+// route takes the hours its edges take the profile.
 inline void expectContinuousAndDrivable(const VIZRoutePath& route, VIZRouteNode from, VIZRouteNode to, const SRVehicleProfile& profile)
 {
     uint32_t at = from.primaryKey();
+    float hours = 0;
     for (const VIZRoutePath* step : stepsOf(route)) {
         ASSERT_TRUE(step->edge() && step->edge()->startNode() && step->lastNode());
         EXPECT_EQ(step->edge()->startNode()->primaryKey(), at) << "the route breaks off";
-        EXPECT_GE(step->edge()->drivingTime(profile), 0) << "the profile may not drive " << step->edge()->description()->utf8();
+        const float edgeHours = step->edge()->drivingTime(profile);
+        EXPECT_GE(edgeHours, 0) << "the profile may not drive " << step->edge()->description()->utf8();
+        hours = edgeHours + hours;
         at = step->lastNode()->primaryKey();
     }
     EXPECT_EQ(at, to.primaryKey()) << "the route ends elsewhere";
+    EXPECT_FLOAT_EQ(route.drivingTime(), hours);
 }
