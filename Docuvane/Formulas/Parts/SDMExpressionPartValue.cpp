@@ -243,7 +243,12 @@ void SDMExpressionPart::setIdentifierClassesWithIdentifierDic(Dictionary* identi
     if (identifierDic == identifierDic_.get())
         return;
     SDMParentPart::setIdentifierClassesWithIdentifierDic(identifierDic);
-    if (parts_.size() >= 2)
+    if (parts_.size() < 2)
+        return;
+    // With a dictionary this is the row's own operator scan, which then is not due again.
+    if (identifierDic)
+        determineOperatorsAndIdentifierClasses();
+    else
         determineOperatorsAndIdentifierClassesForParts(parts_, identifierDic);
 }
 
