@@ -44,6 +44,15 @@ public:
     }
     virtual ~ElementPass() = default;
 
+    // Whether a pass for the name can find an element in the text: an opening before the last
+    // closing tag. Without one a pass copies the text unchanged, so it is not made at all.
+    static bool mayFindElementIn(const MutableAttributedString& text, const char* name)
+    {
+        const std::u16string& characters = text.string()->characters();
+        const size_t opening = characters.find(u"<" + utf16Of(name));
+        return opening != std::u16string::npos && opening <= characters.rfind(u"</" + utf16Of(name));
+    }
+
     // Replaces the text by the pass's result.
     void runOn(MutableAttributedString& text)
     {
@@ -307,14 +316,17 @@ void powerupPropertiesWithIdentifierDic(MutableAttributedString& self, Dictionar
     OVObject* root = SDMSection::rootSectionForSection(firstSection);
     Ref<SDMCountCenter> countCenter = root ? SDMSection::countCenterForDocument(*root) : nullptr;
     removeStrayAttachmentCharacters(self);
-    for (const char* property : {"emphasize", "puretex"})
-        PropertyPass(self, property).runOn(self);
+    for (const char* property : {"emphasize", "puretex"}) {
+        if (ElementPass::mayFindElementIn(self, property))
+            PropertyPass(self, property).runOn(self);
+    }
     SDMBodyTextRecords records;
     for (const AttachmentKind& kind : attachmentKinds) {
-        if (SDMCarrierRegistry::hasCarrier(kind.element))
+        if (SDMCarrierRegistry::hasCarrier(kind.element) && ElementPass::mayFindElementIn(self, kind.element))
             TextObjectPass(self, kind, identifierDic, creatingTextObjectCopies, countCenter.get(), records).runOn(self);
     }
-    LinkPass(self, creatingTextObjectCopies, records).runOn(self);
+    if (ElementPass::mayFindElementIn(self, "link"))
+        LinkPass(self, creatingTextObjectCopies, records).runOn(self);
     fixPropertyAttributesInRange(self, Range {0, self.length()});
     self.endEditing();
 }

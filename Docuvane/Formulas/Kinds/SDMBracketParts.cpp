@@ -108,7 +108,8 @@ Ref<String> SDMAbsolutePart::identifierClassName()
         if (auto* matrix = as<SDMMatrixPart>(content.firstPart()); matrix && matrix->cellAt(0, 0))
             return matrix->cellAt(0, 0)->identifierClassName();
     }
-    return "StandardScalar"_s;
+    static const Ref<String> standardScalar = "StandardScalar"_s;
+    return standardScalar;
 }
 
 Ref<String> SDMRightBarPart::latexRepresentation()

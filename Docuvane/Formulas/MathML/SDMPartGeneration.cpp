@@ -78,7 +78,9 @@ Ref<String> stringOf(std::u16string_view text) { return String::withCharacters(s
 Ref<SDMTextPart> textPart(std::u16string_view contents, int32_t kind)
 {
     auto part = make<SDMTextPart>();
-    part->setContents(*unquotedXMLString(*stringOf(contents)));
+    // Every escape starts with "&": text without one reads as it stands.
+    Ref<String> text = stringOf(contents);
+    part->setContents(contents.find(u'&') == std::u16string_view::npos ? *text : *unquotedXMLString(*text));
     part->setKind(kind);
     return part;
 }

@@ -14,6 +14,7 @@
 #include "Platform/Core/Values/Number.h"
 
 #include <optional>
+#include <span>
 
 namespace {
 
@@ -52,7 +53,7 @@ SDMPartList slice(const SDMPartList& parts, size_t begin, size_t end)
 // The indexes of the loosest operators among the parts, in order; which parts count as operators
 // and how loose they are is the caller's.
 template <class Significance>
-std::vector<size_t> loosestOperators(const SDMPartList& parts, Significance significanceOf)
+std::vector<size_t> loosestOperators(std::span<const Ref<SDMPart>> parts, Significance significanceOf)
 {
     std::vector<size_t> indexes;
     std::optional<int> loosest;
@@ -82,18 +83,20 @@ Ref<String> classOfSinglePart(SDMPart& part, Dictionary* identifierDic)
     return part.identifierClassName();
 }
 
+Ref<String> classOfWrittenParts(std::span<const Ref<SDMPart>> parts, Dictionary* identifierDic);
+
 // Two operands side by side: the gradient of a scalar is a vector, of a vector a scalar;
 // otherwise the implicit product of the operator table decides.
-Ref<String> classOfJuxtaposedPair(SDMPart& first, SDMPart& second, Dictionary* identifierDic)
+Ref<String> classOfJuxtaposedPair(std::span<const Ref<SDMPart>> pair, Dictionary* identifierDic)
 {
-    if (first.isGradientOperator()) {
-        Ref<String> operand = SDMExpressionPart::identifierClassNameForParts(SDMPartList {Ref<SDMPart>(&second)}, identifierDic);
+    if (pair[0]->isGradientOperator()) {
+        Ref<String> operand = classOfWrittenParts(pair.subspan(1), identifierDic);
         if (sameClassName(operand.get(), standardScalarName().get()))
             return "StandardVector"_s;
         return namesVector(operand.get()) ? standardScalarName() : nullptr;
     }
-    Ref<String> left = SDMExpressionPart::identifierClassNameForParts(SDMPartList {Ref<SDMPart>(&first)}, identifierDic);
-    Ref<String> right = SDMExpressionPart::identifierClassNameForParts(SDMPartList {Ref<SDMPart>(&second)}, identifierDic);
+    Ref<String> left = classOfWrittenParts(pair.subspan(0, 1), identifierDic);
+    Ref<String> right = classOfWrittenParts(pair.subspan(1), identifierDic);
     if (Ref<OVObject> product = SDMOperatorManager::sharedManager().operatorForScreen(nullptr, left.get(), right.get()))
         return SDMOperator::resultingClassName(product.get());
     if (namesVector(left.get()) && namesVector(right.get())) {
@@ -105,7 +108,7 @@ Ref<String> classOfJuxtaposedPair(SDMPart& first, SDMPart& second, Dictionary* i
 
 // Three or more operands side by side: the first class that differs from the first part's, else
 // the implicit product of that class.
-Ref<String> classOfJuxtaposedParts(const SDMPartList& parts, Dictionary* identifierDic)
+Ref<String> classOfJuxtaposedParts(std::span<const Ref<SDMPart>> parts, Dictionary* identifierDic)
 {
     Ref<String> first = classOfSinglePart(*parts.front(), identifierDic);
     for (size_t index = 1; index < parts.size(); ++index) {
@@ -118,14 +121,10 @@ Ref<String> classOfJuxtaposedParts(const SDMPartList& parts, Dictionary* identif
     return SDMOperator::resultingClassName(SDMOperatorManager::sharedManager().operatorForScreen(nullptr, *first).get());
 }
 
-} // namespace
-
-// The class of the parts as they are written: counted, a part that writes nothing (an empty pair
-// of parentheses), a factor without class, would choose other operators around it than reading
-// the row back does.
-Ref<String> SDMExpressionPart::identifierClassNameForParts(const SDMPartList& typedParts, Dictionary* identifierDic)
+// The class of parts that all write something; its segments between operators are such parts
+// too, so they are classed in place.
+Ref<String> classOfWrittenParts(std::span<const Ref<SDMPart>> parts, Dictionary* identifierDic)
 {
-    const SDMPartList parts = partsWritten(typedParts);
     if (parts.empty())
         return nullptr;
     const std::vector<size_t> operators = loosestOperators(parts, [](SDMPart& part) -> std::optional<int> {
@@ -134,10 +133,10 @@ Ref<String> SDMExpressionPart::identifierClassNameForParts(const SDMPartList& ty
     });
     if (!operators.empty()) {
         SDMOperatorManager& manager = SDMOperatorManager::sharedManager();
-        Ref<String> left = identifierClassNameForParts(slice(parts, 0, operators.front()), identifierDic);
+        Ref<String> left = classOfWrittenParts(parts.subspan(0, operators.front()), identifierDic);
         for (size_t k = 0; k < operators.size(); ++k) {
             const size_t end = k + 1 < operators.size() ? operators[k + 1] : parts.size();
-            Ref<String> right = identifierClassNameForParts(slice(parts, operators[k] + 1, end), identifierDic);
+            Ref<String> right = classOfWrittenParts(parts.subspan(operators[k] + 1, end - operators[k] - 1), identifierDic);
             SDMTextPart& operatorPart = *operatorTextPart(parts[operators[k]].get());
             manager.determineOperatorForTextPart(operatorPart, left.get(), right.get());
             left = SDMOperator::resultingClassName(operatorPart.operatorRecord());
@@ -147,8 +146,19 @@ Ref<String> SDMExpressionPart::identifierClassNameForParts(const SDMPartList& ty
     if (parts.size() == 1)
         return classOfSinglePart(*parts.front(), identifierDic);
     if (parts.size() == 2)
-        return classOfJuxtaposedPair(*parts[0], *parts[1], identifierDic);
+        return classOfJuxtaposedPair(parts, identifierDic);
     return classOfJuxtaposedParts(parts, identifierDic);
+}
+
+} // namespace
+
+// The class of the parts as they are written: counted, a part that writes nothing (an empty pair
+// of parentheses), a factor without class, would choose other operators around it than reading
+// the row back does. The parts are taken first: classing them may change the list given.
+Ref<String> SDMExpressionPart::identifierClassNameForParts(const SDMPartList& typedParts, Dictionary* identifierDic)
+{
+    const SDMPartList parts = partsWritten(typedParts);
+    return classOfWrittenParts(parts, identifierDic);
 }
 
 Ref<String> SDMExpressionPart::determineOperatorsAndIdentifierClassesForParts(const SDMPartList& parts, Dictionary* identifierDic)
@@ -243,7 +253,12 @@ void SDMExpressionPart::setIdentifierClassesWithIdentifierDic(Dictionary* identi
     if (identifierDic == identifierDic_.get())
         return;
     SDMParentPart::setIdentifierClassesWithIdentifierDic(identifierDic);
-    if (parts_.size() >= 2)
+    if (parts_.size() < 2)
+        return;
+    // With a dictionary this is the row's own operator scan, which then is not due again.
+    if (identifierDic)
+        determineOperatorsAndIdentifierClasses();
+    else
         determineOperatorsAndIdentifierClassesForParts(parts_, identifierDic);
 }
 

@@ -49,6 +49,14 @@ bool beginsWithDifferential(const std::u16string& characters)
     return !characters.empty() && (characters.front() == u'd' || characters.front() == partialSign);
 }
 
+// Whether the character is its own upper case; most are ASCII, which needs no case mapping.
+bool isOwnUppercase(char16_t character)
+{
+    if (character < 0x80)
+        return character < u'a' || character > u'z';
+    return String::withCharacters(std::u16string(1, character))->uppercaseString()->characters() == std::u16string(1, character);
+}
+
 } // namespace
 
 SDMTextPart::SDMTextPart() : contents_(MutableString::string()) { hasAscender_ = true; }
@@ -179,16 +187,18 @@ void SDMTextPart::setIdentifierClassesWithIdentifierDic(Dictionary* identifierDi
 {
     if (!identifierDic || kind_ != IdentifierKind)
         return;
+    static const Ref<String> standardVector = "StandardVector"_s;
+    static const Ref<String> standardScalar = "StandardScalar"_s;
     Object* identifierClass = identifierDic->objectForKey(*identifierNameUnderscoreRepresentation());
     if (!identifierClass)
-        identifierClass = identifierDic->objectForKey(vector_ ? "StandardVector" : "StandardScalar");
+        identifierClass = identifierDic->objectForKey(vector_ ? *standardVector : *standardScalar);
     setIdentifierClass(identifierClass);
 }
 
 Ref<String> SDMTextPart::identifierClassName()
 {
     static const Ref<String> standardVector = "StandardVector"_s;
-    if (contents_->length() == 1 && contents_->uppercaseString()->isEqualToString(contents_.get()))
+    if (contents_->length() == 1 && isOwnUppercase(contents_->characters().front()))
         return standardVector;
     if (isGradientOperator())
         return standardVector;

@@ -29,6 +29,8 @@ SDMFont fontNamed(const String& name, float size) { return SDMFont {String::with
 SDMFont SDMTextPart::font() const
 {
     static const Ref<String> helvetica = "Helvetica"_s;
+    static const Ref<String> boldItalic = "Georgia-BoldItalic"_s;
+    static const Ref<String> italic = "Georgia-Italic"_s;
     const float size = defaultFontSize();
     Ref<String> name;
     switch (kind_) {
@@ -36,19 +38,19 @@ SDMFont SDMTextPart::font() const
     case FunctionNameKind:
     case OperatorKind:
     case UnitKind:
-        name = helvetica;
-        break;
+        return SDMFont {helvetica, size};
     default:
-        if (calligraph_)
-            name = UserDefaults::standardUserDefaults().stringForKey("CalligraphFont"_key);
-        else if (drawlWithBoldFont())
-            name = "Georgia-BoldItalic"_s;
-        else
-            name = "Georgia-Italic"_s;
+        if (calligraph_) {
+            // The default's text, not the default's object, goes with the font.
+            if (Ref<String> calligraph = UserDefaults::standardUserDefaults().stringForKey("CalligraphFont"_key))
+                name = String::withCharacters(calligraph->characters());
+        } else {
+            name = drawlWithBoldFont() ? boldItalic : italic;
+        }
     }
     if (!name || !SDMFontMetrics::current().hasFont(*name))
         name = helvetica;
-    return fontNamed(*name, size);
+    return SDMFont {name, size};
 }
 
 std::vector<SDMTextPart::TextRun> SDMTextPart::textRuns() const
