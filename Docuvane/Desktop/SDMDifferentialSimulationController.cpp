@@ -410,7 +410,7 @@ void SDMDifferentialSimulationController::simulationInProgress()
     // whole run's, so that every window of a run has the same ordinate.
     const size_t countNow = runState_->resultCount();
     if (SDMDifferentialSimulationView* view = simulationView_.get())
-        view->widenSmallestAndGreatest([&](const std::vector<const String*>& names) { return runState_->valueRanges(names, reportedCount_, countNow); });
+        view->widenSmallestAndGreatest(reportedCount_, countNow);
     reportedCount_ = countNow;
     drawGraph();
 }

@@ -94,8 +94,7 @@ void SDMDifferentialSimulationView::determineSmallestAndGreatest()
 {
     smallest_ = 100000;
     greatest_ = -100000;
-    if (records_)
-        widenSmallestAndGreatest([&](const std::vector<const String*>& names) { return records_->valueRanges(names, firstRecord_, lastRecord_); });
+    widenSmallestAndGreatest(firstRecord_, lastRecord_);
     for (const Ref<Object>& each : elementsOf(points_.get())) {
         bool present = false;
         const double value = as<Dictionary>(each.get()) ? numberIn(*as<Dictionary>(each.get()), *"value"_s, present) : 0;
@@ -108,19 +107,19 @@ void SDMDifferentialSimulationView::determineSmallestAndGreatest()
         smallest_ = 0;
 }
 
-void SDMDifferentialSimulationView::widenSmallestAndGreatest(const ValueRanges& rangesOf)
+void SDMDifferentialSimulationView::widenSmallestAndGreatest(size_t from, size_t to)
 {
-    std::vector<const String*> names;
-    for (const Ref<Object>& each : elementsOf(names_.get())) {
-        if (auto* name = as<String>(each.get()))
-            names.push_back(name);
-    }
-    const std::vector<std::optional<std::pair<double, double>>> ranges = rangesOf(names);
-    for (size_t index = 0; index < names.size(); ++index) {
+    // The plot's own numbers, from the blocks of extremes they keep: a report's range costs little
+    // whatever the number of records it brings.
+    const std::vector<Ref<String>> quantities = distinctNames(elementsOf(names_.get()));
+    SDMSimulationRecords::Ranges ranges;
+    if (records_)
+        records_->useColumns(quantities, from, to, [&](const SDMSimulationColumns& columns) { ranges = columns.ranges(); });
+    for (size_t index = 0; index < ranges.size(); ++index) {
         const std::optional<std::pair<double, double>>& range = ranges[index];
         if (!range)
             continue;
-        const double factor = factorOf(*names[index]);
+        const double factor = factorOf(*quantities[index]);
         const double low = range->first * factor, high = range->second * factor;
         smallest_ = std::min(smallest_, std::min(low, high));
         greatest_ = std::max(greatest_, std::max(low, high));
@@ -201,17 +200,18 @@ void SDMDifferentialSimulationView::drawRect(const Rect&)
         factors.push_back(factorOf(*quantity));
     std::vector<Ref<BezierPath>> curves(quantities.size());
     if (records_) {
-        columns_.follow(*records_, quantities, firstRecord_, lastRecord_);
         const auto xOf = [&](double t) { return L + (t - from) * timeScale; };
-        columns_.visitPoints(xOf, [&](size_t index, double t, double value) {
-            const Point point {xOf(t), y0 + value * factors[index] * pixelsPerValue_};
-            Ref<BezierPath>& path = curves[index];
-            if (path) {
-                path->lineToPoint(point);
-                return;
-            }
-            path = make<BezierPath>();
-            path->moveToPoint(point);
+        records_->useColumns(quantities, firstRecord_, lastRecord_, [&](const SDMSimulationColumns& columns) {
+            columns.visitPoints(xOf, [&](size_t index, double t, double value) {
+                const Point point {xOf(t), y0 + value * factors[index] * pixelsPerValue_};
+                Ref<BezierPath>& path = curves[index];
+                if (path) {
+                    path->lineToPoint(point);
+                    return;
+                }
+                path = make<BezierPath>();
+                path->moveToPoint(point);
+            });
         });
     }
     for (size_t index = 0; index < quantities.size(); ++index) {

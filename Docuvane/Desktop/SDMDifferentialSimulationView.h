@@ -1,12 +1,6 @@
 #pragma once
 
-#include "Docuvane/Documents/SDMSimulationColumns.h"
 #include "Facetta/Controls/GSValueViews.h"
-
-#include <functional>
-#include <optional>
-#include <utility>
-#include <vector>
 
 class Array;
 class BezierPath;
@@ -16,10 +10,10 @@ class String;
 
 // The plot of the simulation window: a time axis, a value axis with optional marks and numbers,
 // one curve per drawn quantity in its colour and scaled by its display factor, each with its name
-// at its end, and measured points as crosses. It draws only the records handed to it, reading
-// their numbers once, as they come, and draws each curve per pixel column (SDMSimulationColumns),
-// so drawing it again costs the plot's width. Texts are glyph outlines, so the whole plot is a set
-// of paths.
+// at its end, and measured points as crosses. It draws only the records handed to it, per pixel
+// column from the numbers the run state keeps for its plot (SDMSimulationColumns, extended by the
+// run as it goes), so drawing it again costs the plot's width. Texts are glyph outlines, so the
+// whole plot is a set of paths.
 //
 // A value range whose greatest equals its smallest value is drawn as smallest … smallest + 1;
 // mark densities below 1 count as 1.
@@ -44,11 +38,9 @@ public:
     void setXDensity(unsigned xDensity, unsigned yDensity);
 
     void determineSmallestAndGreatest();
-    // The smallest and greatest value of each quantity named, none without values.
-    using ValueRanges = std::function<std::vector<std::optional<std::pair<double, double>>>(const std::vector<const String*>& names)>;
-    // Widens the value range by the drawn quantities' ranges (a run's records as they come); the
-    // range still includes 0.
-    void widenSmallestAndGreatest(const ValueRanges& rangesOf);
+    // Widens the value range by the drawn quantities' ranges among the records from `from` up to,
+    // not including, `to` (a run's records as they come); the range still includes 0.
+    void widenSmallestAndGreatest(size_t from, size_t to);
     float smallestValue() const noexcept { return static_cast<float>(smallest_); }
     float greatestValue() const noexcept { return static_cast<float>(greatest_); }
     double pixelsPerValue() const noexcept { return pixelsPerValue_; }
@@ -66,7 +58,6 @@ private:
     Ref<SDMDifferentialSimulationRunState> records_;
     size_t firstRecord_ = 0;
     size_t lastRecord_ = 0;
-    SDMSimulationColumns columns_;
     Ref<Array> points_, names_;
     Ref<BezierPath> axes_;
     float fromX_ = 0;

@@ -64,9 +64,11 @@ void SDMDifferentialSimulationRunState::setRunning(bool running)
 
 void SDMDifferentialSimulationRunState::beginRun()
 {
+    std::lock_guard columns(columnsLock_);
     std::lock_guard guard(lock_);
     running_ = true;
     records_ = SDMSimulationRecords();
+    columns_ = SDMSimulationColumns();
 }
 
 double SDMDifferentialSimulationRunState::lastReportedTime()
@@ -95,8 +97,10 @@ void SDMDifferentialSimulationRunState::appendResult(const Dictionary& state, co
 
 void SDMDifferentialSimulationRunState::removeAllResults()
 {
+    std::lock_guard columns(columnsLock_);
     std::lock_guard guard(lock_);
     records_ = SDMSimulationRecords();
+    columns_ = SDMSimulationColumns();
 }
 
 Ref<Array> SDMDifferentialSimulationRunState::resultsCopy()
@@ -151,6 +155,20 @@ SDMSimulationRecords::Ranges SDMDifferentialSimulationRunState::valueRanges(cons
 {
     std::lock_guard guard(lock_);
     return records_.rangesOf(keys, from, to);
+}
+
+void SDMDifferentialSimulationRunState::useColumns(const std::vector<Ref<String>>& quantities, size_t first, size_t last,
+    const std::function<void(const SDMSimulationColumns&)>& use)
+{
+    std::lock_guard guard(columnsLock_);
+    columns_.follow(*this, quantities, first, last);
+    use(columns_);
+}
+
+void SDMDifferentialSimulationRunState::extendColumns()
+{
+    std::lock_guard guard(columnsLock_);
+    columns_.extend(*this);
 }
 
 void SDMDifferentialSimulationRunState::detach()
@@ -520,12 +538,14 @@ void startDifferentialSimulation(Ref<Dictionary> job, Ref<SDMDifferentialSimulat
     Thread::detachNewThread([job = std::move(job), state = std::move(state)] {
         Thread::setCurrentThreadName(*"simulation"_s);
         const auto progress = [state] {
+            state->extendColumns();
             RunLoop::performOnMainThread([state] {
                 if (auto* observer = state->observer())
                     observer->simulationInProgress();
             }, false);
         };
         SDMDifferentialSimulationOutcome outcome = runDifferentialSimulation(*job, *state, progress);
+        state->extendColumns();
         RunLoop::performOnMainThread([state, outcome] {
             auto* observer = state->observer();
             if (!observer)

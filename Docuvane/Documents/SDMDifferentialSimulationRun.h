@@ -11,6 +11,7 @@
 // time exponent E), "totalTime" (in time units). Times and widths are held in time units and
 // reach the formulas as numberForBase(value, E).
 
+#include "Docuvane/Documents/SDMSimulationColumns.h"
 #include "Docuvane/Documents/SDMSimulationRecords.h"
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Threads/Lock.h"
@@ -56,8 +57,10 @@ public:
 // What a window and its run share. The lock guards the running flag, the records and the last
 // reported time, each access on its own; it is never held around a formula evaluation. Records
 // are kept compactly (SDMSimulationRecords): a plot reads their numbers where they are, and a
-// record becomes a dictionary only when one is asked for. The observer is set and read on the
-// main thread only: a detached state (no observer) drops its run's messages.
+// record becomes a dictionary only when one is asked for. The plot's numbers per pixel column
+// (SDMSimulationColumns) have a lock of their own, taken before the records' lock: the run's
+// thread extends them before it reports, so that the main thread only reads them. The observer is
+// set and read on the main thread only: a detached state (no observer) drops its run's messages.
 class SDMDifferentialSimulationRunState : public Object {
     OBJECT_CLASS(SDMDifferentialSimulationRunState)
 public:
@@ -65,7 +68,7 @@ public:
 
     bool isRunning();
     void setRunning(bool running);
-    // Sets the running flag and empties the records.
+    // Sets the running flag and empties the records and the plot's numbers.
     void beginRun();
     double lastReportedTime();
     void setLastReportedTime(double time);
@@ -88,6 +91,12 @@ public:
     std::optional<std::pair<double, double>> valueRange(const String& key, size_t from, size_t to);
     // The same for each key, in one pass over the records.
     SDMSimulationRecords::Ranges valueRanges(const std::vector<const String*>& keys, size_t from, size_t to);
+    // Hands `use` the plot's numbers of `quantities`, kept for every record and showing those from
+    // `first` up to, not including, `last` (SDMSimulationColumns::follow), under their lock.
+    void useColumns(const std::vector<Ref<String>>& quantities, size_t first, size_t last, const std::function<void(const SDMSimulationColumns&)>& use);
+    // Keeps the records added since in the plot's numbers of the quantities last used: the run's
+    // thread before it reports.
+    void extendColumns();
 
     SDMDifferentialSimulationObserver* observer() const { return observer_; }
     void setObserver(SDMDifferentialSimulationObserver* observer) { observer_ = observer; }
@@ -95,6 +104,8 @@ public:
     void detach();
 
 private:
+    Lock columnsLock_;
+    SDMSimulationColumns columns_;
     Lock lock_;
     bool running_ = false;
     SDMSimulationRecords records_;
@@ -114,7 +125,7 @@ SDMDifferentialSimulationOutcome runDifferentialSimulation(const Dictionary& job
     const std::function<void()>& reportProgress);
 
 // Runs the job on a thread of its own; progress and the end reach the state's observer on the
-// main thread, without the run waiting for them.
+// main thread, without the run waiting for them, each after the run extended the plot's numbers.
 void startDifferentialSimulation(Ref<Dictionary> job, Ref<SDMDifferentialSimulationRunState> state);
 // Detaches every run going and waits until they ended, each within one evaluation (at quit).
 // Main thread only.

@@ -91,14 +91,43 @@ struct SDMSimulationColumns::Quantity {
 
 SDMSimulationColumns::SDMSimulationColumns() = default;
 SDMSimulationColumns::~SDMSimulationColumns() = default;
+SDMSimulationColumns::SDMSimulationColumns(SDMSimulationColumns&&) noexcept = default;
+SDMSimulationColumns& SDMSimulationColumns::operator=(SDMSimulationColumns&&) noexcept = default;
 
 void SDMSimulationColumns::follow(SDMDifferentialSimulationRunState& run, const std::vector<Ref<String>>& quantities, size_t first, size_t last)
 {
-    const size_t kept = first_ + count();
     const bool sameQuantities = std::equal(names_.begin(), names_.end(), quantities.begin(), quantities.end(),
         [](const Ref<String>& known, const Ref<String>& asked) { return known->isEqual(asked.get()); });
-    if (run_.get() != &run || !sameQuantities || first != first_ || last < kept || run.resultCount() < kept)
-        reset(run, quantities, first);
+    if (run_.get() != &run || !sameQuantities) {
+        run_ = &run;
+        // Copies: the run's thread reads them when it extends the columns.
+        names_.clear();
+        for (const Ref<String>& quantity : quantities)
+            names_.emplace_back(as<String>(quantity->copy().get()));
+        forget();
+    }
+    keep(run, last);
+    last_ = std::min(last, times_.size());
+    first_ = std::min(first, last_);
+}
+
+void SDMSimulationColumns::extend(SDMDifferentialSimulationRunState& run)
+{
+    if (run_.get() == &run)
+        keep(run, SIZE_MAX);
+}
+
+void SDMSimulationColumns::forget()
+{
+    first_ = last_ = 0;
+    times_.clear();
+    quantities_.assign(names_.size(), Quantity {});
+}
+
+void SDMSimulationColumns::keep(SDMDifferentialSimulationRunState& run, size_t last)
+{
+    if (run.resultCount() < times_.size())
+        forget();
     const Ref<String> time = "t"_s;
     std::vector<const String*> keys {time.get()};
     std::vector<std::vector<double>*> columns {&times_};
@@ -106,10 +135,12 @@ void SDMSimulationColumns::follow(SDMDifferentialSimulationRunState& run, const 
         keys.push_back(names_[index].get());
         columns.push_back(&quantities_[index].values);
     }
-    const size_t from = count();
-    run.appendResults(first_ + from, last, keys, columns);
+    const size_t from = times_.size();
+    if (last <= from)
+        return;
+    run.appendResults(from, last, keys, columns);
     // A record without a time has no point.
-    for (size_t index = from; index < count(); ++index) {
+    for (size_t index = from; index < times_.size(); ++index) {
         if (!std::isfinite(times_[index])) {
             for (Quantity& quantity : quantities_)
                 quantity.values[index] = std::numeric_limits<double>::quiet_NaN();
@@ -119,18 +150,20 @@ void SDMSimulationColumns::follow(SDMDifferentialSimulationRunState& run, const 
         quantity.extendBlocks(from);
 }
 
-void SDMSimulationColumns::reset(SDMDifferentialSimulationRunState& run, const std::vector<Ref<String>>& quantities, size_t first)
+SDMSimulationRecords::Ranges SDMSimulationColumns::ranges() const
 {
-    run_ = &run;
-    names_ = quantities;
-    first_ = first;
-    times_.clear();
-    quantities_.assign(quantities.size(), Quantity {});
+    SDMSimulationRecords::Ranges ranges(quantities_.size());
+    for (size_t index = 0; index < quantities_.size(); ++index) {
+        const Extremes found = quantities_[index].extremes(first_, last_);
+        if (found.lowest != None)
+            ranges[index] = std::pair {found.lowestValue, found.highestValue};
+    }
+    return ranges;
 }
 
 void SDMSimulationColumns::visitPoints(const XOf& xOf, const PointVisitor& visit) const
 {
-    for (size_t from = 0; from < count();) {
+    for (size_t from = first_; from < last_;) {
         if (!std::isfinite(times_[from])) {
             ++from;
             continue;
@@ -145,7 +178,7 @@ void SDMSimulationColumns::visitPoints(const XOf& xOf, const PointVisitor& visit
 size_t SDMSimulationColumns::columnEnd(size_t from, const XOf& xOf) const
 {
     const double column = std::floor(xOf(times_[from]));
-    size_t low = from + 1, high = count();
+    size_t low = from + 1, high = last_;
     while (low < high) {
         const size_t middle = low + (high - low) / 2;
         if (std::floor(xOf(times_[middle])) <= column)

@@ -1,7 +1,7 @@
 // A run's curves per pixel column against a pass over every record's dictionary: in each column
 // each quantity hands on its first, lowest, highest and last finite point, in the order of the
 // records, or every point when the column holds at most four records; the same whether the
-// records were followed as a run added them or taken at once.
+// records were followed as a run added them or taken at once, also while a run's thread adds them.
 #include "Docuvane/Documents/SDMDifferentialSimulationRun.h"
 #include "Docuvane/Documents/SDMSimulationColumns.h"
 #include "Platform/Core/Collections/Array.h"
@@ -12,9 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <random>
+#include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -184,4 +188,81 @@ TEST(SimulationColumns, FollowsOnlyTheSameRunAndWindow)
         other->appendResult(*Dictionary::withEntries({{"t"_s, Number::numberWithInt(index)}, {"x"_s, Number::numberWithDouble(-index)}}), *excluded, nullptr, 0, 0);
     columns.follow(*other, x, 10, 15);
     EXPECT_EQ(columnPointsOf(columns, xOf).back(), (ColumnPoint {0, 14, -14})) << "the run's new records";
+}
+
+// The run's thread appends records and keeps them in the plot's numbers before each report while
+// the main thread reads the plot's value ranges and points: each read matches the records' own
+// dictionaries and the same records taken at once.
+TEST(SimulationColumns, TheRunKeepsThemWhileThePlotReads)
+{
+    constexpr size_t total = 40000, reportEvery = 500;
+    auto run = make<SDMDifferentialSimulationRunState>();
+    auto excluded = Dictionary::dictionary();
+    std::vector<Ref<String>> names;
+    for (const char* name : ColumnQuantities)
+        names.push_back(String::withUTF8(name));
+    run->useColumns(names, 0, 0, [](const SDMSimulationColumns&) {}); // shown before the run starts
+    std::atomic<size_t> reads = 0;
+    std::atomic<bool> ended = false;
+    std::thread runThread([&] {
+        std::mt19937 random(11);
+        std::exponential_distribution<double> width(1.0);
+        std::normal_distribution<double> step(0, 1);
+        double t = 0, walk = 0;
+        for (size_t index = 0; index < total; ++index) {
+            t += width(random);
+            walk += step(random);
+            run->appendResult(*columnsRecordOf(index, total, t, walk), *excluded, nullptr, 0, 0);
+            if ((index + 1) % reportEvery == 0) {
+                run->extendColumns();
+                // As the window does, the main thread reads once per report; the run goes on meanwhile.
+                while (reads < (index + 1) / reportEvery - 1)
+                    std::this_thread::yield();
+            }
+        }
+        run->extendColumns();
+        ended = true;
+    });
+    struct Read {
+        size_t from, to;
+        SDMSimulationRecords::Ranges ranges;
+        bool samePoints;
+    };
+    std::vector<Read> seen;
+    const SDMSimulationColumns::XOf xOf = [](double time) { return 25 + time / 100; };
+    size_t reported = 0;
+    while (!ended) {
+        const size_t count = run->resultCount();
+        Read read {reported, count, {}, false};
+        run->useColumns(names, reported, count, [&](const SDMSimulationColumns& columns) { read.ranges = columns.ranges(); });
+        std::vector<ColumnPoint> points;
+        run->useColumns(names, 0, count, [&](const SDMSimulationColumns& columns) { points = columnPointsOf(columns, xOf); });
+        SDMSimulationColumns atOnce;
+        atOnce.follow(*run, names, 0, count);
+        read.samePoints = points == columnPointsOf(atOnce, xOf);
+        seen.push_back(std::move(read));
+        reported = count;
+        ++reads;
+    }
+    runThread.join();
+    ASSERT_GE(seen.size(), total / reportEvery - 1);
+
+    Ref<Array> records = run->resultsCopy();
+    ASSERT_EQ(records->count(), total);
+    for (const Read& read : seen) {
+        SCOPED_TRACE(std::to_string(read.from) + "…" + std::to_string(read.to));
+        EXPECT_TRUE(read.samePoints);
+        ASSERT_EQ(read.ranges.size(), std::size(ColumnQuantities));
+        for (size_t quantity = 0; quantity < std::size(ColumnQuantities); ++quantity) {
+            std::optional<std::pair<double, double>> expected;
+            for (size_t index = read.from; index < read.to; ++index) {
+                auto* number = as<Number>(as<Dictionary>(records->objectAtIndex(index))->objectForKey(ColumnQuantities[quantity]));
+                if (!number || !std::isfinite(number->doubleValue()))
+                    continue;
+                const double value = number->doubleValue();
+                expected = expected ? std::pair {std::min(expected->first, value), std::max(expected->second, value)} : std::pair {value, value};
+            }
+            EXPECT_EQ(read.ranges[quantity], expected) << ColumnQuantities[quantity];
+        }
+    }
 }

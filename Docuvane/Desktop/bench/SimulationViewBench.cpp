@@ -1,8 +1,9 @@
 // The simulation window showing the whole of a run of 500,001 records of five quantities (a count
 // of 1) for the first time: what the main thread does, the window's records found and the plot
 // drawn into a bitmap of the plot's size, and the heap the shown plot holds per record afterwards;
-// the plot drawn again; a progress report with the whole run shown; beside the anchor of bare
-// QPainter polylines of as many points into an image of the same size.
+// the plot drawn again; a progress report with the whole run shown, and what the run's thread does
+// before it; beside the anchor of bare QPainter polylines of as many points into an image of the
+// same size.
 
 #include "Appterra/Desktop/bench/DesktopBenchSupport.h"
 #include "Docuvane/Desktop/SDMDifferentialSimulationView.h"
@@ -87,9 +88,10 @@ void BM_WholeRunDrawnAgainAt500001Records(benchmark::State& benchmarkState)
 }
 BENCHMARK(BM_WholeRunDrawnAgainAt500001Records)->Unit(benchmark::kMillisecond);
 
-// A progress report while the plot shows the whole run: the value range widened by the records
-// the run added since the last report (51, the fewest, or 100,000, about two seconds of a run of
-// five formulas) and the plot drawn again with them, at 500,001 records.
+// A progress report while the plot shows the whole run, on the main thread: the value range
+// widened by the records the run added since the last report (51, the fewest, or 100,000, about
+// two seconds of a run of five formulas) and the plot drawn again with them, at 500,001 records.
+// The run's thread kept them in the plot's numbers before it reported (the next benchmark).
 void BM_ProgressReportWithTheWholeRunShown(benchmark::State& benchmarkState)
 {
     ensureOffscreenApplication();
@@ -103,9 +105,10 @@ void BM_ProgressReportWithTheWholeRunShown(benchmark::State& benchmarkState)
         view->setSimulationRecords(state.get(), 0, shown);
         view->determineSmallestAndGreatest();
         draw(*view);
+        state->extendColumns();
         benchmarkState.ResumeTiming();
 
-        view->widenSmallestAndGreatest([&](const std::vector<const String*>& names) { return state->valueRanges(names, shown, records); });
+        view->widenSmallestAndGreatest(shown, records);
         view->setSimulationRecords(state.get(), 0, records);
         draw(*view);
 
@@ -115,6 +118,31 @@ void BM_ProgressReportWithTheWholeRunShown(benchmark::State& benchmarkState)
     }
 }
 BENCHMARK(BM_ProgressReportWithTheWholeRunShown)->Arg(51)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// What the run's thread does before that report: the records it added since the last one kept in
+// the plot's numbers of its five quantities.
+void BM_RunKeepsItsNewRecordsForThePlot(benchmark::State& benchmarkState)
+{
+    auto state = make<SDMDifferentialSimulationRunState>();
+    const size_t records = runJob(longRun(), *state);
+    const size_t shown = records - static_cast<size_t>(benchmarkState.range(0));
+    std::vector<Ref<String>> quantities;
+    for (const auto& [name, value] : longRun().startValues)
+        quantities.push_back(String::withUTF8(name));
+    for (auto _ : benchmarkState) {
+        benchmarkState.PauseTiming();
+        SDMSimulationColumns columns;
+        columns.follow(*state, quantities, 0, shown);
+        benchmarkState.ResumeTiming();
+
+        columns.extend(*state);
+
+        benchmarkState.PauseTiming();
+        columns = SDMSimulationColumns();
+        benchmarkState.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RunKeepsItsNewRecordsForThePlot)->Arg(51)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Anchor: five polylines of 500,001 points each across the same image.
 void BM_AnchorQPainterPolylines500001Points(benchmark::State& benchmarkState)
