@@ -17,6 +17,7 @@
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Entavo/Relationships/OVRelationCarrier.h"
 #include "Entavo/SQL/OVSQLExpression.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Runtime/Selector.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
@@ -181,17 +182,19 @@ Ref<Array> OVDatabaseEditingContext::insertedObjectsWithTakenKeys()
         std::vector<Ref<Object>> keys;
     };
     std::vector<std::pair<OVEntity*, Inserted>> byRoot;
-    std::unordered_map<const OVEntity*, OVEntity*> checkedRootOf;
+    // The checked root table of each entity, with the name of the entity's key.
+    std::unordered_map<const OVEntity*, std::pair<OVEntity*, const Key*>> checkedRootOf;
     for (const auto& [objectID, element] : *insertedObjects_) {
         auto* object = static_cast<OVObject*>(element.get());
         OVEntity* entity = object->entity();
-        auto [known, added] = checkedRootOf.try_emplace(entity, nullptr);
+        auto [known, added] = checkedRootOf.try_emplace(entity, nullptr, nullptr);
         if (added) {
             OVEntity* root = entity && entity->rootEntity() ? entity->rootEntity() : entity;
-            if (root && !root->isViewEntity() && root->externalName() && root->primaryKeyAttributeName())
-                known->second = root;
+            const Ref<String> keyName = entity ? entity->primaryKeyAttributeName() : nullptr;
+            if (root && keyName && !root->isViewEntity() && root->externalName() && root->primaryKeyAttributeName())
+                known->second = {root, &Key::named(*keyName)};
         }
-        OVEntity* root = known->second;
+        const auto [root, keyName] = known->second;
         if (!root)
             continue;
         auto group = std::find_if(byRoot.begin(), byRoot.end(), [&](const auto& entry) { return entry.first == root; });
@@ -201,7 +204,7 @@ Ref<Array> OVDatabaseEditingContext::insertedObjectsWithTakenKeys()
             group->second.keys.reserve(insertedObjects_->count());
         }
         group->second.objects.push_back(object);
-        group->second.keys.push_back(object->primaryKey());
+        group->second.keys.push_back(object->primaryKeyNamed(*keyName));
     }
     auto taken = MutableArray::array();
     OVDatabaseChannel* channel = databaseChannel();

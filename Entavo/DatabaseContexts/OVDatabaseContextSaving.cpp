@@ -170,30 +170,37 @@ Ref<Array> OVDatabaseEditingContext::objectsToSave()
 // row both succeed.
 void OVDatabaseEditingContext::checkForConflicts()
 {
-    // Each identity with the keys the save writes for it.
-    std::vector<std::pair<Ref<OVObjectID>, Ref<Set>>> checked;
+    // Each identity with its object and the keys the save writes for it.
+    struct Checked {
+        Ref<OVObjectID> objectID;
+        OVObject* object;
+        Set* keys;
+    };
+    std::vector<Checked> checked;
     for (const auto& [key, keys] : *updatedObjects_) {
         auto* objectID = static_cast<OVObjectID*>(key.get());
         OVObject* object = registeredObject(*objectID);
         if (object && !isInsertedObject(*object) && !isDeletedObject(*object))
-            checked.emplace_back(objectID, as<Set>(keys.get()));
+            checked.push_back({Ref<OVObjectID>(objectID), object, as<Set>(keys.get())});
     }
-    std::sort(checked.begin(), checked.end(), [](const auto& left, const auto& right) { return left.first->compare(*right.first) == ComparisonResult::Ascending; });
+    std::sort(checked.begin(), checked.end(), [](const auto& left, const auto& right) { return left.objectID->compare(*right.objectID) == ComparisonResult::Ascending; });
     OVStoredRows rows;
+    std::vector<OVStoredKeyColumn> columns;
     for (size_t first = 0; first < checked.size();) {
         size_t end = first;
         auto group = MutableArray::array();
-        while (end < checked.size() && checked[end].first->identifier() == checked[first].first->identifier())
-            group->addObject(checked[end++].first.get());
+        while (end < checked.size() && checked[end].objectID->identifier() == checked[first].objectID->identifier())
+            group->addObject(checked[end++].objectID.get());
         const size_t groupStart = first;
         first = end;
         auto entity = model()->entityNamed(*static_cast<OVObjectID*>(group->lastObject())->entityNameWithEditingContext(this));
         auto keyName = entity ? entity->primaryKeyAttributeName() : nullptr;
         if (!keyName || !readStoredRows(*group, *entity, *keyName, rows))
             throw SQLException("The rows of the changed objects could not be read; nothing was saved.");
+        columns.clear();
         for (size_t index = groupStart; index < end; ++index) {
-            auto* objectID = checked[index].first.get();
-            OVObject* object = registeredObject(*objectID);
+            auto* objectID = checked[index].objectID.get();
+            OVObject* object = checked[index].object;
             Ref<String> failure;
             auto found = rows.rowOfKey.find(objectID->primaryKey());
             if (found == rows.rowOfKey.end()) {
@@ -201,7 +208,7 @@ void OVDatabaseEditingContext::checkForConflicts()
             } else {
                 // Most rows still hold what the objects read: that is settled column by column;
                 // a difference is then described from the whole snapshot.
-                if (rowHoldsSnapshotOfWrittenKeys(rows, found->second, *object, checked[index].second.get(), *entity, *keyName))
+                if (rowHoldsSnapshotOfWrittenKeys(rows, found->second, *object, checked[index].keys, *entity, *keyName, columns))
                     continue;
                 auto values = snapshotValuesOfRow(rows, found->second, *entity, *keyName);
                 if (!object->causesLockingFailureWithMessage(&failure, writtenColumns(*values, *objectID).get()))
@@ -217,22 +224,31 @@ void OVDatabaseEditingContext::checkForConflicts()
 }
 
 bool OVDatabaseEditingContext::rowHoldsSnapshotOfWrittenKeys(const OVStoredRows& rows, size_t row, const OVObject& object, const Set* keys,
-    const OVEntity& entity, const String& keyName)
+    const OVEntity& entity, const String& keyName, std::vector<OVStoredKeyColumn>& columns)
 {
     if (!keys)
         return true;
     for (const auto& element : *keys) {
         const auto& key = *static_cast<String*>(element.get());
-        // The value snapshotValuesOfRow gives the key, without the dictionary.
-        Object* stored = nullptr;
-        if (auto attribute = entity.attributeNamed(key); attribute && attribute->isSnapshotType()) {
-            stored = rows.value(row, key);
-            if (!stored)
-                stored = Null::null();
-        } else if (key.isEqualToString(&keyName)) {
-            stored = rows.value(row, keyName);
+        auto column = std::find_if(columns.begin(), columns.end(), [&key](const OVStoredKeyColumn& known) {
+            return known.key.get() == &key || known.key->isEqualToString(&key);
+        });
+        if (column == columns.end()) {
+            // The value snapshotValuesOfRow gives the key, without the dictionary.
+            OVStoredKeyColumn& added = columns.emplace_back();
+            added.key = Ref<String>(const_cast<String*>(&key));
+            const Key* interned = Key::existing(key);
+            added.name = interned ? interned : &key;
+            added.attribute = rows.attributes.size();
+            if (auto attribute = entity.attributeNamed(key); attribute && attribute->isSnapshotType()) {
+                added.attribute = rows.attributeNamed(key);
+                added.nullWhenLacking = true;
+            } else if (key.isEqualToString(&keyName)) {
+                added.attribute = rows.attributeNamed(keyName);
+            }
+            column = columns.end() - 1;
         }
-        if (!object.snapshotHoldsStoredValue(key, stored))
+        if (!object.snapshotHoldsStoredValue(*column->name, column->storedValue(rows, row)))
             return false;
     }
     return true;
@@ -333,6 +349,7 @@ bool OVDatabaseEditingContext::readStoredRows(const Array& objectIDs, OVEntity& 
         }
     }
     rows.decoded.held = nullptr;
+    rows.rowOfKey.reserve(rows.decoded.count());
     for (size_t row = 0; row < rows.decoded.count(); ++row)
         if (auto* number = as<Number>(rows.value(row, keyName)))
             rows.rowOfKey[static_cast<uint32_t>(number->longLongValue())] = row;
@@ -421,20 +438,7 @@ void OVDatabaseEditingContext::innerSaveChanges()
     redrawTakenPrimaryKeys();
     Ref<OVSQLExpression> held;
     writeInsertions(held);
-    // The statements run over copies of the lists: writing may record further changes. The copy of
-    // an object's keys keeps its room from object to object.
-    std::vector<Ref<Object>> written;
-    for (const std::vector<Dictionary::Entry> updated = updatedObjects_->entries(); const auto& [key, keys] : updated) {
-        auto* objectID = static_cast<OVObjectID*>(key.get());
-        OVObject* object = registeredObject(*objectID);
-        if (!object)
-            object = insertedObject(*objectID);
-        const auto& changedKeys = static_cast<Set*>(keys.get())->elements();
-        if (!object || isDeletedObject(*object) || changedKeys.empty())
-            continue;
-        written.assign(changedKeys.begin(), changedKeys.end());
-        executeStatementsJoiningRows(*updateStatementsForChanges(written, *object, &held), held);
-    }
+    writeUpdates(held);
     if (held)
         executeDirectSQLExpression(*held);
     executeDirectSQL("COMMIT;"_s.get());

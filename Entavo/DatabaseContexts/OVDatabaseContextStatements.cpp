@@ -67,6 +67,15 @@ HelpEntityPath helpEntityPath(const OVEntity& entity, const OVRelationship& rela
     return {toHelp, toDestination};
 }
 
+// The object's value of a planned attribute: from the row where that is what valueForKey answers.
+Ref<Object> plannedValue(OVObject& object, const OVKeyResolution& resolution, const Key& name)
+{
+    Object* stored = nullptr;
+    if (object.readStoredValue(resolution, name, stored))
+        return Ref<Object>(stored);
+    return object.valueForKey(name);
+}
+
 } // namespace
 
 // The columns of the INSERTs into one table of objects of one entity, worked out once per save:
@@ -76,6 +85,8 @@ struct OVInsertColumnPlans {
     struct Column {
         const Key* name = nullptr;
         bool objectHasAttribute = false;
+        // The name's resolution in the object's entity.
+        OVKeyResolution resolution;
         Ref<OVAttribute> written;
     };
     using Columns = std::vector<Column>;
@@ -87,7 +98,8 @@ struct OVInsertColumnPlans {
         if (added)
             for (const Ref<Array> list = names(); const auto& element : *list)
                 if (auto* name = as<String>(element.get()); name && !hasColumn(found->second, Key::named(*name)))
-                    found->second.push_back({&Key::named(*name), objectEntity.findAttributeNamed(*name) != nullptr, table.findAttributeNamed(*name)});
+                    found->second.push_back({&Key::named(*name), objectEntity.findAttributeNamed(*name) != nullptr,
+                        objectEntity.resolutionForKey(Key::named(*name)), table.findAttributeNamed(*name)});
         return found->second;
     }
 
@@ -135,7 +147,7 @@ Ref<Array> OVDatabaseEditingContext::insertStatementsForObject(OVObject& object,
         for (const auto& column : plans.columns(*entity, target, names)) {
             if (!column.objectHasAttribute)
                 continue;
-            Ref<Object> value = object.valueForKey(*column.name);
+            Ref<Object> value = plannedValue(object, column.resolution, *column.name);
             if (!value)
                 continue;
             if (column.written && !Null::isNull(value.get()))
@@ -160,40 +172,131 @@ Ref<Array> OVDatabaseEditingContext::insertStatementsForObject(OVObject& object,
     return statements;
 }
 
-Ref<Array> OVDatabaseEditingContext::updateStatementsForChanges(std::span<const Ref<Object>> keys, OVObject& object, Ref<OVSQLExpression>* held)
+// The columns of the UPDATEs of one save, worked out once per entity and key: the attribute that
+// writes the key's value (in its own column or its ancestor's) with its interned name, or none
+// for a key that names no attribute.
+struct OVUpdateColumnPlans {
+    struct Column {
+        // The key as the change recorded it.
+        Ref<String> key;
+        const Key* name = nullptr;
+        OVKeyResolution resolution;
+        // The model's, which outlives the save.
+        OVAttribute* written = nullptr;
+    };
+    struct Entity {
+        const Key* primaryKeyName = nullptr;
+        OVKeyResolution primaryKey;
+        std::vector<Column> columns;
+    };
+
+    Entity& ofEntity(OVEntity& entity)
+    {
+        if (last && lastEntity == &entity)
+            return *last;
+        auto [found, added] = byEntity.try_emplace(&entity);
+        if (added)
+            if (const Ref<String> name = entity.primaryKeyAttributeName()) {
+                found->second.primaryKeyName = &Key::named(*name);
+                found->second.primaryKey = entity.resolutionForKey(*found->second.primaryKeyName);
+            }
+        lastEntity = &entity;
+        last = &found->second;
+        return found->second;
+    }
+
+    static const Column& column(Entity& plan, const OVEntity& entity, const String& key)
+    {
+        for (const Column& column : plan.columns)
+            if (column.key.get() == &key || column.key->isEqualToString(&key))
+                return column;
+        Column& column = plan.columns.emplace_back();
+        column.key = Ref<String>(const_cast<String*>(&key));
+        if (auto found = entity.findAttributeNamed(key)) {
+            // A class declaring an attribute of an ancestor again without a column of its own (the
+            // privileges of every object) keeps it in the ancestor's column, as the INSERT does.
+            column.written = found->hasOwnColumn() ? found.get() : found->rootAttribute();
+            column.name = &Key::named(key);
+            column.resolution = entity.resolutionForKey(*column.name);
+        }
+        return column;
+    }
+
+    std::map<const OVEntity*, Entity> byEntity;
+    const OVEntity* lastEntity = nullptr;
+    Entity* last = nullptr;
+    // The rows being written, one per table, their room kept from object to object.
+    std::vector<std::pair<OVEntity*, std::vector<Dictionary::Entry>>> rows;
+};
+
+void OVDatabaseEditingContext::writeUpdates(Ref<OVSQLExpression>& held)
+{
+    OVUpdateColumnPlans plans;
+    // The statements run over copies of the lists: writing may record further changes. The copy of
+    // an object's keys and its list of statements keep their room from object to object.
+    std::vector<Ref<Object>> written;
+    const Ref<MutableArray> statements = MutableArray::array();
+    for (const std::vector<Dictionary::Entry> updated = updatedObjects_->entries(); const auto& [key, keys] : updated) {
+        auto* objectID = static_cast<OVObjectID*>(key.get());
+        OVObject* object = registeredObject(*objectID);
+        if (!object)
+            object = insertedObject(*objectID);
+        const auto& changedKeys = static_cast<Set*>(keys.get())->elements();
+        if (!object || isDeletedObject(*object) || changedKeys.empty())
+            continue;
+        written.assign(changedKeys.begin(), changedKeys.end());
+        statements->removeAllObjects();
+        addUpdateStatementsForChanges(written, *object, plans, *statements, &held);
+        executeStatementsJoiningRows(*statements, held);
+    }
+}
+
+Ref<Array> OVDatabaseEditingContext::updateStatementsForChanges(std::span<const Ref<Object>> keys, OVObject& object)
+{
+    OVUpdateColumnPlans plans;
+    auto statements = MutableArray::array();
+    addUpdateStatementsForChanges(keys, object, plans, *statements, nullptr);
+    return statements;
+}
+
+void OVDatabaseEditingContext::addUpdateStatementsForChanges(std::span<const Ref<Object>> keys, OVObject& object, OVUpdateColumnPlans& plans,
+    MutableArray& statements, Ref<OVSQLExpression>* held)
 {
     setAccessMode(3);
-    auto statements = MutableArray::array();
     OVEntity* entity = object.entity();
     OVDatabaseChannel* channel = databaseChannel();
     if (!entity || !channel)
-        return statements;
-    Ref<OVQualifier> rowQualifier;
-    const Ref<String> primaryKeyName = entity->primaryKeyAttributeName();
+        return;
+    OVUpdateColumnPlans::Entity& plan = plans.ofEntity(*entity);
+    const size_t firstStatement = statements.count();
     // One row per table, in the order the keys first touch them, each value in the form the
     // channel writes it.
-    std::vector<std::pair<OVEntity*, std::vector<Dictionary::Entry>>> rows;
-    auto rowOf = [&rows](OVEntity* declaring) -> std::vector<Dictionary::Entry>& {
-        for (auto& [rowEntity, row] : rows)
-            if (rowEntity == declaring)
-                return row;
-        return rows.emplace_back(declaring, std::vector<Dictionary::Entry>()).second;
+    auto& rows = plans.rows;
+    size_t rowCount = 0;
+    auto rowOf = [&rows, &rowCount](OVEntity* declaring) -> std::vector<Dictionary::Entry>& {
+        for (size_t index = 0; index < rowCount; ++index)
+            if (rows[index].first == declaring)
+                return rows[index].second;
+        if (rowCount == rows.size())
+            rows.emplace_back();
+        auto& [rowEntity, row] = rows[rowCount++];
+        rowEntity = declaring;
+        row.clear();
+        return row;
     };
     for (const Ref<Object>& element : keys) {
         auto* key = as<String>(element.get());
         if (!key)
             continue;
-        if (auto found = entity->findAttributeNamed(*key)) {
-            // A class declaring an attribute of an ancestor again without a column of its own (the
-            // privileges of every object) keeps it in the ancestor's column, as the INSERT does.
-            OVAttribute* attribute = found->hasOwnColumn() ? found.get() : found->rootAttribute();
-            const Ref<Object> value = object.valueForKey(*key);
+        const OVUpdateColumnPlans::Column& column = OVUpdateColumnPlans::column(plan, *entity, *key);
+        if (OVAttribute* attribute = column.written) {
+            const Ref<Object> value = plannedValue(object, column.resolution, *column.name);
             Ref<Object> written = channel->writeValue(value ? value.get() : Null::null(), *attribute);
             if (!written) {
                 SRLog("key %@ --> writeValue %@ value %@", key, written.get(), value.get());
                 written = Null::null();
             }
-            rowOf(attribute->entity() ? attribute->entity() : entity).emplace_back(element, std::move(written));
+            rowOf(attribute->entity() ? attribute->entity() : entity).emplace_back(const_cast<Key*>(column.name), std::move(written));
             continue;
         }
         auto relationship = entity->findRelationshipNamed(*key);
@@ -217,7 +320,7 @@ Ref<Array> OVDatabaseEditingContext::updateStatementsForChanges(std::span<const 
             helpObject->takeStoredValueForKey(ownerValue.get(), *path.toHelp->destinationAttribute()->name());
             helpObject->takeStoredValueForKey(destination->valueForKey(*path.toDestination->destinationAttribute()->name()).get(),
                 *path.toDestination->sourceAttribute()->name());
-            statements->addObjectsFromArray(*insertStatementsForObject(*helpObject));
+            statements.addObjectsFromArray(*insertStatementsForObject(*helpObject));
         }
         for (const Ref<Array> removed = modifiedDestinations(*modifications, "remove"); const auto& member : *removed) {
             auto* destination = as<OVObject>(member.get());
@@ -228,21 +331,22 @@ Ref<Array> OVDatabaseEditingContext::updateStatementsForChanges(std::span<const 
             members->addObject(
                 columnEquals(*path.toDestination->sourceAttribute(), destination->valueForKey(*path.toDestination->destinationAttribute()->name()).get()).get());
             if (auto statement = channel->deleteStatementWithQualifier(OVAndQualifier::qualifierWithQualifierArray(*members).get(), help))
-                statements->addObject(statement.get());
+                statements.addObject(statement.get());
         }
     }
-    for (const auto& [rowEntity, row] : rows) {
+    Ref<OVQualifier> rowQualifier;
+    for (size_t index = 0; index < rowCount; ++index) {
+        auto& [rowEntity, row] = rows[index];
         // Only a first statement joins the held one, its row keyed by the object's primary key as
         // the row qualifier keys it: the object's own statements run after it.
-        if (held && *held && statements->count() == 0 && rowEntity == rows.front().first && primaryKeyName
-            && channel->addUpdateRowTo(**held, row, *primaryKeyName, nilForNull(object.valueForKey(*primaryKeyName)).get(), rowEntity))
+        if (held && *held && index == 0 && statements.count() == firstStatement && plan.primaryKeyName
+            && channel->addUpdateRowTo(**held, row, *plan.primaryKeyName, plannedValue(object, plan.primaryKey, *plan.primaryKeyName).get(), rowEntity))
             continue;
         if (!rowQualifier)
             rowQualifier = qualifierForObject(*entity, &object);
         if (auto statement = channel->updateStatementForRow(Dictionary::withEntries(row).get(), rowQualifier.get(), rowEntity))
-            statements->addObject(statement.get());
+            statements.addObject(statement.get());
     }
-    return statements;
 }
 
 Ref<Array> OVDatabaseEditingContext::upgradeStatementsForObject(OVObject& object, OVEntity& destEntity)

@@ -14,6 +14,8 @@ class OVRelationship;
 class OVInvalidationRecord;
 class OVSQLExpression;
 struct OVInsertColumnPlans;
+struct OVUpdateColumnPlans;
+struct OVStoredKeyColumn;
 struct OVStoredRows;
 class TXClass;
 class TXModule;
@@ -311,9 +313,8 @@ public:
     // Write statements (OVDatabaseContextStatements.cpp) ------------------------------------------
     Ref<Array> insertStatementsForObject(OVObject& object);
     // The object's values of the keys; help-entity rows of flattened relationships first, then one
-    // UPDATE per table touched. With `held`, the statement held back by the caller (see
-    // executeStatementsJoiningRows), the object's first UPDATE row joins it where it can.
-    Ref<Array> updateStatementsForChanges(std::span<const Ref<Object>> keys, OVObject& object, Ref<OVSQLExpression>* held = nullptr);
+    // UPDATE per table touched.
+    Ref<Array> updateStatementsForChanges(std::span<const Ref<Object>> keys, OVObject& object);
     // Empty, or the INSERT of the sub-entity's row.
     Ref<Array> upgradeStatementsForObject(OVObject& object, OVEntity& destEntity);
     // Runs each statement through the direct-SQL operation; raises SQLException.
@@ -587,9 +588,10 @@ private:
     // A stored row's primary key and snapshot-type attributes (the null value for NULL).
     Ref<Dictionary> snapshotValuesOfRow(const OVStoredRows& rows, size_t row, const OVEntity& entity, const String& keyName);
     // Whether the stored row holds the object's snapshot value of every key the save writes for it,
-    // compared as causesLockingFailureWithMessage compares them.
+    // compared as causesLockingFailureWithMessage compares them; `columns` keeps where the rows
+    // hold each key, for all rows of one select.
     bool rowHoldsSnapshotOfWrittenKeys(const OVStoredRows& rows, size_t row, const OVObject& object, const Set* keys, const OVEntity& entity,
-        const String& keyName);
+        const String& keyName, std::vector<OVStoredKeyColumn>& columns);
     // Stamps the objects to save that keep modification records.
     void stampModificationRecords();
     void didCommitSave();
@@ -598,7 +600,14 @@ private:
     // The INSERTs of every inserted object, run in the order the objects were inserted (the last
     // held back, see executeStatementsJoiningRows).
     void writeInsertions(Ref<OVSQLExpression>& held);
+    // The UPDATEs (and help-entity rows) of every updated object, held back as writeInsertions does.
+    void writeUpdates(Ref<OVSQLExpression>& held);
     Ref<Array> insertStatementsForObject(OVObject& object, OVInsertColumnPlans& plans);
+    // updateStatementsForChanges, adding to `statements` with the columns of the save's plans. With
+    // `held`, the statement held back by the caller (see executeStatementsJoiningRows), the
+    // object's first UPDATE row joins it where it can.
+    void addUpdateStatementsForChanges(std::span<const Ref<Object>> keys, OVObject& object, OVUpdateColumnPlans& plans, MutableArray& statements,
+        Ref<OVSQLExpression>* held);
     void runPostponedDeletions();
     // An undone change that brings a property back to its snapshot value writes nothing.
     void forgetChangeBackToSnapshot(OVObject& object, const String& property);

@@ -281,6 +281,13 @@ Ref<Object> OVObject::primaryKey()
     return Ref<Object>(storedValueForKey(*name));
 }
 
+Ref<Object> OVObject::primaryKeyNamed(const Key& name)
+{
+    if (!isValid_ && objectID_)
+        return Number::numberWithUnsignedInt(objectID_->primaryKey());
+    return Ref<Object>(storedValueForKey(name));
+}
+
 OVObject& OVObject::setPrimaryKey(Object* primaryKey)
 {
     auto name = entity_ ? entity_->primaryKeyAttributeName() : nullptr;

@@ -33,6 +33,7 @@ class OVRemoteObjectCarrier;
 class TXClassDescription;
 class TXPropertyDescription;
 struct OVKeyResolution;
+class Key;
 struct OVRowPlan;
 
 // An object's stored values by name, answered the way a dictionary answers them; the values live
@@ -95,6 +96,9 @@ public:
     // Identity.
     OVObjectID* objectID();
     Ref<Object> primaryKey();
+    // The same with the name of the entity's primary-key attribute given, interned: a reader of many
+    // objects of one entity looks it up once.
+    Ref<Object> primaryKeyNamed(const Key& name);
     // The identity, once made, stays with the object when the key is set again.
     OVObject& setPrimaryKey(Object* primaryKey);
     // A new key and with it a new identity: for an unsaved object whose key another writer took.
@@ -378,6 +382,11 @@ public:
     // the channel decoded already (`decoded`) are not imported through the context again.
     void setValues(const Ref<Object>* values, size_t count, const std::vector<Ref<OVAttribute>>& attributes, OVDatabaseChannel* channel,
         bool decoded, bool all = false);
+    // What valueForKey answers for the key, an attribute of the object's entity resolved to
+    // `resolution`, read straight from the row where that is the answer (a plain object, a stored
+    // attribute without large value or remote blob, no assumed value); false where only
+    // valueForKey knows. A save reads each column of its rows this way.
+    bool readStoredValue(const OVKeyResolution& resolution, const Key& key, Object*& value);
     // The same through a plan made for the object's entity; a fetch makes it once for all its rows.
     static OVRowPlan rowPlan(const OVEntity* entity, const std::vector<Ref<OVAttribute>>& attributes, bool all = false);
     void setValues(const Ref<Object>* values, size_t count, const OVRowPlan& plan, OVDatabaseChannel* channel, bool decoded);

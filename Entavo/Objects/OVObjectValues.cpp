@@ -195,6 +195,20 @@ Object* OVObject::storedValueOfLastResolvedKey(const String& key)
     return rowValue(slot);
 }
 
+bool OVObject::readStoredValue(const OVKeyResolution& resolution, const Key& key, Object*& value)
+{
+    constexpr uint8_t checkedTraits = OVKeyResolution::Concrete | OVKeyResolution::LargeValue | OVKeyResolution::RemoteBlob;
+    // Subclasses and category replacements may answer keys themselves; a proxy's empty row asks
+    // the object behind it.
+    if (&objectClass() != &staticClass() || objectClass().keyValueCodingReplaced() || isObjectProxy_ || !resolution.attribute
+        || (resolution.traits & checkedTraits) != OVKeyResolution::Concrete || key.kind() != Key::Kind::Plain || &key == &"rolesString"_key
+        || !assumptions().empty())
+        return false;
+    loadRowIfInvalid(false);
+    value = nilForNull(rowValue(resolution.valueSlot));
+    return true;
+}
+
 // The resolution order after the key's form: assumed value, attribute, relationship, registered
 // key accessor, custom-logic value, remote object, history value, transient value. A formatter
 // formats what the steps answer, except relationships and remote objects.

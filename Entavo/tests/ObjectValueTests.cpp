@@ -162,6 +162,51 @@ TEST(ObjectValues, AssumedValuesHideStoredOnes)
     EXPECT_EQ(describeValue(invoice->valueForKey(*text("note"))), "stored");
 }
 
+// A save reads its rows' values straight from the value row; it may do so only where valueForKey
+// would answer the same, and must ask valueForKey for anything else.
+TEST(ObjectValues, TheRowIsReadStraightOnlyWhereItIsWhatValueForKeyAnswers)
+{
+    ObjectFixture fixture;
+    fixture.invoice->addAttribute(storedAttribute("photo", "BLOB", "NSData").get());
+    auto invoice = fixture.insert("Test_Invoice", {{"note", text("stored")}, {"photo", Data::withBytes("bytes", 5)}});
+    auto readStraight = [](OVObject& object, const char* name, Object*& value) {
+        const Key& key = Key::named(name);
+        const OVKeyResolution resolution = object.entity()->resolutionForKey(key);
+        return object.readStoredValue(resolution, key, value);
+    };
+    struct Case {
+        const char* key;
+        bool straight;
+    };
+    const Case cases[] = {
+        {"note", true},
+        // No value: nil, not the null value.
+        {"amount", true},
+        // Large values are the context's to import, derived ones the custom logic's.
+        {"photo", false},
+        {"total", false},
+        {"nothing", false},
+    };
+    for (const auto& testCase : cases) {
+        Object* value = text("untouched").get();
+        EXPECT_EQ(readStraight(*invoice, testCase.key, value), testCase.straight) << testCase.key;
+        if (testCase.straight) {
+            EXPECT_EQ(value, invoice->valueForKey(*text(testCase.key)).get()) << testCase.key;
+        }
+    }
+
+    Object* value = nullptr;
+    invoice->assumeValue(text("assumed").get(), text("amount").get());
+    EXPECT_FALSE(readStraight(*invoice, "note", value)) << "an assumed value of any key is in force";
+    invoice->discardAssumptionForProperty(*text("amount"));
+    EXPECT_TRUE(readStraight(*invoice, "note", value));
+
+    fixture.invoice->setClassName(text("ValueTestsInvoice").get());
+    auto typed = fixture.insert("Test_Invoice", {{"note", text("stored")}});
+    ASSERT_TRUE(as<ValueTestsInvoice>(typed.get()));
+    EXPECT_FALSE(readStraight(*typed, "note", value)) << "a subclass may answer keys itself";
+}
+
 TEST(ObjectValues, RelationshipWinsOverMethodAndOnlyAccessorsAreReached)
 {
     ObjectFixture fixture;
