@@ -34,6 +34,7 @@ Ref<Array> VIZEntityObject::sortedBySortIndex(const Array* intermediates)
 
 void VIZEntityLogic::didChangeProperty(const String& key, OVObject& object)
 {
-    if (auto* entityObject = dynamic_cast<VIZEntityObject*>(&object))
-        entityObject->didChangeMapProperty(key);
+    // Every change of a map object comes here: the class chain answers faster than a dynamic_cast.
+    if (object.isKindOf(VIZEntityObject::staticClass()))
+        static_cast<VIZEntityObject&>(object).didChangeMapProperty(key);
 }
