@@ -18,7 +18,8 @@ void VIZEntityObject::takeChangedValue(Object* value, const String& key)
     Object* stored = nilForNull(storedValueForKey(key));
     if (stored == value || (stored && value && stored->isEqual(value)))
         return;
-    takeValueForKey(value, &key);
+    // Before the object joins a context its values are nobody's changes: nothing to check.
+    takeValueForKeyForce(value, &key, !editingContext());
 }
 
 Ref<Array> VIZEntityObject::sortedBySortIndex(const Array* intermediates)

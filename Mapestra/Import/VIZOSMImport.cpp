@@ -192,7 +192,7 @@ private:
             return object;
         isNew = true;
         auto object = created(entityName);
-        object->takeValueForKey(osmIdentifierNumber(id).get(), &"publicID"_key);
+        object->takeValueForKeyForce(osmIdentifierNumber(id).get(), &"publicID"_key, true);
         known_[entityName][id] = object;
         return object;
     }
