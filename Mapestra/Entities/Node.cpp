@@ -68,10 +68,11 @@ void Node::calculateNumberOfHighwayNodes()
                 count = 99;
         }
     }
+    // The count follows the node's highway positions, whose change was allowed already.
     auto stored = as<Number>(nilForNull(valueForKey("numberOfHighwayNodes"_key)));
     if (!stored || stored->intValue() != count) {
-        takeValueForKey(Number::numberWithInt(count).get(), &"numberOfHighwayNodes"_key);
-        takeValueForKey(nullptr, &"isEdged"_key);
+        takeValueForKeyForce(Number::numberWithInt(count).get(), &"numberOfHighwayNodes"_key, true);
+        takeValueForKeyForce(nullptr, &"isEdged"_key, true);
     }
     if (count <= 1)
         removeAllStartEdges();

@@ -18,7 +18,8 @@ void VIZEntityObject::takeChangedValue(Object* value, const String& key)
     Object* stored = nilForNull(storedValueForKey(key));
     if (stored == value || (stored && value && stored->isEqual(value)))
         return;
-    takeValueForKey(value, &key);
+    // Before the object joins a context its values are nobody's changes: nothing to check.
+    takeValueForKeyForce(value, &key, !editingContext());
 }
 
 Ref<Array> VIZEntityObject::sortedBySortIndex(const Array* intermediates)
@@ -34,6 +35,7 @@ Ref<Array> VIZEntityObject::sortedBySortIndex(const Array* intermediates)
 
 void VIZEntityLogic::didChangeProperty(const String& key, OVObject& object)
 {
-    if (auto* entityObject = dynamic_cast<VIZEntityObject*>(&object))
-        entityObject->didChangeMapProperty(key);
+    // Every change of a map object comes here: the class chain answers faster than a dynamic_cast.
+    if (object.isKindOf(VIZEntityObject::staticClass()))
+        static_cast<VIZEntityObject&>(object).didChangeMapProperty(key);
 }

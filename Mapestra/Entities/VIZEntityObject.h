@@ -10,7 +10,8 @@ class VIZEntityObject : public OVObject {
     OBJECT_CLASS(VIZEntityObject)
 public:
     virtual void didChangeMapProperty(const String& key);
-    // takeValueForKey with the change sequence, only when the value differs from the one stored.
+    // takeValueForKey with the change sequence, only when the value differs from the one stored;
+    // unchecked while the object has no editing context.
     void takeChangedValue(Object* value, const String& key);
     // Intermediate rows (of a highway or an edge) in the order of their "sortIndex"; rows of
     // equal index keep their order.

@@ -192,7 +192,7 @@ private:
             return object;
         isNew = true;
         auto object = created(entityName);
-        object->takeValueForKey(osmIdentifierNumber(id).get(), &"publicID"_key);
+        object->takeValueForKeyForce(osmIdentifierNumber(id).get(), &"publicID"_key, true);
         known_[entityName][id] = object;
         return object;
     }
@@ -420,13 +420,21 @@ private:
             if (kind && kind->isEqualToASCII("natural_wood"))
                 way->takeChangedValue(nullptr, "kind"_key);
         }
+        // "id;x;y" joined by ",", each value as its description.
         std::u16string nodeList;
+        auto append = [&](const Object* value) {
+            Ref<String> text = descriptionOf(value);
+            nodeList += text ? std::u16string_view(text->characters()) : std::u16string_view(u"(null)");
+        };
         for (size_t index = 0; index < nodes.size(); ++index) {
-            auto entry = String::format("%@;%@;%@", osmIdentifierNumber(element.nodeRefs[index]).get(),
-                nilForNull(nodes[index]->valueForKey("x"_key).get()), nilForNull(nodes[index]->valueForKey("y"_key).get()));
             if (index > 0)
-                nodeList += u",";
-            nodeList += entry->characters();
+                nodeList += u',';
+            for (char digit : std::to_string(element.nodeRefs[index]))
+                nodeList += static_cast<char16_t>(digit);
+            nodeList += u';';
+            append(nilForNull(nodes[index]->valueForKey("x"_key).get()));
+            nodeList += u';';
+            append(nilForNull(nodes[index]->valueForKey("y"_key).get()));
         }
         OSMInfoList info;
         auto* highway = as<Highway>(way.get());
@@ -466,6 +474,10 @@ private:
     // positions change must have its route edges made again.
     void linkIntermediates(Highway& highway, const std::vector<Ref<Node>>& nodes)
     {
+        if (!mayRelink(highway)) {
+            SRLog("The intermediates of way %@ may not change", nilForNull(highway.valueForKey("publicID"_key).get()));
+            return;
+        }
         std::map<std::pair<OVObject*, int64_t>, Ref<OVObject>> existing;
         auto intermediates = highway.valueForKey("intermediates"_key);
         for (const auto& element : as<Array>(nilForNull(intermediates.get())) ? as<Array>(intermediates.get())->elements() : Array::Elements {}) {
@@ -481,11 +493,15 @@ private:
                 existing.erase(found);
                 continue;
             }
+            if (!mayRelink(*nodes[index])) {
+                SRLog("The intermediates of node %@ may not change", nilForNull(nodes[index]->valueForKey("publicID"_key).get()));
+                continue;
+            }
             auto intermediate = created("HighwayNode");
             intermediate->takeValueForKey(Number::numberWithInt(static_cast<int>(index)).get(), &"sortIndex"_key);
             insert(*intermediate);
-            highway.addObjectToBothSidesOfRelationshipWithKey(intermediate.get(), "intermediates"_key, false, false);
-            nodes[index]->addObjectToBothSidesOfRelationshipWithKey(intermediate.get(), "intermediates"_key, false, false);
+            highway.addObjectToBothSidesOfRelationshipWithKey(intermediate.get(), "intermediates"_key, false, true);
+            nodes[index]->addObjectToBothSidesOfRelationshipWithKey(intermediate.get(), "intermediates"_key, false, true);
             nodes[index]->takeChangedValue(nullptr, "isEdged"_key);
         }
         if (existing.empty())
@@ -497,6 +513,19 @@ private:
                 node->takeChangedValue(nullptr, "isEdged"_key);
             context_.deleteObject(*intermediate);
         }
+    }
+
+    // Whether the import may change the intermediates of a highway or node, asked once per object so
+    // that its links to new intermediates run without the framework's change checks (six a link).
+    // What this pass inserted is its own, as its values were set unchecked.
+    bool mayRelink(OVObject& owner)
+    {
+        if (owner.isInsertedObject())
+            return true;
+        auto [found, isNew] = relinkable_.try_emplace(&owner, false);
+        if (isNew)
+            found->second = owner.shouldChangeProperty("intermediates"_key);
+        return found->second;
     }
 
     void importRelation(const VIZOSMElement& element)
@@ -526,7 +555,6 @@ private:
                     return std::optional<std::u16string>(tag.value);
             return std::optional<std::u16string>();
         };
-        SRLog("relation infoDic %d tags", static_cast<int>(element.tags.size()));
         auto type = tagValue(u"type");
         auto landuse = tagValue(u"landuse");
         auto natural = tagValue(u"natural");
@@ -549,6 +577,7 @@ private:
     std::unordered_map<std::string, std::unordered_map<int64_t, Ref<OVObject>>> known_;
     std::unordered_map<std::string, std::unordered_set<int64_t>> missing_;
     std::map<std::string, int> made_;
+    std::unordered_map<OVObject*, bool> relinkable_;
 };
 
 struct OSMImportPass {
@@ -582,14 +611,28 @@ OSMImportPass importOSMElements(MutableString& text, OVEditingContext& context, 
     }
     std::vector<int64_t> nodeIDs;
     std::vector<int64_t> wayIDs;
-    for (const VIZOSMElement& element : elements)
-        if (element.skipReason.empty() && (element.name == u"node" || element.name == u"way"))
-            (element.name == u"node" ? nodeIDs : wayIDs).push_back(element.id);
-    // A way's tags decide later whether it is a highway.
+    std::vector<int64_t> relationIDs;
+    std::vector<int64_t> memberWayIDs;
+    for (const VIZOSMElement& element : elements) {
+        if (!element.skipReason.empty())
+            continue;
+        if (element.name == u"node")
+            nodeIDs.push_back(element.id);
+        else if (element.name == u"way")
+            wayIDs.push_back(element.id);
+        else if (element.name == u"relation")
+            relationIDs.push_back(element.id);
+        for (const VIZOSMMember& member : element.members)
+            if (member.type == u"way")
+                memberWayIDs.push_back(member.ref);
+    }
+    // A way's tags decide later whether it is a highway; relations refer to ways only.
     importer.prefetch("Node", nodeIDs);
     importer.prefetch("KindNode", importer.possiblyNamedNodeIDs(elements));
-    for (const char* entityName : {"Highway", "Way"})
-        importer.prefetch(entityName, wayIDs);
+    importer.prefetch("Highway", wayIDs);
+    wayIDs.insert(wayIDs.end(), memberWayIDs.begin(), memberWayIDs.end());
+    importer.prefetch("Way", wayIDs);
+    importer.prefetch("Relation", relationIDs);
     for (const VIZOSMElement& element : elements)
         importer.importElement(element);
     importer.logMade();

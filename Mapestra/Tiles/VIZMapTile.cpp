@@ -10,11 +10,10 @@
 #include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/String.h"
 
-#include <fmt/format.h>
-
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <iterator>
+#include <string_view>
 
 DEFINE_CLASS(VIZMapTile, VIZTile);
 
@@ -22,20 +21,29 @@ namespace {
 
 // One coordinate of a key: the integer in units of the last of the fraction digits (tenths for
 // one, hundredths for two), written with them.
-void appendKeyCoordinate(std::string& text, int32_t value, int fractionDigits)
+char* appendKeyCoordinate(char* end, char* limit, int32_t value, int fractionDigits)
 {
     const int64_t scale = fractionDigits == 1 ? 10 : 100;
     const int64_t magnitude = value < 0 ? -int64_t {value} : int64_t {value};
-    fmt::format_to(std::back_inserter(text), "{}{}.{:0{}}", value < 0 ? "-" : "", magnitude / scale, magnitude % scale, fractionDigits);
+    if (value < 0)
+        *end++ = '-';
+    end = std::to_chars(end, limit, magnitude / scale).ptr;
+    *end++ = '.';
+    int64_t fraction = magnitude % scale;
+    for (int64_t digit = scale / 10; digit > 0; digit /= 10) {
+        *end++ = static_cast<char>('0' + fraction / digit);
+        fraction %= digit;
+    }
+    return end;
 }
 
 Ref<String> keyText(int32_t x, int32_t y, int fractionDigits)
 {
-    std::string text;
-    appendKeyCoordinate(text, x, fractionDigits);
-    text += '_';
-    appendKeyCoordinate(text, y, fractionDigits);
-    return String::withUTF8(text);
+    char text[32];
+    char* end = appendKeyCoordinate(text, text + sizeof text, x, fractionDigits);
+    *end++ = '_';
+    end = appendKeyCoordinate(end, text + sizeof text, y, fractionDigits);
+    return String::withUTF8(std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 bool isDetailLevel(int32_t level) { return level >= 0 && level <= 2; }
@@ -62,6 +70,15 @@ int32_t VIZMapTile::fineIntegerForDouble(double value)
 {
     if (!std::isfinite(value) || std::fabs(value) >= 1e7)
         return VIZPoint::fineIntegerForDecimalNumber(*DecimalNumber::decimalNumberWithString(*String::format("%f", value)));
+    // The text's millionths are the product rounded, unless the product (off by at most 0.002 here)
+    // lies so near a half that only the text's own rounding tells.
+    const double millionths = value * 1e6;
+    const double below = std::floor(millionths);
+    if (std::fabs(millionths - below - 0.5) > 0.01) {
+        const auto rounded = static_cast<int64_t>(millionths - below < 0.5 ? below : below + 1);
+        const int64_t hundredths = rounded / 10000;
+        return static_cast<int32_t>(rounded % 10000 < 0 ? hundredths - 1 : hundredths);
+    }
     char text[32];
     const int length = std::snprintf(text, sizeof text, "%.6f", value);
     const bool negative = text[0] == '-';

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,37 @@ protected:
     {
         auto rows = fetch(entityName);
         return rows ? rows->count() : 0;
+    }
+
+    // The highways, intermediates and nodes, a line each in the form of pythonOSMHighwayLinks.
+    std::string highwayLinks()
+    {
+        std::vector<std::string> lines;
+        const Ref<Array> highways = fetch("Highway");
+        for (const auto& row : highways->elements()) {
+            std::string ids;
+            std::istringstream entries(textOf(static_cast<OVObject*>(row.get()), "commaSeparatedNodes"));
+            for (std::string entry; std::getline(entries, entry, ',');)
+                ids += (ids.empty() ? "" : ",") + entry.substr(0, entry.find(';'));
+            lines.push_back("H " + textOf(static_cast<OVObject*>(row.get()), "publicID") + " " + ids);
+        }
+        const Ref<Array> intermediates = fetch("HighwayNode");
+        for (const auto& row : intermediates->elements()) {
+            auto* intermediate = static_cast<OVObject*>(row.get());
+            lines.push_back("I " + textOf(intermediate, "backTo_Highway_intermediates.publicID") + " " + textOf(intermediate, "sortIndex")
+                + " " + textOf(intermediate, "backTo_Node_intermediates.publicID"));
+        }
+        const Ref<Array> nodes = fetch("Node");
+        for (const auto& row : nodes->elements()) {
+            auto* node = static_cast<OVObject*>(row.get());
+            lines.push_back(fmt::format("N {} {:.7f} {:.7f} {}", textOf(node, "publicID"), as<Number>(node->valueForKey("x"_key))->doubleValue(),
+                as<Number>(node->valueForKey("y"_key))->doubleValue(), textOf(node, "numberOfHighwayNodes")));
+        }
+        std::sort(lines.begin(), lines.end());
+        std::string text;
+        for (const std::string& line : lines)
+            text += (text.empty() ? "" : "\n") + line;
+        return text;
     }
 };
 
@@ -296,7 +328,7 @@ TEST_F(OSMImport, SlicesAndCutsInsideElementsGiveTheDatabaseOfOnePiece)
     EXPECT_GT(cuts, 20);
 }
 
-TEST_F(OSMImport, TheGeneratedMapStoresWhatPythonsXMLReaderCounts)
+TEST_F(OSMImport, TheGeneratedMapStoresWhatPythonsXMLReaderReads)
 {
     OSMMapDocumentOptions options;
     options.seed = 20261215;
@@ -306,9 +338,10 @@ TEST_F(OSMImport, TheGeneratedMapStoresWhatPythonsXMLReaderCounts)
     EXPECT_EQ(generatedOSMMapDocument(options), xml);
     auto path = folder / "map.osm";
     std::ofstream(path->utf8()) << xml;
-    auto expected = python3OSMMapCounts(path->utf8());
-    if (!expected)
-        GTEST_SKIP() << "python3 did not run: the counts have no independent reader";
+    auto expected = python3ReadingOSMMap(pythonOSMMapCounts, path->utf8());
+    auto expectedLinks = python3ReadingOSMMap(pythonOSMHighwayLinks, path->utf8());
+    if (!expected || !expectedLinks)
+        GTEST_SKIP() << "python3 did not run: the import has no independent reader";
     VIZChannel::importOSMText(*String::withUTF8(xml), *context);
     auto named = [&](const char* entity) {
         auto rows = fetch(entity, OVKeyIsNotNullQualifier::qualifierWithKey("name"_key));
@@ -318,6 +351,9 @@ TEST_F(OSMImport, TheGeneratedMapStoresWhatPythonsXMLReaderCounts)
         count("Highway"), count("KindNode"), count("Location"), named("Highway"), named("Node"), named("Way"), count("Node"), count("Relation"),
         count("Way"));
     EXPECT_EQ(counts, *expected);
+    const std::string links = highwayLinks();
+    EXPECT_GT(std::count(links.begin(), links.end(), '\n'), 4000);
+    EXPECT_EQ(links, *expectedLinks);
 }
 
 TEST_F(OSMImport, AnUnclosedHugeElementFailsAfterWhatCameBeforeIsSaved)

@@ -126,11 +126,41 @@ for r in root.findall('relation'):
 print(' '.join('%s=%d' % (k, c[k]) for k in sorted(c)))
 )";
 
-inline std::optional<std::string> python3OSMMapCounts(const std::string& path)
+// What python3's xml.etree reads as the highways' links by the import's rules, a line each, sorted:
+// "H id node,ids" for every highway, "I highway position node" for every intermediate and
+// "N id lon lat count" for every node, its count of highway positions as the map keeps it (99 for
+// the only position at a highway's end, "(nil)" for none).
+inline const char* const pythonOSMHighwayLinks = R"(
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+nodes = {n.get('id'): n for n in root.findall('node')}
+tags = lambda e: {t.get('k'): t.get('v') for t in e.findall('tag')}
+positions, ends, lines = {}, set(), []
+for w in root.findall('way'):
+    refs = [nd.get('ref') for nd in w.findall('nd')]
+    if not all(r in nodes for r in refs): continue
+    t = tags(w)
+    try: weight = int(float(t.get('maxweight', '0')))
+    except ValueError: weight = 0
+    if 'highway' not in t and not (t.get('route') == 'ferry' and t.get('motorcar') == 'yes' and weight > 40): continue
+    lines.append('H %s %s' % (w.get('id'), ','.join(refs)))
+    for i, r in enumerate(refs):
+        lines.append('I %s %d %s' % (w.get('id'), i, r))
+        positions[r] = positions.get(r, 0) + 1
+        if len(refs) >= 2 and i in (0, len(refs) - 1): ends.add(r)
+for i, n in nodes.items():
+    count = positions.get(i, 0)
+    text = '(nil)' if count == 0 else str(99 if count == 1 and i in ends else count)
+    lines.append('N %s %.7f %.7f %s' % (i, float(n.get('lon')), float(n.get('lat')), text))
+print('\n'.join(sorted(lines)))
+)";
+
+// The output of one of the scripts above reading the file; nil when python3 did not run.
+inline std::optional<std::string> python3ReadingOSMMap(const char* script, const std::string& path)
 {
     auto arguments = MutableArray::array();
     arguments->addObject(String::withUTF8("-c").get());
-    arguments->addObject(String::withUTF8(pythonOSMMapCounts).get());
+    arguments->addObject(String::withUTF8(script).get());
     arguments->addObject(String::withUTF8(path).get());
     Ref<Data> output;
     Ref<Data> error;

@@ -69,8 +69,16 @@ TEST(TileGrid, FineIntegersEqualTheDecimalReadingOfTheirText)
     for (int count = 0; count < 20000; ++count)
         values.push_back(coordinate(random));
     for (int hundredths = -300; hundredths <= 300; ++hundredths)
-        for (double offset : {0.0, 1e-7, -1e-7, 4e-7, -4e-7, 6e-7, -6e-7})
+        for (double offset : {0.0, 1e-7, -1e-7, 4e-7, -4e-7, 6e-7, -6e-7, 5e-7, -5e-7, 5e-7 + 1e-12, 5e-7 - 1e-12, 1.5e-6, -1.5e-6})
             values.push_back(hundredths / 100.0 + offset);
+    // Beyond the earth up to the text path's limit, and on the halves of millionths, where only
+    // the six-decimal text's rounding tells.
+    std::uniform_real_distribution<double> large(-9.999e6, 9.999e6);
+    std::uniform_int_distribution<int64_t> millionths(-9'999'000'000'000, 9'999'000'000'000);
+    for (int count = 0; count < 20000; ++count) {
+        values.push_back(large(random));
+        values.push_back((static_cast<double>(millionths(random)) + 0.5) / 1e6);
+    }
     for (double value : values) {
         char text[32];
         std::snprintf(text, sizeof text, "%.6f", value);
