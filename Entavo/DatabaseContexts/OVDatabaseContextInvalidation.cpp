@@ -63,7 +63,9 @@ void OVDatabaseEditingContext::buildInvalidationListForDerivedProperties()
     auto operands = TXBase::fetchRows(*this, "TXProperty_operands",
         OVInQualifier::qualifierWithKey(*"txproperty.backToTXModulepropertiesId"_s, moduleIds));
     invalidationList_ = MutableDictionary::dictionary();
+    operandRecords_.clear();
     invalidationDependencies_.clear();
+    dependantOwners_.clear();
     for (const Ref<Array> elementList = TXBase::fetchRows(*this, "TXProperty", nullptr); const auto& element : *elementList) {
         auto* property = static_cast<OVObject*>(element.get());
         if (auto identification = property->valueForKey("identification"_key))
@@ -180,6 +182,7 @@ Ref<Array> OVDatabaseEditingContext::invalidationListDicEntryForOperandClass(TXC
     if (auto* existing = as<Array>(invalidationList_->objectForKey(*key)))
         return Ref<Array>(existing);
     auto records = MutableArray::array();
+    operandRecords_.clear();
     invalidationList_->setObjectForKey(records.get(), *key);
     if (auto* property = dynamic_cast<TXProperty*>(&operandProperty))
         for (const Ref<Array> sameList = property->equallyNamedProperties(); const auto& same : *sameList)
@@ -189,12 +192,30 @@ Ref<Array> OVDatabaseEditingContext::invalidationListDicEntryForOperandClass(TXC
 
 // Finding the dependants of a change.
 
+Array* OVDatabaseEditingContext::operandRecords(Object& txclass, Object& property)
+{
+    auto [found, added] = operandRecords_.try_emplace({&txclass, &property});
+    if (added)
+        found->second = {Ref<Object>(&txclass), Ref<Object>(&property),
+            Ref<Array>(as<Array>(invalidationList_->objectForKey(*invalidationKey(txclass, property))))};
+    return found->second.records.get();
+}
+
 Ref<Array> OVDatabaseEditingContext::invalidationDependenciesForObjectProperty(OVObject& object, TXProperty& property)
 {
     auto* metaClass = metaClassOf(object);
     auto id = as<Number>(property.value("txpropertyId"_key).get());
     if (!metaClass || !id)
         return Array::array();
+    // Most properties of most objects have no dependants: they get no cache entry.
+    const auto cached = invalidationDependencies_.find(&object);
+    if (cached == invalidationDependencies_.end() || !cached->second.contains(id->intValue())) {
+        bool anyRecords = false;
+        for (TXClass* txclass = metaClass; txclass && !anyRecords; txclass = txclass->parentClass())
+            anyRecords = operandRecords(*txclass, property) != nullptr;
+        if (!anyRecords)
+            return Array::array();
+    }
     DependencyEntry& entry = invalidationDependencies_[&object][id->intValue()];
     auto honoured = [&](const Object* txclass) {
         return std::find(entry.honouredClasses.begin(), entry.honouredClasses.end(), txclass) != entry.honouredClasses.end();
@@ -213,7 +234,7 @@ Ref<Array> OVDatabaseEditingContext::invalidationDependenciesForObjectProperty(O
     for (const auto& element : *entry.dependants)
         add(static_cast<OVPropertyID&>(*element));
     for (TXClass* txclass = metaClass; txclass && !honoured(txclass); txclass = txclass->parentClass()) {
-        auto* records = as<Array>(invalidationList_->objectForKey(*invalidationKey(*txclass, property)));
+        auto* records = operandRecords(*txclass, property);
         size_t index = 0;
         for (const auto& element : records ? records->elements() : Array::Elements {}) {
             auto dependants = static_cast<OVInvalidationRecord&>(*element).dependentPropertyIDsForObject(object);
@@ -229,6 +250,9 @@ Ref<Array> OVDatabaseEditingContext::invalidationDependenciesForObjectProperty(O
     // Looked up again: a record's fetch may have added entries to the cache.
     DependencyEntry& stored = invalidationDependencies_[&object][id->intValue()];
     stored.dependants = found;
+    for (const auto& element : *found)
+        if (auto* named = static_cast<OVPropertyID&>(*element).object(); named && named != &object)
+            dependantOwners_[static_cast<const OVObject*>(named)].insert(&object);
     if (std::find(stored.honouredClasses.begin(), stored.honouredClasses.end(), metaClass) == stored.honouredClasses.end())
         stored.honouredClasses.push_back(metaClass);
     return found;
@@ -285,8 +309,14 @@ void OVDatabaseEditingContext::removeInvalidationDependenciesForObject(OVObject&
 void OVDatabaseEditingContext::removeOccurancesOfObjectInInvalidationDependencyDic(const OVObject& object)
 {
     invalidationDependencies_.erase(&object);
-    for (auto& [owner, entries] : invalidationDependencies_)
-        for (auto& [id, entry] : entries) {
+    const auto owners = dependantOwners_.find(&object);
+    if (owners == dependantOwners_.end())
+        return;
+    for (const OVObject* owner : owners->second) {
+        const auto entries = invalidationDependencies_.find(owner);
+        if (entries == invalidationDependencies_.end())
+            continue;
+        for (auto& [id, entry] : entries->second) {
             if (!entry.dependants)
                 continue;
             auto kept = MutableArray::array();
@@ -295,6 +325,8 @@ void OVDatabaseEditingContext::removeOccurancesOfObjectInInvalidationDependencyD
                     kept->addObject(element.get());
             entry.dependants = kept;
         }
+    }
+    dependantOwners_.erase(owners);
 }
 
 // Invalidating.

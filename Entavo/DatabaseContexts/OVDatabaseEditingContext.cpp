@@ -221,6 +221,8 @@ void OVDatabaseEditingContext::shutdown()
     actingUser_ = nullptr;
     requestingUser_ = nullptr;
     invalidationDependencies_.clear();
+    dependantOwners_.clear();
+    operandRecords_.clear();
     // The objects hold the context: tell them all before the lists go.
     auto registered = allObjects();
     for (const auto& object : *registered)

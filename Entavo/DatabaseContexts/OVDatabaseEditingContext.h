@@ -3,8 +3,10 @@
 #include "Entavo/EditingContexts/OVEditingContext.h"
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -526,6 +528,17 @@ private:
         std::vector<const Object*> honouredClasses;
     };
     std::unordered_map<const OVObject*, std::unordered_map<int32_t, DependencyEntry>> invalidationDependencies_;
+    // Per object, the other objects whose cached dependants name it: what its removal must prune.
+    std::unordered_map<const OVObject*, std::unordered_set<const OVObject*>> dependantOwners_;
+    // The list's entries (nil for none) by meta class row and property row, found without their
+    // key; the rows are held, so that no other row takes their addresses.
+    struct OperandRecords {
+        Ref<Object> txclass;
+        Ref<Object> property;
+        Ref<Array> records;
+    };
+    std::map<std::pair<const Object*, const Object*>, OperandRecords> operandRecords_;
+    Array* operandRecords(Object& txclass, Object& property);
     // The ids of the application's modules and the modules they inherit from.
     static Ref<Array> moduleIdsOfApplication(OVObject* application);
     Ref<OVEditingContext> parentContext_;

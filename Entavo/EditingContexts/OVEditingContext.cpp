@@ -85,7 +85,6 @@ OVEditingContext::OVEditingContext()
     , fetchIdentObjects_(MutableDictionary::dictionary())
     , deleteMessageObjectStack_(MutableArray::array())
     , postponedKillDics_(MutableArray::array())
-    , shouldChangePropertyRegister_(MutableArray::array())
     , sessionIdent_(ProcessInfo::processInfo().processName())
     , requestPrimKeysArray_(MutableArray::array())
     , requestPrimKeysLock_(make<Lock>())
@@ -570,32 +569,22 @@ Ref<Array> OVEditingContext::invalidationDependenciesForObject(OVObject&, const 
 void OVEditingContext::invalidateDependenciesOfObject(OVObject&, const String&, bool) {}
 void OVEditingContext::updateDerivedValuesAfterChange(OVObject&, const String*) {}
 
-namespace {
-
-// "<meta class name>(<primary key>)_<property>"; objects without meta class row use their
-// entity's name.
-Ref<String> changeChainKey(const String& property, OVObject& object)
-{
-    Ref<String> className = object.txclass() ? object.txclass()->name() : nullptr;
-    if (!className && object.entity())
-        className = object.entity()->name();
-    return String::format("%@(%@)_%@", className, object.primaryKey(), &property);
-}
-
-} // namespace
-
+// An object is one row in its context: the object and the property name the chain.
 bool OVEditingContext::registerInvalidationDepOperationForProperty(const String& property, OVObject& object)
 {
-    auto key = changeChainKey(property, object);
-    if (shouldChangePropertyRegister_->containsObject(key.get()))
+    const auto same = [&](const auto& entry) { return entry.first == &object && entry.second->isEqualToString(&property); };
+    if (std::any_of(shouldChangePropertyRegister_.begin(), shouldChangePropertyRegister_.end(), same))
         return false;
-    shouldChangePropertyRegister_->addObject(key.get());
+    shouldChangePropertyRegister_.emplace_back(&object, Ref<String>(const_cast<String*>(&property)));
     return true;
 }
 
 void OVEditingContext::deregisterInvalidationDepOperationForProperty(const String& property, OVObject& object)
 {
-    shouldChangePropertyRegister_->removeObject(changeChainKey(property, object).get());
+    const auto same = [&](const auto& entry) { return entry.first == &object && entry.second->isEqualToString(&property); };
+    if (const auto found = std::find_if(shouldChangePropertyRegister_.begin(), shouldChangePropertyRegister_.end(), same);
+        found != shouldChangePropertyRegister_.end())
+        shouldChangePropertyRegister_.erase(found);
 }
 
 // Delayed calls of the current event-loop pass.

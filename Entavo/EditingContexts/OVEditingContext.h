@@ -554,7 +554,8 @@ private:
     Ref<MutableArray> postponedKillDics_;
     uint32_t importingXMLCounter_ = 0;
     bool populatingChangesToRealObject_ = false;
-    Ref<MutableArray> shouldChangePropertyRegister_;
+    // The objects and properties whose change checks or invalidations are under way.
+    std::vector<std::pair<const OVObject*, Ref<String>>> shouldChangePropertyRegister_;
     Ref<String> sessionIdent_;
     int32_t accessMode_ = 0;
     Ref<MutableArray> openedObjectIDs_;

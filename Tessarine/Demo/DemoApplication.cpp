@@ -192,7 +192,7 @@ struct DemoTranslation {
     const char* german;
 };
 
-// The texts of the demo form, of the main menu and of the document window.
+// The texts of the demo form, of the main menu, of the document window and of the web menu.
 constexpr DemoTranslation demoTranslations[] = {
     {"Demo", "Demo", "Demo"},
     {"Persons", "Persons", "Personen"},
@@ -333,6 +333,7 @@ constexpr DemoTranslation demoTranslations[] = {
     {"Down", "Down", "Runter"},
     {"Level Up", "Level Up", "Ebene höher"},
     {"Back", "Back", "Zurück"},
+    {"Demo Persons", "Demo Persons", "Demo-Personen"},
 };
 
 Ref<String> demoText(const char* text) { return String::withUTF8(text); }
@@ -416,11 +417,12 @@ std::vector<Ref<TXClass>> insertShapeClasses(OVDatabaseEditingContext& context, 
     return {primitive, shape, connector};
 }
 
-// A web page of the module, shown to every user of a group it is granted to (kind 1).
-void insertPage(OVDatabaseEditingContext& context, TXModule& module, const char* name, const char* identifier)
+// A web page of the module, shown to every user of a group it is granted to (kind 1); `row` names
+// the row's identity.
+void insertPage(OVDatabaseEditingContext& context, TXModule& module, const char* row, const char* name, const char* identifier)
 {
     auto page = TXBase::insertRow(context, "TXPage");
-    identify(*page, (std::string("Demo.Page.") + name).c_str());
+    identify(*page, (std::string("Demo.Page.") + row).c_str());
     setDemoValue(*page, "name", demoText(name));
     setDemoValue(*page, "identifier", demoText(identifier));
     setDemoValue(*page, "kind", Number::numberWithInt(1));
@@ -482,7 +484,8 @@ ApplicationResourceTexts makeDemoApplicationResources(OVDatabaseEditingContext& 
     }
     insertForm(context, *demo, "Persons", demoFormIdentifier);
     insertForm(context, *demo, "Shapes", shapesFormIdentifier);
-    insertPage(context, *demo, "Persons", personsPageIdentifier);
+    // The web menu is one list: the page is told from the contacts module's "Persons" by its name.
+    insertPage(context, *demo, "Persons", "Demo Persons", personsPageIdentifier);
     insertViewer(context, *demo, *person, "Demo.Box.PersonViewer", "PersonViewer", "personViewer", demoPersonViewer);
     auto translations = insertTranslations(context);
     auto documents = insertSDMModuleRows(context, *application);

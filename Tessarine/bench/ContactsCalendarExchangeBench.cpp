@@ -232,8 +232,10 @@ void BM_CalendarExchangeImportFile(benchmark::State& state)
     }
     const Ref<String> path = contactsBenchText(file.path("import.ics"));
     size_t read = 0;
-    // The reading's share of the step, for telling where the time goes.
+    // The reading's share of the step, for telling where the time goes; and, untimed, what taking
+    // the imported appointments back costs (Revert after an import).
     std::chrono::duration<double, std::milli> reading {};
+    std::chrono::duration<double, std::milli> discarding {};
     Ref<OVDatabaseConnection> connection;
     for (auto _ : state) {
         // Each import into a log-on of its own, as a fresh form has it; the former one goes untimed.
@@ -255,10 +257,14 @@ void BM_CalendarExchangeImportFile(benchmark::State& state)
         state.PauseTiming();
         if (read != importedEvents || !context->hasInsertedObjects())
             state.SkipWithError("the file's events were not all imported");
+        const auto discardStart = std::chrono::steady_clock::now();
+        context->discardUnsavedChanges();
+        discarding += std::chrono::steady_clock::now() - discardStart;
         state.ResumeTiming();
     }
     state.counters["events"] = static_cast<double>(read);
     state.counters["readMs"] = reading.count() / static_cast<double>(state.iterations());
+    state.counters["discardMs"] = discarding.count() / static_cast<double>(state.iterations());
     state.counters["load"] = contactsBenchLoadAverage();
 }
 BENCHMARK(BM_CalendarExchangeImportFile)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -483,23 +483,32 @@ TEST_F(ContactsCalendarPages, OnlyEmployeesHaveACalendar)
     EXPECT_EQ(listed().count({localDay(0).text, "Review"}), 1u) << "the host serves employees";
 }
 
-// The page menu names the calendar's pages by their translations in the language the program is
-// set to (English unless set), not by the pages' stored names.
+// The page menu names the pages by their translations in the language the program is set to
+// (English unless set), not by the pages' stored names, and no two pages alike: the contacts
+// module's persons and the demo's.
 TEST_F(ContactsCalendarPages, TheMenuNamesThePagesInTheProgramsLanguage)
 {
     struct Case {
         const char* settings;
         const char* calendar;
         const char* appointment;
+        std::multiset<std::string> menu;
     };
-    for (const Case& expected : {Case {"", "Calendar", "Appointment"}, Case {"userDefaults = { language = German; };", "Kalender", "Termin"}}) {
+    const Case cases[] = {
+        {"", "Calendar", "Appointment", {"Appointment", "Calendar", "Companies", "Company", "Demo Persons", "File Depot", "Map", "Person", "Persons"}},
+        {"userDefaults = { language = German; };", "Kalender", "Termin",
+            {"Dateiablage", "Demo-Personen", "Firma", "Firmen", "Kalender", "Karte", "Person", "Personen", "Termin"}}};
+    for (const Case& expected : cases) {
         startHost(expected.settings);
         openCalendar("ANNA", "anna's secret");
         const std::string session = cookie.substr(13, cookie.find('.') - 13);
         for (auto [ident, name] : {std::pair {calendarIdent, expected.calendar}, {appointmentIdent, expected.appointment}})
             EXPECT_NE(shown.find(session + "/" + ident + "\">" + name + "</a></li>"), std::string::npos) << name << ": " << shown;
-        for (const char* stored : {">CalendarPage<", ">AppointmentPage<"})
-            EXPECT_EQ(shown.find(stored), std::string::npos) << expected.calendar;
+        std::multiset<std::string> menu;
+        const std::regex entry("<li><a href=\"[^\"]*/" + session + "/[^\"]+\">([^<]*)</a></li>");
+        for (std::sregex_iterator match(shown.begin(), shown.end(), entry), end; match != end; ++match)
+            menu.insert((*match)[1].str());
+        EXPECT_EQ(menu, expected.menu) << shown;
     }
 }
 

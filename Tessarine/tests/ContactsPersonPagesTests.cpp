@@ -232,9 +232,9 @@ TEST_F(ContactsPersonPages, TheDemosPersonsPageIsNotTheModules)
     EXPECT_FALSE(isList(shown));
 }
 
-// In a real browser (Chromium headless): the list opened from the menu ("Persons", the module's page
-// listed before the demo's of that name), "mü" typed and Search pressed; the screenshot shows the
-// rows found in dark text.
+// In a real browser (Chromium headless): the list opened from the menu ("Persons", the module's page;
+// the demo's is "Demo Persons"), "mü" typed and Search pressed; the screenshot shows the rows found
+// in dark text.
 TEST_F(ContactsPersonPages, InABrowserThePersonsListIsSearched)
 {
     int status = 0;

@@ -22,7 +22,7 @@ TEST_F(DemoWebPage, PersonsIsImportedShownAndAPostedNameIsSaved)
 {
     importAsRoot(applicationResourcePaths());
     EXPECT_EQ(rowsInFile(*file, "SELECT P.NAME, P.KIND, M.NAME FROM TXPAGE P JOIN TXMODULE M ON M.TXMODULEID = P.BACKTOTXMODULEPAGESID"),
-        (Rows {{"Persons", "1", "Demo"}}));
+        (Rows {{"Demo Persons", "1", "Demo"}}));
     EXPECT_EQ(rowsInFile(*file, "SELECT G.NAME, L.ACCESSLEVEL FROM TXGROUP_PAGES L JOIN TXGROUP G ON G.TXGROUPID = L.TXGROUPID"), (Rows {{"All", "2"}}))
         << "granted to every user";
     auto connection = logOn("ROOT");

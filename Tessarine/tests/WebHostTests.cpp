@@ -1,5 +1,5 @@
 // The web host program over the demo database: a visitor logs on with the form, follows the menu to
-// "Persons" and saves a name, driven over HTTP by cpp-httplib's client; every HTML answer passes
+// "Demo Persons" and saves a name, driven over HTTP by cpp-httplib's client; every HTML answer passes
 // the HTML checker, what was saved is read back with SQLite. The refusals of a session's
 // addresses, posts and cookies; a database user made as the administration makes it, website users
 // of a class made for the test, and the addresses that name a page by form name or choose a row.
@@ -37,7 +37,7 @@ TEST_F(WebHostTest, AVisitorLogsOnOpensPersonsAndSavesAName)
     const std::string ident = cookie.substr(13, 35);
     std::smatch link;
     const std::string address = "http://127.0.0.1:" + std::to_string(host->port()) + prefix + ident + "/DEMO-PERSONS-PAGE";
-    EXPECT_NE(welcome.find("<a href=\"" + address + "\">Persons</a>"), std::string::npos) << welcome;
+    EXPECT_NE(welcome.find("<a href=\"" + address + "\">Demo Persons</a>"), std::string::npos) << welcome;
 
     auto persons = get(prefix + ident + "/DEMO-PERSONS-PAGE", cookie);
     ASSERT_TRUE(persons);
@@ -224,7 +224,7 @@ TEST_F(WebHostTest, ADatabaseUserLogsOnWithHerPasswordSeesHerGroupsPagesAndSaves
     ASSERT_FALSE(cookie.empty()) << welcome;
     const std::string ident = cookie.substr(13, 35);
     const std::string persons = prefix + ident + "/DEMO-PERSONS-PAGE";
-    EXPECT_NE(welcome.find(persons + "\">Persons</a>"), std::string::npos) << "the pages of her group\n" << welcome;
+    EXPECT_NE(welcome.find(persons + "\">Demo Persons</a>"), std::string::npos) << "the pages of her group\n" << welcome;
     auto shown = get(persons, cookie);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->status, 200);
@@ -244,11 +244,11 @@ TEST_F(WebHostTest, ADatabaseUserLogsOnWithHerPasswordSeesHerGroupsPagesAndSaves
 TEST_F(WebHostTest, WebsiteUsersLogOnTheirClearPasswordsBecomeDigestsAndRootIsNoDatabaseUser)
 {
     addWebsiteUsers({{"clara", "open sesame"}, {"root", passwordDigest("hers", 1000)}});
-    startHost("userEntityName = Demo_WebUser; designatedPagesForWebsiteUsers = { clara = (Persons); };");
+    startHost("userEntityName = Demo_WebUser; designatedPagesForWebsiteUsers = { clara = (\"Demo Persons\"); };");
     EXPECT_EQ(storedWebsitePassword("clara"), "open sesame");
     auto [clara, claraWelcome] = logOnAs("clara", "open sesame");
     ASSERT_FALSE(clara.empty()) << claraWelcome;
-    EXPECT_NE(claraWelcome.find("/DEMO-PERSONS-PAGE\">Persons</a>"), std::string::npos) << "her designated page\n" << claraWelcome;
+    EXPECT_NE(claraWelcome.find("/DEMO-PERSONS-PAGE\">Demo Persons</a>"), std::string::npos) << "her designated page\n" << claraWelcome;
     const std::string stored = storedWebsitePassword("clara");
     EXPECT_TRUE(isPasswordDigest(stored) && passwordMatches("open sesame", stored)) << "the clear password became a digest: " << stored;
     EXPECT_FALSE(logOnAs("clara", "open sesame").first.empty()) << "and the digest lets her in";

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The file depot in a real browser: Chromium headless, driven through the DevTools protocol over a
-pipe, logs on with the web host's form, opens "FileDepot" from the menu, selects the category,
+pipe, logs on with the web host's form, opens "File Depot" from the menu, selects the category,
 searches (the category's files are listed), selects the file and downloads it into the folder;
 rows are selected by the choice in front of them.
 Usage: file-depot-browser-check.py CHROMIUM LOGON_URL USER SCREENSHOT CATEGORY FILE DOWNLOADS PAGES
@@ -118,8 +118,8 @@ def main():
             browser.attach_to_page()
             browser.send("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads, "eventsEnabled": True}, session=False)
             log_on(browser, logon_url, user, pages, fetched)
-            if not click_link(browser, "FileDepot", pages, fetched):
-                print("no FileDepot in the menu:", browser.evaluate("document.body.innerText"))
+            if not click_link(browser, "File Depot", pages, fetched):
+                print("no File Depot in the menu:", browser.evaluate("document.body.innerText"))
                 return 1
             if not select_row(browser, 2, category, pages, fetched):
                 print("no category %s on the page" % category)

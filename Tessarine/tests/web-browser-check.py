@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A visitor in a real browser: Chromium headless, driven through the DevTools protocol over a
-pipe, logs on with the web host's form, opens "Persons" from the menu, types a name and saves, or
+pipe, logs on with the web host's form, opens "Demo Persons" from the menu, types a name and saves, or
 opens the page LINK, types TEXT into the field FIELD and presses the button BUTTON.
 Usage: web-browser-check.py CHROMIUM LOGON_URL USER SCREENSHOT [LINK FIELD TEXT BUTTON]
 Prints what it saw; exits 0 when every step worked and no dialog opened."""
@@ -117,7 +117,7 @@ def darkest(screenshot, rect):
 
 def main():
     program, logon_url, user, screenshot = sys.argv[1:5]
-    link_text, field, typed, button = sys.argv[5:9] if len(sys.argv) >= 9 else ("Persons", "id_3", "Grace Hopper", "Save")
+    link_text, field, typed, button = sys.argv[5:9] if len(sys.argv) >= 9 else ("Demo Persons", "id_3", "Grace Hopper", "Save")
     with tempfile.TemporaryDirectory() as profile:
         browser = Browser(program, profile)
         try:

@@ -1,7 +1,6 @@
 #include "TessarineBundle/Contacts/Logic/ContactsCalendarExchange.h"
 
 #include "Baserik/Calendar/SRiCalManager.h"
-#include "Baserik/Dates/SRCalendarDateExtension.h"
 #include "Baserik/Dates/SRSortOrdering.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -9,6 +8,7 @@
 #include "Entavo/Objects/OVObject.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
@@ -75,10 +75,11 @@ Ref<String> contactsCalendarFileText(const Array& items)
 
 namespace {
 
-// The moment, or nil at midnight (a day without time).
-Ref<Date> timeOf(const Date* moment)
+// The moment's day at midnight in the current time zone, as the reader gives the start's.
+Ref<Date> dayOf(const Date& moment)
 {
-    return moment && moment->timeIntervalSinceDate(*dateByNullifyingHoursAndMinutes(*moment)) != 0 ? Ref<Date>(const_cast<Date*>(moment)) : nullptr;
+    auto local = moment.dateWithTimeZone(nullptr);
+    return Date::dateWithYear(local->yearOfCommonEra(), local->monthOfYear(), local->dayOfMonth(), 0, 0, 0, nullptr);
 }
 
 // The entries holding the UIDs, by UID, read in a few fetches rather than one per event.
@@ -101,7 +102,7 @@ public:
 
     void add(OVObject& entry)
     {
-        if (auto* uid = as<String>(entry.valueForKey(*"iCalUniqueID"_s).get()))
+        if (auto* uid = as<String>(entry.valueForKey("iCalUniqueID"_key).get()))
             byUID_[uid->utf8()].emplace_back(&entry);
     }
 
@@ -112,7 +113,7 @@ public:
         foreign = false;
         auto found = byUID_.find(uid.utf8());
         for (const Ref<OVObject>& entry : found == byUID_.end() ? std::vector<Ref<OVObject>> {} : found->second) {
-            if (contactsSameRow(entry->valueForKey(*"employee"_s).get(), &employee))
+            if (contactsSameRow(entry->valueForKey("employee"_key).get(), &employee))
                 return entry;
             foreign = true;
         }
@@ -139,11 +140,13 @@ void takeImportedTimes(const ContactsHolidayRecord& record, OVObject& entry)
     Ref<Date> start = record.start ? record.start : record.day;
     // An end not after the start is none: an earlier one would move the first day back.
     Ref<Date> end = record.end && record.end->timeIntervalSinceDate(*start) > 0 ? record.end : nullptr;
-    entry.takeValueForKey(record.subject.get(), *"subject"_s);
-    entry.takeValueForKey(record.day.get(), *"date"_s);
-    entry.takeValueForKey(timeOf(start.get()).get(), *"time"_s);
-    entry.takeValueForKey(end ? dateByNullifyingHoursAndMinutes(*end).get() : nullptr, *"toDate"_s);
-    entry.takeValueForKey(timeOf(end.get()).get(), *"toTime"_s);
+    Ref<Date> lastDay = end ? dayOf(*end) : nullptr;
+    entry.takeValueForKey(record.subject.get(), "subject"_key);
+    entry.takeValueForKey(record.day.get(), "date"_key);
+    // The reader gives a start only when it has a time of day.
+    entry.takeValueForKey(record.start.get(), "time"_key);
+    entry.takeValueForKey(lastDay.get(), "toDate"_key);
+    entry.takeValueForKey(end && end->timeIntervalSinceDate(*lastDay) != 0 ? end.get() : nullptr, "toTime"_key);
 }
 
 } // namespace
@@ -174,14 +177,14 @@ void importContactsAppointments(const ContactsHolidayFile& file, OVObject& emplo
                 continue;
             takeImportedTimes(*record, *entry);
             if (record->uid && !foreign)
-                entry->takeValueForKey(record->uid.get(), *"iCalUniqueID"_s);
+                entry->takeValueForKey(record->uid.get(), "iCalUniqueID"_key);
             if (!context.insertObject(*entry))
                 continue;
             if (record->uid && !foreign)
                 entries.add(*entry);
         }
-        entry->takeValueForKey(&employee, *"employee"_s);
-        entry->takeValueForKey(Number::numberWithInt(1).get(), *"private"_s);
+        entry->takeValueForKey(&employee, "employee"_key);
+        entry->takeValueForKey(Number::numberWithInt(1).get(), "private"_key);
     }
 }
 

@@ -262,7 +262,7 @@ void Contacts_Event::awakeFromInsertionInEditingContext(OVEditingContext&, OVObj
 
 bool Contacts_Event::shouldChangeProperty(const String& key, OVObject& event)
 {
-    return !key.isEqualToString(&*"private"_s) || contactsCurrentUserIsRootOrOwner(event);
+    return !key.isEqualToASCII("private") || contactsCurrentUserIsRootOrOwner(event);
 }
 
 std::shared_ptr<Exception> Contacts_Event::validateForSave(OVObject& event)
@@ -274,8 +274,8 @@ std::shared_ptr<Exception> Contacts_Event::validateForSave(OVObject& event)
 
 void Contacts_Event::didChangeProperty(const String& key, OVObject& event)
 {
-    const bool firstDay = key.isEqualToString(&*"date"_s);
-    if (firstDay || key.isEqualToString(&*"toDate"_s)) {
+    const bool firstDay = key.isEqualToASCII("date");
+    if (firstDay || key.isEqualToASCII("toDate")) {
         auto first = eventDate(event, "date");
         auto last = eventDate(event, "toDate");
         if (first && last && first->compare(*last) == ComparisonResult::Descending)
@@ -283,21 +283,21 @@ void Contacts_Event::didChangeProperty(const String& key, OVObject& event)
         if (auto report = firstDay ? contactsModelValue(event, "acquisitionreport") : nullptr)
             if (auto contact = as<OVObject>(report->valueForKey(*"contact"_s)))
                 contact->takeValueForKey(first.get(), *"lastAcquisitionDate"_s);
-    } else if (key.isEqualToString(&*"private"_s)) {
+    } else if (key.isEqualToASCII("private")) {
         if (!contactsValueIsSet(event.valueForKey(key).get()))
             event.grantPrivileges(readByGroupAndOthers);
-    } else if (key.isEqualToString(&*"iteration"_s)) {
+    } else if (key.isEqualToASCII("iteration")) {
         Ref<Number> iteration = as<Number>(event.valueForKey(key));
         if (iteration && iteration->intValue() == 0)
             event.takeValueForKey(nullptr, key);
-    } else if (key.isEqualToString(&*"acquisitionreport"_s) && contactsModelValue(event, "acquisitionreport")) {
+    } else if (key.isEqualToASCII("acquisitionreport") && contactsModelValue(event, "acquisitionreport")) {
         event.grantPrivileges(changeByGroup);
     }
 }
 
 void Contacts_Appointment::didChangeProperty(const String& key, OVObject& appointment)
 {
-    if (key.isEqualToString(&*"guestOfMeeting"_s))
+    if (key.isEqualToASCII("guestOfMeeting"))
         if (auto meeting = as<OVObject>(appointment.valueForKey(key))) {
             for (const char* copied : {"date", "time", "toDate", "toTime", "subject", "remark"}) {
                 auto name = String::withUTF8(copied);
@@ -311,7 +311,7 @@ void Contacts_Appointment::didChangeProperty(const String& key, OVObject& appoin
 bool Contacts_Birthday::shouldChangePropertyToValue(const String& key, Object* value, OVObject&)
 {
     auto* iteration = as<Number>(value);
-    return !key.isEqualToString(&*"iteration"_s) || (iteration && iteration->intValue() == yearlyIteration);
+    return !key.isEqualToASCII("iteration") || (iteration && iteration->intValue() == yearlyIteration);
 }
 
 Ref<Array> Contacts_Birthday::changePropertyRules()
@@ -323,7 +323,7 @@ Ref<Array> Contacts_Birthday::changePropertyRules()
 
 void Contacts_Birthday::didChangeProperty(const String& key, OVObject& birthday)
 {
-    if (key.isEqualToString(&*"person"_s))
+    if (key.isEqualToASCII("person"))
         if (auto person = as<OVObject>(birthday.valueForKey(key)))
             person->takeValueForKey(&birthday, *"birthdayEvent"_s);
     Contacts_Event::didChangeProperty(key, birthday);

@@ -48,6 +48,6 @@ constexpr const char* fileDepotPageBody = R"(name = FileDepot; title = "File Dep
 void addFileDepotPageRows(ContactsMetaRows& rows)
 {
     rows.addPage("FileDepot", ContactsFormIdentifiers::fileDepotPage, fileDepotPageBody);
-    for (auto [key, english, german] : {std::tuple {"Download", "Download", "Herunterladen"}, {"Upload", "Upload", "Hochladen"}, {"File:", "File:", "Datei:"}})
+    for (auto [key, english, german] : {std::tuple {"FileDepot", "File Depot", "Dateiablage"}, {"Download", "Download", "Herunterladen"}, {"Upload", "Upload", "Hochladen"}, {"File:", "File:", "Datei:"}})
         rows.addTranslation(key, english, german);
 }
