@@ -142,10 +142,11 @@ Ref<Date> calendarDateWithNullifiedHoursAndMinutes() { return dateByNullifyingHo
 
 Ref<Date> calendarDateWithNulliedHoursAndMinutes() { return calendarDateWithNullifiedHoursAndMinutes(); }
 
+// The day of the date's own zone, at midnight in the default zone, described as a day.
 Ref<Date> dateByNullifyingHoursAndMinutes(const Date& self)
 {
-    Ref<String> dayFormat = "%d.%m.%Y"_s;
-    return Date::dateWithStringCalendarFormat(*self.descriptionWithCalendarFormat(*dayFormat), *dayFormat);
+    static const Ref<String> dayFormat = "%d.%m.%Y"_s;
+    return Date::dateWithYear(self.yearOfCommonEra(), self.monthOfYear(), self.dayOfMonth(), 0, 0, 0, nullptr)->dateWithCalendarFormat(dayFormat.get());
 }
 
 Ref<Date> dateBySettingTimeFromDate(const Date& self, const Date& other)

@@ -179,7 +179,7 @@ Ref<String> SDMMatrixPart::latexRepresentation()
 
 // Case distinctions.
 
-Ref<String> SDMCaseStructurePart::identifierClassName() { return "StandardScalar"_s; }
+Ref<String> SDMCaseStructurePart::identifierClassName() { return standardScalarName(); }
 
 Ref<String> SDMCaseStructurePart::latexRepresentation()
 {

@@ -108,8 +108,7 @@ Ref<String> SDMAbsolutePart::identifierClassName()
         if (auto* matrix = as<SDMMatrixPart>(content.firstPart()); matrix && matrix->cellAt(0, 0))
             return matrix->cellAt(0, 0)->identifierClassName();
     }
-    static const Ref<String> standardScalar = "StandardScalar"_s;
-    return standardScalar;
+    return standardScalarName();
 }
 
 Ref<String> SDMRightBarPart::latexRepresentation()

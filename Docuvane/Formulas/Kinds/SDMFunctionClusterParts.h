@@ -43,7 +43,7 @@ public:
     Ref<String> argument() const;
     // The last segment shows its stop.
     void numberOfPartsChanged() override;
-    Ref<String> identifierClassName() override { return "StandardScalar"_s; }
+    Ref<String> identifierClassName() override { return standardScalarName(); }
     bool timeable() override { return true; }
     Ref<Number> scalarForCoefficientDic(const Dictionary* coefficients, const String* argumentKey) override;
     Ref<String> mathmlWithSuppressApplyForOperator(OVObject* suppressedOperator) override;

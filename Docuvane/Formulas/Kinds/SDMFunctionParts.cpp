@@ -371,7 +371,7 @@ Ref<String> SDMMappingPart::identifierClassName()
         if (auto name = as<String>(nilForNull(identifierClass_->valueForKey("name"_key))))
             return name;
     }
-    return "StandardScalar"_s;
+    return standardScalarName();
 }
 
 Ref<String> SDMMappingPart::latexRepresentation()

@@ -173,9 +173,9 @@ Ref<String> SDMIntegralPart::identifierClassName()
     const bool vectorIntegrand = namesVectorClass(integrandClass.get());
     const bool vectorVariable = namesVectorClass(variableClass.get());
     if (vectorIntegrand && vectorVariable)
-        return "StandardScalar"_s;
+        return standardScalarName();
     if (vectorIntegrand || vectorVariable)
-        return "StandardVector"_s;
+        return standardVectorName();
     return integrandClass;
 }
 

@@ -214,7 +214,7 @@ void SDMSubPart::setIdentifierClassesWithIdentifierDic(Dictionary* identifierDic
 Ref<String> SDMSubPart::identifierClassName()
 {
     if (isGradientOperator())
-        return "StandardVector"_s;
+        return standardVectorName();
     return SDMPart::identifierClassName();
 }
 

@@ -166,7 +166,7 @@ Ref<String> SDMVectorPart::latexRepresentation()
 
 // Binomials.
 
-Ref<String> SDMNOverKPart::identifierClassName() { return "StandardScalar"_s; }
+Ref<String> SDMNOverKPart::identifierClassName() { return standardScalarName(); }
 
 void SDMNOverKPart::setIdentifierClassesWithIdentifierDic(Dictionary* identifierDic)
 {

@@ -605,7 +605,7 @@ private:
             Ref<String> className = SDMExpressionPart::determineOperatorsAndIdentifierClassesForParts(*operands[index], identifierDic_);
             foundClasses.push_back(className);
             if (index < 2)
-                classes.push_back(className ? className : "StandardScalar"_s);
+                classes.push_back(className ? className : SDMPart::standardScalarName());
         }
         bool writtenInFront = false;
         if (!headName.empty() && headName.back() == u'*') {
@@ -688,8 +688,7 @@ private:
         if (!first)
             return;
         if (first->kind() == SDMPart::NumberKind && first->contents()->hasPrefix(*"-"_s) && last->isPlusOperator()) {
-            static const Ref<String> scalar = "StandardScalar"_s;
-            Ref<OVObject> minus = SDMOperatorManager::sharedManager().operatorForTag(*"minus"_s, nullptr, scalar.get());
+            Ref<OVObject> minus = SDMOperatorManager::sharedManager().operatorForTag(*"minus"_s, nullptr, SDMPart::standardScalarName().get());
             result.back() = operatorPart(minus ? SDMOperator::screenRepForOperator(*minus).get() : "-"_s.get(), minus.get());
             first->removeLeadingMinus();
             return;

@@ -281,9 +281,9 @@ void writeParts(const RowText& row, size_t begin, size_t end, OVObject* suppress
                 factors.push_back(row.parts[index]);
         }
         if (factors.size() >= 2) {
-            static const Ref<String> scalar = "StandardScalar"_s;
-            Ref<OVObject> implicitTimes = SDMPart::suppressSimplification() ? nullptr
-                                                                            : SDMOperatorManager::sharedManager().operatorForTag(*"times"_s, scalar.get());
+            Ref<OVObject> implicitTimes = SDMPart::suppressSimplification()
+                ? nullptr
+                : SDMOperatorManager::sharedManager().operatorForTag(*"times"_s, SDMPart::standardScalarName().get());
             out += u"<apply><times/>";
             for (const Ref<SDMPart>& factor : factors)
                 out += factor->mathmlWithSuppressApplyForOperator(implicitTimes.get())->characters();

@@ -18,12 +18,6 @@
 
 namespace {
 
-const Ref<String>& standardScalarName()
-{
-    static const Ref<String> name = "StandardScalar"_s;
-    return name;
-}
-
 SDMTextPart* operatorTextPart(SDMPart* part)
 {
     auto* text = as<SDMTextPart>(part);
@@ -76,7 +70,7 @@ std::vector<size_t> loosestOperators(std::span<const Ref<SDMPart>> parts, Signif
 Ref<String> classOfSinglePart(SDMPart& part, Dictionary* identifierDic)
 {
     if (isNumberPart(part))
-        return standardScalarName();
+        return SDMPart::standardScalarName();
     if (Ref<String> name = part.identifierClassName())
         return name;
     part.setIdentifierClassesWithIdentifierDic(identifierDic);
@@ -91,9 +85,9 @@ Ref<String> classOfJuxtaposedPair(std::span<const Ref<SDMPart>> pair, Dictionary
 {
     if (pair[0]->isGradientOperator()) {
         Ref<String> operand = classOfWrittenParts(pair.subspan(1), identifierDic);
-        if (sameClassName(operand.get(), standardScalarName().get()))
-            return "StandardVector"_s;
-        return namesVector(operand.get()) ? standardScalarName() : nullptr;
+        if (sameClassName(operand.get(), SDMPart::standardScalarName().get()))
+            return SDMPart::standardVectorName();
+        return namesVector(operand.get()) ? SDMPart::standardScalarName() : nullptr;
     }
     Ref<String> left = classOfWrittenParts(pair.subspan(0, 1), identifierDic);
     Ref<String> right = classOfWrittenParts(pair.subspan(1), identifierDic);

@@ -140,6 +140,18 @@ void SDMPart::setIdentifierClass(Object* identifierClass)
         identifierClass_ = record;
 }
 
+const Ref<String>& SDMPart::standardScalarName()
+{
+    static const Ref<String> name = "StandardScalar"_s;
+    return name;
+}
+
+const Ref<String>& SDMPart::standardVectorName()
+{
+    static const Ref<String> name = "StandardVector"_s;
+    return name;
+}
+
 Ref<String> SDMPart::identifierClassName()
 {
     static const Key& name = "name"_key;

@@ -136,6 +136,9 @@ public:
     void setIdentifierClass(Object* identifierClass);
     // The class record's "name".
     virtual Ref<String> identifierClassName();
+    // The names of the standard classes of scalars and vectors.
+    static const Ref<String>& standardScalarName();
+    static const Ref<String>& standardVectorName();
     virtual Dictionary* identifierDic() const { return nullptr; }
     virtual void setIdentifierClassesWithIdentifierDic(Dictionary* identifierDic) {}
     virtual Ref<String> identifierNameUnderscoreRepresentation() { return nullptr; }

@@ -185,8 +185,8 @@ Ref<OVObject> SDMOperatorManager::operatorForScreen(const String* text, const St
     return as<OVObject>(remembered(u's', {text, leftClassName, rightClassName}, [&]() -> Ref<Object> {
         Ref<Array> found = filteredByScreen(text, operatorQualifierForScreen(text, leftClassName, rightClassName).get());
         if (found->count() != 1 && containsVector(leftClassName) && containsVector(rightClassName)) {
-            static const Ref<String> standardVector = "StandardVector"_s;
-            found = filteredByScreen(text, operatorQualifierForScreen(text, standardVector.get(), standardVector.get()).get());
+            const String* standardVector = SDMPart::standardVectorName().get();
+            found = filteredByScreen(text, operatorQualifierForScreen(text, standardVector, standardVector).get());
         }
         if (found->count() != 1)
             found = filteredByScreen(text, operatorQualifierForScreen(text, nullptr, rightClassName).get());
@@ -279,8 +279,7 @@ Ref<Object> SDMOperatorManager::arityOfOperatorWithTag(const String& tag)
 
 Ref<OVObject> SDMOperatorManager::operatorForTag(const String& tag, const String* className)
 {
-    static const Ref<String> scalar = "StandardScalar"_s;
-    const String* name = className ? className : scalar.get();
+    const String* name = className ? className : SDMPart::standardScalarName().get();
     return operatorForTag(tag, name, name, false);
 }
 
@@ -335,11 +334,10 @@ Ref<OVObject> SDMOperatorManager::operatorForTag(const String& tag, const Array&
         return nullptr;
     const size_t dictionaries = attributeDics.count();
     const int minimumArity = dictionaries > 2 ? 2 : dictionaries == 2 ? 1 : 0;
-    static const Ref<String> scalar = "StandardScalar"_s;
     auto classOf = [&](size_t index) -> Ref<String> {
         auto attributes = as<Dictionary>(attributeDics.objectAtIndex(index));
         auto name = attributes ? as<String>(nilForNull(attributes->objectForKey("identifierClass"_key))) : nullptr;
-        return name ? name : scalar;
+        return name ? name : SDMPart::standardScalarName();
     };
     const Ref<String> leftClass = dictionaries >= 2 ? classOf(0) : nullptr;
     const Ref<String> rightClass = dictionaries >= 2 ? classOf(1) : dictionaries == 1 ? classOf(0) : nullptr;

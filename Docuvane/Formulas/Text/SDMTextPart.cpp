@@ -187,21 +187,16 @@ void SDMTextPart::setIdentifierClassesWithIdentifierDic(Dictionary* identifierDi
 {
     if (!identifierDic || kind_ != IdentifierKind)
         return;
-    static const Ref<String> standardVector = "StandardVector"_s;
-    static const Ref<String> standardScalar = "StandardScalar"_s;
     Object* identifierClass = identifierDic->objectForKey(*identifierNameUnderscoreRepresentation());
     if (!identifierClass)
-        identifierClass = identifierDic->objectForKey(vector_ ? *standardVector : *standardScalar);
+        identifierClass = identifierDic->objectForKey(vector_ ? *standardVectorName() : *standardScalarName());
     setIdentifierClass(identifierClass);
 }
 
 Ref<String> SDMTextPart::identifierClassName()
 {
-    static const Ref<String> standardVector = "StandardVector"_s;
-    if (contents_->length() == 1 && isOwnUppercase(contents_->characters().front()))
-        return standardVector;
-    if (isGradientOperator())
-        return standardVector;
+    if ((contents_->length() == 1 && isOwnUppercase(contents_->characters().front())) || isGradientOperator())
+        return standardVectorName();
     return SDMPart::identifierClassName();
 }
 

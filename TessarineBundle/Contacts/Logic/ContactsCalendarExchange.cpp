@@ -1,6 +1,7 @@
 #include "TessarineBundle/Contacts/Logic/ContactsCalendarExchange.h"
 
 #include "Baserik/Calendar/SRiCalManager.h"
+#include "Baserik/Dates/SRCalendarDateExtension.h"
 #include "Baserik/Dates/SRSortOrdering.h"
 #include "Baserik/Logging/SRLog.h"
 #include "Entavo/EditingContexts/OVEditingContext.h"
@@ -75,13 +76,6 @@ Ref<String> contactsCalendarFileText(const Array& items)
 
 namespace {
 
-// The moment's day at midnight in the current time zone, as the reader gives the start's.
-Ref<Date> dayOf(const Date& moment)
-{
-    auto local = moment.dateWithTimeZone(nullptr);
-    return Date::dateWithYear(local->yearOfCommonEra(), local->monthOfYear(), local->dayOfMonth(), 0, 0, 0, nullptr);
-}
-
 // The entries holding the UIDs, by UID, read in a few fetches rather than one per event.
 class EntriesByUID {
 public:
@@ -140,7 +134,7 @@ void takeImportedTimes(const ContactsHolidayRecord& record, OVObject& entry)
     Ref<Date> start = record.start ? record.start : record.day;
     // An end not after the start is none: an earlier one would move the first day back.
     Ref<Date> end = record.end && record.end->timeIntervalSinceDate(*start) > 0 ? record.end : nullptr;
-    Ref<Date> lastDay = end ? dayOf(*end) : nullptr;
+    Ref<Date> lastDay = end ? dateByNullifyingHoursAndMinutes(*end) : nullptr;
     entry.takeValueForKey(record.subject.get(), "subject"_key);
     entry.takeValueForKey(record.day.get(), "date"_key);
     // The reader gives a start only when it has a time of day.
