@@ -291,6 +291,23 @@ TEST_F(FunctionGraphValuesTest, ReplacingAllRecordsKeepsTheirDisplayExponents)
     EXPECT_EQ(abscissas(), (std::vector<double> {1, 2}));
 }
 
+// The values columns write numbers with the user's decimal separator, as the shared formatters do:
+// a person who chose the English separator reads 2.000E0, the registered German one 2,000E0.
+TEST_F(FunctionGraphValuesTest, ValuesFollowTheUsersDecimalSeparator)
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    Ref<Object> kept = defaults.objectForKey(*text("NSDecimalSeparator"));
+    SDMFunctionGraph2DKeyValueController& values = openValues("x");
+    for (auto [separator, expected] : {std::pair {".", "2.000E0"}, {",", "2,000E0"}}) {
+        defaults.setObjectForKey(text(separator).get(), *text("NSDecimalSeparator"));
+        values.rebuildValuesTableView();
+        TableColumn* column = values.tableView()->tableColumnWithIdentifier(*text("x"));
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(textOf(column->dataCell()->formatter()->stringForObjectValue(number(2).get()).get()), expected) << separator;
+    }
+    kept ? defaults.setObjectForKey(kept.get(), *text("NSDecimalSeparator")) : defaults.removeObjectForKey(*text("NSDecimalSeparator"));
+}
+
 // An experiment dropped on the field becomes the graph's; any other record beeps; a drag of another
 // process (no source here) brings no records.
 TEST_F(FunctionGraphValuesTest, ADroppedExperimentIsLinked)
