@@ -302,8 +302,9 @@ TEST_F(FunctionGraphValuesTest, ValuesFollowTheUsersDecimalSeparator)
         defaults.setObjectForKey(text(separator).get(), *text("NSDecimalSeparator"));
         values.rebuildValuesTableView();
         TableColumn* column = values.tableView()->tableColumnWithIdentifier(*text("x"));
-        ASSERT_NE(column, nullptr);
-        EXPECT_EQ(textOf(column->dataCell()->formatter()->stringForObjectValue(number(2).get()).get()), expected) << separator;
+        EXPECT_NE(column, nullptr);
+        if (column)
+            EXPECT_EQ(textOf(column->dataCell()->formatter()->stringForObjectValue(number(2).get()).get()), expected) << separator;
     }
     kept ? defaults.setObjectForKey(kept.get(), *text("NSDecimalSeparator")) : defaults.removeObjectForKey(*text("NSDecimalSeparator"));
 }
