@@ -27,27 +27,25 @@ float smallerLimit(float edgeLimit, float parentLimit)
 
 } // namespace
 
-VIZRoutePath::VIZRoutePath(uint32_t optimizationPercentage) : optimization_(static_cast<float>(optimizationPercentage) / 100) {}
+VIZRoutePath::VIZRoutePath(uint32_t optimizationPercentage) : optimizationPercentage_(static_cast<uint8_t>(std::min(optimizationPercentage, 100U))) {}
 
-VIZRoutePath::VIZRoutePath(VIZRoutePath& parent) : parentPath_(&parent), optimization_(parent.optimization_)
+VIZRoutePath::VIZRoutePath(VIZRoutePath& parent) : parent_(handleOf(&parent)), optimizationPercentage_(parent.optimizationPercentage_)
 {
     nextSibling_ = parent.firstChild_;
-    parent.firstChild_ = this;
+    parent.firstChild_ = handleOf(this);
     disabled_ = parent.disabled_;
 }
 
 VIZRoutePath* VIZRoutePath::rootPath() noexcept
 {
     VIZRoutePath* path = this;
-    while (path->parentPath_)
-        path = path->parentPath_;
+    while (VIZRoutePath* parent = path->parentPath())
+        path = parent;
     return path;
 }
 
-VIZRouteNode VIZRoutePath::lastNode() const noexcept
+VIZRouteNode VIZRoutePath::endOfEdge() const noexcept
 {
-    if (endGraph_)
-        return {endGraph_, endPosition_};
     const VIZRouteEdge edge = this->edge();
     if (!edge)
         return {};
@@ -59,15 +57,15 @@ VIZRouteNode VIZRoutePath::lastNode() const noexcept
 VIZRouteNode VIZRoutePath::firstNode() const noexcept
 {
     const VIZRoutePath* root = this;
-    while (root->parentPath_)
-        root = root->parentPath_;
+    while (const VIZRoutePath* parent = root->parentPath())
+        root = parent;
     return root->edgeGraph_ ? root->edge().startNode() : VIZRouteNode {};
 }
 
 std::vector<VIZRouteNode> VIZRoutePath::nodeArray() const
 {
     std::vector<const VIZRoutePath*> chain;
-    for (const VIZRoutePath* path = this; path; path = path->parentPath_)
+    for (const VIZRoutePath* path = this; path; path = path->parentPath())
         chain.push_back(path);
     std::vector<VIZRouteNode> nodes {firstNode()};
     for (auto path = chain.rbegin(); path != chain.rend(); ++path)
@@ -78,7 +76,7 @@ std::vector<VIZRouteNode> VIZRoutePath::nodeArray() const
 std::vector<Point> VIZRoutePath::pointArray() const
 {
     std::vector<const VIZRoutePath*> chain;
-    for (const VIZRoutePath* path = this; path; path = path->parentPath_)
+    for (const VIZRoutePath* path = this; path; path = path->parentPath())
         chain.push_back(path);
     std::vector<Point> points;
     auto add = [&points](Point point, const char* what) {
@@ -110,26 +108,38 @@ void VIZRoutePath::raiseCostsNotCalculated()
 
 float VIZRoutePath::roughDrivingTime() const { return (km_ - motorwayKm_) / 50 + motorwayKm_ / 70; }
 
+float VIZRoutePath::trunkKm() const
+{
+    requireCosts(0);
+    // From the first edge on, as the other totals are summed.
+    std::vector<const VIZRoutePath*> chain;
+    for (const VIZRoutePath* path = this; path; path = path->parentPath())
+        chain.push_back(path);
+    float total = 0;
+    for (auto path = chain.rbegin(); path != chain.rend(); ++path) {
+        if ((*path)->edgeGraph_)
+            total = (*path)->edge().trunkKm() + total;
+    }
+    return total;
+}
+
 void VIZRoutePath::calculateCosts(const SRVehicleProfile& profile) { calculateCostsWithEdgeDrivingTime(edgeGraph_ ? edge().drivingTime(profile) : 0); }
 
 void VIZRoutePath::calculateCostsWithEdgeDrivingTime(float edgeDrivingTime)
 {
-    trunkKm_ = 0;
     motorwayKm_ = 0;
     km_ = 0;
     drivingTime_ = 0;
     if (edgeGraph_) {
-        const VIZRouteEdgeRecord& edge = edgeGraph_->edges[edgeIndex_];
-        trunkKm_ = VIZEdge::trunkKmOf(edge.kind, edge.km);
+        const VIZRouteEdgeRecord& edge = this->edge().record();
         motorwayKm_ = VIZEdge::motorwayKmOf(edge.kind, edge.km);
         km_ = edge.km;
         drivingTime_ = edgeDrivingTime;
     }
-    if (parentPath_) {
-        trunkKm_ += parentPath_->trunkKm_;
-        motorwayKm_ += parentPath_->motorwayKm_;
-        km_ += parentPath_->km_;
-        drivingTime_ += parentPath_->drivingTime_;
+    if (const VIZRoutePath* parent = parentPath()) {
+        motorwayKm_ += parent->motorwayKm_;
+        km_ += parent->km_;
+        drivingTime_ += parent->drivingTime_;
     }
     costsHaveBeenCalculated_ = true;
 }
@@ -141,18 +151,16 @@ void VIZRoutePath::calculateDistanceToTarget(VIZRouteNode target, const SRVehicl
 
 void VIZRoutePath::calculateDistanceToTarget(VIZRouteNode target, double targetCosine, float edgeDrivingTime)
 {
-    if (endGraph_) {
-        distanceToTarget_ = VIZNode::distanceBetweenPoint(endGraph_->node(endPosition_).point(), target.point(), targetCosine);
-    } else if (const VIZRouteNode end = lastNode()) {
+    if (const VIZRouteNode end = lastNode()) {
         distanceToTarget_ = VIZNode::distanceBetweenPoint(end.point(), target.point(), targetCosine);
     } else {
         SRLog("Failure in calculateDistanceToTarget ...");
         SRLog("stopNode really should exist here. Check edges of %@", edgeGraph_ ? edge().startNode().description() : nullptr);
         distanceToTarget_ = unknownDistanceToTarget;
     }
-    if (parentPath_) {
-        approaching_ = parentPath_->approaching_ + (parentPath_->distanceToTarget_ > distanceToTarget_ ? 1 : 0);
-        numberOfComponents_ = parentPath_->numberOfComponents_ + 1;
+    if (const VIZRoutePath* parent = parentPath()) {
+        approaching_ = parent->approaching_ + (parent->distanceToTarget_ > distanceToTarget_ ? 1 : 0);
+        numberOfComponents_ = parent->numberOfComponents_ + 1;
     } else {
         approaching_ = 1;
         numberOfComponents_ = 1;
@@ -178,14 +186,15 @@ float VIZRoutePath::lowestPenaltyOfContinuations(float distance) const noexcept
 
 float VIZRoutePath::penaltyWith(double distanceTerms, float distance, float kmStillToDrive) const noexcept
 {
-    const float time = optimization_ * drivingTime_ / (distance / 50);
-    const float length = (1 - optimization_) * (km_ + kmStillToDrive) / distance;
+    const float optimization = this->optimization();
+    const float time = optimization * drivingTime_ / (distance / 50);
+    const float length = (1 - optimization) * (km_ + kmStillToDrive) / distance;
     return static_cast<float>(distanceTerms + time + length);
 }
 
 void VIZRoutePath::setDisabled() noexcept
 {
-    enabling_ = -1;
+    enabling_ = disabledByItself;
     if (disabled_)
         return;
     // Iteratively down the subtree (routes are thousands of edges deep), on a stack each thread
@@ -199,8 +208,8 @@ void VIZRoutePath::setDisabled() noexcept
         if (path->disabled_)
             continue;
         path->disabled_ = true;
-        for (VIZRoutePath* child = path->firstChild_; child; child = child->nextSibling_) {
-            if (child->enabling_ == 0)
+        for (VIZRoutePath* child = withHandle(path->firstChild_); child; child = withHandle(child->nextSibling_)) {
+            if (child->enabling_ == inherited)
                 pending.push_back(child);
         }
     }
@@ -209,7 +218,7 @@ void VIZRoutePath::setDisabled() noexcept
 float VIZRoutePath::smallestMaxheight() const noexcept
 {
     float smallest = 0;
-    for (const VIZRoutePath* path = this; path; path = path->parentPath_)
+    for (const VIZRoutePath* path = this; path; path = path->parentPath())
         smallest = smallerLimit(path->edgeGraph_ ? path->edge().maxheight() : 0, smallest);
     return smallest;
 }
@@ -217,7 +226,7 @@ float VIZRoutePath::smallestMaxheight() const noexcept
 float VIZRoutePath::smallestMaxweight() const noexcept
 {
     float smallest = 0;
-    for (const VIZRoutePath* path = this; path; path = path->parentPath_)
+    for (const VIZRoutePath* path = this; path; path = path->parentPath())
         smallest = smallerLimit(path->edgeGraph_ ? path->edge().maxweight() : 0, smallest);
     return smallest;
 }

@@ -2,6 +2,7 @@
 
 #include "Mapestra/RouteTiles/VIZRouteGraph.h"
 #include "Mapestra/Routing/VIZNode.h"
+#include "Mapestra/Support/VIZNumberedObjects.h"
 #include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/Ref.h"
 
@@ -18,22 +19,38 @@ class String;
 // subtree, so that paths beaten by a cheaper one stop being extended at once.
 //
 // Plain C++: a search makes hundreds of thousands of them in an arena it owns (VIZRouteSearch),
-// and paths point at each other and name edges and nodes of tiles the search holds, without
-// owning them.
-class VIZRoutePath {
+// and paths name each other and edges and nodes of tiles the search holds, without owning them.
+// A path is one cache line: what extending it or comparing with it reads is one load. So it names
+// paths and graphs by 32-bit numbers: a path by its block's number and its slot there (paths live
+// in blocks of blockSlots slots aligned to their size, whose first slot holds the block's number;
+// VIZRoutePathStore), a graph by its number (VIZRouteGraph::number).
+class alignas(64) VIZRoutePath {
 public:
+    static constexpr unsigned slotBits = 12;
+    static constexpr uint32_t blockSlots = 1U << slotBits;
+    // The blocks of paths by number, and the number a block holds in its first slot.
+    using BlockNumbers = VIZNumberedObjects<VIZRoutePath, (1U << (32 - slotBits)) - 1>;
+    static BlockNumbers& blockNumbers()
+    {
+        static auto* numbers = new BlockNumbers;
+        return *numbers;
+    }
+    struct BlockHeader {
+        uint32_t number;
+    };
+
     // initWithOptimization: — an initial path; optimization is the percentage of time against
-    // distance (0 shortest, 100 fastest).
+    // distance (0 shortest, 100 fastest; more counts as 100).
     explicit VIZRoutePath(uint32_t optimizationPercentage);
     // initWithParentPath: — a child of the parent, with its optimization.
     explicit VIZRoutePath(VIZRoutePath& parent);
     VIZRoutePath(const VIZRoutePath&) = delete;
     VIZRoutePath& operator=(const VIZRoutePath&) = delete;
 
-    VIZRouteEdge edge() const noexcept { return edgeGraph_ ? VIZRouteEdge {edgeGraph_, edgeIndex_, edgeStart_} : VIZRouteEdge {}; }
+    VIZRouteEdge edge() const noexcept { return edgeGraph_ ? VIZRouteEdge {VIZRouteGraph::withNumber(edgeGraph_), edgeIndex_, edgeStart_} : VIZRouteEdge {}; }
     void setEdge(VIZRouteEdge edge) noexcept
     {
-        edgeGraph_ = edge.graph();
+        edgeGraph_ = edge ? edge.graph()->number() : 0;
         edgeIndex_ = edge.index();
         edgeStart_ = edge.startNode().position();
         edgeKind_ = static_cast<int16_t>(edge.kind());
@@ -41,25 +58,25 @@ public:
     // The kind of the edge, kept beside it: extending a path asks for it when the edge's record
     // has long left the processor's cache.
     int32_t edgeKind() const noexcept { return edgeKind_; }
-    VIZRoutePath* parentPath() const noexcept { return parentPath_; }
+    VIZRoutePath* parentPath() const noexcept { return withHandle(parent_); }
     // Makes the path a child of another, as joining the segments of a route does.
-    void setParentPath(VIZRoutePath* parent) noexcept { parentPath_ = parent; }
+    void setParentPath(VIZRoutePath* parent) noexcept { parent_ = handleOf(parent); }
     VIZRoutePath* rootPath() noexcept;
 
     // The node the path ends at, as the search resolved it (in this tile or in another one);
     // without it the edge's stop node, else its hyper stop node.
-    VIZRouteNode lastNode() const noexcept;
+    VIZRouteNode lastNode() const noexcept { return endGraph_ ? VIZRouteNode {VIZRouteGraph::withNumber(endGraph_), endPosition_} : endOfEdge(); }
     // Sets the end as the search resolved it on the layer asked (VIZRouteSearch::stopNodeForEdge).
     void setEndNode(VIZRouteNode node, bool hyperLayerAsked) noexcept
     {
-        endGraph_ = node.graph();
+        endGraph_ = node ? node.graph()->number() : 0;
         endPosition_ = node.position();
         endOnHyperLayerAsked_ = hyperLayerAsked;
     }
     // The end resolved when the same layer was asked; none when another layer was or none is set.
     VIZRouteNode endResolvedOnLayer(bool hyperLayerAsked) const noexcept
     {
-        return endGraph_ && endOnHyperLayerAsked_ == hyperLayerAsked ? VIZRouteNode {endGraph_, endPosition_} : VIZRouteNode {};
+        return endGraph_ && endOnHyperLayerAsked_ == hyperLayerAsked ? VIZRouteNode {VIZRouteGraph::withNumber(endGraph_), endPosition_} : VIZRouteNode {};
     }
     // The parent's first node, or the edge's start node.
     VIZRouteNode firstNode() const noexcept;
@@ -74,8 +91,9 @@ public:
     // InternalInconsistencyException.
     float km() const { return requireCosts(km_); }
     float motorwayKm() const { return requireCosts(motorwayKm_); }
-    // The km on trunk and primary roads.
-    float trunkKm() const { return requireCosts(trunkKm_); }
+    // The km on trunk and primary roads, summed along the route when asked: nothing in a search
+    // reads it.
+    float trunkKm() const;
     float drivingTime() const { return requireCosts(drivingTime_); }
     // Overwrite the totals (joining segments).
     void setKm(float km) noexcept { km_ = km; }
@@ -98,11 +116,10 @@ public:
     // kind, length and driving time given: what a search does for each path it makes.
     void calculateDistanceToTargetAsChild(Point end, Point target, double targetCosine, int32_t edgeKind, float edgeKm, float edgeDrivingTime) noexcept
     {
-        const VIZRoutePath& parent = *parentPath_;
+        const VIZRoutePath& parent = *parentPath();
         distanceToTarget_ = VIZNode::distanceBetweenPoint(end, target, targetCosine);
         approaching_ = parent.approaching_ + (parent.distanceToTarget_ > distanceToTarget_ ? 1 : 0);
         numberOfComponents_ = parent.numberOfComponents_ + 1;
-        trunkKm_ = VIZEdge::trunkKmOf(edgeKind, edgeKm) + parent.trunkKm_;
         motorwayKm_ = VIZEdge::motorwayKmOf(edgeKind, edgeKm) + parent.motorwayKm_;
         km_ = edgeKm + parent.km_;
         drivingTime_ = edgeDrivingTime + parent.drivingTime_;
@@ -117,11 +134,11 @@ public:
     // tenths of) the straight distance left. Totals only grow, so no continuation goes below it.
     float lowestPenaltyOfContinuations(float distance) const noexcept;
     float distanceToTarget() const noexcept { return distanceToTarget_; }
-    float optimization() const noexcept { return optimization_; }
+    float optimization() const noexcept { return static_cast<float>(optimizationPercentage_) / 100; }
     int32_t approaching() const noexcept { return approaching_; }
     int32_t numberOfComponents() const noexcept { return numberOfComponents_; }
 
-    void setEnabled() noexcept { enabling_ = 1; }
+    void setEnabled() noexcept { enabling_ = enabled; }
     // Disables the path and every path below it that inherits its state.
     void setDisabled() noexcept;
     bool isDisabled() const noexcept { return disabled_; }
@@ -147,33 +164,54 @@ private:
         return total;
     }
     [[noreturn, gnu::cold]] static void raiseCostsNotCalculated();
+    // The edge's stop node, else its hyper stop node.
+    VIZRouteNode endOfEdge() const noexcept;
     // The penalty from its terms of the distance to the target and of detours, adding those of
     // time and length (with the km given still to drive).
     float penaltyWith(double distanceTerms, float distance, float kmStillToDrive = 0) const noexcept;
 
-    VIZRoutePath* parentPath_ = nullptr;
-    // The edge and the node the path ends at, as handles in parts: graph, index or position.
-    VIZRouteGraph* edgeGraph_ = nullptr;
-    VIZRouteGraph* endGraph_ = nullptr;
+    // The path of a handle (none for 0) and the handle of a path.
+    static VIZRoutePath* withHandle(uint32_t handle) noexcept
+    {
+        return handle ? blockNumbers().at(handle >> slotBits) + (handle & (blockSlots - 1)) : nullptr;
+    }
+    static uint32_t handleOf(const VIZRoutePath* path) noexcept;
+
+    // What setEnabled and setDisabled said; a path neither was said of follows its parent.
+    enum Enabling : uint8_t { inherited, enabled, disabledByItself };
+
+    uint32_t parent_ = 0;
+    // The children, for disabling a subtree.
+    uint32_t firstChild_ = 0;
+    uint32_t nextSibling_ = 0;
+    // The edge and the node the path ends at: graph number (0 for none), index or position.
+    uint32_t edgeGraph_ = 0;
     uint32_t edgeIndex_ = 0;
     uint32_t edgeStart_ = 0;
+    uint32_t endGraph_ = 0;
     uint32_t endPosition_ = 0;
-    // The children, for disabling a subtree.
-    VIZRoutePath* firstChild_ = nullptr;
-    VIZRoutePath* nextSibling_ = nullptr;
     float penalty_ = 0;
     float distanceToTarget_ = 0;
-    float trunkKm_ = 0;
     float motorwayKm_ = 0;
     float km_ = 0;
     float drivingTime_ = 0;
-    float optimization_ = 0;
     int32_t approaching_ = 1;
     int32_t numberOfComponents_ = 1;
-    int16_t enabling_ = 0;
     int16_t edgeKind_ = 0;
-    bool endOnHyperLayerAsked_ = false;
-    bool costsHaveBeenCalculated_ = false;
-    bool hasAlreadyBeenExtended_ = false;
-    bool disabled_ = false;
+    uint8_t optimizationPercentage_ = 0;
+    uint8_t enabling_ : 2 = inherited;
+    bool endOnHyperLayerAsked_ : 1 = false;
+    bool costsHaveBeenCalculated_ : 1 = false;
+    bool hasAlreadyBeenExtended_ : 1 = false;
+    bool disabled_ : 1 = false;
 };
+static_assert(sizeof(VIZRoutePath) == 64, "a path is one cache line");
+
+inline uint32_t VIZRoutePath::handleOf(const VIZRoutePath* path) noexcept
+{
+    if (!path)
+        return 0;
+    const auto address = reinterpret_cast<uintptr_t>(path);
+    const uintptr_t block = address & ~(uintptr_t {blockSlots * sizeof(VIZRoutePath)} - 1);
+    return (reinterpret_cast<const BlockHeader*>(block)->number << slotBits) | static_cast<uint32_t>((address - block) / sizeof(VIZRoutePath));
+}

@@ -7,6 +7,8 @@ namespace {
 
 // Blocks kept for the next searches: as many as eight long searches at once use.
 constexpr size_t keptPathBlocks = 64;
+// Blocks are aligned to their size: a path finds its block's number from its own address.
+constexpr size_t blockBytes = VIZRoutePathStore::BlockSize * sizeof(VIZRoutePath);
 
 struct PathBlockPool {
     std::mutex lock;
@@ -39,7 +41,14 @@ VIZRoutePath* VIZRoutePathStore::takeBlock()
             return block;
         }
     }
-    return static_cast<VIZRoutePath*>(::operator new(BlockSize * sizeof(VIZRoutePath), std::align_val_t {alignof(VIZRoutePath)}));
+    auto* block = static_cast<VIZRoutePath*>(::operator new(blockBytes, std::align_val_t {blockBytes}));
+    try {
+        new (block) VIZRoutePath::BlockHeader {VIZRoutePath::blockNumbers().add(block)};
+    } catch (...) {
+        ::operator delete(block, std::align_val_t {blockBytes});
+        throw;
+    }
+    return block;
 }
 
 void VIZRoutePathStore::giveBackBlock(VIZRoutePath* block)
@@ -52,5 +61,6 @@ void VIZRoutePathStore::giveBackBlock(VIZRoutePath* block)
             return;
         }
     }
-    ::operator delete(block, std::align_val_t {alignof(VIZRoutePath)});
+    VIZRoutePath::blockNumbers().remove(reinterpret_cast<const VIZRoutePath::BlockHeader*>(block)->number);
+    ::operator delete(block, std::align_val_t {blockBytes});
 }

@@ -7,13 +7,14 @@
 #include <utility>
 #include <vector>
 
-// The paths of one search, made in blocks of BlockSize paths at fixed addresses. Blocks come from
-// and go back to a pool that the searches of the process share (up to a bound), so that a search
-// writes its paths into memory that earlier searches already mapped and touched, not into pages
-// the system first has to provide: a long search makes tens of thousands of paths.
+// The paths of one search, made in numbered blocks at fixed addresses (VIZRoutePath: a block's
+// first slot holds its number, the others paths). Blocks come from and go back to a pool that the
+// searches of the process share (up to a bound), so that a search writes its paths into memory
+// that earlier searches already mapped and touched, not into pages the system first has to
+// provide: a long search makes tens of thousands of paths.
 class VIZRoutePathStore {
 public:
-    static constexpr size_t BlockSize = 4096;
+    static constexpr size_t BlockSize = VIZRoutePath::blockSlots;
 
     VIZRoutePathStore() = default;
     ~VIZRoutePathStore();
@@ -25,7 +26,7 @@ public:
     {
         if (blocks_.empty() || used_ == BlockSize) {
             blocks_.push_back(takeBlock());
-            used_ = 0;
+            used_ = 1;
         }
         return *new (blocks_.back() + used_++) VIZRoutePath(std::forward<Arguments>(arguments)...);
     }

@@ -16,6 +16,7 @@
 // of that node is taken anew afterwards.
 
 #include "Mapestra/Routing/VIZEdge.h"
+#include "Mapestra/Support/VIZNumberedObjects.h"
 #include "Platform/Core/Geometry/Geometry.h"
 #include "Platform/Core/Runtime/Ref.h"
 
@@ -354,9 +355,14 @@ public:
     static constexpr uint32_t foreignEnd = 0x80000000U;
     static constexpr uint32_t noEnd = UINT32_MAX;
 
-    VIZRouteGraph(VIZRouteTile& tile, bool isHyper) noexcept : tile(tile), isHyper(isHyper) {}
+    VIZRouteGraph(VIZRouteTile& tile, bool isHyper) : tile(tile), isHyper(isHyper), number_(numbers().add(this)) {}
+    ~VIZRouteGraph() { numbers().remove(number_); }
     VIZRouteGraph(const VIZRouteGraph&) = delete;
     VIZRouteGraph& operator=(const VIZRouteGraph&) = delete;
+
+    // The graph's number while it lives, never 0: how route paths name it in 32 bits.
+    uint32_t number() const noexcept { return number_; }
+    static VIZRouteGraph* withNumber(uint32_t number) noexcept { return numbers().at(number); }
 
     VIZRouteNode node(uint32_t position) noexcept { return {this, position}; }
     uint32_t numberOfNodes() const noexcept { return static_cast<uint32_t>(nodes.size()); }
@@ -405,10 +411,17 @@ public:
     std::vector<Ref<String>> keptTexts;
 
 private:
+    using Numbers = VIZNumberedObjects<VIZRouteGraph, 1U << 20>;
+    static Numbers& numbers()
+    {
+        static auto* numbers = new Numbers;
+        return *numbers;
+    }
     void indexNode(uint32_t position);
     uint32_t indexOfTileKey(std::string_view key);
     void moveEdgesToTheEnd(VIZRouteNodeRecord& node);
 
+    const uint32_t number_;
     VIZRouteNodeIndex<uint32_t> nodeIdIndex_;
     std::mutex publicIDIndexLock_;
     std::atomic<bool> hasPublicIDIndex_ = false;

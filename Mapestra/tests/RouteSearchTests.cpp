@@ -721,7 +721,7 @@ TEST(RoutePaths, DisablingAPathDisablesItsSubtreeOnly)
     values.setKind(11);
     auto tile = VIZRouteTile::routeTileWithKey(*"8.5_49.1"_s);
     const VIZRouteEdge edge = tile->insertVIZNode(VIZNode(tileCentre)).addStartEdge(values);
-    std::deque<VIZRoutePath> paths;
+    VIZRoutePathStore paths;
     VIZRoutePath& root = paths.emplace_back(31U);
     root.setEdge(edge);
     root.setEnabled();
@@ -746,4 +746,54 @@ TEST(RoutePaths, DisablingAPathDisablesItsSubtreeOnly)
     child.calculateCosts(SRVehicleProfile::PKWProfile());
     EXPECT_EQ(child.km(), 2.0f);
     EXPECT_FLOAT_EQ(child.drivingTime(), 2.0f / 28);
+}
+
+TEST(RoutePaths, KeepTheirRelativesEdgesAndEndsAcrossBlocksAndTiles)
+{
+    VIZEdge values;
+    values.setKm(1);
+    values.setKind(11);
+    // Tiles made and let go before, so that the tiles of the paths may take graph numbers again.
+    for (int index = 0; index < 3; ++index)
+        VIZRouteTile::routeTileWithKey(*"8.4_49.1"_s)->insertVIZNode(VIZNode(tileCentre)).addStartEdge(values);
+    auto first = VIZRouteTile::routeTileWithKey(*"8.5_49.1"_s);
+    Ref<VIZRouteTile> second = VIZHyperRouteTile::hyperRouteTileWithKey(*"8.6_49.1"_s);
+    const VIZRouteEdge edges[] = {first->insertVIZNode(VIZNode(tileCentre)).addStartEdge(values),
+        second->insertVIZNode(VIZNode(Point {tileCentre.x + 0.1f, tileCentre.y})).addStartEdge(values)};
+    const VIZRouteNode ends[] = {edges[1].startNode(), edges[0].startNode()};
+
+    // Two searches' paths at once, each chain longer than two blocks.
+    VIZRoutePathStore stores[2];
+    constexpr size_t chainLength = 2 * VIZRoutePathStore::BlockSize + 10;
+    std::vector<VIZRoutePath*> chains[2];
+    for (VIZRoutePathStore& store : stores) {
+        std::vector<VIZRoutePath*>& chain = chains[&store - stores];
+        chain.push_back(&store.emplace_back(100U));
+        chain.back()->setEnabled();
+        for (size_t index = 0; index < chainLength; ++index) {
+            // A sibling at every step, which disabling the chain leaves alone.
+            store.emplace_back(*chain.back()).setEdge(edges[0]);
+            chain.push_back(&store.emplace_back(*chain.back()));
+        }
+        for (size_t index = 0; index < chain.size(); ++index) {
+            chain[index]->setEdge(edges[index % 2]);
+            chain[index]->setEndNode(ends[index % 2], index % 3 == 0);
+        }
+    }
+    for (const std::vector<VIZRoutePath*>& chain : chains) {
+        for (size_t index = 0; index < chain.size(); ++index) {
+            ASSERT_EQ(chain[index]->parentPath(), index == 0 ? nullptr : chain[index - 1]) << index;
+            ASSERT_EQ(chain[index]->edge(), edges[index % 2]) << index;
+            ASSERT_EQ(chain[index]->lastNode(), ends[index % 2]) << index;
+            ASSERT_EQ(chain[index]->endResolvedOnLayer(index % 3 == 0), ends[index % 2]) << index;
+            ASSERT_FALSE(chain[index]->endResolvedOnLayer(index % 3 != 0)) << index;
+        }
+        EXPECT_EQ(chain.back()->rootPath(), chain.front());
+        EXPECT_EQ(chain.back()->nodeArray().size(), chain.size() + 1);
+    }
+    chains[0][5]->setDisabled();
+    EXPECT_TRUE(chains[0].back()->isDisabled()) << "the subtree reaches into later blocks";
+    EXPECT_FALSE(chains[0][4]->isDisabled());
+    EXPECT_FALSE(chains[1].back()->isDisabled()) << "the other search's paths";
+    EXPECT_EQ(chains[0].back()->optimization(), 1.0f);
 }
