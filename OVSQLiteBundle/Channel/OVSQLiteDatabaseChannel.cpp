@@ -13,6 +13,7 @@
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Files/FileManager.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Values/Null.h"
 
 #include <sqlite3.h>
@@ -369,9 +370,14 @@ bool OVSQLiteDatabaseChannel::executeStatement(const String& statement, OVSQLite
     }
     const bool query = beginsWithWord(text, "SELECT", true);
     // Anything but a query runs to its end here and goes back with its bindings cleared
-    // (returnStatement), while the caller holds the expression.
+    // (returnStatement), while the caller holds the expression and this call the texts.
+    OVSQLiteSQLExpression::TextBuffers texts;
+    ScopeGuard unbind([&] {
+        if (!query && !statements_.empty() && statements_.back())
+            sqlite3_clear_bindings(statements_.back());
+    });
     const auto bind = [&](size_t row) {
-        if (!parameters || parameters->bindParametersOnStatement(statements_.back(), *positions, row, !query, errorMessage))
+        if (!parameters || parameters->bindParametersOnStatement(statements_.back(), *positions, row, query ? nullptr : &texts, errorMessage))
             return true;
         noteFailureKind(OVDatabaseFailureKind::Statement);
         return false;

@@ -20,6 +20,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -196,27 +197,34 @@ bool holdsDouble(const Object& held, double value)
     return number.objCType() == TypeCode::Double && std::bit_cast<uint64_t>(number.doubleValue()) == std::bit_cast<uint64_t>(value);
 }
 
-// What the money formatter reads from a stored money text, told without making it: a plain
-// decimal of the held decimal's digits, exponent and sign. Longer texts and texts outside ASCII
-// are read to be compared.
-bool holdsMoney(const Object& held, std::string_view stored)
+// The decimal the money formatter reads from a plain stored money text, without making the text;
+// nullopt for the texts it reads the general way, and for longer texts and texts outside ASCII.
+std::optional<DecimalValue> plainStoredMoney(std::string_view stored)
 {
-    constexpr size_t LongestComparedText = 40;
-    if (stored.empty() || stored.size() > LongestComparedText || &held.objectClass() != &DecimalNumber::staticClass())
-        return false;
-    const auto& decimal = static_cast<const DecimalNumber&>(held);
+    constexpr size_t LongestPlainText = 40;
+    if (stored.empty() || stored.size() > LongestPlainText)
+        return std::nullopt;
     const FBNumberFormatter* formatter = moneyFormatter().numberFormatter().get();
-    if (decimal.isNotANumber() || !formatter || moneyFormatter().dateFormatter())
-        return false;
-    std::array<char16_t, LongestComparedText> characters;
+    if (!formatter || moneyFormatter().dateFormatter())
+        return std::nullopt;
+    std::array<char16_t, LongestPlainText> characters;
     for (size_t index = 0; index < stored.size(); ++index) {
         const auto byte = static_cast<unsigned char>(stored[index]);
         if (byte >= 0x80)
-            return false;
+            return std::nullopt;
         characters[index] = byte;
     }
-    const auto read = formatter->plainTwoDigitDecimalOfString(std::u16string_view(characters.data(), stored.size()));
-    const DecimalValue& value = decimal.decimalValue();
+    return formatter->plainTwoDigitDecimalOfString(std::u16string_view(characters.data(), stored.size()));
+}
+
+// What the money formatter reads from a stored money text, told without making it: a plain
+// decimal of the held decimal's digits, exponent and sign. Other texts are read to be compared.
+bool holdsMoney(const Object& held, std::string_view stored)
+{
+    if (&held.objectClass() != &DecimalNumber::staticClass() || static_cast<const DecimalNumber&>(held).isNotANumber())
+        return false;
+    const auto read = plainStoredMoney(stored);
+    const DecimalValue& value = static_cast<const DecimalNumber&>(held).decimalValue();
     return read && read->magnitude == value.magnitude && read->exponent == value.exponent && read->negative == value.negative;
 }
 
@@ -341,8 +349,12 @@ Ref<Object> OVSQLiteDatabaseChannel::readColumn(sqlite3_stmt* statement, int col
         }
         return storedColumnValue(statement, column);
     case ReadForm::Money:
-        if (type == SQLITE_TEXT && sqlite3_column_bytes(statement, column) > 0)
-            return moneyFormatter().objectValueForString(*String::withUTF8(columnText(statement, column)));
+        if (type == SQLITE_TEXT && sqlite3_column_bytes(statement, column) > 0) {
+            const std::string_view stored = columnText(statement, column);
+            if (const auto plain = plainStoredMoney(stored))
+                return DecimalNumber::decimalNumberWithMantissa(static_cast<unsigned long long>(plain->magnitude), plain->exponent, plain->negative);
+            return moneyFormatter().objectValueForString(*String::withUTF8(stored));
+        }
         return storedColumnValue(statement, column);
     case ReadForm::Date:
         if (type == SQLITE_INTEGER)

@@ -8,6 +8,7 @@
 #include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
+#include "Platform/Core/Values/StringEncoding.h"
 
 #include <sqlite3.h>
 
@@ -39,8 +40,9 @@ std::vector<std::u16string> unquotedNameParts(const String& name)
     return parts;
 }
 
-// A blob that outlives the statement's run (`kept`) is bound in place; anything else SQLite copies.
-int bindValue(sqlite3_stmt* statement, int index, Object* value, bool kept)
+// A blob that outlives the statement's run (`kept`) is bound in place, a text through the buffer
+// `text` when there is one (it outlives the run as well); anything else SQLite copies.
+int bindValue(sqlite3_stmt* statement, int index, Object* value, bool kept, std::vector<uint8_t>* text)
 {
     if (!value || Null::isNull(value))
         return sqlite3_bind_null(statement, index);
@@ -56,8 +58,16 @@ int bindValue(sqlite3_stmt* statement, int index, Object* value, bool kept)
     }
     if (auto* data = plainText ? nullptr : as<Data>(value))
         return sqlite3_bind_blob64(statement, index, data->bytes(), data->length(), kept ? SQLITE_STATIC : SQLITE_TRANSIENT);
-    const std::string text = plainText ? static_cast<const String*>(value)->utf8() : descriptionOf(value)->utf8();
-    return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    const Ref<String> string = plainText ? Ref<String>(static_cast<String*>(value)) : descriptionOf(value);
+    if (!text) {
+        const std::string utf8 = string->utf8();
+        return sqlite3_bind_text64(statement, index, utf8.data(), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    text->clear();
+    encodeUTF8Replacing(string->characters(), *text);
+    // An empty buffer may have no address, which SQLite would bind as NULL.
+    const char* bytes = text->empty() ? "" : reinterpret_cast<const char*>(text->data());
+    return sqlite3_bind_text64(statement, index, bytes, text->size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
 // The rows one statement takes: their values are bound while they are still in the processor's
@@ -144,9 +154,11 @@ std::vector<int> OVSQLiteSQLExpression::parameterPositions(sqlite3_stmt* prepare
 }
 
 bool OVSQLiteSQLExpression::bindParametersOnStatement(sqlite3_stmt* prepared, const std::vector<int>& positions, size_t row,
-    bool runNow, Ref<String>* errorMessage) const
+    TextBuffers* runNow, Ref<String>* errorMessage) const
 {
     const size_t perRow = parameters_.size() / rowCount_;
+    if (runNow && runNow->size() < perRow)
+        runNow->resize(perRow);
     for (size_t index = 0; index < perRow; ++index) {
         // A write format without "%P" leaves its value out of the statement.
         const int position = index < positions.size() ? positions[index] : 0;
@@ -155,7 +167,7 @@ bool OVSQLiteSQLExpression::bindParametersOnStatement(sqlite3_stmt* prepared, co
         const auto& [value, attribute] = parameters_[row * perRow + index];
         auto stored = attribute ? OVSQLiteDatabaseChannel::storedValue(value.get(), *attribute) : value;
         // A value stored as it is stays held by this expression while the statement runs.
-        if (bindValue(prepared, position, stored.get(), runNow && stored.get() == value.get()) != SQLITE_OK) {
+        if (bindValue(prepared, position, stored.get(), runNow && stored.get() == value.get(), runNow ? &(*runNow)[index] : nullptr) != SQLITE_OK) {
             if (errorMessage)
                 *errorMessage = String::format("%@ of %@ could not be bound: %@", paramNameAtIndex(index), statement(),
                     String::withUTF8(sqlite3_errmsg(sqlite3_db_handle(prepared))));

@@ -4,6 +4,7 @@
 #include "Entavo/SQL/OVSQLExpression.h"
 #include "Platform/Core/Collections/Array.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -36,9 +37,12 @@ public:
     // `positions` holds the statement's position of each parameter by its number (see
     // parameterPositions).
     // `row` picks the row's values among those of the rows startBoundRow started.
-    // `runNow`: the caller steps the statement to its end while this expression lives and clears
-    // the bindings before the statement runs again, so data is bound without SQLite's copy.
-    bool bindParametersOnStatement(sqlite3_stmt* prepared, const std::vector<int>& positions, size_t row, bool runNow,
+    // `runNow` (nil for a statement run later): the caller steps the statement to its end while
+    // this expression and the buffers live, and clears the bindings before the statement runs
+    // again, so data and texts are bound without SQLite's copy. The buffers take the UTF-8 of the
+    // texts, one per parameter, and are used again row after row.
+    using TextBuffers = std::vector<std::vector<uint8_t>>;
+    bool bindParametersOnStatement(sqlite3_stmt* prepared, const std::vector<int>& positions, size_t row, TextBuffers* runNow,
         Ref<String>* errorMessage) const;
     // At most 64 rows.
     bool startBoundRow(size_t valueCount) override;

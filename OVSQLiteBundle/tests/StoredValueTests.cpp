@@ -119,6 +119,9 @@ TEST_F(StoredValueTest, RowDictionariesHoldWhatReadValueMakesOfEveryStoredValue)
         "INSERT INTO TEST_ARTICLE VALUES (2, 42, '', NULL, 7, 5000000000, NULL, 10.75, '5', '')",
         "INSERT INTO TEST_ARTICLE VALUES (3, '#3#39;9;#', 'Stra\xC3\x9F" "e', '#DF#DF;;', '', 255, -1, -2147483649, -1, 'text')",
         "INSERT INTO TEST_ARTICLE VALUES (4, '', 'x', 'y', 'no money', 256, 0.0, 2147483648, 0, NULL)",
+        "INSERT INTO TEST_ARTICLE VALUES (5, 'a', 'b', 'c', '-1,234.5', 1, 1.5, 1, 1, NULL)",
+        "INSERT INTO TEST_ARTICLE VALUES (6, 'a', 'b', 'c', '30000.07', 1, 1.5, 1, 1, NULL)",
+        "INSERT INTO TEST_ARTICLE VALUES (7, 'a', 'b', 'c', '-0', 1, 1.5, 1, 1, NULL)",
     };
     for (const char* statement : statements) {
         Ref<String> message;

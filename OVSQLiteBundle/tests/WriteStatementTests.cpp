@@ -122,3 +122,37 @@ TEST_F(WriteStatementTest, WritesFollowTheModelWhenItsFormatsColumnsOrTableChang
     EXPECT_EQ(rows("OTHER_ITEMS"), (Rows {{"4", "VIER", "vierter"}, {"5", "FIVE", "fifth"}}));
     EXPECT_EQ(rows().size(), 3u) << "the first table keeps its rows";
 }
+
+// Rows joined into one INSERT are bound one after another into the same parameters: each keeps its
+// own text whatever its length, an empty text stays an empty text and not NULL, and characters
+// beyond ASCII arrive as their UTF-8.
+TEST_F(WriteStatementTest, JoinedRowsEachKeepTheirOwnTexts)
+{
+    const std::vector<std::pair<const char*, const char*>> texts = {
+        {"a name longer than any short text kept inside its string object", ""},
+        {"ab", "für Zürich"},
+        {"", "a"},
+        {"\xF0\x9F\x93\xA6 parcel", "ab"},
+        {"x", "a note longer than any short text kept inside its string object"},
+    };
+    Ref<OVSQLExpression> joined;
+    for (size_t index = 0; index < texts.size(); ++index) {
+        auto values = row(static_cast<int>(index + 1), texts[index].first, texts[index].second);
+        if (!joined) {
+            joined = channel->insertStatementForRow(values.get(), item.get());
+            continue;
+        }
+        ASSERT_TRUE(channel->addInsertRowTo(*joined, values->entries(), item.get())) << index;
+    }
+    write(*joined);
+    ASSERT_TRUE(!channel->hasTransaction() || channel->commit());
+    Rows expected;
+    for (size_t index = 0; index < texts.size(); ++index) {
+        const std::string name = texts[index].first;
+        const std::string note = texts[index].second;
+        expected.push_back({std::to_string(index + 1), "text", name, std::to_string(name.size()), "text", note, std::to_string(note.size())});
+    }
+    EXPECT_EQ(rowsInFile(*file, "SELECT ID, typeof(NAME), NAME, length(CAST(NAME AS BLOB)), typeof(NOTE), NOTE, "
+                                "length(CAST(NOTE AS BLOB)) FROM ITEMS ORDER BY ID"),
+        expected);
+}

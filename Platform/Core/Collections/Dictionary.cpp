@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/CollectionCycles.h"
+#include "Platform/Core/Collections/ObjectKeyLookup.h"
 #include "Platform/Core/PropertyLists/OpenStepPropertyListWriter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
@@ -87,8 +88,12 @@ size_t Dictionary::positionOfKey(const Object& key) const
         }
         return entries_.size();
     }
-    const auto found = index_->find(&key);
-    return found == index_->end() ? entries_.size() : found->second;
+    return indexedPositionOfKey(key, KeyIndex::hashOf(key));
+}
+
+size_t Dictionary::indexedPositionOfKey(const Object& key, uint32_t hash) const
+{
+    return index_->find(key, hash, [this](size_t position) { return entries_[position].first.get(); }, entries_.size());
 }
 
 Object* Dictionary::objectForKey(std::string_view utf8Key) const { return objectForKey(*String::withUTF8(utf8Key)); }
@@ -188,15 +193,16 @@ void Dictionary::set(Ref<Object> key, Ref<Object> value)
             KeyIndex& index = ownIndex();
             index.reserve(entries_.capacity());
             for (size_t position = 0; position < entries_.size(); ++position)
-                index.emplace(entries_[position].first, position);
+                index.add(KeyIndex::hashOf(*entries_[position].first), position);
         }
         return;
     }
-    if (const auto found = index_->find(key); found != index_->end()) {
-        entries_[found->second].second = std::move(value);
+    const uint32_t hash = KeyIndex::hashOf(*key);
+    if (const size_t position = indexedPositionOfKey(*key, hash); position < entries_.size()) {
+        entries_[position].second = std::move(value);
         return;
     }
-    ownIndex().emplace(key, entries_.size());
+    ownIndex().add(hash, entries_.size());
     entries_.emplace_back(std::move(key), std::move(value));
 }
 
@@ -208,12 +214,7 @@ bool Dictionary::remove(const Object& key)
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
     if (!isIndexed())
         return true;
-    KeyIndex& index = ownIndex();
-    index.erase(index.find(&key));
-    for (auto& [indexedKey, indexedPosition] : index) {
-        if (indexedPosition > position)
-            --indexedPosition;
-    }
+    ownIndex().removePosition(KeyIndex::hashOf(key), position);
     return true;
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "Platform/Core/Collections/ObjectKeyLookup.h"
+#include "Platform/Core/Collections/KeyPositionIndex.h"
 #include "Platform/Core/Runtime/Class.h"
 #include "Platform/Core/Values/String.h"
 
 #include <initializer_list>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,11 +60,11 @@ protected:
 
 private:
     friend class DictionaryKeys;
-    using KeyIndex = std::unordered_map<Ref<Object>, size_t, ObjectKeyHash, ObjectKeyEqual>;
+    using KeyIndex = KeyPositionIndex;
 
     // The index to change: made when there is none, copied first while other dictionaries share it.
     KeyIndex& ownIndex();
-    bool isIndexed() const noexcept { return index_ && !index_->empty(); }
+    bool isIndexed() const noexcept { return index_ && !index_->isEmpty(); }
 
     // Up to this many entries a key is found by comparing it with each, which is quicker than
     // hashing it and saves the index's allocations for the many small dictionaries.
@@ -73,9 +72,10 @@ private:
     static Ref<Dictionary> withEntryRange(const Entry* first, const Entry* last);
     // The key's position in the entries; the count of entries when it is not there.
     size_t positionOfKey(const Object& key) const;
+    size_t indexedPositionOfKey(const Object& key, uint32_t hash) const;
 
     std::vector<Entry> entries_;
-    // Key → position in the entries, for more than UnindexedEntryLimit entries; nil below. Shared
+    // The positions of the entries' keys, for more than UnindexedEntryLimit entries; nil below. Shared
     // by the dictionaries made from one DictionaryKeys, and by copies until one of them changes.
     std::shared_ptr<KeyIndex> index_;
 };

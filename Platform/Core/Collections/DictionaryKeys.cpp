@@ -17,8 +17,10 @@ DictionaryKeys::DictionaryKeys(std::vector<Ref<Object>> keys) : keys_(std::move(
         // A mutable key changed later would no longer be found under its hash.
         if (as<const MutableString>(key.get()))
             key = key->copy();
-        if (!index.emplace(key, position).second)
+        const uint32_t hash = Dictionary::KeyIndex::hashOf(*key);
+        if (index.find(*key, hash, [this](size_t known) { return keys_[known].get(); }, position) < position)
             throw InvalidArgumentException(fmt::format("DictionaryKeys: the key {} is repeated", key->description()->utf8()));
+        index.add(hash, position);
     }
     if (keys_.size() > Dictionary::UnindexedEntryLimit)
         index_ = std::make_shared<Dictionary::KeyIndex>(std::move(index));

@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/CollectionCycles.h"
+#include "Platform/Core/Collections/ObjectKeyLookup.h"
 #include "Platform/Core/PropertyLists/OpenStepPropertyListWriter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
@@ -39,15 +40,19 @@ Ref<Set> Set::withArray(const Array& array)
 
 size_t Set::positionOf(const Object& object) const
 {
-    if (index_.empty()) {
+    if (index_.isEmpty()) {
         const ObjectKeyEqual equal;
         for (size_t position = 0; position < elements_.size(); ++position)
             if (equal(elements_[position], &object))
                 return position;
         return elements_.size();
     }
-    const auto found = index_.find(&object);
-    return found == index_.end() ? elements_.size() : found->second;
+    return indexedPositionOf(object, KeyPositionIndex::hashOf(object));
+}
+
+size_t Set::indexedPositionOf(const Object& object, uint32_t hash) const
+{
+    return index_.find(object, hash, [this](size_t position) { return elements_[position].get(); }, elements_.size());
 }
 
 bool Set::containsObject(const Object* object) const { return object && positionOf(*object) < elements_.size(); }
@@ -102,16 +107,18 @@ bool Set::insert(Ref<Object> object)
 {
     if (!object)
         throw InvalidArgumentException("nil cannot be added to a set");
-    if (!index_.empty()) {
-        if (!index_.try_emplace(object, elements_.size()).second)
+    if (!index_.isEmpty()) {
+        const uint32_t hash = KeyPositionIndex::hashOf(*object);
+        if (indexedPositionOf(*object, hash) < elements_.size())
             return false;
+        index_.add(hash, elements_.size());
     } else if (positionOf(*object) < elements_.size()) {
         return false;
     } else if (elements_.size() == UnindexedElementLimit) {
         index_.reserve(UnindexedElementLimit + 1);
         for (size_t position = 0; position < elements_.size(); ++position)
-            index_.emplace(elements_[position], position);
-        index_.emplace(object, elements_.size());
+            index_.add(KeyPositionIndex::hashOf(*elements_[position]), position);
+        index_.add(KeyPositionIndex::hashOf(*object), elements_.size());
     }
     elements_.push_back(std::move(object));
     return true;
@@ -122,20 +129,16 @@ bool Set::remove(const Object* object)
     const size_t position = object ? positionOf(*object) : elements_.size();
     if (position == elements_.size())
         return false;
-    if (!index_.empty())
-        index_.erase(index_.find(elements_[position]));
+    if (!index_.isEmpty())
+        index_.removePosition(KeyPositionIndex::hashOf(*elements_[position]), position);
     elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(position));
-    for (auto& [indexedObject, indexedPosition] : index_) {
-        if (indexedPosition > position)
-            --indexedPosition;
-    }
     return true;
 }
 
 void Set::clear()
 {
     elements_.clear();
-    index_.clear();
+    index_ = KeyPositionIndex();
 }
 
 Ref<MutableSet> MutableSet::set() { return make<MutableSet>(); }

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "Platform/Core/Collections/ObjectKeyLookup.h"
+#include "Platform/Core/Collections/KeyPositionIndex.h"
 #include "Platform/Core/Runtime/Class.h"
 
 #include <initializer_list>
-#include <unordered_map>
 #include <vector>
 
 class Array;
@@ -46,10 +45,11 @@ private:
     static constexpr size_t UnindexedElementLimit = 8;
     // The object's position in the elements; the count of elements when it is not there.
     size_t positionOf(const Object& object) const;
+    size_t indexedPositionOf(const Object& object, uint32_t hash) const;
 
     std::vector<Ref<Object>> elements_;
-    // Element → position, for more than UnindexedElementLimit elements; empty below.
-    std::unordered_map<Ref<Object>, size_t, ObjectKeyHash, ObjectKeyEqual> index_;
+    // The positions of the elements, for more than UnindexedElementLimit elements; empty below.
+    KeyPositionIndex index_;
 };
 
 class MutableSet : public Set {

@@ -1,11 +1,17 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Collections/DictionaryKeys.h"
+#include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,7 +32,28 @@ void expectIndexConsistent(const Dictionary& dictionary)
         EXPECT_EQ(dictionary.objectForKey(*key), value.get()) << key->description()->utf8();
 }
 
+// A key whose hash its test chooses: many keys of one hash make long runs of taken slots.
+class DictionaryTestKey : public Object {
+    OBJECT_CLASS(DictionaryTestKey)
+public:
+    DictionaryTestKey() = default;
+    DictionaryTestKey(int value, size_t hash) : value_(value), hash_(hash) {}
+    bool isEqual(const Object* other) const override
+    {
+        const auto* key = as<const DictionaryTestKey>(other);
+        return key && key->value_ == value_;
+    }
+    size_t hash() const override { return hash_; }
+    int value() const { return value_; }
+
+private:
+    int value_ = 0;
+    size_t hash_ = 0;
+};
+
 } // namespace
+
+DEFINE_CLASS(DictionaryTestKey, Object);
 
 TEST(Dictionary, KeepsInsertionOrderThroughReplaceAndRemove)
 {
@@ -64,6 +91,59 @@ TEST(Dictionary, IndexStaysConsistentAfterManyRemovals)
     expectIndexConsistent(*dictionary);
     EXPECT_EQ(dictionary->objectForKey(*Number::numberWithInt(3)), nullptr);
     EXPECT_TRUE(isEqual(dictionary->objectForKey(*Number::numberWithInt(199)), Number::numberWithInt(199).get()));
+}
+
+// Keys of few distinct hashes, added, replaced and removed at random: the dictionary answers as a
+// plain list of pairs would, and a copy taken on the way keeps what it had.
+TEST(Dictionary, AnswersAsAPlainListWhenHashesCollide)
+{
+    for (const size_t hashes : {size_t(1), size_t(3), size_t(1000)}) {
+        SCOPED_TRACE(hashes);
+        std::mt19937 random(static_cast<unsigned>(hashes));
+        const auto key = [hashes](int value) { return make<DictionaryTestKey>(value, static_cast<size_t>(value) % hashes); };
+        auto dictionary = MutableDictionary::dictionary();
+        std::vector<std::pair<int, int>> list;
+        Ref<Dictionary> copy;
+        std::vector<std::pair<int, int>> listOfCopy;
+        for (int step = 0; step < 3000; ++step) {
+            const int value = static_cast<int>(random() % 60);
+            const auto listed = std::find_if(list.begin(), list.end(), [value](const auto& pair) { return pair.first == value; });
+            // Mostly growing, then mostly shrinking, so the dictionary crosses the size where its
+            // index starts and empties again.
+            if ((step / 500) % 2 == 0 ? random() % 4 != 0 : random() % 4 == 0) {
+                dictionary->setObjectForKey(Number::numberWithInt(step).get(), *key(value));
+                if (listed == list.end())
+                    list.emplace_back(value, step);
+                else
+                    listed->second = step;
+            } else {
+                dictionary->removeObjectForKey(*key(value));
+                if (listed != list.end())
+                    list.erase(listed);
+            }
+            ASSERT_EQ(dictionary->count(), list.size()) << "step " << step;
+            for (size_t position = 0; position < list.size(); ++position) {
+                const auto& [listedKey, listedValue] = dictionary->entries()[position];
+                ASSERT_EQ(static_cast<DictionaryTestKey*>(listedKey.get())->value(), list[position].first) << "step " << step;
+                ASSERT_EQ(static_cast<Number*>(listedValue.get())->intValue(), list[position].second) << "step " << step;
+            }
+            for (int probe = 0; probe < 60; ++probe) {
+                const auto found = std::find_if(list.begin(), list.end(), [probe](const auto& pair) { return pair.first == probe; });
+                auto* answer = as<Number>(dictionary->objectForKey(*key(probe)));
+                ASSERT_EQ(answer != nullptr, found != list.end()) << "step " << step << " key " << probe;
+                if (answer) {
+                    ASSERT_EQ(answer->intValue(), found->second) << "step " << step << " key " << probe;
+                }
+            }
+            if (step == 700) {
+                copy = as<Dictionary>(dictionary->copy());
+                listOfCopy = list;
+            }
+        }
+        ASSERT_EQ(copy->count(), listOfCopy.size());
+        for (const auto& [value, step] : listOfCopy)
+            EXPECT_EQ(static_cast<Number*>(copy->objectForKey(*key(value)))->intValue(), step) << value;
+    }
 }
 
 // Small dictionaries find keys without an index; growing past that size and shrinking back must
