@@ -44,6 +44,17 @@ protected:
         return texts;
     }
 
+    // A click on the row of the table in the window on screen, as a person makes it.
+    void clickRow(FormTableView& table, size_t index, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const Rect row = table.convertRectToView(table.rectOfRow(static_cast<long>(index)), nullptr);
+        const double x = row.midX(), y = window->contentView()->bounds().size.height - row.midY();
+        postMousePress(*window, x, y, Qt::LeftButton, modifiers);
+        postMouseRelease(*window, x, y, Qt::LeftButton, modifiers);
+        deliverPostedInput();
+        endOfEvent();
+    }
+
     std::string reportedBy(const char* button)
     {
         return textOfValue(SRErrorManager::messagesReportedDuring([&] { click(button); }).get());
@@ -54,8 +65,8 @@ protected:
 };
 
 // On the Guests page the chosen employee becomes a guest by Invite, a person dropped from the
-// persons form by the drop; Send Invitation gives the employee with a user a resubmission and
-// names everybody without an address (the organiser first: Bert has none).
+// persons form by the drop; Send Invitation to both, chosen in the list, gives the employee with a
+// user a resubmission and names everybody without an address (the organiser first: Bert has none).
 TEST_F(ContactsMeetingForms, TheGuestsPageInvitesAChosenEmployeeAndADroppedPerson)
 {
     auto clerk = insertObject(*context, "_User_", {{"username", text("CLERK")}});
@@ -80,7 +91,10 @@ TEST_F(ContactsMeetingForms, TheGuestsPageInvitesAChosenEmployeeAndADroppedPerso
         + textInFile("SELECT TXPROPERTYID FROM TXPROPERTY WHERE NAME = 'meeting_guests'") + " = " + valueText(meeting.get(), "txobjectId");
     EXPECT_EQ(textInFile(storedGuests), "2");
 
-    guests->displayGroup()->selectObjects(guests->displayGroup()->displayedObjects());
+    // Both guests chosen with a click and a Shift-click.
+    clickRow(*guests, 0);
+    clickRow(*guests, 1, Qt::ShiftModifier);
+    ASSERT_EQ(guests->displayGroup()->selectedObjects()->count(), 2u);
     const std::string reported = reportedBy("Send Invitation");
     const std::string carlsName = valueText(personOf(*carl).get(), "documentName");
     EXPECT_EQ(reported, contactsMessage("Contacts_8", {text(carlsName.c_str()).get(), text("Planung").get()})->utf8() + "\n"

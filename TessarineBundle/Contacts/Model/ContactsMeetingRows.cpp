@@ -24,7 +24,7 @@ CalendarEntryViewerParts meetingViewerParts()
                     { identifier = 5; kind = TableView; rect = "0,0,520,100"; allowsEmptySelection = 1; columns = ({ key = name; label = Employees; width = 480; }); },
                     { identifier = 6; kind = Button; rect = "0,0,120,24"; title = Invite; },
                     { identifier = 7; kind = Button; rect = "0,0,120,24"; title = Persons; },
-                    { identifier = 8; kind = TableView; rect = "0,0,520,150"; allowsEmptySelection = 1;
+                    { identifier = 8; kind = TableView; rect = "0,0,520,150"; allowsEmptySelection = 1; allowsMultipleSelection = 1;
                         columns = ({ key = contact.name; label = Guest; width = 150; },
                         { key = invited; label = Invited; width = 130; type = 2; format = "%d.%m.%Y %H:%M"; },
                         { key = confirmed; label = Confirmed; width = 80; type = 2; format = "%d.%m.%Y"; },
