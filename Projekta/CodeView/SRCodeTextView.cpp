@@ -17,7 +17,9 @@
 #include "Projekta/Analysis/TextExtension.h"
 #include "Projekta/CodeView/SRCodeTextViewAssociation.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 DEFINE_NOTIFICATION_NAME(CodeTextViewDidChangeTextNotificationName);
 
@@ -87,6 +89,7 @@ void SRCodeTextView::setFont(Font* font)
 
 void SRCodeTextView::keyDown(Event* event)
 {
+    performPendingReindentations();
     Ref<String> characters = event ? event->characters() : nullptr;
     const bool plainKey = event && !(event->modifierFlags() & (CommandKeyMask | ControlKeyMask));
     if (plainKey && isEditable() && characters && characters->length() == 1 && event->keyCode() != KeyCodeTab) {
@@ -110,7 +113,7 @@ bool SRCodeTextView::shouldChangeTextInRange(Range range, const String* replacem
         const std::u16string& text = textStorage().string()->characters();
         const bool block = range.length >= 2 && range.end() <= text.size() && text[range.location] == u'{' && text[range.end() - 1] == u'}';
         if (range.length == 0 || block) {
-            performSelector(*this, Selector("prettyPrintInRange:"), Value::valueWithRange(range).get(), delayOfFollowUps);
+            scheduleReindentation(range);
             return false;
         }
     }
@@ -130,6 +133,7 @@ bool SRCodeTextView::shouldChangeTextInRange(Range range, const String* replacem
 
 void SRCodeTextView::performTextCommand(TextCommand command)
 {
+    performPendingReindentations();
     if (command == TextCommand::Undo || command == TextCommand::Redo)
         replayUndoStep(command == TextCommand::Redo);
     else
@@ -178,7 +182,7 @@ void SRCodeTextView::insertText(const String& text)
         return;
     const char16_t character = text.characterAtIndex(0);
     if (character == u'\n') {
-        performSelector(*this, Selector("prettyPrintInRange:"), Value::valueWithRange(selectedRange()).get(), delayOfFollowUps);
+        scheduleReindentation(selectedRange());
     } else if (isBracket(character, u"([{)]}")) {
         long partner = findCorrespondingClosingOfParenthesisAtIndex(location);
         if (partner >= 0)
@@ -204,8 +208,30 @@ void SRCodeTextView::replaceAsEdit(Range range, const String& text)
 
 void SRCodeTextView::prettyPrintInRange(Object* rangeValue)
 {
-    if (auto* value = as<Value>(rangeValue))
-        prettyPrint(value->rangeValue());
+    auto* value = as<Value>(rangeValue);
+    if (!value)
+        return;
+    const Range range = value->rangeValue();
+    if (auto pending = std::find(pendingReindentations_.begin(), pendingReindentations_.end(), range); pending != pendingReindentations_.end())
+        pendingReindentations_.erase(pending);
+    prettyPrint(range);
+}
+
+void SRCodeTextView::scheduleReindentation(Range range)
+{
+    pendingReindentations_.push_back(range);
+    performSelector(*this, Selector("prettyPrintInRange:"), Value::valueWithRange(range).get(), delayOfFollowUps);
+}
+
+void SRCodeTextView::performPendingReindentations()
+{
+    // Input that came before a re-indentation is due goes after it: a re-indentation run later
+    // would put the caret back on the line it was asked for, ahead of what was typed since.
+    const std::vector<Range> pending = std::exchange(pendingReindentations_, {});
+    for (Range range : pending) {
+        cancelPreviousPerformRequestsWithTarget(*this, Selector("prettyPrintInRange:"), Value::valueWithRange(range).get());
+        prettyPrint(range);
+    }
 }
 
 void SRCodeTextView::prettyPrint(Range range)
@@ -319,6 +345,7 @@ void SRCodeTextView::dehighlight()
 
 void SRCodeTextView::mouseDown(Event* event)
 {
+    performPendingReindentations();
     dehighlight();
     TextView::mouseDown(event);
     if (!event || event->clickCount() != 2)

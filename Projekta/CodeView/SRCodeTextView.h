@@ -94,6 +94,10 @@ public:
 
 private:
     void setUpCodeView();
+    // Re-indents the range 0.1 s later, or before the next key, click or text command if that
+    // comes first.
+    void scheduleReindentation(Range range);
+    void performPendingReindentations();
     // Replaces the range as typing would: asked first, announced after.
     void replaceAsEdit(Range range, const String& text);
     // Undoes or redoes one step as an edit, selecting what it left.
@@ -102,6 +106,7 @@ private:
     long lastPosition_ = 0;
     long lastJumpPosition_ = -1;
     std::vector<Range> highlightedRanges_;
+    std::vector<Range> pendingReindentations_;
     bool editingNotificationsEnabled_ = true;
     CodeUndoStack undo_;
     bool lastInputWasACharacter_ = false;

@@ -113,6 +113,32 @@ TEST(CodeView, ReturnReindentsTheNewLineButNotAtTheVeryEnd)
     EXPECT_EQ(end.text(), "{\nx;\n");
 }
 
+TEST(CodeView, KeysTypedBeforeAReindentationIsDueLandAfterIt)
+{
+    // Return, and Tab in a block, each followed at once by more keys; then the follow-ups run and
+    // typing goes on where the caret was left.
+    struct Case {
+        const char* text;
+        const char* caretBefore;
+        int key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"- (id)x\n{\n}\n", "\n}", Qt::Key_Return, "- (id)x\n{\n   a(b);\n}\n"},
+        {"- (id)x\n{\nc;\n}\n", "c;", Qt::Key_Tab, "- (id)x\n{\n   a(b);c;\n}\n"},
+    };
+    for (const Case& c : cases) {
+        CodeViewWindow w(c.text);
+        w.caretBefore(c.caretBefore);
+        postKey(*w.window, c.key);
+        postText(*w.window, "a(");
+        deliverPostedInput();
+        w.letFollowUpsRun();
+        w.type("b);");
+        EXPECT_EQ(w.text(), c.expected) << c.text;
+    }
+}
+
 TEST(CodeView, TabReindentsTheBlockOrTheBracedSelectionAndInsertsNoTab)
 {
     CodeViewWindow w("- (void)run\n{\nif (a)\n{\nb();\n}\nc();\n}\n// end\n");

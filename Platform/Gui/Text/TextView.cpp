@@ -898,7 +898,10 @@ void TextView::restoreSelectionInEditor(QTextEdit& editor, Range selection)
     cursor.setPosition(static_cast<int>(std::min(selection.location, length)));
     cursor.setPosition(static_cast<int>(std::min(selection.end(), length)), QTextCursor::KeepAnchor);
     editor.setTextCursor(cursor);
-    editor.setCurrentCharFormat(charFormat(*typingAttributes_, displayScale_));
+    // Over a selection the editor would give the selected text that format: typing replaces a
+    // selection with the storage's attributes anyway.
+    if (!cursor.hasSelection())
+        editor.setCurrentCharFormat(charFormat(*typingAttributes_, displayScale_));
 }
 
 void TextView::showStorageInEditor()

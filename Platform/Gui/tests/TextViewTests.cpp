@@ -399,6 +399,37 @@ public:
 
 DEFINE_CLASS(GuardedTextView, TextView);
 
+// Edits made by code while the person has text selected: the selection is kept, and the selected
+// text keeps the colour its storage gives it, whether the edit rewrote it or lay elsewhere.
+TEST(TextViews, AnEditByCodeLeavesTheSelectedTextItsOwnColour)
+{
+    TextWindow w;
+    TextStorage& storage = w.textView->textStorage();
+    const Ref<String> colourKey = String::withUTF8(ForegroundColorAttributeName);
+    storage.replaceCharactersInRange(Range {0, 0}, *make<AttributedString>("one two three"_s, nullptr));
+    storage.addAttribute(*colourKey, Color::redColor().get(), Range {0, 7});
+    w.textView->setSelectedRange(Range {0, 7});
+    auto shownColour = [&w](int position) {
+        QTextCursor cursor(w.editor->document());
+        cursor.setPosition(position);
+        return cursor.charFormat().foreground().color().name().toStdString();
+    };
+    storage.replaceCharactersInRange(Range {8, 5}, *make<AttributedString>("four"_s, nullptr));
+    EXPECT_EQ(w.editor->toPlainText().toStdString(), "one two four");
+    EXPECT_EQ(w.textView->selectedRange(), (Range {0, 7}));
+    EXPECT_EQ(shownColour(2), "#ff0000") << "an edit after the selection";
+    EXPECT_EQ(shownColour(6), "#ff0000");
+
+    // The selected text rewritten and coloured in one batch, as a re-indentation does.
+    storage.beginEditing();
+    storage.replaceCharactersInRange(Range {0, 7}, *make<AttributedString>("1 2 3 4"_s, nullptr));
+    storage.addAttribute(*colourKey, Color::blueColor().get(), Range {0, 7});
+    storage.endEditing();
+    EXPECT_EQ(w.editor->toPlainText().toStdString(), "1 2 3 4 four");
+    EXPECT_EQ(shownColour(1), "#0000ff") << "the rewritten selection";
+    EXPECT_EQ(shownColour(6), "#0000ff");
+}
+
 // A storage shown through a layout manager and container: edits in code reach the editor by their
 // range (a cursor of the editor's document moves with them; rebuilding the document would reset
 // it), typing goes through the subclass's questions, and the layout manager may show an
