@@ -80,6 +80,11 @@ protected:
         return root;
     }
     static std::string keyOf(OVObject& record) { return textOfValue(record.primaryKey().get()); }
+    static Ref<MutableAttributedString> read(OVObject& section, const std::string& stored, bool copies = false)
+    {
+        return documentTextOfStoredText(section, stored, copies);
+    }
+    static std::string write(const AttributedString& documentText) { return storedTextOfDocumentText(documentText); }
     // The names the model gives the entity's table and the attribute's column in the file.
     std::string tableOf(const char* entityName) const { return context->model()->entityNamed(*text(entityName))->externalName()->utf8(); }
     // An attribute inherited from a parent entity has its column in the table of its rows too.
