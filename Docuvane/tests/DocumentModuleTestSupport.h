@@ -98,6 +98,6 @@ protected:
     ScratchFolder folder;
     Ref<String> file;
     Ref<OVDatabaseConnection> connection;
-    OVDatabaseEditingContext* context = nullptr;
+    Ref<OVDatabaseEditingContext> context;
     RegisteredTestCarriers carriers;
 };
