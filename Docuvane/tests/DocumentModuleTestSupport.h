@@ -87,6 +87,12 @@ protected:
     static std::string write(const AttributedString& documentText) { return storedTextOfDocumentText(documentText); }
     // The names the model gives the entity's table and the attribute's column in the file.
     std::string tableOf(const char* entityName) const { return context->model()->entityNamed(*text(entityName))->externalName()->utf8(); }
+    // The statement reading the attribute from the record's row.
+    std::string selectOf(const char* entityName, const char* attributeName, OVObject& record) const
+    {
+        return "SELECT " + columnOf(entityName, attributeName) + " FROM " + tableOf(entityName) + " WHERE " + columnOf(entityName, "txobjectId") + " = "
+            + keyOf(record);
+    }
     // An attribute inherited from a parent entity has its column in the table of its rows too.
     std::string columnOf(const char* entityName, const char* attributeName) const
     {

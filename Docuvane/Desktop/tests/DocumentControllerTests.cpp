@@ -48,7 +48,7 @@ std::vector<PlugInEntry> entriesOf(const Menu& menu)
 
 } // namespace
 
-TEST_F(DocumentControllerTest, TypedTextReachesTheRowAndAnotherDocumentIsShownAfterItWasWrittenBack)
+TEST_F(DocumentModuleControllerTest, TypedTextReachesTheRowAndAnotherDocumentIsShownAfterItWasWrittenBack)
 {
     makeThreeLevelDocument();
     Ref<OVObject> other = insertRecord("SDM_Section");
@@ -67,10 +67,10 @@ TEST_F(DocumentControllerTest, TypedTextReachesTheRowAndAnotherDocumentIsShownAf
     group->selectObject(other.get());
     EXPECT_EQ(shown(), "Other text\n");
     context->saveChanges();
-    EXPECT_EQ(valueInFile("SELECT BODY FROM SDM_SECTION WHERE TXOBJECTID = " + keyOf(*root)), "PreZzface\n");
+    EXPECT_EQ(valueInFile(selectOf("SDM_Section", "body", *root)), "PreZzface\n");
 }
 
-TEST_F(DocumentControllerTest, EditsKeepTheSectionsOfTheirCharactersAndRemoveTheRecordsOfDeletedFormulas)
+TEST_F(DocumentModuleControllerTest, EditsKeepTheSectionsOfTheirCharactersAndRemoveTheRecordsOfDeletedFormulas)
 {
     makeThreeLevelDocument();
     two->takeValueForKey(text("see <formula isNumbered=1><ci>q</ci></formula>\n").get(), text("body").get());
@@ -112,7 +112,7 @@ TEST_F(DocumentControllerTest, EditsKeepTheSectionsOfTheirCharactersAndRemoveThe
     EXPECT_EQ(plain->valueForKey(*text("body")), nullptr);
 }
 
-TEST_F(DocumentControllerTest, ThePlugInMenuListsTheDocumentCommandsInOrderWithTheirKeys)
+TEST_F(DocumentModuleControllerTest, ThePlugInMenuListsTheDocumentCommandsInOrderWithTheirKeys)
 {
     const std::vector<PlugInEntry> expected {{"Insert Formula", "createFormula:", "y"}, {"Insert FunctionGraph2D", "createFunctionGraph2D:", ""},
         {"Insert Simulation", "createDifferentialSimulation:", ""}, {"Create Section", "createSection:", "S"}, {"Section Up", "upSection:", "U"},
@@ -153,7 +153,7 @@ TEST_F(DocumentControllerTest, ThePlugInMenuListsTheDocumentCommandsInOrderWithT
 
 // The Edit menu's find commands reach the controller through the view and search this window's
 // text with the document's own panel.
-TEST_F(DocumentControllerTest, TheFindCommandsSearchTheWindowsTextWithTheDocumentsPanel)
+TEST_F(DocumentModuleControllerTest, TheFindCommandsSearchTheWindowsTextWithTheDocumentsPanel)
 {
     makeThreeLevelDocument();
     showThroughController({root.get()});
@@ -180,7 +180,7 @@ TEST_F(DocumentControllerTest, TheFindCommandsSearchTheWindowsTextWithTheDocumen
     finder.mainWin()->orderOut(nullptr);
 }
 
-TEST_F(DocumentControllerTest, ADocumentFileIsReadIntoTheFlatFileContextAndTextWithoutSectionsLeavesTheWindowEmpty)
+TEST_F(DocumentModuleControllerTest, ADocumentFileIsReadIntoTheFlatFileContextAndTextWithoutSectionsLeavesTheWindowEmpty)
 {
     SDMRealmManager::sharedManager().initializeWithEditingContext(context.get());
     SDMReadOnlyContext* flatFile = SDMRealmManager::sharedManager().flatFileContext();
@@ -209,7 +209,7 @@ TEST_F(DocumentControllerTest, ADocumentFileIsReadIntoTheFlatFileContextAndTextW
     SDMRealmManager::sharedManager().initializeWithEditingContext(nullptr);
 }
 
-TEST_F(DocumentControllerTest, AnInvalidatedContextRebuildsTheTextAndAJumpPutsTheCaretAtTheSection)
+TEST_F(DocumentModuleControllerTest, AnInvalidatedContextRebuildsTheTextAndAJumpPutsTheCaretAtTheSection)
 {
     makeThreeLevelDocument();
     context->saveChanges();
@@ -241,7 +241,7 @@ TEST_F(DocumentControllerTest, AnInvalidatedContextRebuildsTheTextAndAJumpPutsTh
     EXPECT_EQ(view().selectedRange().length, 0u);
 }
 
-TEST_F(DocumentControllerTest, StrokesTypedIntoANumberedFormulaReachItsRecordAndTheTextKeepsTheFormula)
+TEST_F(DocumentModuleControllerTest, StrokesTypedIntoANumberedFormulaReachItsRecordAndTheTextKeepsTheFormula)
 {
     makeThreeLevelDocument();
     two->takeValueForKey(text("see\n<formula isNumbered=1><ci>q</ci></formula>\n").get(), text("body").get());
@@ -258,15 +258,15 @@ TEST_F(DocumentControllerTest, StrokesTypedIntoANumberedFormulaReachItsRecordAnd
     press(Qt::Key_Escape);
     EXPECT_EQ(storage->attributeAtIndex(SDMFormulaAttributeName(), formula, nullptr), carrier);
     controller->save(nullptr);
-    const std::string mathml = valueInFile("SELECT MATHXML FROM SDM_FORMULA WHERE TXOBJECTID = " + keyOf(*record));
+    const std::string mathml = valueInFile(selectOf("SDM_Formula", "mathxml", *record));
     EXPECT_NE(mathml.find("<cn>1</cn>"), std::string::npos) << mathml;
     // The section's whole body is written back, not the formula alone.
-    const std::string body = valueInFile("SELECT BODY FROM SDM_SECTION WHERE TXOBJECTID = " + keyOf(*two));
+    const std::string body = valueInFile(selectOf("SDM_Section", "body", *two));
     EXPECT_EQ(body.rfind("see\n<formula", 0), 0u) << body;
     EXPECT_NE(body.find("<cn>1</cn>"), std::string::npos) << body;
 }
 
-TEST_F(DocumentControllerTest, TheTableOfContentsListsTheSectionsJumpsToThemAndMovesDroppedSistersOnly)
+TEST_F(DocumentModuleControllerTest, TheTableOfContentsListsTheSectionsJumpsToThemAndMovesDroppedSistersOnly)
 {
     makeThreeLevelDocument();
     Ref<OVObject> three = newSection(root.get(), "Three", "last\n");
@@ -342,13 +342,13 @@ TEST_F(DocumentControllerTest, TheTableOfContentsListsTheSectionsJumpsToThemAndM
     }
     // The moves are records: saved and read back from the file.
     controller->save(nullptr);
-    EXPECT_EQ(valueInFile("SELECT BACKTOSECTIONSUBSECTIONSID FROM SDM_SECTION WHERE TXOBJECTID = " + keyOf(*three)), keyOf(*one));
+    EXPECT_EQ(valueInFile(selectOf("SDM_Section", "backToSectionsubsectionsId", *three)), keyOf(*one));
 
     controller->showTOC(nullptr);
     EXPECT_EQ(drawer->state(), DrawerClosedState);
 }
 
-TEST_F(DocumentControllerTest, TheAbstractIsStoredBackAndTheCloneCopiesTheTextAtEveryOpeningAtTheDocumentsScale)
+TEST_F(DocumentModuleControllerTest, TheAbstractIsStoredBackAndTheCloneCopiesTheTextAtEveryOpeningAtTheDocumentsScale)
 {
     makeThreeLevelDocument();
     root->takeValueForKey(text("Short <emphasize>summary</emphasize>\n").get(), text("abstract").get());
@@ -387,7 +387,7 @@ TEST_F(DocumentControllerTest, TheAbstractIsStoredBackAndTheCloneCopiesTheTextAt
     EXPECT_EQ(abstract.string()->utf8(), "Very Short summary\n");
     const std::string mainText = shown();
     controller->save(nullptr);
-    EXPECT_EQ(valueInFile("SELECT ABSTRACT FROM SDM_SECTION WHERE TXOBJECTID = " + keyOf(*root)), "Very Short <emphasize>summary</emphasize>\n");
+    EXPECT_EQ(valueInFile(selectOf("SDM_Section", "abstract", *root)), "Very Short <emphasize>summary</emphasize>\n");
     EXPECT_EQ(shown(), mainText) << "the document text is not the abstract's";
 
     // The clone holds the text as it was at its opening, cannot be typed into, and takes the
@@ -600,7 +600,7 @@ TEST_F(DocumentControllerTest, TheContextListsTheIdentifiersWithTheirClassesAndA
 
 // The document's identifiers tell its formulas their classes: "a-c" of a vector class makes a, b
 // and c vectors and leaves d alone; a changed class, once announced, reaches the formulas.
-TEST_F(DocumentControllerTest, AnIdentifierRangeOfAVectorClassMakesEachOfItsLettersAVectorInTheFormulas)
+TEST_F(DocumentModuleControllerTest, AnIdentifierRangeOfAVectorClassMakesEachOfItsLettersAVectorInTheFormulas)
 {
     root = newDocument();
     std::map<std::string, Ref<OVObject>> identifierClasses;
