@@ -28,6 +28,7 @@
 #include "Projekta/Find/SDMFileFinder.h"
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -632,4 +633,28 @@ TEST_F(DocumentModuleControllerTest, AnIdentifierRangeOfAVectorClassMakesEachOfI
     EXPECT_EQ(classesOfIdentifiers(), "a=Standard3Vector b=Standard3Vector c=Standard3Vector d=StandardScalar ") << "until announced";
     NotificationCenter::defaultCenter().postNotificationName(SDMIdentifierClassChangedNotificationName, range.get(), nullptr);
     EXPECT_EQ(classesOfIdentifiers(), "a=StandardScalar b=StandardScalar c=StandardScalar d=StandardScalar ");
+}
+
+// A document root has its identifier context from the section entity it derives from: the
+// context's identifiers are listed all the same.
+TEST_F(DocumentModuleControllerTest, TheContextTableListsTheIdentifiersOfADocumentsIdentifierContext)
+{
+    makeThreeLevelDocument();
+    Ref<OVObject> declared = insertRecord("SDM_IdentifierContext");
+    for (const char* name : {"v", "w"}) {
+        Ref<OVObject> identifier = insertRecord("SDM_Identifier");
+        identifier->takeValueForKey(text(name).get(), text("name").get());
+        declared->addObjectToBothSidesOfRelationshipWithKey(identifier.get(), *text("identifiers"));
+    }
+    root->takeValueForKey(declared.get(), text("identifierContext").get());
+    ASSERT_TRUE(root->isKindOfEntityNamed(*text("SDM_Document")));
+    showThroughController({root.get()});
+    auto served = make<TableView>(makeRect(0, 0, 200, 100));
+    auto column = make<TableColumn>(text("name").get());
+    served->addTableColumn(*column);
+    ASSERT_EQ(controller->numberOfRowsInTableView(served.get()), 2);
+    std::set<std::string> names;
+    for (long row = 0; row < 2; ++row)
+        names.insert(textOf(controller->tableViewObjectValueForTableColumnRow(served.get(), column.get(), row)));
+    EXPECT_EQ(names, (std::set<std::string> {"v", "w"}));
 }
