@@ -211,7 +211,8 @@ bool SDMDocumentController::acceptCategoryDrop(DraggingInfo& info)
 Ref<Array> SDMDocumentController::contextIdentifiers()
 {
     OVObject* root = section();
-    const bool hasContext = root && root->entity() && root->entity()->relationshipNamed(*"identifierContext"_s);
+    // Documents inherit the relationship from sections.
+    const bool hasContext = root && root->entity() && root->entity()->findRelationshipNamed(*"identifierContext"_s);
     auto* identifierContext = hasContext ? as<OVObject>(nilForNull(root->valueForKey(*"identifierContext"_s)).get()) : nullptr;
     auto* identifiers = identifierContext ? as<Array>(nilForNull(identifierContext->valueForKey(*"identifiers"_s)).get()) : nullptr;
     return identifiers ? Ref<Array>(identifiers) : Array::array();

@@ -33,7 +33,8 @@ std::u16string exportRecordText(OVObject& record, const char* key)
 bool exportRecordIsReferenced(OVObject& record)
 {
     OVEntity* entity = record.entity();
-    if (!entity || !entity->relationshipNamed(*"referencedByLinks"_s))
+    // Text objects inherit the relationship from their parent entity.
+    if (!entity || !entity->findRelationshipNamed(*"referencedByLinks"_s))
         return false;
     auto* links = as<Array>(nilForNull(record.valueForKey(*"referencedByLinks"_s).get()));
     return links && links->count() > 0;

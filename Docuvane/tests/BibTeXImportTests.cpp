@@ -1,6 +1,6 @@
 // BibTeX files from fixtures read into bibliography entries on a database file: what is read and
 // what is not, the order of types, duplicates, malformed entries and the files' encodings.
-#include "Docuvane/tests/DocumentTestSupport.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
 #include "Baserik/tests/StringTestSupport.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-class BibTeXImportTest : public DocumentDatabaseTest {
+class BibTeXImportTest : public DocumentModuleTest {
 protected:
     size_t importFixture(const char* name)
     {

@@ -1,6 +1,6 @@
 // Bibliography entries: the entry types and their fields, an entry as its list of field records
 // and back, and imported fields, on a database file.
-#include "Docuvane/tests/DocumentTestSupport.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
 #include "Docuvane/Documents/SDMBibliography.h"
@@ -8,7 +8,7 @@
 
 namespace {
 
-class BibliographyTest : public DocumentDatabaseTest {
+class BibliographyTest : public DocumentModuleTest {
 protected:
     Ref<OVObject> newEntry(int inputType, const char* fieldString = nullptr)
     {
@@ -116,7 +116,9 @@ TEST_F(BibliographyTest, RecordsAndImportedFieldsAreWrittenBackAndReadAgain)
     EXPECT_TRUE(log.containsText("note")) << "the value holding a separator is logged";
     EXPECT_TRUE(log.containsText("pages!=!"));
     context->saveChanges();
-    EXPECT_EQ(rowsInFile(*file, ("SELECT fieldString, author FROM SDM_BIBLIOGRAPHY WHERE txobjectId = " + keyOf(*entry)).c_str()),
+    const std::string query = "SELECT " + columnOf("SDM_Bibliography", "fieldString") + ", " + columnOf("SDM_Bibliography", "author") + " FROM "
+        + tableOf("SDM_Bibliography") + " WHERE " + columnOf("SDM_Bibliography", "txobjectId") + " = " + keyOf(*entry);
+    EXPECT_EQ(rowsInFile(*file, query.c_str()),
         (std::vector<std::vector<std::string>> {{"journal!=!Acta!#!number!=!2", "Ada"}}));
     EXPECT_EQ(shown(*SDMBibliography::recordsForBibliography(*entry)),
         (std::vector<std::string> {"journal=Acta", "number=2", "author=Ada", "title=Kept", "year=1843", "volume", "pages", "month", "note"}));

@@ -3,31 +3,11 @@
 #include "Docuvane/tests/DocumentExportTestSupport.h"
 
 #include "Docuvane/Documents/SDMLaTeXExport.h"
-#include "Entavo/tests/RelationshipTestSupport.h"
 
 namespace {
 
 class BookLatexTest : public DocumentExportTest {
 protected:
-    // Books, their chapters and a chapter's documents, as in the application model.
-    Ref<OVModel> makeModel() override
-    {
-        auto model = DocumentExportTest::makeModel();
-        auto book = tableEntity(*model, "SDM_Book", "SDM_BOOK", "txobjectId");
-        typedAttribute(*book, "title", "String");
-        auto chapter = tableEntity(*model, "SDM_Chapter", "SDM_CHAPTER", "txobjectId");
-        typedAttribute(*chapter, "title", "String");
-        typedAttribute(*chapter, "sortIndex", "Integer");
-        typedAttribute(*chapter, "bookId", "Integer")->setIsForeignKey(true);
-        auto entry = tableEntity(*model, "SDM_Chapter_sections", "SDM_CHAPTER_SECTIONS", "txobjectId");
-        typedAttribute(*entry, "sortIndex", "Integer");
-        typedAttribute(*entry, "chapterId", "Integer")->setIsForeignKey(true);
-        typedAttribute(*entry, "sectionId", "Integer")->setIsForeignKey(true);
-        addJoinRelationship(*book, "chapters", *chapter, "txobjectId", "bookId", true);
-        addJoinRelationship(*chapter, "chapter_sections", *entry, "txobjectId", "chapterId", true);
-        addJoinRelationship(*entry, "section", *model->entityNamed(*text("SDM_Section")), "sectionId", "txobjectId", false);
-        return model;
-    }
     Ref<OVObject> chapterOf(OVObject& book, const char* title, int sortIndex)
     {
         auto chapter = insertRecord("SDM_Chapter");
@@ -70,6 +50,11 @@ TEST_F(BookLatexTest, ChaptersComeBySortIndexThenKeyWithTheirDocumentsInOrder)
     const auto chapter = [](OVObject& record, const char* title) { return "\\chapter{\\label{section" + keyOf(record) + "}" + title + "}\n"; };
     EXPECT_EQ(latex, chapter(*first, "First") + "first wordssecond words" + chapter(*tiedA, "Tied A") + "a words" + chapter(*tiedB, "Tied B") + "b words"
                          + chapter(*last, "Later") + "last words");
-    EXPECT_EQ(exported.abstractLatex(identifierDic.get(), true), "") << "a book without abstract attribute gets no table of contents";
+    EXPECT_EQ(exported.abstractLatex(identifierDic.get(), true), "\\tableofcontents\n\n") << "an empty abstract: the table of contents alone";
+    book->takeValueForKey(text("In short.").get(), text("abstract").get());
+    EXPECT_EQ(exported.abstractLatex(identifierDic.get(), true), "\\frontmatter\nIn short.\n\\mainmatter\n\\tableofcontents\n\n");
+    EXPECT_EQ(exported.abstractLatex(identifierDic.get(), false), "\\frontmatter\nIn short.\n\\mainmatter\n");
+    exported.setSubject(first.get());
+    EXPECT_EQ(exported.abstractLatex(identifierDic.get(), true), "") << "a record without abstract attribute gets no table of contents";
     SDMSection::setHighestSectionTag(*text("section"));
 }

@@ -1,6 +1,6 @@
 // Formula and figure numbers of documents on a database file and of a document file read beside
 // it, asked for in order and from several threads.
-#include "Docuvane/tests/DocumentTestSupport.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 
 #include "Docuvane/Documents/SDMCountCenter.h"
 #include "Docuvane/Documents/SDMSection.h"
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-TEST_F(DocumentDatabaseTest, DocumentsAndTheirFormulasAndFiguresAreNumberedInTheOrderAsked)
+TEST_F(DocumentModuleTest, DocumentsAndTheirFormulasAndFiguresAreNumberedInTheOrderAsked)
 {
     auto first = newDocument();
     auto second = newDocument();
@@ -37,7 +37,7 @@ TEST_F(DocumentDatabaseTest, DocumentsAndTheirFormulasAndFiguresAreNumberedInThe
     EXPECT_FALSE(make<SDMCountCenter>()->initWithIdentity(*String::string()));
 }
 
-TEST_F(DocumentDatabaseTest, AFileDocumentAndADatabaseDocumentWithEqualKeysCountApart)
+TEST_F(DocumentModuleTest, AFileDocumentAndADatabaseDocumentWithEqualKeysCountApart)
 {
     auto root = newDocument();
     auto formula = newTextObjectOfSection(*root, "SDM_Formula");
@@ -61,7 +61,7 @@ TEST_F(DocumentDatabaseTest, AFileDocumentAndADatabaseDocumentWithEqualKeysCount
     EXPECT_EQ(textOf(databaseCenter->labelForFigure(*formula).get()), std::to_string(databaseCenter->documentNumber()) + ".1");
 }
 
-TEST_F(DocumentDatabaseTest, LabelsAskedForFromFourThreadsStayUnique)
+TEST_F(DocumentModuleTest, LabelsAskedForFromFourThreadsStayUnique)
 {
     auto root = newDocument();
     std::vector<Ref<OVObject>> formulas;

@@ -6,8 +6,10 @@
 #include "Docuvane/Documents/SDMExportGenerators.h"
 #include "Docuvane/Documents/SDMImage.h"
 #include "Docuvane/Documents/SDMImageCarrier.h"
+#include "Docuvane/Documents/SDMLink.h"
 #include "Docuvane/Documents/SDMSection.h"
-#include "Docuvane/tests/DocumentTestSupport.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
+#include "Docuvane/tests/FormulaTableSupport.h"
 #include "Platform/Core/Files/FileWrapper.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
@@ -66,32 +68,25 @@ public:
     std::map<std::string, Ref<Data>> pictureData;
 };
 
-class DocumentExportTest : public DocumentDatabaseTest {
+// The export's fixture over a database fixture: the library's carriers, the seeded formula
+// tables and a document.
+template <class DatabaseTest>
+class DocumentExportFixture : public DatabaseTest {
 protected:
-    // As in the application model: any record may be a link's target, and pictures know the links
-    // that refer to them.
-    Ref<OVModel> makeModel() override
-    {
-        auto model = DocumentDatabaseTest::makeModel();
-        auto entity = [&](const char* name) { return model->entityNamed(*text(name)); };
-        entity("SDM_Link")->findRelationshipNamed(*text("target"))->setDestinationEntity(entity("TXObject").get());
-        addJoinRelationship(*entity("SDM_Image"), "referencedByLinks", *entity("SDM_Link"), "txobjectId", "targetId", true);
-        return model;
-    }
     void SetUp() override
     {
-        DocumentDatabaseTest::SetUp();
+        DatabaseTest::SetUp();
         for (const auto& [kind, maker] : LibraryCarrierMakers)
             SDMCarrierRegistry::registerCarrier(kind, maker);
         tables = std::make_unique<SeededFormulaTables>();
         ASSERT_TRUE(tables->initialized);
         identifierDic = tables->identifierDictionary();
-        document = newDocument();
+        document = this->newDocument();
     }
     void TearDown() override
     {
         tables.reset();
-        DocumentDatabaseTest::TearDown();
+        DatabaseTest::TearDown();
     }
 
     // A picture record of the section (a PNG of the size), with caption and figure options.
@@ -108,18 +103,21 @@ protected:
         }
         return record;
     }
-    static std::string element(const char* name, OVObject& record) { return "<" + std::string(name) + " txobjectId=" + keyOf(record) + "></" + name + ">"; }
+    static std::string element(const char* name, OVObject& record)
+    {
+        return "<" + std::string(name) + " txobjectId=" + DatabaseTest::keyOf(record) + "></" + name + ">";
+    }
     // A link record of the section and its element.
     std::string linkElement(OVObject& section, OVObject* target, const char* string, const char* url = nullptr)
     {
-        auto link = insertRecord("SDM_Link");
+        auto link = this->insertRecord("SDM_Link");
         section.addObjectToBothSidesOfRelationshipWithKey(link.get(), *text("links"));
         if (target)
-            link->takeValueForKey(target, text("target").get());
+            SDMLink::assignTargetToLink(*target, *link);
         link->takeValueForKey(text(string).get(), text("string").get());
         if (url)
             link->takeValueForKey(text(url).get(), text("url").get());
-        return "<link txobjectId=" + keyOf(*link) + ">" + string + "</link>";
+        return "<link txobjectId=" + DatabaseTest::keyOf(*link) + ">" + string + "</link>";
     }
     // The keys of the section's text objects of the entity, ascending.
     std::vector<std::string> keysOf(OVObject& section, const char* entityName)
@@ -127,7 +125,7 @@ protected:
         std::vector<long long> keys;
         for (const auto& each : *membersOf(section, "textObjects"))
             if (auto* record = as<OVObject>(each.get()); record && record->isKindOfEntityNamed(*text(entityName)))
-                keys.push_back(std::stoll(keyOf(*record)));
+                keys.push_back(std::stoll(DatabaseTest::keyOf(*record)));
         std::sort(keys.begin(), keys.end());
         std::vector<std::string> texts;
         for (long long key : keys)
@@ -139,6 +137,9 @@ protected:
     Ref<Dictionary> identifierDic;
     Ref<OVObject> document;
 };
+
+// Documents of the module the program imports.
+using DocumentExportTest = DocumentExportFixture<DocumentModuleTest>;
 
 // Every "{name}" of the text replaced by its value.
 inline std::string filledIn(std::string text, const std::map<std::string, std::string>& values)

@@ -3,7 +3,8 @@
 // A database file with the document module as the program imports it: the meta tables, the
 // module "SDM" made by the code the application's resources are written from, and a second ROOT
 // log-on that builds the model from those rows and brings the tables to it, as a log-on of the
-// program does; the test carriers are registered.
+// program does; the test carriers are registered. The first test of the process makes the file;
+// the others log on to a copy of it.
 
 #include "Docuvane/Documents/SDMModuleRows.h"
 #include "Docuvane/tests/DocumentCarrierSupport.h"
@@ -11,6 +12,7 @@
 #include "Entavo/DatabaseContexts/OVDatabaseConnection.h"
 #include "Entavo/MetaObjects/TXModule.h"
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
+#include "Platform/Core/Files/FileManager.h"
 
 class DocumentModuleTest : public ::testing::Test {
 protected:
@@ -18,7 +20,13 @@ protected:
     {
         loadSQLiteAdaptor();
         file = folder / "Documents.sqlite";
-        {
+        // Tables and module rows are the same for every test: the first test makes them, the
+        // others start on a copy of its file.
+        static ScratchFolder templateFolder;
+        static Ref<String> templateFile;
+        if (templateFile) {
+            ASSERT_TRUE(FileManager::defaultManager().copyItemAtPath(*templateFile, *file));
+        } else {
             auto first = logOn(true);
             ASSERT_TRUE(first);
             auto* made = first->editingContext();
@@ -32,6 +40,12 @@ protected:
         ScopedUserDefault suppressed("SuppressSQLAffirmation", "YES"_s.get());
         ASSERT_TRUE(context->synchronizeSchema());
         endOfEvent();
+        if (!templateFile) {
+            // A consistent snapshot while the connection is open; its write-ahead log holds part of the file.
+            auto snapshot = templateFolder / "Documents.sqlite";
+            runSQL(*file, "VACUUM INTO '" + snapshot->utf8() + "'");
+            templateFile = snapshot;
+        }
     }
     void TearDown() override
     {
@@ -66,8 +80,19 @@ protected:
         return root;
     }
     static std::string keyOf(OVObject& record) { return textOfValue(record.primaryKey().get()); }
+    static Ref<MutableAttributedString> read(OVObject& section, const std::string& stored, bool copies = false)
+    {
+        return documentTextOfStoredText(section, stored, copies);
+    }
+    static std::string write(const AttributedString& documentText) { return storedTextOfDocumentText(documentText); }
     // The names the model gives the entity's table and the attribute's column in the file.
     std::string tableOf(const char* entityName) const { return context->model()->entityNamed(*text(entityName))->externalName()->utf8(); }
+    // The statement reading the attribute from the record's row.
+    std::string selectOf(const char* entityName, const char* attributeName, OVObject& record) const
+    {
+        return "SELECT " + columnOf(entityName, attributeName) + " FROM " + tableOf(entityName) + " WHERE " + columnOf(entityName, "txobjectId") + " = "
+            + keyOf(record);
+    }
     // An attribute inherited from a parent entity has its column in the table of its rows too.
     std::string columnOf(const char* entityName, const char* attributeName) const
     {
@@ -79,6 +104,6 @@ protected:
     ScratchFolder folder;
     Ref<String> file;
     Ref<OVDatabaseConnection> connection;
-    OVDatabaseEditingContext* context = nullptr;
+    Ref<OVDatabaseEditingContext> context;
     RegisteredTestCarriers carriers;
 };

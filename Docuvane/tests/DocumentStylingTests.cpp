@@ -1,6 +1,6 @@
 // The styling pass and the queries on document text built from sections of a database file, with
 // formula and image attachments of the test carriers.
-#include "Docuvane/tests/DocumentTestSupport.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 
 #include "Docuvane/Documents/SDMCharacterAttributes.h"
 #include "Docuvane/Documents/SDMDocumentQueries.h"
@@ -12,11 +12,11 @@
 
 namespace {
 
-class DocumentStylingTest : public DocumentDatabaseTest {
+class DocumentStylingTest : public DocumentModuleTest {
 protected:
     void SetUp() override
     {
-        DocumentDatabaseTest::SetUp();
+        DocumentModuleTest::SetUp();
         root = newDocument();
     }
 

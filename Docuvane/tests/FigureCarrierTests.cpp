@@ -1,6 +1,6 @@
 // Figure carriers: the caption and options of their records, the defaults the LaTeX export reads,
 // their one character in loaded text and the picture file they answer.
-#include "Docuvane/tests/DocumentTestSupport.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 
 #include "Docuvane/Documents/SDMDocumentQueries.h"
 #include "Docuvane/Documents/SDMFigureCarrier.h"
@@ -23,11 +23,11 @@ private:
     Ref<Image> picture_;
 };
 
-class FigureCarrierTest : public DocumentDatabaseTest {
+class FigureCarrierTest : public DocumentModuleTest {
 protected:
     void SetUp() override
     {
-        DocumentDatabaseTest::SetUp();
+        DocumentModuleTest::SetUp();
         section = newSection(nullptr, "Figures");
         picture = newTextObjectOfSection(*section, "SDM_Image");
     }

@@ -1,7 +1,7 @@
 // Formulas in document text: the carrier's flags from stored elements and records, its size and
 // LaTeX, one redraw per event, dropped equations, the keys that leave it, its values beside
 // SymPy's, and equation arrays drawn whole inside their cells.
-#include "Docuvane/tests/DocumentTestSupport.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
@@ -101,11 +101,11 @@ public:
     std::vector<OVObject*> affected;
 };
 
-class FormulaCarrierTest : public DocumentDatabaseTest {
+class FormulaCarrierTest : public DocumentModuleTest {
 protected:
     void SetUp() override
     {
-        DocumentDatabaseTest::SetUp();
+        DocumentModuleTest::SetUp();
         // The library's carrier in place of the test carrier the fixture registers.
         SDMCarrierRegistry::registerCarrier("formula", &SDMFormulaCarrier::carrierForElement);
         tables = std::make_unique<SeededFormulaTables>();
@@ -116,7 +116,7 @@ protected:
     void TearDown() override
     {
         tables.reset();
-        DocumentDatabaseTest::TearDown();
+        DocumentModuleTest::TearDown();
     }
 
     Ref<OVObject> newFormula(bool numbered, const char* mathml = nullptr)
@@ -144,7 +144,7 @@ protected:
         return view;
     }
 
-    std::string rowCount(const char* table) const { return rowsInFile(*file, (std::string("SELECT COUNT(*) FROM ") + table).c_str())[0][0]; }
+    std::string rowCount(const char* entityName) const { return rowsInFile(*file, ("SELECT COUNT(*) FROM " + tableOf(entityName)).c_str())[0][0]; }
 
     std::unique_ptr<SeededFormulaTables> tables;
     Ref<Dictionary> identifierDic;
@@ -179,7 +179,7 @@ TEST_F(FormulaCarrierTest, NumberingComesFromTheElementElseTheRecordAndMakesOrDe
 
     context->saveChanges();
     const size_t before = membersOf(*section, "textObjects")->count();
-    const int rowsBefore = std::stoi(rowCount("SDM_FORMULA"));
+    const int rowsBefore = std::stoi(rowCount("SDM_Formula"));
     auto documentText = read(*section, std::string("<formula isNumbered=1 isBoxed=1 caption=\"x &gt; 0\">") + XSquared + "</formula>");
     auto* carrier = firstFormulaCarrier(*documentText);
     ASSERT_NE(carrier, nullptr);
@@ -189,13 +189,13 @@ TEST_F(FormulaCarrierTest, NumberingComesFromTheElementElseTheRecordAndMakesOrDe
     EXPECT_EQ(textOf(made->valueForKey(*text("mathxml")).get()), XSquared);
     EXPECT_EQ(write(*documentText), "<formula txobjectId=" + keyOf(*made) + " isNumbered=1 isBoxed=1 caption=\"x &gt; 0\">" + XSquared + "</formula>");
     context->saveChanges();
-    EXPECT_EQ(std::stoi(rowCount("SDM_FORMULA")), rowsBefore + 1);
+    EXPECT_EQ(std::stoi(rowCount("SDM_Formula")), rowsBefore + 1);
 
     carrier->setNumbered(false);
     EXPECT_EQ(carrier->formula(), nullptr);
     EXPECT_EQ(membersOf(*section, "textObjects")->count(), before);
     context->saveChanges();
-    EXPECT_EQ(std::stoi(rowCount("SDM_FORMULA")), rowsBefore) << "numbering off deletes the record";
+    EXPECT_EQ(std::stoi(rowCount("SDM_Formula")), rowsBefore) << "numbering off deletes the record";
     EXPECT_EQ(write(*documentText), std::string("<formula isBoxed=1 caption=\"x &gt; 0\">") + XSquared + "</formula>");
 }
 

@@ -1,7 +1,7 @@
 // Function graphs in document text: the texts and number arrays of the graph record, the carrier
 // with its copies, its picture (the PDF the graph window stores) and its relayout when a new picture
 // is stored, on a database file.
-#include "Docuvane/tests/FunctionGraphTestSupport.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
 #include "Docuvane/Documents/SDMDocumentQueries.h"
@@ -63,11 +63,11 @@ public:
     int relayouts = 0;
 };
 
-class FunctionGraphCarrierTest : public FunctionGraphDatabaseTest {
+class FunctionGraphCarrierTest : public DocumentModuleTest {
 protected:
     void SetUp() override
     {
-        FunctionGraphDatabaseTest::SetUp();
+        DocumentModuleTest::SetUp();
         section = newSection(nullptr, "Results");
         graph = newTextObjectOfSection(*section, "SDM_FunctionGraph2D");
     }
@@ -304,9 +304,13 @@ TEST_F(FunctionGraphCarrierTest, ACopyHasItsOwnRowsAndSharesTheFormulas)
 
     // Stored in the file: the copy's rows and the source's.
     context->saveChanges();
-    const std::string counts = "SELECT (SELECT COUNT(*) FROM SDM_FUNCTIONGRAPH2DFORMULA WHERE GRAPHID = " + keyOf(*copied)
-        + "), (SELECT COUNT(*) FROM SDM_FUNCTIONGRAPH2DPOINTTRACE WHERE GRAPHID = " + keyOf(*copied)
-        + "), (SELECT COUNT(*) FROM SDM_FUNCTIONGRAPH2DFORMULA), (SELECT FIGUREOPTIONS FROM SDM_FUNCTIONGRAPH2D WHERE TXOBJECTID = " + keyOf(*copied) + ")";
+    const std::string curveTable = tableOf("SDM_FunctionGraph2DFormula");
+    const std::string counts = "SELECT (SELECT COUNT(*) FROM " + curveTable + " WHERE "
+        + columnOf("SDM_FunctionGraph2DFormula", "backToFunctionGraph2Dfunctiongraph2d_formulasId") + " = " + keyOf(*copied)
+        + "), (SELECT COUNT(*) FROM " + tableOf("SDM_FunctionGraph2DPointTrace") + " WHERE "
+        + columnOf("SDM_FunctionGraph2DPointTrace", "backToFunctionGraph2DpointTracesId") + " = " + keyOf(*copied) + "), (SELECT COUNT(*) FROM " + curveTable
+        + "), (SELECT " + columnOf("SDM_FunctionGraph2D", "figureOptions") + " FROM " + tableOf("SDM_FunctionGraph2D") + " WHERE "
+        + columnOf("SDM_FunctionGraph2D", "txobjectId") + " = " + keyOf(*copied) + ")";
     EXPECT_EQ(rowsInFile(*file, counts.c_str()), (std::vector<std::vector<std::string>> {{"2", "1", "4", "width=12cm"}}));
 }
 

@@ -1,6 +1,6 @@
 // What the graph window works out from a graph's records before drawing: coefficient rows,
 // constants, factors, the stored coefficient list and caption, traces and range steps.
-#include "Docuvane/tests/FunctionGraphTestSupport.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 
 #include "Docuvane/Documents/SDMFormulaCarrier.h"
 #include "Docuvane/Documents/SDMFunctionGraphCurves.h"
@@ -20,11 +20,11 @@ std::string constant(const char* name, const char* factor)
     return std::string("<apply><eq/><ci>") + name + "</ci><apply><times/><cn>2</cn><ci>" + factor + "</ci></apply></apply>";
 }
 
-class FunctionGraphCurvesTest : public FunctionGraphDatabaseTest {
+class FunctionGraphCurvesTest : public DocumentModuleTest {
 protected:
     void SetUp() override
     {
-        FunctionGraphDatabaseTest::SetUp();
+        DocumentModuleTest::SetUp();
         // The library's carrier in place of the test carrier the fixture registers.
         SDMCarrierRegistry::registerCarrier("formula", &SDMFormulaCarrier::carrierForElement);
         tables = std::make_unique<SeededFormulaTables>();
@@ -36,7 +36,7 @@ protected:
     void TearDown() override
     {
         tables.reset();
-        FunctionGraphDatabaseTest::TearDown();
+        DocumentModuleTest::TearDown();
     }
     Ref<OVObject> curve(const std::string& mathml, const char* label, bool drawn = true)
     {

@@ -1,6 +1,6 @@
 // Pictures of documents: image records keeping their files, the carrier that shows them in text,
 // copies, and conversions of the stored file.
-#include "Docuvane/tests/DocumentTestSupport.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
 #include "Docuvane/Documents/SDMDocumentQueries.h"
@@ -85,11 +85,11 @@ public:
     std::vector<SDMTextAttachment*> relayouts;
 };
 
-class ImageCarrierTest : public DocumentDatabaseTest {
+class ImageCarrierTest : public DocumentModuleTest {
 protected:
     void SetUp() override
     {
-        DocumentDatabaseTest::SetUp();
+        DocumentModuleTest::SetUp();
         section = newSection(nullptr, "Pictures");
     }
     std::string value(OVObject& record, const char* key) { return textOf(record.valueForKey(*text(key)).get()); }
@@ -126,7 +126,7 @@ TEST_F(ImageCarrierTest, ADroppedFileBecomesAnImageRecordOfTheSectionWithItsExte
     EXPECT_EQ(write(*documentText), "a picture: <image txobjectId=" + keyOf(image) + "></image>");
 
     EXPECT_EQ(SDMImageCarrier::carrierWithFile(*section, nullptr), nullptr);
-    auto loose = context->createObjectForEntity(model->entityNamed(*text("SDM_Section")).get());
+    auto loose = context->createObjectForEntity(context->entityNamed(*text("SDM_Section"), false).get());
     EXPECT_EQ(SDMImageCarrier::carrierWithFile(*loose, fileNamed("a.png", *png)), nullptr) << "a section outside a context";
 }
 

@@ -1,7 +1,7 @@
 // Differential simulations in document text: the attachment of a simulation record, its grey box
 // before any run, copies with their own sets and rows, the picture the simulation window stores
 // reaching every attachment of the record, and the "diffSimulation" element of stored body text.
-#include "Docuvane/tests/SimulationTestSupport.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
 #include "Docuvane/Documents/SDMDifferentialSimulationCarrier.h"
@@ -18,11 +18,11 @@
 
 namespace {
 
-class SimulationCarrierTest : public SimulationDatabaseTest {
+class SimulationCarrierTest : public DocumentModuleTest {
 protected:
     void SetUp() override
     {
-        SimulationDatabaseTest::SetUp();
+        DocumentModuleTest::SetUp();
         section = newSection(nullptr, "Results");
         simulation = newTextObjectOfSection(*section, "SDM_DifferentialSimulation");
     }
@@ -152,10 +152,12 @@ TEST_F(SimulationCarrierTest, ACopyHasItsOwnSetsAndRowsOnTheSameFormulas)
     EXPECT_EQ(rowFormulas, (std::set<Object*> {formulas[0].get(), formulas[1].get(), formulas[2].get()}));
 
     context->saveChanges();
-    const std::string counts = "SELECT (SELECT COUNT(*) FROM SDM_DIFFERENTIALSIMULATIONSET), (SELECT COUNT(*) FROM SDM_DIFFERENTIALSIMULATIONFORMULA), "
-                               "(SELECT COUNT(DISTINCT FORMULAID) FROM SDM_DIFFERENTIALSIMULATIONFORMULA), (SELECT SUM(DURATION) FROM "
-                               "SDM_DIFFERENTIALSIMULATIONSET WHERE SIMULATIONID = "
-        + keyOf(*copied) + ")";
+    const std::string setTable = tableOf("SDM_DifferentialSimulationSet");
+    const std::string rowTable = tableOf("SDM_DifferentialSimulationFormula");
+    const std::string counts = "SELECT (SELECT COUNT(*) FROM " + setTable + "), (SELECT COUNT(*) FROM " + rowTable + "), (SELECT COUNT(DISTINCT "
+        + columnOf("SDM_DifferentialSimulationFormula", "formulaId") + ") FROM " + rowTable + "), (SELECT SUM("
+        + columnOf("SDM_DifferentialSimulationSet", "duration") + ") FROM " + setTable + " WHERE "
+        + columnOf("SDM_DifferentialSimulationSet", "backToDifferentialSimulationsetsId") + " = " + keyOf(*copied) + ")";
     EXPECT_EQ(rowsInFile(*file, counts.c_str()), (std::vector<std::vector<std::string>> {{"4", "12", "3", "40.0"}}));
 }
 

@@ -1,7 +1,7 @@
 // What the simulation window works out from a simulation's records before a run: stored window
 // settings and value lists, the coefficient and start-value rows of the formulas, the values a run
 // takes, the caption, the drawn quantities and the time windows.
-#include "Docuvane/tests/SimulationTestSupport.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
 #include "Docuvane/Documents/SDMDifferentialSimulationSettings.h"
@@ -18,11 +18,11 @@ namespace {
 
 std::string utf8(Object* value) { return value ? value->description()->utf8() : "nil"; }
 
-class SimulationSettingsTest : public SimulationDatabaseTest {
+class SimulationSettingsTest : public DocumentModuleTest {
 protected:
     void SetUp() override
     {
-        SimulationDatabaseTest::SetUp();
+        DocumentModuleTest::SetUp();
         // The library's carrier in place of the test carrier the fixture registers.
         SDMCarrierRegistry::registerCarrier("formula", &SDMFormulaCarrier::carrierForElement);
         tables = std::make_unique<SeededFormulaTables>();
@@ -34,7 +34,7 @@ protected:
     void TearDown() override
     {
         tables.reset();
-        SimulationDatabaseTest::TearDown();
+        DocumentModuleTest::TearDown();
     }
     Ref<OVObject> row(const std::string& mathml, const char* label)
     {

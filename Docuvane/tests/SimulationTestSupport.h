@@ -1,7 +1,7 @@
 #pragma once
 
-// The document database with differential simulations as the simulation window keeps them: the
-// simulation's texts and picture, its sets and their formula rows.
+// Differential simulations in the hand-built document model, as the simulation window keeps them:
+// the simulation's texts and picture, its sets and their formula rows.
 
 #include "Docuvane/tests/DocumentTestSupport.h"
 #include "Entavo/tests/RelationshipTestSupport.h"
@@ -40,13 +40,3 @@ inline void addSimulationEntities(OVModel& model)
     addJoinRelationship(*row, "backTo_DifferentialSimulationSet_differentialsimulationset_formulas", *set, "setId", "txobjectId", false);
     addJoinRelationship(*row, "formula", *formula, "formulaId", "txobjectId", false);
 }
-
-class SimulationDatabaseTest : public DocumentDatabaseTest {
-protected:
-    Ref<OVModel> makeModel() override
-    {
-        auto model = DocumentDatabaseTest::makeModel();
-        addSimulationEntities(*model);
-        return model;
-    }
-};

@@ -1,6 +1,7 @@
 // Stored body text written and read back through sections on a database file: properties,
 // links, attachments of the test carriers and the record carrier, copies, and bodies made to
 // make a reader slow.
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 #include "Docuvane/tests/DocumentTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
@@ -64,7 +65,7 @@ TestCarrier* carrierAt(const AttributedString& text, size_t index)
 
 } // namespace
 
-TEST_F(DocumentDatabaseTest, BodyTextReadsAndWritesBackWhole)
+TEST_F(DocumentModuleTest, BodyTextReadsAndWritesBackWhole)
 {
     auto section = newSection();
     auto formula = newTextObjectOfSection(*section, "SDM_Formula");
@@ -122,7 +123,7 @@ TEST_F(DocumentDatabaseTest, BodyTextReadsAndWritesBackWhole)
     EXPECT_EQ(write(*read(*section, once)), once);
 }
 
-TEST_F(DocumentDatabaseTest, CaptionsAndPropertiesComeBackWhateverTheirCharacters)
+TEST_F(DocumentModuleTest, CaptionsAndPropertiesComeBackWhateverTheirCharacters)
 {
     auto section = newSection();
     auto formula = newTextObjectOfSection(*section, "SDM_Formula");
@@ -149,7 +150,7 @@ TEST_F(DocumentDatabaseTest, CaptionsAndPropertiesComeBackWhateverTheirCharacter
     }
 }
 
-TEST_F(DocumentDatabaseTest, AnAttachmentOfNoKindIsDroppedAndUnknownCarriersStayText)
+TEST_F(DocumentModuleTest, AnAttachmentOfNoKindIsDroppedAndUnknownCarriersStayText)
 {
     auto section = newSection();
     auto document = read(*section, "a");
@@ -164,7 +165,7 @@ TEST_F(DocumentDatabaseTest, AnAttachmentOfNoKindIsDroppedAndUnknownCarriersStay
     EXPECT_TRUE(log.contains("Strange! We shall not create a copy and textObject for primaryKey 999 is nill!"));
 }
 
-TEST_F(DocumentDatabaseTest, NumberedFormulasAreLabelledInTextOrder)
+TEST_F(DocumentModuleTest, NumberedFormulasAreLabelledInTextOrder)
 {
     auto root = newDocument();
     auto section = newSection(root.get());
@@ -179,6 +180,8 @@ TEST_F(DocumentDatabaseTest, NumberedFormulasAreLabelledInTextOrder)
     EXPECT_EQ(carrierAt(*text, 8)->label, "3");
 }
 
+// Stored files belong to a module of the layer above: the record reference stays on the model
+// built here.
 TEST_F(DocumentDatabaseTest, RecordReferencesAndLinksReadBackAndWriteTheirElements)
 {
     auto section = newSection();
@@ -204,7 +207,7 @@ TEST_F(DocumentDatabaseTest, RecordReferencesAndLinksReadBackAndWriteTheirElemen
     EXPECT_EQ(summary(*read(*section, "<link txobjectId=9999 targetId=0>gone</link>")), "LINK");
 }
 
-TEST_F(DocumentDatabaseTest, TheWriterChangesALinkOnlyWhereItsTextDiffers)
+TEST_F(DocumentModuleTest, TheWriterChangesALinkOnlyWhereItsTextDiffers)
 {
     auto section = newSection();
     auto link = insertRecord("SDM_Link");
@@ -220,7 +223,7 @@ TEST_F(DocumentDatabaseTest, TheWriterChangesALinkOnlyWhereItsTextDiffers)
     EXPECT_EQ(textOfValue(link->valueForKey(*text("string")).get()), "new");
 }
 
-TEST_F(DocumentDatabaseTest, BodiesMadeToBeSlowAreReadInLinearSteps)
+TEST_F(DocumentModuleTest, BodiesMadeToBeSlowAreReadInLinearSteps)
 {
     auto section = newSection();
     struct Body {
@@ -243,7 +246,7 @@ TEST_F(DocumentDatabaseTest, BodiesMadeToBeSlowAreReadInLinearSteps)
     EXPECT_EQ(shown.rfind(repeated("<emphasize>", 10000 - SDMMaximumElementNesting), 0), 0u);
 }
 
-TEST_F(DocumentDatabaseTest, TheElementParserReadsOneElementWithItsAttributes)
+TEST_F(DocumentModuleTest, TheElementParserReadsOneElementWithItsAttributes)
 {
     struct Case {
         const char* text;

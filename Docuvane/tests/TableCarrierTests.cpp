@@ -1,5 +1,5 @@
 // Table placeholders in document text: their cell, their element and the purple room they take.
-#include "Docuvane/tests/DocumentTestSupport.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 
 #include "Docuvane/Documents/SDMTableCarrier.h"
 #include "Platform/Core/Colors/Color.h"
@@ -8,7 +8,7 @@
 
 #include <tuple>
 
-TEST_F(DocumentDatabaseTest, ATablePlaceholderTakesPurpleRoomAndIsWrittenWithoutRecord)
+TEST_F(DocumentModuleTest, ATablePlaceholderTakesPurpleRoomAndIsWrittenWithoutRecord)
 {
     auto section = newSection(nullptr, "Tables");
     auto carrier = make<SDMTableCarrier>();

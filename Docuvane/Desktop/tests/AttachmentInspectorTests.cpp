@@ -5,7 +5,7 @@
 #include "Docuvane/Desktop/SDMFormulaInspectorController.h"
 #include "Docuvane/Desktop/SDMTableInspectorController.h"
 #include "Docuvane/Desktop/tests/ShapeViewTestSupport.h"
-#include "Docuvane/tests/DocumentTestSupport.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 
 #include "Docuvane/Documents/SDMFormulaCarrier.h"
 #include "Docuvane/Documents/SDMImageCarrier.h"
@@ -41,11 +41,11 @@ public:
     std::vector<std::string> derivatives;
 };
 
-class AttachmentInspectorTest : public DocumentDatabaseTest {
+class AttachmentInspectorTest : public DocumentModuleTest {
 protected:
     void SetUp() override
     {
-        DocumentDatabaseTest::SetUp();
+        DocumentModuleTest::SetUp();
         ensureDesktopKits();
         tables = std::make_unique<SeededFormulaTables>();
         section = newSection(nullptr, "Inspected");
@@ -61,7 +61,7 @@ protected:
     {
         inspector().setFormulaCarrier(nullptr, nullptr);
         tables.reset();
-        DocumentDatabaseTest::TearDown();
+        DocumentModuleTest::TearDown();
     }
     static SDMFormulaInspectorController& inspector() { return SDMFormulaInspectorController::controller(); }
     // Types the text into the field as a person does.

@@ -1,6 +1,6 @@
 // A text view over document text with a formula, a picture, a table and a plug-in, drawn through
 // their carriers' cells in an offscreen window and read by pixels.
-#include "Docuvane/tests/DocumentTestSupport.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 
 #include "Docuvane/Documents/SDMDocumentQueries.h"
 #include "Docuvane/Documents/SDMDocumentStyling.h"
@@ -38,11 +38,11 @@ PixelBounds darkPixelsIn(const BitmapImageRep& bitmap, const QRect& area)
     return boundsOfPixels(bitmap, isDark, area.left(), area.right(), area.top(), area.bottom());
 }
 
-class DocumentAttachmentViewTest : public DocumentDatabaseTest {
+class DocumentAttachmentViewTest : public DocumentModuleTest {
 protected:
     void SetUp() override
     {
-        DocumentDatabaseTest::SetUp();
+        DocumentModuleTest::SetUp();
         tables = std::make_unique<SeededFormulaTables>();
         ASSERT_TRUE(tables->initialized);
         section = newDocument();
@@ -50,7 +50,7 @@ protected:
     void TearDown() override
     {
         tables.reset();
-        DocumentDatabaseTest::TearDown();
+        DocumentModuleTest::TearDown();
     }
 
     // The attachment's character in place of the first "[name]" of the text.

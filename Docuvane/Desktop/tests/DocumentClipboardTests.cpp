@@ -34,11 +34,11 @@ DEFINE_CLASS(FirstCharacterWindow, DocumentWindowStandIn, c.adopts<TextViewDeleg
 
 namespace {
 
-class DocumentClipboardTest : public DocumentTextViewTest {
+class DocumentClipboardTest : public DocumentModuleTextViewTest {
 protected:
     void SetUp() override
     {
-        DocumentTextViewTest::SetUp();
+        DocumentModuleTextViewTest::SetUp();
         makeThreeLevelDocument();
         context->saveChanges();
         showDocument(*root);

@@ -7,25 +7,26 @@
 #include "Docuvane/Desktop/tests/DocumentTextViewTestSupport.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 
-class DocumentControllerTest : public DocumentTextViewTest {
+template <class DatabaseTest>
+class DocumentControllerFixture : public DocumentTextViewFixture<DatabaseTest> {
 protected:
     void TearDown() override
     {
         controller = nullptr;
         group = nullptr;
-        DocumentTextViewTest::TearDown();
+        DocumentTextViewFixture<DatabaseTest>::TearDown();
     }
 
     // The controller of a form holding the scroll view and a display group of the roots, the first
     // selected, as the markup load connects and wakes it.
     void showThroughController(std::initializer_list<OVObject*> roots)
     {
-        if (window)
-            window->close();
-        window = makeShownWindow(makeRect(100, 100, 600, 500));
-        scrollView = make<SDMDocumentScrollView>(makeRect(0, 0, 600, 500));
-        window->contentView()->addSubview(*scrollView);
-        group = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("SDM_Section"), context.get());
+        if (this->window)
+            this->window->close();
+        this->window = makeShownWindow(makeRect(100, 100, 600, 500));
+        this->scrollView = make<SDMDocumentScrollView>(makeRect(0, 0, 600, 500));
+        this->window->contentView()->addSubview(*this->scrollView);
+        group = OVDisplayGroup::createDisplayGroupForEntityNamed(*text("SDM_Section"), this->context.get());
         ASSERT_TRUE(group);
         auto objects = MutableArray::array();
         for (OVObject* each : roots)
@@ -34,19 +35,23 @@ protected:
         if (roots.size() > 0)
             group->selectObject(*roots.begin());
         controller = make<SDMDocumentController>();
-        controller->setDocumentView(scrollView.get());
+        controller->setDocumentView(this->scrollView.get());
         controller->setDocumentDisplayGroup(group.get());
         controller->awakeFromSleep();
-        storage = &controller->textStorage();
-        window->makeFirstResponder(&view());
+        this->storage = &controller->textStorage();
+        this->window->makeFirstResponder(&this->view());
         endOfEvent();
     }
     void putCaret(size_t index)
     {
-        view().setSelectedRange(Range {index, 0});
+        this->view().setSelectedRange(Range {index, 0});
         endOfEvent();
     }
 
     Ref<OVDisplayGroup> group;
     Ref<SDMDocumentController> controller;
 };
+
+// The controller over the entities the tests build, and over the module the program imports.
+using DocumentControllerTest = DocumentControllerFixture<DocumentDatabaseTest>;
+using DocumentModuleControllerTest = DocumentControllerFixture<DocumentModuleTest>;

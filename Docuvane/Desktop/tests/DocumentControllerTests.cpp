@@ -28,6 +28,7 @@
 #include "Projekta/Find/SDMFileFinder.h"
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -48,7 +49,7 @@ std::vector<PlugInEntry> entriesOf(const Menu& menu)
 
 } // namespace
 
-TEST_F(DocumentControllerTest, TypedTextReachesTheRowAndAnotherDocumentIsShownAfterItWasWrittenBack)
+TEST_F(DocumentModuleControllerTest, TypedTextReachesTheRowAndAnotherDocumentIsShownAfterItWasWrittenBack)
 {
     makeThreeLevelDocument();
     Ref<OVObject> other = insertRecord("SDM_Section");
@@ -67,10 +68,10 @@ TEST_F(DocumentControllerTest, TypedTextReachesTheRowAndAnotherDocumentIsShownAf
     group->selectObject(other.get());
     EXPECT_EQ(shown(), "Other text\n");
     context->saveChanges();
-    EXPECT_EQ(valueInFile("SELECT BODY FROM SDM_SECTION WHERE TXOBJECTID = " + keyOf(*root)), "PreZzface\n");
+    EXPECT_EQ(valueInFile(selectOf("SDM_Section", "body", *root)), "PreZzface\n");
 }
 
-TEST_F(DocumentControllerTest, EditsKeepTheSectionsOfTheirCharactersAndRemoveTheRecordsOfDeletedFormulas)
+TEST_F(DocumentModuleControllerTest, EditsKeepTheSectionsOfTheirCharactersAndRemoveTheRecordsOfDeletedFormulas)
 {
     makeThreeLevelDocument();
     two->takeValueForKey(text("see <formula isNumbered=1><ci>q</ci></formula>\n").get(), text("body").get());
@@ -112,7 +113,7 @@ TEST_F(DocumentControllerTest, EditsKeepTheSectionsOfTheirCharactersAndRemoveThe
     EXPECT_EQ(plain->valueForKey(*text("body")), nullptr);
 }
 
-TEST_F(DocumentControllerTest, ThePlugInMenuListsTheDocumentCommandsInOrderWithTheirKeys)
+TEST_F(DocumentModuleControllerTest, ThePlugInMenuListsTheDocumentCommandsInOrderWithTheirKeys)
 {
     const std::vector<PlugInEntry> expected {{"Insert Formula", "createFormula:", "y"}, {"Insert FunctionGraph2D", "createFunctionGraph2D:", ""},
         {"Insert Simulation", "createDifferentialSimulation:", ""}, {"Create Section", "createSection:", "S"}, {"Section Up", "upSection:", "U"},
@@ -153,7 +154,7 @@ TEST_F(DocumentControllerTest, ThePlugInMenuListsTheDocumentCommandsInOrderWithT
 
 // The Edit menu's find commands reach the controller through the view and search this window's
 // text with the document's own panel.
-TEST_F(DocumentControllerTest, TheFindCommandsSearchTheWindowsTextWithTheDocumentsPanel)
+TEST_F(DocumentModuleControllerTest, TheFindCommandsSearchTheWindowsTextWithTheDocumentsPanel)
 {
     makeThreeLevelDocument();
     showThroughController({root.get()});
@@ -180,7 +181,7 @@ TEST_F(DocumentControllerTest, TheFindCommandsSearchTheWindowsTextWithTheDocumen
     finder.mainWin()->orderOut(nullptr);
 }
 
-TEST_F(DocumentControllerTest, ADocumentFileIsReadIntoTheFlatFileContextAndTextWithoutSectionsLeavesTheWindowEmpty)
+TEST_F(DocumentModuleControllerTest, ADocumentFileIsReadIntoTheFlatFileContextAndTextWithoutSectionsLeavesTheWindowEmpty)
 {
     SDMRealmManager::sharedManager().initializeWithEditingContext(context.get());
     SDMReadOnlyContext* flatFile = SDMRealmManager::sharedManager().flatFileContext();
@@ -209,7 +210,7 @@ TEST_F(DocumentControllerTest, ADocumentFileIsReadIntoTheFlatFileContextAndTextW
     SDMRealmManager::sharedManager().initializeWithEditingContext(nullptr);
 }
 
-TEST_F(DocumentControllerTest, AnInvalidatedContextRebuildsTheTextAndAJumpPutsTheCaretAtTheSection)
+TEST_F(DocumentModuleControllerTest, AnInvalidatedContextRebuildsTheTextAndAJumpPutsTheCaretAtTheSection)
 {
     makeThreeLevelDocument();
     context->saveChanges();
@@ -241,7 +242,7 @@ TEST_F(DocumentControllerTest, AnInvalidatedContextRebuildsTheTextAndAJumpPutsTh
     EXPECT_EQ(view().selectedRange().length, 0u);
 }
 
-TEST_F(DocumentControllerTest, StrokesTypedIntoANumberedFormulaReachItsRecordAndTheTextKeepsTheFormula)
+TEST_F(DocumentModuleControllerTest, StrokesTypedIntoANumberedFormulaReachItsRecordAndTheTextKeepsTheFormula)
 {
     makeThreeLevelDocument();
     two->takeValueForKey(text("see\n<formula isNumbered=1><ci>q</ci></formula>\n").get(), text("body").get());
@@ -258,15 +259,15 @@ TEST_F(DocumentControllerTest, StrokesTypedIntoANumberedFormulaReachItsRecordAnd
     press(Qt::Key_Escape);
     EXPECT_EQ(storage->attributeAtIndex(SDMFormulaAttributeName(), formula, nullptr), carrier);
     controller->save(nullptr);
-    const std::string mathml = valueInFile("SELECT MATHXML FROM SDM_FORMULA WHERE TXOBJECTID = " + keyOf(*record));
+    const std::string mathml = valueInFile(selectOf("SDM_Formula", "mathxml", *record));
     EXPECT_NE(mathml.find("<cn>1</cn>"), std::string::npos) << mathml;
     // The section's whole body is written back, not the formula alone.
-    const std::string body = valueInFile("SELECT BODY FROM SDM_SECTION WHERE TXOBJECTID = " + keyOf(*two));
+    const std::string body = valueInFile(selectOf("SDM_Section", "body", *two));
     EXPECT_EQ(body.rfind("see\n<formula", 0), 0u) << body;
     EXPECT_NE(body.find("<cn>1</cn>"), std::string::npos) << body;
 }
 
-TEST_F(DocumentControllerTest, TheTableOfContentsListsTheSectionsJumpsToThemAndMovesDroppedSistersOnly)
+TEST_F(DocumentModuleControllerTest, TheTableOfContentsListsTheSectionsJumpsToThemAndMovesDroppedSistersOnly)
 {
     makeThreeLevelDocument();
     Ref<OVObject> three = newSection(root.get(), "Three", "last\n");
@@ -342,13 +343,13 @@ TEST_F(DocumentControllerTest, TheTableOfContentsListsTheSectionsJumpsToThemAndM
     }
     // The moves are records: saved and read back from the file.
     controller->save(nullptr);
-    EXPECT_EQ(valueInFile("SELECT BACKTOSECTIONSUBSECTIONSID FROM SDM_SECTION WHERE TXOBJECTID = " + keyOf(*three)), keyOf(*one));
+    EXPECT_EQ(valueInFile(selectOf("SDM_Section", "backToSectionsubsectionsId", *three)), keyOf(*one));
 
     controller->showTOC(nullptr);
     EXPECT_EQ(drawer->state(), DrawerClosedState);
 }
 
-TEST_F(DocumentControllerTest, TheAbstractIsStoredBackAndTheCloneCopiesTheTextAtEveryOpeningAtTheDocumentsScale)
+TEST_F(DocumentModuleControllerTest, TheAbstractIsStoredBackAndTheCloneCopiesTheTextAtEveryOpeningAtTheDocumentsScale)
 {
     makeThreeLevelDocument();
     root->takeValueForKey(text("Short <emphasize>summary</emphasize>\n").get(), text("abstract").get());
@@ -387,7 +388,7 @@ TEST_F(DocumentControllerTest, TheAbstractIsStoredBackAndTheCloneCopiesTheTextAt
     EXPECT_EQ(abstract.string()->utf8(), "Very Short summary\n");
     const std::string mainText = shown();
     controller->save(nullptr);
-    EXPECT_EQ(valueInFile("SELECT ABSTRACT FROM SDM_SECTION WHERE TXOBJECTID = " + keyOf(*root)), "Very Short <emphasize>summary</emphasize>\n");
+    EXPECT_EQ(valueInFile(selectOf("SDM_Section", "abstract", *root)), "Very Short <emphasize>summary</emphasize>\n");
     EXPECT_EQ(shown(), mainText) << "the document text is not the abstract's";
 
     // The clone holds the text as it was at its opening, cannot be typed into, and takes the
@@ -600,7 +601,7 @@ TEST_F(DocumentControllerTest, TheContextListsTheIdentifiersWithTheirClassesAndA
 
 // The document's identifiers tell its formulas their classes: "a-c" of a vector class makes a, b
 // and c vectors and leaves d alone; a changed class, once announced, reaches the formulas.
-TEST_F(DocumentControllerTest, AnIdentifierRangeOfAVectorClassMakesEachOfItsLettersAVectorInTheFormulas)
+TEST_F(DocumentModuleControllerTest, AnIdentifierRangeOfAVectorClassMakesEachOfItsLettersAVectorInTheFormulas)
 {
     root = newDocument();
     std::map<std::string, Ref<OVObject>> identifierClasses;
@@ -632,4 +633,28 @@ TEST_F(DocumentControllerTest, AnIdentifierRangeOfAVectorClassMakesEachOfItsLett
     EXPECT_EQ(classesOfIdentifiers(), "a=Standard3Vector b=Standard3Vector c=Standard3Vector d=StandardScalar ") << "until announced";
     NotificationCenter::defaultCenter().postNotificationName(SDMIdentifierClassChangedNotificationName, range.get(), nullptr);
     EXPECT_EQ(classesOfIdentifiers(), "a=StandardScalar b=StandardScalar c=StandardScalar d=StandardScalar ");
+}
+
+// A document root has its identifier context from the section entity it derives from: the
+// context's identifiers are listed all the same.
+TEST_F(DocumentModuleControllerTest, TheContextTableListsTheIdentifiersOfADocumentsIdentifierContext)
+{
+    makeThreeLevelDocument();
+    Ref<OVObject> declared = insertRecord("SDM_IdentifierContext");
+    for (const char* name : {"v", "w"}) {
+        Ref<OVObject> identifier = insertRecord("SDM_Identifier");
+        identifier->takeValueForKey(text(name).get(), text("name").get());
+        declared->addObjectToBothSidesOfRelationshipWithKey(identifier.get(), *text("identifiers"));
+    }
+    root->takeValueForKey(declared.get(), text("identifierContext").get());
+    ASSERT_TRUE(root->isKindOfEntityNamed(*text("SDM_Document")));
+    showThroughController({root.get()});
+    auto served = make<TableView>(makeRect(0, 0, 200, 100));
+    auto column = make<TableColumn>(text("name").get());
+    served->addTableColumn(*column);
+    ASSERT_EQ(controller->numberOfRowsInTableView(served.get()), 2);
+    std::set<std::string> names;
+    for (long row = 0; row < 2; ++row)
+        names.insert(textOf(controller->tableViewObjectValueForTableColumnRow(served.get(), column.get(), row)));
+    EXPECT_EQ(names, (std::set<std::string> {"v", "w"}));
 }

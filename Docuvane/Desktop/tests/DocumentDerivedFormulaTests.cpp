@@ -9,7 +9,7 @@ namespace {
 constexpr const char* cube = "<apply><eq/><apply><ci>f</ci><ci>x</ci></apply><apply><power/><ci>x</ci><cn>3</cn></apply></apply>";
 constexpr const char* threeXSquared = "<apply><times/><cn>3</cn><apply><power/><ci>x</ci><cn>2</cn></apply></apply>";
 
-class DerivedFormulaTest : public DocumentTextViewTest {
+class DerivedFormulaTest : public DocumentModuleTextViewTest {
 protected:
     // A root whose body is the text given, with "F" standing for the formula element.
     void showBody(const std::string& before, const char* mathml, const std::string& after)

@@ -10,21 +10,12 @@
 
 namespace {
 
-class DocumentLinkTest : public DocumentTextViewTest {
+class DocumentLinkTest : public DocumentModuleTextViewTest {
 protected:
-    // Sections and text objects are link targets, as in the application's model.
-    Ref<OVModel> makeModel() override
-    {
-        auto model = DocumentTextViewTest::makeModel();
-        auto link = model->entityNamed(*text("SDM_Link"));
-        for (const char* target : {"SDM_Section", "SDM_Formula", "SDM_Image"})
-            addJoinRelationship(*model->entityNamed(*text(target)), "referencedByLinks", *link, "txobjectId", "targetId", true);
-        return model;
-    }
     std::vector<OVObject*> linksTo(OVObject& target) { return recordsOf(target, "referencedByLinks"); }
     void SetUp() override
     {
-        DocumentTextViewTest::SetUp();
+        DocumentModuleTextViewTest::SetUp();
         makeThreeLevelDocument();
         other = newDocument();
         other->takeValueForKey(text(("Other " + formulaElement("<apply><eq/><ci>y</ci><cn>1</cn></apply>") + "\n").c_str()).get(), text("body").get());
@@ -38,7 +29,7 @@ protected:
             otherWindow->close();
         otherScroll = nullptr;
         otherWindow = nullptr;
-        DocumentTextViewTest::TearDown();
+        DocumentModuleTextViewTest::TearDown();
     }
     // The second document in a window of its own.
     void showOther()
@@ -110,16 +101,18 @@ TEST_F(DocumentLinkTest, AMarkInOneWindowBecomesALinkToAFormulaChosenInTheOther)
 
 TEST_F(DocumentLinkTest, AMarkedWordLinksToASectionAndASelectionWithoutTargetAsksForAnAddress)
 {
-    // A word marked; the caret in the body of "One": the section is the target.
+    // A word marked; the caret in the body of "One": the section is the target, and the word
+    // gives way to the target's title.
     select("below");
     view().markSource(nullptr);
     view().setSelectedRange(Range {indexOf("cd"), 0});
     view().createLink(nullptr);
-    OVObject* toSection = linkAt(*storage, indexOf("below"));
+    OVObject* toSection = linkAt(*storage, storage->string()->characters().rfind(u"One"));
     ASSERT_NE(toSection, nullptr) << shown();
     EXPECT_EQ(linksTo(*one), std::vector<OVObject*> {toSection});
     EXPECT_EQ(textOf(toSection->valueForKey(*text("string")).get()), "below");
     EXPECT_EQ(linksOf(*two), std::vector<OVObject*> {toSection});
+    EXPECT_EQ(shown().find("below"), std::string::npos) << shown();
 
     // "bold" marked, "Preface" selected: the panel asks for the address.
     GetObjectNameController& panel = GetObjectNameController::controller();
@@ -204,7 +197,7 @@ TEST_F(DocumentLinkTest, RemovingATitleWhileAnotherDocumentIsOpenRebuildsOnlyThi
     EXPECT_EQ(otherStorage->string()->utf8().rfind("Other ", 0), 0u) << "the other window keeps its text";
 }
 
-TEST_F(DocumentTextViewTest, RemovingThePropertyOfATitleTurnsItIntoBodyText)
+TEST_F(DocumentModuleTextViewTest, RemovingThePropertyOfATitleTurnsItIntoBodyText)
 {
     makeThreeLevelDocument();
     context->saveChanges();

@@ -15,11 +15,11 @@ namespace {
 
 constexpr long long none = 0, shift = 0x20000, command = 0x100000;
 
-class DocumentMouseTest : public DocumentTextViewTest {
+class DocumentMouseTest : public DocumentModuleTextViewTest {
 protected:
     void SetUp() override
     {
-        DocumentTextViewTest::SetUp();
+        DocumentModuleTextViewTest::SetUp();
         makeThreeLevelDocument();
         link->takeValueForKey(text("https://example.org/old").get(), text("url").get());
         context->saveChanges();

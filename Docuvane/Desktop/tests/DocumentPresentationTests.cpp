@@ -26,7 +26,7 @@ std::vector<std::string> keysOf(const Dictionary& info)
     return keys;
 }
 
-class PresentationTest : public DocumentControllerTest {
+class PresentationTest : public DocumentModuleControllerTest {
 protected:
     void activate() { NotificationCenter::defaultCenter().postNotificationName(WindowDidBecomeKeyNotification, window.get()); }
     void resizeTo(Rect frame)
@@ -34,7 +34,11 @@ protected:
         window->setFrame(frame, false);
         endOfEvent();
     }
-    std::string storedInfo() const { return valueInFile("SELECT PRESENTATIONINFO IS NOT NULL FROM SDM_SECTION WHERE TXOBJECTID = " + keyOf(*root)); }
+    std::string storedInfo() const
+    {
+        return valueInFile("SELECT " + columnOf("SDM_Section", "presentationInfo") + " IS NOT NULL FROM " + tableOf("SDM_Section") + " WHERE "
+            + columnOf("SDM_Section", "txobjectId") + " = " + keyOf(*root));
+    }
 };
 
 } // namespace
@@ -186,6 +190,6 @@ TEST_F(PresentationTest, RenameTakesTheConfirmedTitleAndCancellingChangesNothing
         });
         controller->rename(nullptr);
         context->saveChanges();
-        EXPECT_EQ(valueInFile("SELECT TITLE FROM SDM_SECTION WHERE TXOBJECTID = " + keyOf(*root)), each.title) << each.typed;
+        EXPECT_EQ(valueInFile(selectOf("SDM_Section", "title", *root)), each.title) << each.typed;
     }
 }

@@ -14,6 +14,7 @@
 #include "Docuvane/Documents/SDMImage.h"
 #include "Docuvane/Documents/SDMSection.h"
 #include "Docuvane/Documents/SDMTextStorage.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 #include "Docuvane/tests/DocumentTestSupport.h"
 #include "Docuvane/tests/FormulaTableSupport.h"
 #include "Platform/Core/Files/FileWrapper.h"
@@ -43,24 +44,25 @@ public:
     std::vector<std::string> commands;
 };
 
-class DocumentTextViewTest : public DocumentDatabaseTest {
-public:
-    // The makers the library registered when it was loaded.
-    static const std::map<std::string, SDMCarrierMaker>& libraryCarrierMakers()
-    {
-        static const std::map<std::string, SDMCarrierMaker> makers = [] {
-            std::map<std::string, SDMCarrierMaker> found;
-            for (const char* kind : {"formula", "image", "table", "plugIn", "eo"})
-                found[kind] = SDMCarrierRegistry::carrierMaker(kind);
-            return found;
-        }();
-        return makers;
-    }
+// The makers the library registered when it was loaded.
+inline const std::map<std::string, SDMCarrierMaker>& libraryCarrierMakers()
+{
+    static const std::map<std::string, SDMCarrierMaker> makers = [] {
+        std::map<std::string, SDMCarrierMaker> found;
+        for (const char* kind : {"formula", "image", "table", "plugIn", "eo"})
+            found[kind] = SDMCarrierRegistry::carrierMaker(kind);
+        return found;
+    }();
+    return makers;
+}
 
+// The view's fixture over a database fixture.
+template <class DatabaseTest>
+class DocumentTextViewFixture : public DatabaseTest {
 protected:
     void SetUp() override
     {
-        DocumentDatabaseTest::SetUp();
+        DatabaseTest::SetUp();
         ensureDesktopKits();
         // The library's carriers, not the model tests' stand-ins.
         for (const auto& [kind, maker] : libraryCarrierMakers())
@@ -77,7 +79,7 @@ protected:
         window = nullptr;
         storage = nullptr;
         tables.reset();
-        DocumentDatabaseTest::TearDown();
+        DatabaseTest::TearDown();
     }
 
     static std::string formulaElement(const char* mathml) { return std::string("<formula>") + mathml + "</formula>"; }
@@ -86,20 +88,20 @@ protected:
     // picture, a link and an emphasised run; "Two" (level 2) below it.
     void makeThreeLevelDocument()
     {
-        root = newDocument();
+        root = this->newDocument();
         root->takeValueForKey(text("Preface\n").get(), text("body").get());
-        one = newSection(root.get(), "One");
+        one = this->newSection(root.get(), "One");
         image = newTextObjectOfSection(*one, "SDM_Image");
         auto picture = FileWrapper::regularFileWithContents(*solidPNG());
         picture->setFilename(text("grey.png").get());
         SDMImage::setFileWrapper(*picture, *image);
-        link = insertRecord("SDM_Link");
+        link = this->insertRecord("SDM_Link");
         link->takeValueForKey(text("see").get(), text("string").get());
         one->addObjectToBothSidesOfRelationshipWithKey(link.get(), *text("links"));
         const std::string body = "ab" + formulaElement("<apply><plus/><ci>a</ci><ci>b</ci></apply>") + "cd\n" + formulaElement("<ci>z</ci>")
-            + "\n<image txobjectId=" + keyOf(*image) + "></image>\nA <link txobjectId=" + keyOf(*link) + " targetId=0>see</link> and <emphasize>bold</emphasize>\n";
+            + "\n<image txobjectId=" + DatabaseTest::keyOf(*image) + "></image>\nA <link txobjectId=" + DatabaseTest::keyOf(*link) + " targetId=0>see</link> and <emphasize>bold</emphasize>\n";
         one->takeValueForKey(String::withUTF8(body).get(), text("body").get());
-        two = newSection(one.get(), "Two", "below");
+        two = this->newSection(one.get(), "Two", "below");
         one->takeValueForKey(Number::numberWithInt(0).get(), text("sortIndex").get());
         two->takeValueForKey(Number::numberWithInt(0).get(), text("sortIndex").get());
     }
@@ -159,7 +161,7 @@ protected:
     {
         sqlite3* db = nullptr;
         std::string value = "(none)";
-        if (sqlite3_open_v2(file->utf8().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        if (sqlite3_open_v2(this->file->utf8().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_stmt* statement = nullptr;
             if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
                 const unsigned char* column = sqlite3_column_text(statement, 0);
@@ -180,6 +182,10 @@ protected:
     unsigned long beepsBefore = 0;
 };
 
+// The view over the entities the tests build, and over the module the program imports.
+using DocumentTextViewTest = DocumentTextViewFixture<DocumentDatabaseTest>;
+using DocumentModuleTextViewTest = DocumentTextViewFixture<DocumentModuleTest>;
+
 // Taken while the library's makers are the ones registered (at load), before any fixture replaces
 // them with the model tests' stand-ins.
-inline const bool documentTextViewLibraryCarriersKnown = !DocumentTextViewTest::libraryCarrierMakers().empty();
+inline const bool documentTextViewLibraryCarriersKnown = !libraryCarrierMakers().empty();

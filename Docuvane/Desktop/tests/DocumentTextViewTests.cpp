@@ -6,6 +6,7 @@
 
 #include "Docuvane/Desktop/SDMEmbeddedFormulaEditor.h"
 #include "Docuvane/Desktop/SDMFormulaInspectorController.h"
+#include "Docuvane/Documents/SDMDifferentialSimulationCarrier.h"
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
 #include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
 #include "Docuvane/Documents/SDMPlugInCarrier.h"
@@ -27,7 +28,7 @@ Ref<String> mathmlOfFormulaAt(const AttributedString& text, size_t index)
 
 } // namespace
 
-TEST_F(DocumentTextViewTest, ArrowsEnterAndLeaveFormulasAndPassPicturesWhileStrokesReachTheFormula)
+TEST_F(DocumentModuleTextViewTest, ArrowsEnterAndLeaveFormulasAndPassPicturesWhileStrokesReachTheFormula)
 {
     ASSERT_TRUE(documentTextViewLibraryCarriersKnown);
     makeThreeLevelDocument();
@@ -106,7 +107,7 @@ TEST_F(DocumentTextViewTest, ArrowsEnterAndLeaveFormulasAndPassPicturesWhileStro
     EXPECT_EQ(beeps(), 0u);
 }
 
-TEST_F(DocumentTextViewTest, AViewThatIsNotEditableSwallowsKeysAndRefusesEveryEditButCommandsReachTheMenu)
+TEST_F(DocumentModuleTextViewTest, AViewThatIsNotEditableSwallowsKeysAndRefusesEveryEditButCommandsReachTheMenu)
 {
     makeThreeLevelDocument();
     showDocument(*root);
@@ -144,7 +145,7 @@ TEST_F(DocumentTextViewTest, AViewThatIsNotEditableSwallowsKeysAndRefusesEveryEd
 }
 
 // Control-K deletes to the end of the line, its line feed included; delete removes a selection.
-TEST_F(DocumentTextViewTest, ControlKJoinsLinesAndDeleteRemovesTheSelection)
+TEST_F(DocumentModuleTextViewTest, ControlKJoinsLinesAndDeleteRemovesTheSelection)
 {
     root = newDocument();
     root->takeValueForKey(text("first line\nsecond\n").get(), text("body").get());
@@ -173,7 +174,7 @@ TEST_F(DocumentTextViewTest, ControlKJoinsLinesAndDeleteRemovesTheSelection)
 }
 
 // What typed text carries, by where it is typed.
-TEST_F(DocumentTextViewTest, TypedTextTakesTheTitleBodySectionEmphasisAndLinkOfItsPlace)
+TEST_F(DocumentModuleTextViewTest, TypedTextTakesTheTitleBodySectionEmphasisAndLinkOfItsPlace)
 {
     makeThreeLevelDocument();
     root->takeValueForKey(nullptr, text("body").get());
@@ -239,7 +240,7 @@ TEST_F(DocumentTextViewTest, TypedTextTakesTheTitleBodySectionEmphasisAndLinkOfI
 
 // An edited formula is written back at once while the context has no unsaved changes, else its
 // section waits, once, for the next save.
-TEST_F(DocumentTextViewTest, AnEditedFormulaIsWrittenBackAtOnceOrItsSectionJoinsTheSetOnce)
+TEST_F(DocumentModuleTextViewTest, AnEditedFormulaIsWrittenBackAtOnceOrItsSectionJoinsTheSetOnce)
 {
     makeThreeLevelDocument();
     context->saveChanges();
@@ -283,7 +284,7 @@ TEST_F(DocumentTextViewTest, AnEditedFormulaIsWrittenBackAtOnceOrItsSectionJoins
 // A formula record shown in a document and edited in another window's formula editor (as the graph
 // window edits its curves): the document shows the new formula at once, laid out at its new size,
 // and writes it into its section with the next store, so that what it saves matches the record.
-TEST_F(DocumentTextViewTest, AFormulaEditedInAnotherWindowIsShownAndStoredByTheDocument)
+TEST_F(DocumentModuleTextViewTest, AFormulaEditedInAnotherWindowIsShownAndStoredByTheDocument)
 {
     makeThreeLevelDocument();
     auto record = newTextObjectOfSection(*one, "SDM_Formula");
@@ -330,7 +331,7 @@ TEST_F(DocumentTextViewTest, AFormulaEditedInAnotherWindowIsShownAndStoredByTheD
     otherWindow->close();
 }
 
-TEST_F(DocumentTextViewTest, CreateFormulaTakesTheSelectionAsItsSourceAndEntersIt)
+TEST_F(DocumentModuleTextViewTest, CreateFormulaTakesTheSelectionAsItsSourceAndEntersIt)
 {
     root = newDocument();
     root->takeValueForKey(text("x <apply><minus/><ci>a</ci><cn>1</cn></apply> y").get(), text("body").get());
@@ -347,18 +348,26 @@ TEST_F(DocumentTextViewTest, CreateFormulaTakesTheSelectionAsItsSourceAndEntersI
     EXPECT_NE(formula->mathml()->utf8().find("<minus/>"), std::string::npos) << formula->mathml()->utf8();
     EXPECT_EQ(formula->formula(), nullptr) << "no record is made for it";
 
-    // Simulations and schematics while their parts are absent: one beep each, nothing changed.
+    // A schematic while its module is absent: a beep, nothing changed.
     textView.leaveAttachment();
     const std::string before = shown();
-    textView.createDifferentialSimulation(nullptr);
     textView.createSchematic(nullptr);
-    EXPECT_EQ(beeps(), 2u);
+    EXPECT_EQ(beeps(), 1u);
     EXPECT_EQ(shown(), before);
+
+    // A simulation: a new record of the section and its attachment at the caret.
+    const size_t simulationAt = textView.selectedRange().location;
+    textView.createDifferentialSimulation(nullptr);
+    EXPECT_EQ(beeps(), 1u);
+    auto* simulation = differentialSimulationCarrierAtIndex(*storage, simulationAt);
+    ASSERT_NE(simulation, nullptr) << shown();
+    ASSERT_NE(simulation->simulation(), nullptr);
+    EXPECT_TRUE(membersOf(*root, "textObjects")->containsObject(simulation->simulation()));
 
     // A graph: a new record of the section and its attachment at the caret.
     const size_t caret = textView.selectedRange().location;
     textView.createFunctionGraph2D(nullptr);
-    EXPECT_EQ(beeps(), 2u);
+    EXPECT_EQ(beeps(), 1u);
     auto* graph = as<SDMFunctionGraph2DCarrier>(storage->attributeAtIndex(SDMFunctionGraph2DAttributeName(), caret, nullptr));
     ASSERT_NE(graph, nullptr);
     ASSERT_NE(graph->functionGraph(), nullptr);
@@ -367,7 +376,7 @@ TEST_F(DocumentTextViewTest, CreateFormulaTakesTheSelectionAsItsSourceAndEntersI
 }
 
 // Forwarded commands reach the window when it answers them; others do nothing.
-TEST_F(DocumentTextViewTest, DocumentCommandsAreForwardedToTheWindowThatAnswersThem)
+TEST_F(DocumentModuleTextViewTest, DocumentCommandsAreForwardedToTheWindowThatAnswersThem)
 {
     root = newDocument();
     showDocument(*root);
@@ -440,6 +449,12 @@ TEST_F(SchematicDocumentTest, TheSchematicCommandMakesAPlugInOfTheComponentAndTe
         auto* plugIn = as<OVObject>(notification.userInfo()->objectForKey("plugIn"));
         plugIn->takeValueForKey(solidPNG().get(), text("imageData").get());
     });
+    // A simulation while its entity is absent: a beep, nothing changed.
+    const std::string before = shown();
+    view().createDifferentialSimulation(nullptr);
+    EXPECT_EQ(beeps(), 1u);
+    EXPECT_EQ(shown(), before);
+
     view().setSelectedRange(Range {3, 0});
     OVObject* plugIn = view().createSchematicTextPlugInForSchematicComponent(component.get());
     ASSERT_NE(plugIn, nullptr);
@@ -453,7 +468,7 @@ TEST_F(SchematicDocumentTest, TheSchematicCommandMakesAPlugInOfTheComponentAndTe
     EXPECT_EQ(carrier->textPlugIn(), plugIn);
     EXPECT_EQ(carrier->observer(), &view());
     EXPECT_EQ(carrier->cell().cellSize(), (Size {30, 20})) << "the picture the module rendered";
-    EXPECT_EQ(beeps(), 0u);
+    EXPECT_EQ(beeps(), 1u) << "the simulation's alone";
 
     // Without a component, a new one keeps the plug-in.
     view().setSelectedRange(Range {0, 0});

@@ -17,7 +17,7 @@
 #include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Graphics/Images/Image.h"
 #include "Docuvane/tests/FormulaTableSupport.h"
-#include "Docuvane/tests/FunctionGraphTestSupport.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 #include "Entavo/DisplayGroups/OVDataSource.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Entavo/Identities/OVObjectID.h"
@@ -55,11 +55,11 @@ inline const char* const FieldOutlets[] = {"abzisseIdentField", "fromXField", "t
 inline const char* const SwitchOutlets[] = {"ordinateAutoSwitch", "xScaleSwitch", "yScaleSwitch", "piSwitch", "fineSwitch", "connectDotsSwitch", "autoDrawSwitch",
     "animateButton"};
 
-class FunctionGraphControllerTest : public FunctionGraphDatabaseTest {
+class FunctionGraphControllerTest : public DocumentModuleTest {
 protected:
     void SetUp() override
     {
-        FunctionGraphDatabaseTest::SetUp();
+        DocumentModuleTest::SetUp();
         ensureDesktopKits();
         SDMCarrierRegistry::registerCarrier("formula", &SDMFormulaCarrier::carrierForElement);
         tables = std::make_unique<SeededFormulaTables>();
@@ -81,7 +81,7 @@ protected:
         tables.reset();
         SDMFunctionGraph2DKeyValueController::setApproximationKind(0);
         SDMFunctionGraph2DKeyValueController::setPolynomialDegree(5);
-        FunctionGraphDatabaseTest::TearDown();
+        DocumentModuleTest::TearDown();
     }
     Ref<OVObject> curve(const char* mathml, const char* label, bool drawn = true)
     {

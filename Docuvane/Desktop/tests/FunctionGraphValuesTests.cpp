@@ -47,17 +47,6 @@ std::vector<double> numbersOf(Object* data)
 
 class FunctionGraphValuesTest : public FunctionGraphControllerTest {
 protected:
-    Ref<OVModel> makeModel() override
-    {
-        auto model = FunctionGraphControllerTest::makeModel();
-        auto graphEntity = model->entityNamed(*text("SDM_FunctionGraph2D"));
-        auto experiment = tableEntity(*model, "SDM_Experiment", "SDM_EXPERIMENT", "txobjectId");
-        typedAttribute(*experiment, "name", "String");
-        typedAttribute(*graphEntity, "experimentId", "Integer")->setIsForeignKey(true);
-        addJoinRelationship(*experiment, "functionGraphs", *graphEntity, "txobjectId", "experimentId", true);
-        addJoinRelationship(*graphEntity, "backTo_Experiment_functionGraphs", *experiment, "experimentId", "txobjectId", false);
-        return model;
-    }
     void TearDown() override
     {
         UserDefaults::standardUserDefaults().removeObjectForKey(*text("SDMFunctionGraphLiveFeedRecordLimit"));

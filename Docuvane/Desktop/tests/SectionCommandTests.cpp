@@ -9,7 +9,7 @@
 
 namespace {
 
-class SectionCommandTest : public DocumentTextViewTest {
+class SectionCommandTest : public DocumentModuleTextViewTest {
 protected:
     OVObject* parentOf(OVObject& section) { return as<OVObject>(nilForNull(section.valueForKey(*text("backTo_Section_subsections"))).get()); }
     int sortIndexOf(OVObject& section) { return section.integerForKey(*text("sortIndex")); }

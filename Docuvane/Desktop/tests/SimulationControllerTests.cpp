@@ -19,9 +19,9 @@
 #include "Docuvane/Desktop/tests/WindowOutletSupport.h"
 #include "Docuvane/Documents/SDMDifferentialSimulationCarrier.h"
 #include "Docuvane/Documents/SDMFormulaCarrier.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 #include "Docuvane/tests/FormulaTableSupport.h"
 #include "Docuvane/tests/SimulationJobSupport.h"
-#include "Docuvane/tests/SimulationTestSupport.h"
 #include "Entavo/tests/ChannelTestSupport.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
@@ -48,11 +48,11 @@ public:
     int count = 0;
 };
 
-class SimulationControllerTest : public SimulationDatabaseTest {
+class SimulationControllerTest : public DocumentModuleTest {
 protected:
     void SetUp() override
     {
-        SimulationDatabaseTest::SetUp();
+        DocumentModuleTest::SetUp();
         ensureDesktopKits();
         SDMCarrierRegistry::registerCarrier("formula", &SDMFormulaCarrier::carrierForElement);
         tables = std::make_unique<SeededFormulaTables>();
@@ -87,7 +87,7 @@ protected:
         window = nullptr;
         endDifferentialSimulationRuns();
         tables.reset();
-        SimulationDatabaseTest::TearDown();
+        DocumentModuleTest::TearDown();
     }
     void open()
     {

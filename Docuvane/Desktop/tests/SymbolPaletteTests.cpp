@@ -139,7 +139,7 @@ std::string resourcePath(const std::string& name) { return std::string(DOCUVANE_
 
 } // namespace
 
-class SymbolPaletteTest : public DocumentTextViewTest {
+class SymbolPaletteTest : public DocumentModuleTextViewTest {
 protected:
     SDMPaletteController& palette() const { return SDMPaletteController::controller(); }
     void choosePane(const char* name)

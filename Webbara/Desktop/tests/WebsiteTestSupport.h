@@ -4,6 +4,7 @@
 // temporary root folder, and the written files read back by the web front end's HTML checker.
 
 #include "Docuvane/tests/DocumentExportTestSupport.h"
+#include "Docuvane/tests/DocumentTestSupport.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Gui/Application/Application.h"
@@ -15,17 +16,17 @@
 #include <set>
 #include <sstream>
 
-class WebsiteTest : public DocumentExportTest {
+class WebsiteTest : public DocumentExportFixture<DocumentDatabaseTest> {
 protected:
     Ref<OVModel> makeModel() override
     {
-        auto model = DocumentExportTest::makeModel();
+        auto model = DocumentDatabaseTest::makeModel();
         addWebsiteEntities(*model);
         return model;
     }
     void SetUp() override
     {
-        DocumentExportTest::SetUp();
+        DocumentExportFixture::SetUp();
         SRErrorManager::setRaiseImmediately(false);
         SRErrorManager::clear();
         root = std::filesystem::path(folder.path->utf8()) / "site";
@@ -40,7 +41,7 @@ protected:
     {
         SRErrorManager::clear();
         SRErrorManager::setRaiseImmediately(true);
-        DocumentExportTest::TearDown();
+        DocumentExportFixture::TearDown();
     }
 
     static void setValue(OVObject& record, const char* key, const char* value) { record.takeValueForKey(value ? text(value).get() : nullptr, *text(key)); }
