@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <string>
 
@@ -227,9 +228,12 @@ TEST(NavConceptPlaceholders, OrdersAreAskedForSinceOneDayBeforeFilling)
         std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
         return std::string(text);
     };
-    const std::string earliest = dayBefore(std::time(nullptr));
+    // The precise clock, as the request's: time() reads a coarse one that may still name the
+    // second before.
+    const auto now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+    const std::string earliest = dayBefore(now());
     const std::string stamp = textOf(request->valueForKey(*"lastLogTimestamp"_s).get());
-    const std::string latest = dayBefore(std::time(nullptr));
+    const std::string latest = dayBefore(now());
     // Texts of this form order like the times they name.
     EXPECT_LE(earliest, stamp);
     EXPECT_LE(stamp, latest);
