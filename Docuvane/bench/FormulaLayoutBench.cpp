@@ -1,7 +1,8 @@
 // Formula layout and drawing on the real fonts: fresh trees of about 10, 100 and 1,000 parts laid
 // out and drawn into an image, and a laid-out tree of 1,000 parts re-laid out (and redrawn) after
-// one leaf changed, the interactive path that must stay within a frame (16 ms). The anchor
-// measures and draws the same leaf texts in the same fonts with the graphics layer alone.
+// one leaf changed, the interactive path that must stay within a frame (16 ms). The anchors
+// measure and draw the same leaf texts: in the same fonts with the graphics layer alone, and as
+// one plain text laid out and drawn by Qt's text layout (the goal: the formula within 3× of it).
 
 #include "Baserik/Logging/SRLogSink.h"
 #include "Docuvane/Formulas/Kinds/SDMFractionPart.h"
@@ -18,6 +19,11 @@
 #include "Platform/Graphics/Paths/BezierPath.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QTextLayout>
 
 #include <cmath>
 #include <cstdlib>
@@ -48,9 +54,9 @@ Ref<SDMTextPart> leaf(const std::string& contents, int32_t kind)
 }
 
 template <class Kind>
-Ref<Kind> slotted(const std::vector<SDMPartList>& slots)
+Ref<Kind> slotted(const std::vector<SDMPartList>& contents)
 {
-    return SDMSchemePart::createPart<Kind>(&slots);
+    return SDMSchemePart::createPart<Kind>(&contents);
 }
 
 // The terms of a formula in turn: x_i², a fraction, a square root and a sum with limits.
@@ -134,10 +140,10 @@ private:
     std::optional<CurrentGraphicsContext> current_;
 };
 
-void drawFormula(SDMPart& formula)
+void drawFormula(SDMPart& formula, Point origin = Point {})
 {
     const Size size = formula.size();
-    formula.drawWithFrame(Rect {Point {}, size}, nullptr);
+    formula.drawWithFrame(Rect {origin, size}, nullptr);
 }
 
 void BM_FreshFormulaLaidOutAndDrawn(benchmark::State& state)
@@ -157,6 +163,27 @@ void BM_FreshFormulaLaidOutAndDrawn(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["parts"] = static_cast<double>(counted);
+}
+
+// As above, each drawing moved by another fraction of a pixel: most texts land at an offset within
+// the pixel they were not drawn at before, so their coverage is filled anew, as on a first drawing.
+void BM_FreshFormulaDrawnAtAnotherOffsetEachTime(benchmark::State& state)
+{
+    silenceLog();
+    const size_t parts = static_cast<size_t>(state.range(0));
+    Canvas canvas(formulaOfParts(parts)->size());
+    int drawings = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Ref<SDMExpressionPart> formula = formulaOfParts(parts);
+        ++drawings;
+        const Point offset {std::fmod(drawings * 0.1234, 0.5), std::fmod(drawings * 0.0789, 0.5)};
+        state.ResumeTiming();
+        drawFormula(*formula, offset);
+        state.PauseTiming();
+        formula = nullptr;
+        state.ResumeTiming();
+    }
 }
 
 // The same leaf texts in the same fonts: measured glyph by glyph and drawn from their outlines.
@@ -187,6 +214,43 @@ void BM_AnchorLeafTextsWithTheGraphicsLayerAlone(benchmark::State& state)
         benchmark::DoNotOptimize(x);
     }
     state.counters["leaves"] = static_cast<double>(leaves.size());
+}
+
+// The same leaf texts as one plain text in the formula's upright font, laid out afresh and drawn
+// onto an image of the formula's size at two pixels per point.
+void BM_AnchorLeafTextsAsOnePlainTextLayout(benchmark::State& state)
+{
+    silenceLog();
+    Ref<SDMExpressionPart> formula = formulaOfParts(static_cast<size_t>(state.range(0)));
+    std::vector<LeafText> leaves;
+    collectLeaves(*formula, leaves);
+    QString text;
+    for (const LeafText& leaf : leaves)
+        text += QString::fromStdU16String(leaf.text->characters());
+    // The graphics layer's canvas makes the application Qt's fonts need.
+    Canvas canvas(formula->size());
+    const Size size = formula->size();
+    QImage image(static_cast<int>(std::ceil(size.width * 2)) + 2, static_cast<int>(std::ceil(size.height * 2)) + 2, QImage::Format_RGB32);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(12);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.translate(1, 1);
+    painter.scale(2, 2);
+    painter.setPen(Qt::black);
+    double width = 0;
+    for (auto _ : state) {
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        layout.draw(&painter, QPointF(0, 0));
+        width = line.naturalTextWidth();
+    }
+    state.counters["leaves"] = static_cast<double>(leaves.size());
+    state.counters["width"] = width;
+    state.counters["formulaWidth"] = size.width;
 }
 
 // The leaf of a term in the middle of the formula, alternately one and three characters long.
@@ -226,6 +290,8 @@ void BM_RelayoutAndRedrawAfterOneLeafChange(benchmark::State& state) { relayoutA
 } // namespace
 
 BENCHMARK(BM_FreshFormulaLaidOutAndDrawn)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreshFormulaDrawnAtAnotherOffsetEachTime)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnchorLeafTextsWithTheGraphicsLayerAlone)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnchorLeafTextsAsOnePlainTextLayout)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RelayoutAfterOneLeafChange)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RelayoutAndRedrawAfterOneLeafChange)->Arg(1000)->Unit(benchmark::kMicrosecond);

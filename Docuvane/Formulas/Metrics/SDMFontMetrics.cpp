@@ -23,12 +23,7 @@ public:
     double lineHeight(const SDMFont& font) const override { return withFont(font, [](const Font& f) { return f.defaultLineHeight(); }); }
     double widthOfText(const SDMFont& font, const String& text) const override
     {
-        return withFont(font, [&](const Font& f) {
-            double width = 0;
-            for (Glyph glyph : f.glyphsForCharacters(text))
-                width += f.advancementForGlyph(glyph).width;
-            return width;
-        });
+        return withFont(font, [&](const Font& f) { return f.widthOfLine(text); });
     }
     Rect boundingRectForGlyph(const SDMFont& font, uint16_t glyph) const override
     {

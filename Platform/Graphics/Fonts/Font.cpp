@@ -291,8 +291,9 @@ Font::Font(std::shared_ptr<const Face> face, Ref<String> name, double pointSize)
     , name_(std::move(name))
     , pointSize_(pointSize)
     , scale_(pointSize / face_->prototype.unitsPerEm())
-    , instance_(std::make_unique<Instance>(Instance {face_->drawingPrototype}))
+    , instance_(std::make_unique<Instance>())
 {
+    instance_->raw = face_->drawingPrototype;
     instance_->raw.setPixelSize(pointSize);
 }
 
@@ -410,6 +411,33 @@ void Font::getAdvancements(std::span<Size> advancements, std::span<const Glyph> 
     for (size_t index = 0; index < glyphs.size(); ++index)
         advancements[index] = makeSize(advances[index].x() * scale_, -advances[index].y() * scale_);
 }
+
+std::shared_ptr<const Font::Instance::Line> Font::Instance::lineOf(const Font& font, const String& characters) const
+{
+    constexpr size_t mostLines = 512;
+    {
+        std::lock_guard guard(linesLock);
+        if (auto found = lines.find(characters.characters()); found != lines.end())
+            return found->second;
+    }
+    auto line = std::make_shared<Line>();
+    line->glyphs = font.glyphsForCharacters(characters);
+    std::vector<Size> advancements(line->glyphs.size());
+    font.getAdvancements(advancements, line->glyphs);
+    line->realGlyphs.reserve(static_cast<qsizetype>(line->glyphs.size()));
+    line->positions.reserve(static_cast<qsizetype>(line->glyphs.size()));
+    for (size_t index = 0; index < line->glyphs.size(); ++index) {
+        line->realGlyphs.push_back(font.face().realGlyph(line->glyphs[index]));
+        line->positions.emplace_back(line->width, 0);
+        line->width += advancements[index].width;
+    }
+    std::lock_guard guard(linesLock);
+    if (lines.size() >= mostLines)
+        lines.clear();
+    return lines.try_emplace(characters.characters(), std::move(line)).first->second;
+}
+
+double Font::widthOfLine(const String& characters) const { return instance_->lineOf(*this, characters)->width; }
 
 QPainterPath Font::Face::outlineOfGlyph(quint32 realGlyph) const
 {

@@ -63,6 +63,8 @@ public:
     Size advancementForGlyph(Glyph glyph) const;
     // The advancements of the glyphs, one for each; advancements must hold as many as glyphs.
     void getAdvancements(std::span<Size> advancements, std::span<const Glyph> glyphs) const;
+    // The advance of the characters set as one line, glyph by glyph (kept per text).
+    double widthOfLine(const String& characters) const;
     // Appends the glyph's outline, its origin at the point, to the path.
     void appendOutlineOfGlyph(Glyph glyph, Point origin, BezierPath& path) const;
 

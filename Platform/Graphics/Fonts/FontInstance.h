@@ -4,11 +4,14 @@
 
 #include "Platform/Graphics/Fonts/Font.h"
 
+#include <QList>
 #include <QPainterPath>
+#include <QPointF>
 #include <QRawFont>
 #include <QRectF>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -52,5 +55,21 @@ struct Font::Face {
 
 // The face at the font's size, for drawing.
 struct Font::Instance {
+    // A line of text set glyph by glyph: the face's glyphs, their origins from the line's and the
+    // advance of the whole line, in points.
+    struct Line {
+        std::vector<Glyph> glyphs;
+        QList<quint32> realGlyphs;
+        QList<QPointF> positions;
+        double width = 0;
+    };
+
+    // The characters as one line of the font (this instance's).
+    std::shared_ptr<const Line> lineOf(const Font& font, const String& characters) const;
+
     QRawFont raw;
+    // Lines set before, by their characters: formulas and labels draw the same short texts on
+    // every pass. Emptied when it grows past a few hundred texts.
+    mutable std::mutex linesLock;
+    mutable std::unordered_map<std::u16string, std::shared_ptr<const Line>> lines;
 };

@@ -14,12 +14,7 @@
 
 namespace {
 
-struct TextLine {
-    std::vector<Glyph> glyphs;
-    QList<quint32> realGlyphs;
-    QList<QPointF> positions;
-    double width = 0;
-};
+using TextLine = Font::Instance::Line;
 
 Ref<Font> attributeFont(const Dictionary* attributes)
 {
@@ -41,27 +36,16 @@ Ref<Color> attributeColor(const Dictionary* attributes)
     return Color::blackColor();
 }
 
-std::vector<TextLine> layOutLines(const String& string, const Font& font)
+std::vector<std::shared_ptr<const TextLine>> layOutLines(const String& string, const Font& font)
 {
-    std::vector<TextLine> lines;
+    std::vector<std::shared_ptr<const TextLine>> lines;
     const std::u16string& characters = string.characters();
     size_t lineStart = 0;
     while (true) {
         const size_t lineEnd = std::min(characters.find_first_of(u"\r\n", lineStart), characters.size());
-        TextLine& line = lines.emplace_back();
-        line.glyphs = lineStart == 0 && lineEnd == characters.size()
-            ? font.glyphsForCharacters(string)
-            : font.glyphsForCharacters(*String::withCharacters(characters.substr(lineStart, lineEnd - lineStart)));
-        line.realGlyphs.reserve(line.glyphs.size());
-        for (Glyph glyph : line.glyphs)
-            line.realGlyphs.push_back(font.face().realGlyph(glyph));
-        std::vector<Size> advancements(line.glyphs.size());
-        font.getAdvancements(advancements, line.glyphs);
-        line.positions.reserve(line.glyphs.size());
-        for (const Size& advancement : advancements) {
-            line.positions.emplace_back(line.width, 0);
-            line.width += advancement.width;
-        }
+        lines.push_back(lineStart == 0 && lineEnd == characters.size()
+                ? font.instance().lineOf(font, string)
+                : font.instance().lineOf(font, *String::withCharacters(characters.substr(lineStart, lineEnd - lineStart))));
         if (lineEnd == characters.size())
             break;
         lineStart = lineEnd + (characters.compare(lineEnd, 2, u"\r\n") == 0 ? 2 : 1);
@@ -74,10 +58,10 @@ std::vector<TextLine> layOutLines(const String& string, const Font& font)
 Size sizeWithAttributes(const String& string, const Dictionary* attributes)
 {
     Ref<Font> font = attributeFont(attributes);
-    const std::vector<TextLine> lines = layOutLines(string, *font);
+    const std::vector<std::shared_ptr<const TextLine>> lines = layOutLines(string, *font);
     double width = 0;
-    for (const TextLine& line : lines)
-        width = std::max(width, line.width);
+    for (const std::shared_ptr<const TextLine>& line : lines)
+        width = std::max(width, line->width);
     return makeSize(width, static_cast<double>(lines.size()) * font->defaultLineHeight());
 }
 
@@ -85,7 +69,7 @@ void drawAtPoint(const String& string, Point point, const Dictionary* attributes
 {
     GraphicsContext& context = GraphicsContext::requireCurrentContext("draw a text");
     Ref<Font> font = attributeFont(attributes);
-    const std::vector<TextLine> lines = layOutLines(string, *font);
+    const std::vector<std::shared_ptr<const TextLine>> lines = layOutLines(string, *font);
     const double lineHeight = font->defaultLineHeight();
     QPainter& painter = context.implementation().painter;
     painter.save();
@@ -93,7 +77,7 @@ void drawAtPoint(const String& string, Point point, const Dictionary* attributes
     const bool flipped = context.isFlipped();
     const double top = flipped ? point.y : point.y + static_cast<double>(lines.size()) * lineHeight;
     for (size_t index = 0; index < lines.size(); ++index) {
-        const TextLine& line = lines[index];
+        const TextLine& line = *lines[index];
         if (line.glyphs.empty())
             continue;
         const double offset = static_cast<double>(index) * lineHeight + font->ascender();

@@ -200,4 +200,9 @@ TEST(Font, TextSizesCountAdvancesAndLines)
     EXPECT_NEAR(empty.height, helvetica->defaultLineHeight(), 1e-12);
     // Without a font attribute texts are set in Helvetica 12.
     EXPECT_NEAR(sizeWithAttributes(*"Hello"_s, nullptr).width, one.width * 1.2, 0.01);
+    // Lines are kept per font: the same characters measure anew in another size or face.
+    EXPECT_NEAR(helvetica->widthOfLine(*"Hello"_s), one.width, 1e-12);
+    EXPECT_NEAR(font("Helvetica", 20)->widthOfLine(*"Hello"_s), 2 * one.width, 1e-9);
+    EXPECT_NEAR(font("Courier", 10)->widthOfLine(*"Hello"_s), 30, 0.01);
+    EXPECT_EQ(helvetica->widthOfLine(*""_s), 0);
 }
