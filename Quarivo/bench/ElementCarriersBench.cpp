@@ -8,11 +8,15 @@
 // Anchor in the same run: the same description opened as a markup window (layout, bindings, fetch,
 // first paint). Each figure is the time of the step alone (manual time); what the step leaves
 // queued runs untimed.
+// Beside them the description's markup text loaded into live objects (goal: at most 5 times its
+// anchor, QXmlStreamReader reading the same text).
 
 #include "Quarivo/bench/ElementCarriersBenchGround.h"
 
 #include "Appterra/Desktop/bench/DesktopBenchSupport.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
+#include "Entavo/EditingContexts/OVEditingContext.h"
+#include "Facetta/Desktop/GSMarkupBundleLoading.h"
 #include "Facetta/Markup/GSMarkupCarrier.h"
 #include "Facetta/Markup/GSMarkupTagObject.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
@@ -21,6 +25,8 @@
 #include "Quarivo/CarrierForms/FBFormContent.h"
 #include "Quarivo/CarrierForms/FBFormContentView.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
+
+#include <QtCore/QXmlStreamReader>
 
 #include <stdexcept>
 
@@ -126,5 +132,56 @@ void BM_AnchorMarkupWindowOf200Elements(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AnchorMarkupWindowOf200Elements)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(ElementCarriersBenchIterations);
+
+// The form's markup text into live objects as the markup window loads it: tag objects, window,
+// views and display groups made, connectors bound, everything woken (the persons' group fetches).
+// Its owner and editing context are made untimed, as the window makes them before it loads.
+void BM_MarkupOf200ElementsIntoLiveObjects(benchmark::State& state)
+{
+    ElementCarriersBenchGround& ground = elementCarriersBenchGround();
+    const Ref<String> markup = ground.form->markup();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto owner = make<FBMarkupController>();
+        Ref<OVEditingContext> context = OVEditingContext::createEditingContextForModel(ground.session->model.get());
+        owner->setEditingContext(context.get());
+        state.ResumeTiming();
+        Ref<GSMarkupCarrier> carrier = loadGSMarkupFromStringAnchorObject(*markup, owner.get(), nullptr);
+        state.PauseTiming();
+        if (!carrier)
+            throw std::runtime_error("the markup did not load");
+        state.counters["tags"] = static_cast<double>(carrier->tagObjects().size());
+        carrier->shutdown();
+        carrier = nullptr;
+        context->shutdown();
+        drainElementCarriersBenchEvents();
+        state.ResumeTiming();
+    }
+    state.counters["characters"] = static_cast<double>(markup->length());
+}
+BENCHMARK(BM_MarkupOf200ElementsIntoLiveObjects)->Unit(benchmark::kMillisecond)->Iterations(ElementCarriersBenchIterations);
+
+// Its anchor: QXmlStreamReader reading the same text, every element's name and attributes seen.
+void BM_AnchorQXmlStreamReaderOfTheSameMarkup(benchmark::State& state)
+{
+    const Ref<String> markup = elementCarriersBenchGround().form->markup();
+    const QString text = QString::fromStdU16String(markup->characters());
+    for (auto _ : state) {
+        QXmlStreamReader reader(text);
+        size_t elements = 0;
+        size_t attributes = 0;
+        while (!reader.atEnd())
+            if (reader.readNext() == QXmlStreamReader::StartElement) {
+                ++elements;
+                for (const QXmlStreamAttribute& attribute : reader.attributes())
+                    attributes += static_cast<size_t>(attribute.value().size());
+            }
+        if (reader.hasError())
+            state.SkipWithError("QXmlStreamReader refused the markup");
+        benchmark::DoNotOptimize(attributes);
+        state.counters["elements"] = static_cast<double>(elements);
+    }
+}
+BENCHMARK(BM_AnchorQXmlStreamReaderOfTheSameMarkup)->Unit(benchmark::kMillisecond)->Iterations(ElementCarriersBenchIterations);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -96,7 +97,28 @@ size_t Dictionary::indexedPositionOfKey(const Object& key, uint32_t hash) const
     return index_->find(key, hash, [this](size_t position) { return entries_[position].first.get(); }, entries_.size());
 }
 
-Object* Dictionary::objectForKey(std::string_view utf8Key) const { return objectForKey(*String::withUTF8(utf8Key)); }
+Object* Dictionary::objectForKey(std::string_view utf8Key) const
+{
+    // A small dictionary compares an ASCII key with its plain string keys where they lie: a string
+    // made per question cost more than the search (a markup tag asks for a dozen attributes).
+    const bool ascii = std::all_of(utf8Key.begin(), utf8Key.end(), [](char letter) { return static_cast<unsigned char>(letter) < 0x80; });
+    if (isIndexed() || !ascii)
+        return objectForKey(*String::withUTF8(utf8Key));
+    Ref<String> madeKey;
+    for (const Entry& entry : entries_) {
+        const Object& key = *entry.first;
+        if (typeid(key) == typeid(String)) {
+            if (static_cast<const String&>(key).isEqualToASCII(utf8Key))
+                return entry.second.get();
+            continue;
+        }
+        if (!madeKey)
+            madeKey = String::withUTF8(utf8Key);
+        if (key.isEqual(madeKey.get()))
+            return entry.second.get();
+    }
+    return nullptr;
+}
 
 Ref<Array> Dictionary::allKeys() const
 {

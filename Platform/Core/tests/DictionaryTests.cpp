@@ -3,6 +3,7 @@
 #include "Platform/Core/Collections/DictionaryKeys.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/String.h"
 
@@ -175,6 +176,32 @@ TEST(Dictionary, KeysStayFoundAcrossTheSizeWhereTheIndexStarts)
         dictionary->setObjectForKey("again"_s.get(), *text(3));
         EXPECT_EQ(keysInOrder(*dictionary), "key 18,key 19,key 3");
         EXPECT_TRUE(isEqual(dictionary->objectForKey(*text(19)), Number::numberWithInt(19).get()));
+    }
+}
+
+// A key given as UTF-8 text finds what the same key as a string finds, in a small dictionary
+// (compared entry by entry) and in an indexed one, whatever the classes of its keys.
+TEST(Dictionary, AKeyGivenAsTextFindsWhatTheSameKeyAsAStringFinds)
+{
+    const std::vector<std::string> asked {"name", "editable", "", "größe", "halign", "7", "nam", "names", "Name", "grö", "größer",
+        "halign ", "filler 3"};
+    for (int fillers : {0, 20}) {
+        SCOPED_TRACE(fillers);
+        auto dictionary = MutableDictionary::dictionary();
+        dictionary->setObjectForKey("a"_s.get(), *"name"_s);
+        dictionary->setObjectForKey("b"_s.get(), *String::withUTF8("größe"));
+        dictionary->setObjectForKey("c"_s.get(), *MutableString::withString(*"editable"_s));
+        dictionary->setObjectForKey("d"_s.get(), "halign"_key);
+        dictionary->setObjectForKey("e"_s.get(), *Number::numberWithInt(7));
+        dictionary->setObjectForKey("f"_s.get(), *String::string());
+        for (int index = 0; index < fillers; ++index)
+            dictionary->setObjectForKey(Number::numberWithInt(index).get(), *String::format("filler %d", index));
+        for (const std::string& text : asked)
+            EXPECT_EQ(dictionary->objectForKey(std::string_view(text)), dictionary->objectForKey(*String::withUTF8(text))) << text;
+        std::string found;
+        for (const char* text : {"name", "größe", "editable", "halign", ""})
+            found += as<String>(dictionary->objectForKey(std::string_view(text)))->utf8();
+        EXPECT_EQ(found, "abcdf");
     }
 }
 

@@ -60,15 +60,15 @@ public:
         : model(*this)
     {
         setFocusPolicy(Qt::ClickFocus);
+        // The model first and Qt's own list kept: the list made with the line edit is bound once.
+        setModel(&model);
         setEditable(true);
         setInsertPolicy(QComboBox::NoInsert);
         // Qt's completer and content sizing would read every item.
         setCompleter(nullptr);
         setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        auto* list = new QListView(this);
-        list->setUniformItemSizes(true);
-        setView(list);
-        setModel(&model);
+        if (auto* list = qobject_cast<QListView*>(view()))
+            list->setUniformItemSizes(true);
         lineEdit()->setFocusPolicy(Qt::ClickFocus);
     }
 

@@ -25,7 +25,28 @@ namespace {
 
 class PopUpWidget : public ViewWidget<QComboBox> {
 public:
-    PopUpWidget() { setFocusPolicy(Qt::NoFocus); }
+    explicit PopUpWidget(const QFont& font)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        // QComboBox answers a font change by making its list's window long before a list opens;
+        // a font set before anything was measured needs none of that: Qt makes the window with
+        // the button's font when the list first opens.
+        takingFirstFont_ = true;
+        setFont(font);
+        takingFirstFont_ = false;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (takingFirstFont_ && event->type() == QEvent::FontChange)
+            QWidget::changeEvent(event);
+        else
+            QComboBox::changeEvent(event);
+    }
+
+private:
+    bool takingFirstFont_ = false;
 };
 
 QComboBox* comboOf(const View& view)
@@ -209,7 +230,7 @@ void PopUpButton::nativeChose(size_t index)
 std::unique_ptr<NativeView> PopUpButton::makeNativeView()
 {
     ensureQtApplication();
-    auto* combo = new PopUpWidget();
+    auto* combo = new PopUpWidget(qtFontForFont(*font()));
     QObject::connect(combo, &QComboBox::activated, combo, [combo](int index) {
         if (auto* popUp = dynamic_cast<PopUpButton*>(combo->linkedView))
             popUp->nativeChose(static_cast<size_t>(index));

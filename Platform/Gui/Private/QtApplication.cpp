@@ -164,6 +164,9 @@ QtApplication& ensureQtApplication()
     bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     if (!std::getenv("QT_QPA_PLATFORM") && !hasDisplay)
         argumentCount = 3;
+    // Nothing here uses a GLib main loop, and Qt's GLib dispatcher writes to its wake-up descriptor
+    // at every posted event (each widget made posts one); the plain dispatcher writes once a wait.
+    setenv("QT_NO_GLIB", "1", 0);
     auto* application = new QtApplication(argumentCount, arguments);
     application->setQuitOnLastWindowClosed(false);
     return *application;

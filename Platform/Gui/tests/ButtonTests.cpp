@@ -3,6 +3,7 @@
 
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Values/String.h"
+#include "Platform/Graphics/Fonts/Font.h"
 #include "Platform/Graphics/Images/BitmapImageRep.h"
 #include "Platform/Gui/Controls/Button.h"
 #include "Platform/Gui/Controls/ComboBox.h"
@@ -13,6 +14,7 @@
 #include "Platform/Gui/Windows/Window.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -203,6 +206,27 @@ TEST(PopUpButtons, ChoosingAnItemSelectsItAndAControlClickOpensNoMenu)
     EXPECT_EQ(popUp->indexOfSelectedItem(), 2u);
     EXPECT_FALSE(popUp->selectItemWithTitle(*"Herrn"_s));
     EXPECT_EQ(popUp->indexOfSelectedItem(), NotFound);
+    window->close();
+}
+
+TEST(PopUpButtons, TheOpenedListShowsTheButtonsFontAlsoAfterTheFontChanged)
+{
+    auto window = makeShownWindow(makeRect(100, 100, 300, 200));
+    auto popUp = make<PopUpButton>(makeRect(10, 150, 150, 26), false);
+    popUp->addItemsWithTitles({"Herr"_s, "Frau"_s, "Firma"_s});
+    window->contentView()->addSubview(*popUp);
+    auto* combo = dynamic_cast<QComboBox*>(nativeWidgetOfView(*popUp));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(combo->font().toString(), QApplication::font().toString()) << "the button's font must be another than Qt's";
+
+    for (Ref<Font> font : {Ref<Font>(popUp->font()), Font::fontWithName(*"Helvetica-Bold"_s, 19)}) {
+        popUp->setFont(font.get());
+        EXPECT_EQ(combo->font().pixelSize(), std::lround(font->pointSize()));
+        combo->showPopup();
+        EXPECT_TRUE(runUntil([&] { return combo->view()->isVisible(); }, 2));
+        EXPECT_EQ(combo->view()->font().toString().toStdString(), combo->font().toString().toStdString()) << font->fontName()->utf8();
+        combo->hidePopup();
+    }
     window->close();
 }
 
