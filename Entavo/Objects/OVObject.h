@@ -62,9 +62,10 @@ private:
 //
 // Storage: the attribute values sit in a row indexed by the attribute's slot on the entity
 // (OVEntity::resolutionForKey), the relationship carriers in a second row made on first use, the
-// snapshot is a copy of the value row; values under names that are no attribute, assumed values,
-// transient values and remote carriers live in dictionaries made only when they hold something;
-// values assumed while a change is checked live in one list for all objects.
+// snapshot is a copy of the value row; values under names that are no attribute, transient values
+// and remote carriers live in dictionaries made only when they hold something; the snapshot and
+// those dictionaries sit in one side block made on first use; values assumed while a change is
+// checked live in one list for all objects.
 //
 // Reads go through valueForKey (one fixed resolution order), changes through takeValueForKey and
 // its family (rights, rules, custom logic, snapshot, undo, store, notification). Objects are used
