@@ -82,11 +82,18 @@ const OVKeyForm& OVKeyForm::of(const String& key, OVKeyForm& madeForText)
     if (interned->kind() == Key::Kind::Plain)
         return plain;
     static auto* forms = new std::unordered_map<const Key*, OVKeyForm>;
+    // A read of many objects asks for the same key over and over: the last form answers first
+    // (the map's entries stay where they are).
+    static std::pair<const Key*, const OVKeyForm*> last;
+    const uint64_t registrations = FBFormatter::registrationCount();
+    if (last.first == interned && last.second->formatterRegistrations == registrations)
+        return *last.second;
     auto found = forms->find(interned);
-    if (found != forms->end() && found->second.formatterRegistrations == FBFormatter::registrationCount())
-        return found->second;
-    OVKeyForm& form = (*forms)[interned];
-    form = OVKeyForm {};
-    takeApart(form, *interned, [](Ref<String> part, int) -> const String* { return &Key::named(*part); });
-    return form;
+    if (found == forms->end() || found->second.formatterRegistrations != registrations) {
+        found = forms->try_emplace(interned).first;
+        found->second = OVKeyForm {};
+        takeApart(found->second, *interned, [](Ref<String> part, int) -> const String* { return &Key::named(*part); });
+    }
+    last = {interned, &found->second};
+    return found->second;
 }

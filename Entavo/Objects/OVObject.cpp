@@ -186,6 +186,13 @@ OVObject::OVObject() = default;
 
 OVObject::~OVObject() { forgetAssumptions(); }
 
+OVObject::SideParts& OVObject::sideParts()
+{
+    if (!side_)
+        side_ = std::make_unique<SideParts>();
+    return *side_;
+}
+
 // Creation.
 
 namespace {
@@ -379,7 +386,8 @@ void OVObject::releaseEditingContext()
         context->objectWillBeDiscarded(*this);
     editingContext_ = nullptr;
     carriers_.clear();
-    remoteObjectCarrierDic_ = nullptr;
+    if (side_)
+        side_->remoteObjectCarriers = nullptr;
 }
 
 // Row state.
@@ -406,8 +414,8 @@ void OVObject::invalidate()
         if (OVRelationCarrier* carrier = carrierInSlot(slot))
             carrier->invalidate();
     }
-    if (validDerivedAttributes_)
-        validDerivedAttributes_->removeAllObjects();
+    if (side_ && side_->validDerivedAttributes)
+        side_->validDerivedAttributes->removeAllObjects();
     isValid_ = false;
 }
 
@@ -432,7 +440,8 @@ bool OVObject::propertyHasBeenModifiedSinceLastSave(const String& key)
 
 void OVObject::clearSnapshotDic()
 {
-    snapshot_.clear();
+    if (side_)
+        side_->snapshot.clear();
     hasSnapshot_ = false;
     isInsertedObject_ = false;
 }
@@ -441,7 +450,8 @@ void OVObject::transactionDidCommitOrFail()
 {
     alreadySnapshotInFirstWillChange_ = false;
     isInsertedObject_ = false;
-    snapshot_.clear();
+    if (side_)
+        side_->snapshot.clear();
     hasSnapshot_ = false;
 }
 
@@ -450,7 +460,7 @@ void OVObject::revertChangesUsingSnapshot()
     if (!hasSnapshot_ || !entity_)
         return;
     // Reverting changes the object (and may take a new snapshot): the old one is read from a copy.
-    const OVValueRow snapshot = snapshot_;
+    const OVValueRow snapshot = side_->snapshot;
     const std::vector<const Key*> keys = entity_->valueSlotKeys();
     for (uint32_t slot = 0; slot < keys.size(); ++slot) {
         const Key& name = *keys[slot];
@@ -511,20 +521,21 @@ void OVObject::setIVarObject(Object* value, const String& key)
         removeIVarObjectForKey(key);
         return;
     }
-    if (!objectDic_)
-        objectDic_ = MutableDictionary::dictionary();
-    objectDic_->setObjectForKey(value, key);
+    auto& transientValues = sideParts().transientValues;
+    if (!transientValues)
+        transientValues = MutableDictionary::dictionary();
+    transientValues->setObjectForKey(value, key);
 }
 
 Ref<Object> OVObject::iVarObjectForKey(const String& key) const
 {
-    return objectDic_ ? Ref<Object>(objectDic_->objectForKey(key)) : nullptr;
+    return side_ && side_->transientValues ? Ref<Object>(side_->transientValues->objectForKey(key)) : nullptr;
 }
 
 void OVObject::removeIVarObjectForKey(const String& key)
 {
-    if (objectDic_)
-        objectDic_->removeObjectForKey(key);
+    if (side_ && side_->transientValues)
+        side_->transientValues->removeObjectForKey(key);
 }
 
 void OVObject::setIVarBOOL(bool flag, const String& key)

@@ -62,9 +62,10 @@ private:
 //
 // Storage: the attribute values sit in a row indexed by the attribute's slot on the entity
 // (OVEntity::resolutionForKey), the relationship carriers in a second row made on first use, the
-// snapshot is a copy of the value row; values under names that are no attribute, assumed values,
-// transient values and remote carriers live in dictionaries made only when they hold something;
-// values assumed while a change is checked live in one list for all objects.
+// snapshot is a copy of the value row; values under names that are no attribute, transient values
+// and remote carriers live in dictionaries made only when they hold something; the snapshot and
+// those dictionaries sit in one side block made on first use; values assumed while a change is
+// checked live in one list for all objects.
 //
 // Reads go through valueForKey (one fixed resolution order), changes through takeValueForKey and
 // its family (rights, rules, custom logic, snapshot, undo, store, notification). Objects are used
@@ -540,6 +541,7 @@ private:
     Object* snapshotValueForKey(const String& key) const;
     // The read steps after the key's form is settled (OVObjectValues.cpp).
     Object* storedValueOfLastResolvedKey(const String& key);
+    bool cachedRelationshipValue(const String& key, Object*& value);
     Ref<Object> valueForPlainKey(const String& key, FBFormatter* formatter);
     Ref<Object> attributeValue(const OVKeyResolution& resolution, const String& key);
     OVRelationCarrier* relationCarrierForResolution(const OVKeyResolution& resolution, const String& key, bool shouldHaveOne);
@@ -547,34 +549,42 @@ private:
     // The key's carrier or the one it shares, without making either.
     OVRelationCarrier* existingRelationCarrier(const String& key);
 
-    WeakRef<OVEditingContext> editingContext_;
-    OVDatabaseChannel* databaseChannel_ = nullptr;
+    // What every read touches comes first, so that a read of an object not in the processor's
+    // caches misses as few cache lines as it can.
     Ref<OVEntity> entity_;
     OVValueRow values_;
     OVValueRow carriers_;
-    OVValueRow snapshot_;
-    // Values under names that are no attribute of the entity (blob idents, loaded extras).
-    Ref<MutableDictionary> otherValues_;
-    Ref<MutableDictionary> remoteObjectCarrierDic_;
-    Ref<MutableArray> validDerivedAttributes_;
-    Ref<MutableDictionary> objectDic_;
-    Ref<MutableArray> alreadyUpdatedProperties_;
-    Ref<MutableArray> postponedPropertyUpdates_;
-    // Relationships whose foreign key names an object not yet in the context (OVObjectLoading.cpp).
-    Ref<MutableArray> postponedRelationshipSettings_;
-    Ref<OVObjectID> objectID_;
-    int32_t saveCounter_ = 0;
-    uint32_t fetchIdent_ = 0;
     bool isValid_ = false;
     bool isValidating_ = false;
     bool isInsertedObject_ = false;
+    bool isObjectProxy_ = false;
+    WeakRef<OVEditingContext> editingContext_;
+    OVDatabaseChannel* databaseChannel_ = nullptr;
+    // What an object holds only once changed, or in rarer cases: one block made on first use, so
+    // that a fetched object that is only read pays a pointer for it.
+    struct SideParts {
+        OVValueRow snapshot;
+        // Values under names that are no attribute of the entity (blob idents, loaded extras).
+        Ref<MutableDictionary> otherValues;
+        Ref<MutableDictionary> remoteObjectCarriers;
+        Ref<MutableArray> validDerivedAttributes;
+        Ref<MutableDictionary> transientValues;
+        Ref<MutableArray> alreadyUpdatedProperties;
+        Ref<MutableArray> postponedPropertyUpdates;
+        // Relationships whose foreign key names an object not yet in the context (OVObjectLoading.cpp).
+        Ref<MutableArray> postponedRelationshipSettings;
+    };
+    SideParts& sideParts();
+    std::unique_ptr<SideParts> side_;
+    Ref<OVObjectID> objectID_;
+    int32_t saveCounter_ = 0;
+    uint32_t fetchIdent_ = 0;
     bool alreadySnapshotInFirstWillChange_ = false;
     bool hasSnapshot_ = false;
     bool suppressDeletion_ = false;
     bool isFault_ = false;
     bool preloadedObject_ = false;
     bool snapshotMode_ = false;
-    bool isObjectProxy_ = false;
     bool keyChosenBeforeInsertion_ = false;
 };
 

@@ -58,8 +58,8 @@ void OVObject::invalidateDerivedProperty(Object* property, bool validate)
 
     OVRelationCarrier* carrier = relationCarrierForKey(*key, false);
     if (!carrier) {
-        if (validDerivedAttributes_)
-            validDerivedAttributes_->removeObject(key.get());
+        if (side_ && side_->validDerivedAttributes)
+            side_->validDerivedAttributes->removeObject(key.get());
         if (!validate || deleting)
             return;
         if (metaProperty->isCached()) {
@@ -127,22 +127,23 @@ void OVObject::invalidateDerivedPropertiesDependingOnOperandWithPrefix(const Str
 
 void OVObject::invalidateDerivedAttributes()
 {
-    if (validDerivedAttributes_)
-        validDerivedAttributes_->removeAllObjects();
+    if (side_ && side_->validDerivedAttributes)
+        side_->validDerivedAttributes->removeAllObjects();
 }
 
 bool OVObject::validateUncachedDerivedAttributeNamed(const String& name, bool force)
 {
-    if (!validDerivedAttributes_)
-        validDerivedAttributes_ = make<MutableArray>();
-    if (!force && validDerivedAttributes_->containsObject(&name))
+    auto& validDerivedAttributes = sideParts().validDerivedAttributes;
+    if (!validDerivedAttributes)
+        validDerivedAttributes = make<MutableArray>();
+    if (!force && validDerivedAttributes->containsObject(&name))
         return false;
     Ref<Object> stored(nilForNull(rowValueForKey(name)));
     OVCustomClassProtocol* instance = entityCustomInstance();
     Ref<Object> computed = instance ? instance->valueForKey(name, *this) : nullptr;
     valueDic().setObjectForKey(computed ? computed.get() : Null::null(), name);
-    if (!validDerivedAttributes_->containsObject(&name))
-        validDerivedAttributes_->addObject(const_cast<String*>(&name));
+    if (!validDerivedAttributes->containsObject(&name))
+        validDerivedAttributes->addObject(const_cast<String*>(&name));
     const bool reportable = force || (editingContext_ && editingContext_->currentlyInvalidating());
     return reportable && !::isEqual(stored, computed);
 }
@@ -183,12 +184,14 @@ void OVObject::recalculateAllDerivedNonCachedProperties()
 // object's state clean for callers that send this at the end of a pass.
 void OVObject::performPostponeHandling()
 {
-    if (postponedPropertyUpdates_) {
-        const Ref<Array> pending = as<Array>(postponedPropertyUpdates_->copy());
-        postponedPropertyUpdates_->removeAllObjects();
+    if (!side_)
+        return;
+    if (auto& postponed = side_->postponedPropertyUpdates) {
+        const Ref<Array> pending = as<Array>(postponed->copy());
+        postponed->removeAllObjects();
         for (const auto& property : *pending)
             invalidateDerivedProperty(property.get());
     }
-    if (alreadyUpdatedProperties_)
-        alreadyUpdatedProperties_->removeAllObjects();
+    if (side_->alreadyUpdatedProperties)
+        side_->alreadyUpdatedProperties->removeAllObjects();
 }

@@ -37,8 +37,8 @@ Ref<MutableDictionary> OVObject::keyValueDicConcreteOnly(bool concreteOnly, bool
             const String& name = *attribute->name();
             if (skipDataAttributes && attribute->isDataType())
                 continue;
-            const bool currentDerived = !attribute->isCached() && attribute->isDerived() && validDerivedAttributes_
-                && validDerivedAttributes_->containsObject(&name);
+            const bool currentDerived = !attribute->isCached() && attribute->isDerived() && side_ && side_->validDerivedAttributes
+                && side_->validDerivedAttributes->containsObject(&name);
             if (attribute->isConcrete() || (!concreteOnly && currentDerived))
                 putValue(*dic, name, storedValue(name).get(), leaveOutNulls);
         }

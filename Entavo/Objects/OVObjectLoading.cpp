@@ -184,7 +184,7 @@ Object* OVObject::snapshotValueOfPlannedColumn(const OVRowPlan& plan, size_t col
     const OVRowPlan::Column& planned = plan.columns[column];
     if (!planned.attribute || planned.askedPerRow || !planned.resolution.has(OVKeyResolution::SnapshotType))
         return nullptr;
-    return nilForNull(snapshot_.at(planned.resolution.valueSlot));
+    return side_ ? nilForNull(side_->snapshot.at(planned.resolution.valueSlot)) : nullptr;
 }
 
 void OVObject::setValuesFromDic(const Dictionary& values)
@@ -235,19 +235,19 @@ void OVObject::postponeSettingOfRelationship(OVRelationship* relationship)
 {
     if (!relationship)
         return;
-    if (!postponedRelationshipSettings_)
-        postponedRelationshipSettings_ = MutableArray::array();
-    if (postponedRelationshipSettings_->containsObject(relationship))
+    auto& postponed = sideParts().postponedRelationshipSettings;
+    if (!postponed)
+        postponed = MutableArray::array();
+    if (postponed->containsObject(relationship))
         return;
-    postponedRelationshipSettings_->addObject(relationship);
+    postponed->addObject(relationship);
     if (editingContext_)
         editingContext_->registerObjectForPostponedRelationshipSetting(*this);
 }
 
 void OVObject::finallyPerformSettingOfRelationships()
 {
-    const Ref<MutableArray> postponed = postponedRelationshipSettings_;
-    postponedRelationshipSettings_ = nullptr;
+    const Ref<MutableArray> postponed = side_ ? std::move(side_->postponedRelationshipSettings) : nullptr;
     if (!postponed)
         return;
     SRLog("finallyPerformSettingOfRelationships %@ for %@", postponed, this);
@@ -276,8 +276,8 @@ void OVObject::validateValuesFromDic(const Dictionary& values)
             continue;
         Ref<OVAttribute> attribute = entity_->findAttributeNamed(*name);
         if (attribute && attribute->isDerived()) {
-            if (validDerivedAttributes_)
-                validDerivedAttributes_->removeObject(name);
+            if (side_ && side_->validDerivedAttributes)
+                side_->validDerivedAttributes->removeObject(name);
             validateUncachedDerivedAttributeNamed(*name);
             continue;
         }

@@ -132,8 +132,10 @@ void OVObject::invalidateRelationDics()
         if (OVRelationCarrier* carrier = carrierInSlot(slot))
             carrier->invalidate();
     }
-    remoteObjectCarrierDic_ = nullptr;
-    objectDic_ = nullptr;
+    if (side_) {
+        side_->remoteObjectCarriers = nullptr;
+        side_->transientValues = nullptr;
+    }
 }
 
 // One-to-many lists whose members are being imported right now are complete without a fetch: the

@@ -49,8 +49,8 @@ Ref<MutableDictionary> OVStoredValues::dictionary() const
         for (const auto& [key, value] : namedValues(object_.values_, object_.entity_->valueSlotKeys()))
             dictionary->setObjectForKey(value.get(), *key);
     }
-    if (object_.otherValues_) {
-        for (const auto& [key, value] : *object_.otherValues_)
+    if (object_.side_ && object_.side_->otherValues) {
+        for (const auto& [key, value] : *object_.side_->otherValues)
             dictionary->setObjectForKey(value.get(), *key);
     }
     return dictionary;
@@ -67,27 +67,29 @@ void OVObject::setEntity(OVEntity* entity)
     NamedValues carriers;
     if (entity_) {
         values = namedValues(values_, entity_->valueSlotKeys());
-        snapshot = namedValues(snapshot_, entity_->valueSlotKeys());
+        if (side_)
+            snapshot = namedValues(side_->snapshot, entity_->valueSlotKeys());
         carriers = namedValues(carriers_, entity_->carrierSlotKeys());
     }
-    if (otherValues_) {
-        for (const auto& [key, value] : *otherValues_) {
+    const Ref<MutableDictionary> previousOtherValues = side_ ? std::move(side_->otherValues) : nullptr;
+    if (previousOtherValues) {
+        for (const auto& [key, value] : *previousOtherValues) {
             // The dictionary keeps its keys alive until it goes below.
             if (auto* name = as<String>(key.get()))
                 values.emplace_back(name, value);
         }
     }
-    const Ref<MutableDictionary> previousOtherValues = std::move(otherValues_);
     entity_ = entity;
     values_.clear();
     carriers_.clear();
-    snapshot_.clear();
+    if (side_)
+        side_->snapshot.clear();
     for (const auto& [name, value] : values)
         setRowValueForKey(value.get(), *name);
     for (const auto& [name, value] : snapshot) {
         const OVKeyResolution resolution = resolutionForKey(*name);
         if (resolution.attribute)
-            snapshot_.set(resolution.valueSlot, value.get(), valueRowSize(entity_.get()));
+            side_->snapshot.set(resolution.valueSlot, value.get(), valueRowSize(entity_.get()));
     }
     for (const auto& [name, carrier] : carriers) {
         const OVKeyResolution resolution = resolutionForKey(*name);
@@ -118,7 +120,8 @@ void OVObject::setValueDic(const Dictionary& values)
     // The entries are read before the row is emptied: the dictionary may hold this object's values.
     std::vector<std::pair<Ref<Object>, Ref<Object>>> entries(values.begin(), values.end());
     values_.clear();
-    otherValues_ = nullptr;
+    if (side_)
+        side_->otherValues = nullptr;
     for (const auto& [key, value] : entries) {
         if (auto* name = as<String>(key.get()))
             setRowValueForKey(value.get(), *name);
@@ -155,7 +158,7 @@ Object* OVObject::rowValueForKey(const String& key) const
     const OVKeyResolution resolution = resolutionForKey(key);
     if (resolution.attribute)
         return rowValue(resolution.valueSlot);
-    return otherValues_ ? otherValues_->objectForKey(key) : nullptr;
+    return side_ && side_->otherValues ? side_->otherValues->objectForKey(key) : nullptr;
 }
 
 void OVObject::setRowValue(const OVKeyResolution& resolution, Object* value)
@@ -171,13 +174,14 @@ void OVObject::setRowValueForKey(Object* value, const String& key)
         return;
     }
     if (value) {
-        if (!otherValues_)
-            otherValues_ = MutableDictionary::dictionary();
-        otherValues_->setObjectForKey(value, key);
-    } else if (otherValues_) {
-        otherValues_->removeObjectForKey(key);
-        if (otherValues_->isEmpty())
-            otherValues_ = nullptr;
+        auto& otherValues = sideParts().otherValues;
+        if (!otherValues)
+            otherValues = MutableDictionary::dictionary();
+        otherValues->setObjectForKey(value, key);
+    } else if (side_ && side_->otherValues) {
+        side_->otherValues->removeObjectForKey(key);
+        if (side_->otherValues->isEmpty())
+            side_->otherValues = nullptr;
     }
 }
 
@@ -190,7 +194,7 @@ void OVObject::setCarrierInSlot(uint32_t slot, OVRelationCarrier* carrier) { car
 void OVObject::takeSnapshot()
 {
     loadRowIfInvalid(false);
-    snapshot_ = values_;
+    sideParts().snapshot = values_;
     hasSnapshot_ = true;
 }
 
@@ -201,7 +205,7 @@ Object* OVObject::snapshotValueForKey(const String& key) const
     const OVKeyResolution resolution = resolutionForKey(key);
     if (!resolution.has(OVKeyResolution::SnapshotType))
         return nullptr;
-    Object* value = snapshot_.at(resolution.valueSlot);
+    Object* value = side_ ? side_->snapshot.at(resolution.valueSlot) : nullptr;
     return value ? value : Null::null();
 }
 

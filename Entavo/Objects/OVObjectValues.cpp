@@ -161,7 +161,11 @@ Ref<Object> OVObject::ownValueForKey(const String& requestedKey)
     switch (form.kind) {
     case OVKeyForm::Kind::Path: {
         // "head.rest": the rest of the path asked of the head's value; nil for a nil or null head.
-        auto head = valueForKey(*form.base);
+        Ref<Object> head;
+        if (Object* cached = nullptr; cachedRelationshipValue(*form.base, cached))
+            head = Ref<Object>(cached);
+        else
+            head = valueForKey(*form.base);
         if (!head || Null::isNull(head.get()))
             return nullptr;
         return head->valueForKey(*form.rest);
@@ -193,6 +197,24 @@ Object* OVObject::storedValueOfLastResolvedKey(const String& key)
     const uint32_t slot = resolution->valueSlot;
     loadRowIfInvalid(false);
     return rowValue(slot);
+}
+
+// What valueForKey answers for a relationship whose carrier is filled and cached, read from the
+// carrier without the whole resolution order: a plain object, no assumption in force, a plain key
+// that names no attribute. false where only valueForKey knows.
+bool OVObject::cachedRelationshipValue(const String& key, Object*& value)
+{
+    if (&objectClass() != &staticClass() || objectClass().keyValueCodingReplaced() || isObjectProxy_ || !entity_
+        || Key::kindOf(key) != Key::Kind::Plain || &key == &"rolesString"_key || !assumptions().empty())
+        return false;
+    const OVKeyResolution& resolution = resolutionForKey(key);
+    if (resolution.attribute || !resolution.relationship)
+        return false;
+    const OVRelationCarrier* carrier = carrierInSlot(resolution.carrierSlot);
+    if (!carrier || !carrier->isValid() || carrier->shouldNotBeCached())
+        return false;
+    value = carrier->value().get();
+    return true;
 }
 
 bool OVObject::readStoredValue(const OVKeyResolution& resolution, const Key& key, Object*& value)
@@ -351,8 +373,8 @@ Ref<Object> OVObject::representedObject()
 
 OVRemoteObjectCarrier* OVObject::remoteObjectCarrierForKey(const String& key)
 {
-    if (remoteObjectCarrierDic_) {
-        if (auto* carrier = as<OVRemoteObjectCarrier>(remoteObjectCarrierDic_->objectForKey(key)))
+    if (side_ && side_->remoteObjectCarriers) {
+        if (auto* carrier = as<OVRemoteObjectCarrier>(side_->remoteObjectCarriers->objectForKey(key)))
             return carrier;
     }
     static const Selector remoteObject("remoteObjectForDatabaseId:entityName:primaryKey:");
@@ -369,9 +391,10 @@ OVRemoteObjectCarrier* OVObject::remoteObjectCarrierForKey(const String& key)
     auto carrier = make<OVRemoteObjectCarrier>();
     if (values[0] && values[1] && values[2])
         carrier->setRemoteObject(perform(remoteObject, {values[0], values[1], values[2]}));
-    if (!remoteObjectCarrierDic_)
-        remoteObjectCarrierDic_ = MutableDictionary::dictionary();
-    remoteObjectCarrierDic_->setObjectForKey(carrier.get(), key);
+    auto& remoteObjectCarriers = sideParts().remoteObjectCarriers;
+    if (!remoteObjectCarriers)
+        remoteObjectCarriers = MutableDictionary::dictionary();
+    remoteObjectCarriers->setObjectForKey(carrier.get(), key);
     return carrier.get();
 }
 

@@ -123,6 +123,24 @@ TEST_F(KeyTable, AssumedValuesWinOverEveryResolvedKey)
     EXPECT_EQ(answerFor(*invoice, "number"), "R-7");
 }
 
+// A path's head read from its relationship's carrier gives way as the head key itself does: to an
+// assumed value, and to a changed or emptied relationship.
+TEST_F(KeyTable, APathFollowsItsHeadThroughEveryChange)
+{
+    auto other = fixture.insert("Test_Customer", {{"name", text("Baker")}});
+    EXPECT_EQ(answerFor(*invoice, "customer.name"), "Miller");
+    invoice->assumeValue(other.get(), text("customer").get());
+    EXPECT_EQ(answerFor(*invoice, "customer.name"), "Baker");
+    invoice->discardAssumptionForProperty(*text("customer"));
+    EXPECT_EQ(answerFor(*invoice, "customer.name"), "Miller");
+    ASSERT_TRUE(invoice->takeValueForKey(other.get(), text("customer").get()));
+    EXPECT_EQ(answerFor(*invoice, "customer.name"), "Baker");
+    ASSERT_TRUE(other->takeValueForKey(text("Carter").get(), text("name").get()));
+    EXPECT_EQ(answerFor(*invoice, "customer.name"), "Carter");
+    ASSERT_TRUE(invoice->takeValueForKey(nullptr, text("customer").get()));
+    EXPECT_EQ(answerFor(*invoice, "customer.name"), "(nil)");
+}
+
 // A key read before the model knows its attribute, and again after.
 TEST_F(KeyTable, ResolutionsFollowTheModel)
 {

@@ -67,11 +67,13 @@ struct ArticleDatabase {
     }
 
     // A context on a channel of its own that reads the articles.
-    Ref<OVDatabaseEditingContext> newContext() const
+    Ref<OVDatabaseEditingContext> newContext() const { return newContext(*openChannel()); }
+
+    Ref<OVDatabaseEditingContext> newContext(OVDatabaseChannel& channel) const
     {
         auto context = make<OVDatabaseEditingContext>();
         context->initWithModel(model.get(), false);
-        context->setDatabaseChannel(openChannel().get());
+        context->setDatabaseChannel(&channel);
         return context;
     }
 
@@ -161,6 +163,49 @@ void BM_ContextFirstFetch(benchmark::State& state)
     }
     state.counters["heap_bytes_per_object"] = heapPerObject;
     state.SetItemsProcessed(state.iterations() * database.rowCount);
+}
+
+// The heap the fetched articles hold per object, beside the heap their values alone hold: each is
+// measured as what is freed when it goes (the objects with their context first, their values
+// kept; then the values), on a channel that stays open, so that its page cache and statements
+// count for neither.
+void BM_FetchedObjectBytes(benchmark::State& state)
+{
+    auto& database = ArticleDatabase::withRows(static_cast<int>(state.range(0)));
+    auto everything = OVFetchSpecification::fetchSpecificationWithEntityName(database.article->name().get(), nullptr, nullptr);
+    std::vector<Ref<String>> keys;
+    for (const auto& attribute : database.article->attributes())
+        keys.push_back(attribute->name());
+    const double rows = database.rowCount;
+    double objectBytes = 0;
+    double valueBytes = 0;
+    for (auto _ : state) {
+        auto channel = database.openChannel();
+        auto context = database.newContext(*channel);
+        std::vector<Ref<Object>> values;
+        values.reserve(keys.size() * static_cast<size_t>(database.rowCount));
+        auto objects = context->objectsWithFetchSpecification(*everything);
+        if (!objects || objects->count() != static_cast<size_t>(database.rowCount)) {
+            state.SkipWithError("the context did not fetch every row");
+            break;
+        }
+        const double withObjects = heapBytesInUse();
+        for (const auto& object : *objects)
+            for (const auto& key : keys)
+                values.emplace_back(static_cast<OVObject*>(object.get())->storedValueForKey(*key));
+        context->autoRollback();
+        context->shutdown();
+        objects = nullptr;
+        context = nullptr;
+        const double withValues = heapBytesInUse();
+        values.clear();
+        const double withNeither = heapBytesInUse();
+        objectBytes = (withObjects - withNeither) / rows;
+        valueBytes = (withValues - withNeither) / rows;
+    }
+    state.counters["heap_bytes_per_object"] = objectBytes;
+    state.counters["value_bytes_per_object"] = valueBytes;
+    state.counters["heap_per_value_bytes"] = valueBytes > 0 ? objectBytes / valueBytes : 0;
 }
 
 // The same rows again: each refreshes the object registered for it.
@@ -265,6 +310,7 @@ void BM_RefCountedRowRead(benchmark::State& state)
 
 BENCHMARK(BM_ChannelRowDictionaries)->Arg(RowCount)->Arg(LargeRowCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContextFirstFetch)->Arg(RowCount)->Arg(LargeRowCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchedObjectBytes)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContextSecondFetch)->Arg(RowCount)->Arg(LargeRowCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareStepLoop)->Arg(RowCount)->Arg(LargeRowCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoredAttributeRead)->Arg(1000)->Arg(RowCount);
