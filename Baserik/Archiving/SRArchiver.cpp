@@ -74,14 +74,15 @@ char* putText(char* out, const char (&text)[Length])
     return out + Length - 1;
 }
 
-// Class indexes are mostly one digit.
+// Class indexes and the lengths of a message's texts are mostly below 100.
 char* putNumber(char* out, uint64_t number)
 {
-    if (number < 10) {
-        *out = static_cast<char>('0' + number);
-        return out + 1;
-    }
-    return std::to_chars(out, out + 20, number).ptr;
+    if (number >= 100)
+        return std::to_chars(out, out + 20, number).ptr;
+    if (number >= 10)
+        *out++ = static_cast<char>('0' + number / 10);
+    *out = static_cast<char>('0' + number % 10);
+    return out + 1;
 }
 
 // Where the search for an object starts in an identity table of 2^bits slots. The objects on one
@@ -128,7 +129,26 @@ SRArchiver::SpareBuffers& SRArchiver::spareBuffers()
     return spare;
 }
 
-SRArchiver::SRArchiver() : kinds_(&threadKinds())
+// The kind depends on the object's C++ type alone, except for the null value, which is one object.
+// Kept per thread, so that finding it takes no lock; a type whose type information has two
+// addresses (loaded twice) only has two equal entries.
+struct SRArchiver::KindTable {
+    std::unordered_map<const std::type_info*, ArchivedKind> byType;
+    // The kinds found last, by bits of their type's address: an archive holds objects of a few types,
+    // found here without hashing.
+    std::array<std::pair<const std::type_info*, const ArchivedKind*>, 16> recent {};
+    uint64_t archiversStarted = 0;
+    const Object* null = Null::null();
+    ArchivedKind nullKind = archivedKind(*null);
+};
+
+SRArchiver::KindTable& SRArchiver::threadKinds()
+{
+    thread_local KindTable kinds;
+    return kinds;
+}
+
+SRArchiver::SRArchiver() : kinds_(&threadKinds()), number_(++kinds_->archiversStarted)
 {
     takeSpareBuffers();
     // Room for a small message at once, instead of growing each stream step by step.
@@ -237,7 +257,7 @@ void SRArchiver::encodeObject(const Object* object)
         break;
     }
     }
-    appendContentEntry(classIndexFor(kind->className), digits, length);
+    appendContentEntry(classIndexOf(*kind), digits, length);
 }
 
 SRArchiver::IdentifierDigits SRArchiver::takeNextIdentifier()
@@ -363,24 +383,6 @@ SRArchiver::ArchivedKind SRArchiver::archivedKind(const Object& object)
     return kind;
 }
 
-// The kind depends on the object's C++ type alone, except for the null value, which is one object.
-// Kept per thread, so that finding it takes no lock; a type whose type information has two
-// addresses (loaded twice) only has two equal entries.
-struct SRArchiver::KindTable {
-    std::unordered_map<const std::type_info*, ArchivedKind> byType;
-    // The kinds found last, by bits of their type's address: an archive holds objects of a few types,
-    // found here without hashing.
-    std::array<std::pair<const std::type_info*, const ArchivedKind*>, 16> recent {};
-    const Object* null = Null::null();
-    ArchivedKind nullKind = archivedKind(*null);
-};
-
-SRArchiver::KindTable& SRArchiver::threadKinds()
-{
-    thread_local KindTable kinds;
-    return kinds;
-}
-
 const SRArchiver::ArchivedKind& SRArchiver::kindOf(const Object& object)
 {
     if (&object == kinds_->null)
@@ -424,6 +426,15 @@ void SRArchiver::encodeScalarText(std::string_view text)
     if (scalarClassIndex_ == NoClassIndex)
         scalarClassIndex_ = classIndexFor(&stringClassName);
     appendContentEntry(scalarClassIndex_, digits, static_cast<int64_t>(text.size()));
+}
+
+uint32_t SRArchiver::classIndexOf(const ArchivedKind& kind)
+{
+    if (kind.archiver != number_) {
+        kind.classIndex = classIndexFor(kind.className);
+        kind.archiver = number_;
+    }
+    return kind.classIndex;
 }
 
 // An archive names few classes, so a scan by address beats hashing the name.

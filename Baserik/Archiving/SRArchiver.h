@@ -91,6 +91,10 @@ private:
         // Where an object of this type has its SRArchivingProtocol part, from its address: the same
         // for every object of one C++ type, so the cross-cast is made once.
         std::ptrdiff_t protocolOffset = 0;
+        // The class's index in the archive of the archiver numbered `archiver` (archivers are
+        // numbered per thread as they start, from 1), so that it is not looked for per object.
+        mutable uint64_t archiver = 0;
+        mutable uint32_t classIndex = 0;
     };
     static ArchivedKind archivedKind(const Object& object);
     // The kinds by C++ type, made once per thread; the archiver finds its thread's table once.
@@ -99,6 +103,7 @@ private:
     const ArchivedKind& kindOf(const Object& object);
     void encodeMissingObject();
     void encodeScalarText(std::string_view text);
+    uint32_t classIndexOf(const ArchivedKind& kind);
     uint32_t classIndexFor(const std::string* className);
     static constexpr size_t NoSlot = SIZE_MAX;
     // The identifier of an object written before; nullopt for a new one, with the slot of the
@@ -123,6 +128,7 @@ private:
     void appendContentEntry(uint32_t classIndex, const IdentifierDigits& digits, int64_t length);
 
     KindTable* kinds_ = nullptr;
+    uint64_t number_ = 0;
     // objectDic: keeps every written object alive, so that no other object takes its address.
     std::vector<std::pair<Ref<const Object>, uint32_t>> objects_;
     // identToIndexDic: the place in objects_ of each object by its address, in a table of open
