@@ -203,7 +203,8 @@ void SRArchiver::encodeObject(const Object* object)
     size_t freeSlot = 0;
     if (const auto known = identifierOf(object, freeSlot)) {
         IdentifierDigits digits;
-        digits.length = static_cast<size_t>(std::to_chars(digits.digits, std::end(digits.digits), *known).ptr - digits.digits);
+        const char* end = std::to_chars(digits.digits, std::end(digits.digits), *known).ptr;
+        digits.length = static_cast<size_t>(end - digits.digits);
         appendIdent(digits);
         if (std::find(platformContentInProgress_.begin(), platformContentInProgress_.end(), *known) != platformContentInProgress_.end()) {
             throw SRArchiveException(fmt::format(
@@ -248,7 +249,8 @@ void SRArchiver::encodeObject(const Object* object)
         }
         TemporaryChange nested(depth_, depth_ + 1);
         if (!kind->platformClass) {
-            const auto* protocol = reinterpret_cast<const SRArchivingProtocol*>(reinterpret_cast<const char*>(object) + kind->protocolOffset);
+            const auto* protocol = reinterpret_cast<const SRArchivingProtocol*>(
+                reinterpret_cast<const char*>(object) + kind->protocolOffset);
             protocol->encodeWithArchiver(*this);
             break;
         }
