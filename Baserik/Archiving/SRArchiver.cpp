@@ -22,6 +22,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -63,13 +64,25 @@ void appendBytes(std::vector<uint8_t>& stream, std::string_view bytes)
     stream.insert(stream.end(), start, start + bytes.size());
 }
 
-// Writes the text and the number's digits at `out`; answers the end. An entry is put together
-// this way in the room at the end of its text: appending its pieces one by one costs more than
-// writing them.
-char* putTextAndNumber(char* out, std::string_view text, uint64_t number)
+// The pieces of an entry are written at `out`, each answering the end: an entry is put together
+// in the room at the end of its text, since appending its pieces one by one costs more than
+// writing them. Pieces of known length are copied whole.
+template <size_t Length>
+char* putText(char* out, const char (&text)[Length])
 {
-    out = std::copy(text.begin(), text.end(), out);
-    return std::to_chars(out, out + 20, number).ptr;
+    std::memcpy(out, text, Length - 1);
+    return out + Length - 1;
+}
+
+// Class indexes and the lengths of a message's texts are mostly below 100.
+char* putNumber(char* out, uint64_t number)
+{
+    if (number >= 100)
+        return std::to_chars(out, out + 20, number).ptr;
+    if (number >= 10)
+        *out++ = static_cast<char>('0' + number / 10);
+    *out = static_cast<char>('0' + number % 10);
+    return out + 1;
 }
 
 // Where the search for an object starts in an identity table of 2^bits slots. The objects on one
@@ -116,7 +129,26 @@ SRArchiver::SpareBuffers& SRArchiver::spareBuffers()
     return spare;
 }
 
-SRArchiver::SRArchiver() : kinds_(&threadKinds())
+// The kind depends on the object's C++ type alone, except for the null value, which is one object.
+// Kept per thread, so that finding it takes no lock; a type whose type information has two
+// addresses (loaded twice) only has two equal entries.
+struct SRArchiver::KindTable {
+    std::unordered_map<const std::type_info*, ArchivedKind> byType;
+    // The kinds found last, by bits of their type's address: an archive holds objects of a few types,
+    // found here without hashing.
+    std::array<std::pair<const std::type_info*, const ArchivedKind*>, 16> recent {};
+    uint64_t archiversStarted = 0;
+    const Object* null = Null::null();
+    ArchivedKind nullKind = archivedKind(*null);
+};
+
+SRArchiver::KindTable& SRArchiver::threadKinds()
+{
+    thread_local KindTable kinds;
+    return kinds;
+}
+
+SRArchiver::SRArchiver() : kinds_(&threadKinds()), number_(++kinds_->archiversStarted)
 {
     takeSpareBuffers();
     // Room for a small message at once, instead of growing each stream step by step.
@@ -138,6 +170,7 @@ void SRArchiver::takeSpareBuffers()
     std::swap(contentText_, spare.contentText);
     dataStream_.swap(spare.dataStream);
     identitySlotBits_ = identitySlots_.empty() ? 0 : static_cast<unsigned>(std::countr_zero(identitySlots_.size()));
+    filedObjects_ = 0;
 }
 
 // An archiver written inside another one leaves its buffers first; the outer one's replace them
@@ -146,7 +179,7 @@ void SRArchiver::leaveSpareBuffers()
 {
     if (identitySlots_.size() > 8 * std::max(objects_.size(), ScannedObjects))
         identitySlots_ = {};
-    else
+    else if (filedObjects_)
         std::fill(identitySlots_.begin(), identitySlots_.end(), IdentitySlot {});
     objects_.clear();
     identText_.length = 0;
@@ -169,15 +202,19 @@ void SRArchiver::encodeObject(const Object* object)
     }
     size_t freeSlot = 0;
     if (const auto known = identifierOf(object, freeSlot)) {
-        appendIdent(*known);
+        IdentifierDigits digits;
+        const char* end = std::to_chars(digits.digits, std::end(digits.digits), *known).ptr;
+        digits.length = static_cast<size_t>(end - digits.digits);
+        appendIdent(digits);
         if (std::find(platformContentInProgress_.begin(), platformContentInProgress_.end(), *known) != platformContentInProgress_.end()) {
             throw SRArchiveException(fmt::format(
                 "an {} that contains itself cannot be archived: no reader could build it", *kind->className));
         }
         return;
     }
-    const uint32_t identifier = nextIdentifier_++;
-    appendIdent(identifier);
+    const uint32_t identifier = nextIdentifier_;
+    const IdentifierDigits digits = takeNextIdentifier();
+    appendIdent(digits);
     remember(object, identifier, freeSlot);
 
     int64_t length = -1;
@@ -212,7 +249,9 @@ void SRArchiver::encodeObject(const Object* object)
         }
         TemporaryChange nested(depth_, depth_ + 1);
         if (!kind->platformClass) {
-            dynamic_cast<const SRArchivingProtocol&>(*object).encodeWithArchiver(*this);
+            const auto* protocol = reinterpret_cast<const SRArchivingProtocol*>(
+                reinterpret_cast<const char*>(object) + kind->protocolOffset);
+            protocol->encodeWithArchiver(*this);
             break;
         }
         platform_archiving::encodeContent(*object, *this);
@@ -220,34 +259,68 @@ void SRArchiver::encodeObject(const Object* object)
         break;
     }
     }
-    appendContentEntry(classIndexFor(kind->className), identifier, length);
+    appendContentEntry(classIndexOf(*kind), digits, length);
 }
 
-void SRArchiver::appendIdent(uint32_t identifier)
+SRArchiver::IdentifierDigits SRArchiver::takeNextIdentifier()
 {
-    const bool first = identText_.empty();
-    identText_.wroteUpTo(putTextAndNumber(identText_.room(16), first ? std::string_view() : std::string_view(","), identifier));
+    const IdentifierDigits taken = nextIdentifierDigits_;
+    ++nextIdentifier_;
+    IdentifierDigits& next = nextIdentifierDigits_;
+    for (size_t place = next.length; place-- > 0;) {
+        if (next.digits[place] != '9') {
+            ++next.digits[place];
+            return taken;
+        }
+        next.digits[place] = '0';
+    }
+    next.digits[next.length++] = '0';
+    next.digits[0] = '1';
+    return taken;
 }
 
-void SRArchiver::appendContentEntry(uint32_t classIndex, uint32_t identifier, int64_t length)
+// The digits are copied whole (the room holds them) and the end set after the last.
+char* SRArchiver::putIdentifier(char* out, const IdentifierDigits& digits)
 {
-    const bool first = contentText_.empty();
-    char* end = putTextAndNumber(contentText_.room(80), first ? std::string_view("{c=") : std::string_view(",{c="), classIndex);
-    end = putTextAndNumber(end, ";i=", identifier);
+    std::memcpy(out, digits.digits, sizeof digits.digits);
+    return out + digits.length;
+}
+
+void SRArchiver::appendIdent(const IdentifierDigits& digits)
+{
+    char* out = identText_.room(16);
+    if (!identText_.empty())
+        out = putText(out, ",");
+    identText_.wroteUpTo(putIdentifier(out, digits));
+}
+
+void SRArchiver::appendContentEntry(uint32_t classIndex, const IdentifierDigits& digits, int64_t length)
+{
+    char* out = contentText_.room(80);
+    if (!contentText_.empty())
+        out = putText(out, ",");
+    out = putIdentifier(putText(putNumber(putText(out, "{c="), classIndex), ";i="), digits);
     if (length >= 0)
-        end = putTextAndNumber(end, ";l=", static_cast<uint64_t>(length));
-    contentText_.wroteUpTo(std::copy_n(";}", 2, end));
+        out = putNumber(putText(out, ";l="), static_cast<uint64_t>(length));
+    contentText_.wroteUpTo(putText(out, ";}"));
 }
 
-std::optional<uint32_t> SRArchiver::identifierOf(const Object* object, size_t& freeSlot) const
+std::optional<uint32_t> SRArchiver::identifierOf(const Object* object, size_t& freeSlot)
 {
-    if (identitySlots_.empty()) {
+    freeSlot = NoSlot;
+    // objects_ holds a reference to every object written, so an object with a count of one (its
+    // owner's) is new. Most objects of a graph have one owner: they skip the look-up, and an
+    // archive without shared objects never fills the table.
+    if (object->retainCount() == 1)
+        return std::nullopt;
+    if (identitySlots_.empty() && objects_.size() <= ScannedObjects) {
         for (const auto& [written, identifier] : objects_) {
             if (written.get() == object)
                 return identifier;
         }
         return std::nullopt;
     }
+    fileUnfiledObjects();
     const uint32_t tag = identityTag(object);
     const size_t mask = identitySlots_.size() - 1;
     for (size_t slot = homeSlot(object, identitySlotBits_);; slot = (slot + 1) & mask) {
@@ -264,16 +337,23 @@ std::optional<uint32_t> SRArchiver::identifierOf(const Object* object, size_t& f
 void SRArchiver::remember(const Object* object, uint32_t identifier, size_t freeSlot)
 {
     objects_.emplace_back(object, identifier);
-    if (identitySlots_.empty() && objects_.size() <= ScannedObjects)
-        return;
-    if (objects_.size() * 2 <= identitySlots_.size()) {
+    if (freeSlot != NoSlot && filedObjects_ + 1 == objects_.size() && objects_.size() * 2 <= identitySlots_.size()) {
         identitySlots_[freeSlot] = {static_cast<uint32_t>(objects_.size()), identityTag(object)};
-        return;
+        filedObjects_ = objects_.size();
     }
-    identitySlotBits_ = identitySlots_.empty() ? 6 : identitySlotBits_ + 1;
-    identitySlots_.assign(size_t(1) << identitySlotBits_, IdentitySlot {});
-    for (size_t place = 0; place < objects_.size(); ++place)
-        fileIdentity(objects_[place].first.get(), place);
+}
+
+void SRArchiver::fileUnfiledObjects()
+{
+    if (filedObjects_ == objects_.size())
+        return;
+    if (objects_.size() * 2 > identitySlots_.size()) {
+        identitySlotBits_ = std::max(6u, static_cast<unsigned>(std::bit_width(objects_.size() * 2 - 1)));
+        identitySlots_.assign(size_t(1) << identitySlotBits_, IdentitySlot {});
+        filedObjects_ = 0;
+    }
+    for (; filedObjects_ < objects_.size(); ++filedObjects_)
+        fileIdentity(objects_[filedObjects_].first.get(), filedObjects_);
 }
 
 void SRArchiver::fileIdentity(const Object* object, size_t place)
@@ -297,31 +377,26 @@ SRArchiver::ArchivedKind SRArchiver::archivedKind(const Object& object)
         kind.bytes = ArchivedKind::Bytes::Data;
     else if (className == "NSNumber")
         kind.bytes = ArchivedKind::Bytes::Number;
+    // isArchivable found the protocol for every archivable class but the platform's.
+    if (kind.archivable && !kind.platformClass) {
+        kind.protocolOffset = reinterpret_cast<const char*>(dynamic_cast<const SRArchivingProtocol*>(&object))
+            - reinterpret_cast<const char*>(&object);
+    }
     return kind;
-}
-
-// The kind depends on the object's C++ type alone, except for the null value, which is one object.
-// Kept per thread, so that finding it takes no lock; a type whose type information has two
-// addresses (loaded twice) only has two equal entries.
-struct SRArchiver::KindTable {
-    std::unordered_map<const std::type_info*, ArchivedKind> byType;
-    const Object* null = Null::null();
-    ArchivedKind nullKind = archivedKind(*null);
-};
-
-SRArchiver::KindTable& SRArchiver::threadKinds()
-{
-    thread_local KindTable kinds;
-    return kinds;
 }
 
 const SRArchiver::ArchivedKind& SRArchiver::kindOf(const Object& object)
 {
     if (&object == kinds_->null)
         return kinds_->nullKind;
-    const auto [found, isNew] = kinds_->byType.try_emplace(&typeid(object));
+    const std::type_info* type = &typeid(object);
+    auto& recent = kinds_->recent[(reinterpret_cast<uintptr_t>(type) * 0x9E3779B97F4A7C15ull) >> 60];
+    if (recent.first == type)
+        return *recent.second;
+    const auto [found, isNew] = kinds_->byType.try_emplace(type);
     if (isNew)
         found->second = archivedKind(object);
+    recent = {type, &found->second};
     return found->second;
 }
 
@@ -347,10 +422,21 @@ void SRArchiver::encodeMissingObject()
 void SRArchiver::encodeScalarText(std::string_view text)
 {
     static const std::string& stringClassName = internedArchiveClassName("NSString");
-    const uint32_t identifier = nextIdentifier_++;
-    appendIdent(identifier);
+    const IdentifierDigits digits = takeNextIdentifier();
+    appendIdent(digits);
     appendBytes(dataStream_, text);
-    appendContentEntry(classIndexFor(&stringClassName), identifier, static_cast<int64_t>(text.size()));
+    if (scalarClassIndex_ == NoClassIndex)
+        scalarClassIndex_ = classIndexFor(&stringClassName);
+    appendContentEntry(scalarClassIndex_, digits, static_cast<int64_t>(text.size()));
+}
+
+uint32_t SRArchiver::classIndexOf(const ArchivedKind& kind)
+{
+    if (kind.archiver != number_) {
+        kind.classIndex = classIndexFor(kind.className);
+        kind.archiver = number_;
+    }
+    return kind.classIndex;
 }
 
 // An archive names few classes, so a scan by address beats hashing the name.

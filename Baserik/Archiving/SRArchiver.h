@@ -22,7 +22,9 @@ class String;
 // object met again only repeats its identifier, so shared objects stay shared. Scalars are written
 // as strings of their text. Objects that cannot be archived are written as missing, with a warning
 // in the log; a platform collection that contains itself raises SRArchiveException. The archiver
-// keeps every written object alive until it goes, so identities stay unique. Its working buffers
+// keeps every written object alive until it goes, so identities stay unique; an object met with a
+// count of one is therefore new, so an object must be encoded by one who holds it (not through a
+// raw pointer to an object that only the archiver still holds). Its working buffers
 // pass, emptied, to the next archiver on the same thread. One thread at a time.
 class SRArchiver : public Object {
     OBJECT_CLASS(SRArchiver)
@@ -86,6 +88,13 @@ private:
         Bytes bytes = Bytes::None;
         // Interned (internedArchiveClassName), so that equal names are one pointer.
         const std::string* className = nullptr;
+        // Where an object of this type has its SRArchivingProtocol part, from its address: the same
+        // for every object of one C++ type, so the cross-cast is made once.
+        std::ptrdiff_t protocolOffset = 0;
+        // The class's index in the archive of the archiver numbered `archiver` (archivers are
+        // numbered per thread as they start, from 1), so that it is not looked for per object.
+        mutable uint64_t archiver = 0;
+        mutable uint32_t classIndex = 0;
     };
     static ArchivedKind archivedKind(const Object& object);
     // The kinds by C++ type, made once per thread; the archiver finds its thread's table once.
@@ -94,33 +103,52 @@ private:
     const ArchivedKind& kindOf(const Object& object);
     void encodeMissingObject();
     void encodeScalarText(std::string_view text);
+    uint32_t classIndexOf(const ArchivedKind& kind);
     uint32_t classIndexFor(const std::string* className);
+    static constexpr size_t NoSlot = SIZE_MAX;
     // The identifier of an object written before; nullopt for a new one, with the slot of the
-    // identity table where it belongs in `freeSlot` (while the table is in use).
-    std::optional<uint32_t> identifierOf(const Object* object, size_t& freeSlot) const;
-    // Files a new object in the free slot its look-up found, unless the table grows.
+    // identity table where it belongs in `freeSlot` (NoSlot when the table was not searched).
+    std::optional<uint32_t> identifierOf(const Object* object, size_t& freeSlot);
+    // Files a new object in the free slot its look-up found when the table holds all others;
+    // otherwise the next look-up files it.
     void remember(const Object* object, uint32_t identifier, size_t freeSlot);
+    // Files the objects written since the table was last searched, growing it to half load.
+    void fileUnfiledObjects();
     void fileIdentity(const Object* object, size_t place);
-    void appendIdent(uint32_t identifier);
+    // An identifier's decimal digits, made once for its ident and its content entry.
+    struct IdentifierDigits {
+        char digits[10] = {'0'};
+        size_t length = 1;
+    };
+    // The next identifier's digits; counts nextIdentifier_ and its digits up together.
+    IdentifierDigits takeNextIdentifier();
+    static char* putIdentifier(char* out, const IdentifierDigits& digits);
+    void appendIdent(const IdentifierDigits& digits);
     // A content entry; a length of -1 for objects without bytes.
-    void appendContentEntry(uint32_t classIndex, uint32_t identifier, int64_t length);
+    void appendContentEntry(uint32_t classIndex, const IdentifierDigits& digits, int64_t length);
 
     KindTable* kinds_ = nullptr;
+    uint64_t number_ = 0;
     // objectDic: keeps every written object alive, so that no other object takes its address.
     std::vector<std::pair<Ref<const Object>, uint32_t>> objects_;
     // identToIndexDic: the place in objects_ of each object by its address, in a table of open
-    // addressing filled only once there are too many objects for a scan of objects_ to be quicker,
-    // and doubled at half load; a table taken over from the last archiver is filled from the start.
-    // A slot holds the place plus one (0: empty) and bits of the address, so that looking for a new
-    // object seldom reads objects_.
+    // addressing used only once there are too many objects for a scan of objects_ to be quicker,
+    // and at most half full; a table taken over from the last archiver is used from the start. It
+    // is filled when an object that may have been written is looked up: the first objects_ up to
+    // filedObjects_ are in it. A slot holds the place plus one (0: empty) and bits of the address,
+    // so that looking for a new object seldom reads objects_.
     struct IdentitySlot {
         uint32_t placePlusOne = 0;
         uint32_t tag = 0;
     };
     std::vector<IdentitySlot> identitySlots_;
     unsigned identitySlotBits_ = 0;
+    size_t filedObjects_ = 0;
     // Interned class names by class index.
     std::vector<const std::string*> classNames_;
+    static constexpr uint32_t NoClassIndex = UINT32_MAX;
+    // The class index of scalar texts, once one is written.
+    uint32_t scalarClassIndex_ = NoClassIndex;
     // A text written in place at its end: its buffer grows geometrically, so that an append neither
     // measures nor copies more than its own bytes.
     struct GrowingText {
@@ -153,6 +181,7 @@ private:
     };
     std::vector<DeferredData> deferredData_;
     uint32_t nextIdentifier_ = 0;
+    IdentifierDigits nextIdentifierDigits_;
     size_t depth_ = 0;
     // Identifiers of platform objects (arrays, dictionaries, ...) whose content is being written,
     // innermost last: none of them may refer back to itself, since readers refuse that.

@@ -16,6 +16,7 @@
 #include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/PropertyLists/OpenStepPropertyListReader.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/ScopeGuard.h"
 #include "Platform/Core/Runtime/WeakRef.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
@@ -280,6 +281,158 @@ TEST(ArchiveFormat, ReadsGeometryValuesAndTheirOlderClassName)
         "{NSData=2;NSPointValue=0;NSString=1;}", "({c=1;i=1;l=12;},{c=2;i=2;l=16;},{c=0;i=0;})", "{CGPoint=dd}" + point)));
     ASSERT_TRUE(older);
     EXPECT_EQ(older->pointValue(), makePoint(10, 20));
+}
+
+// Every kind of object and scalar a message or stored file holds, in a graph large enough for the
+// writer's identity table: a ring of nodes (each held by the ring and its predecessor), a chain
+// whose nodes and names are each held by one reference only, texts shared between nodes and the
+// values array, non-ASCII texts, numbers, dates, data, values, the null value and missing objects.
+struct VariedGraph {
+    static constexpr int RingLength = 40;
+    static constexpr int ChainLength = 60;
+
+    Ref<Array> shared = Array::withObjects({"geteilt"_s, "Straße №1"_s, ""_s});
+    Ref<Array> ring;
+    Ref<ArchiveTestNode> chain;
+    Ref<Array> values;
+    // Held here alone, and written twice.
+    Ref<String> alone = "einzeln ö"_s;
+
+    static Ref<String> nameOf(const Array& shared, int index)
+    {
+        if (index % 4 == 0)
+            return as<String>(Ref<Object>(shared.objectAtIndex(static_cast<size_t>(index / 4 % 3))));
+        return String::withUTF8(fmt::format("Knoten {} – ä東🚀", index));
+    }
+    static void fill(ArchiveTestNode& node, const Array& shared, int index)
+    {
+        node.name = nameOf(shared, index);
+        node.count = index * 37 - 500;
+        node.weight = index * 0.25 - 3;
+    }
+
+    VariedGraph()
+    {
+        Array::Elements nodes;
+        for (int index = 0; index < RingLength; ++index) {
+            auto node = make<ArchiveTestNode>();
+            fill(*node, *shared, index);
+            nodes.push_back(node);
+        }
+        for (int index = 0; index < RingLength; ++index)
+            static_cast<ArchiveTestNode&>(*nodes[static_cast<size_t>(index)]).next = nodes[static_cast<size_t>((index + 1) % RingLength)];
+        ring = Array::withElements(std::move(nodes));
+        for (int index = ChainLength - 1; index >= 0; --index) {
+            auto node = make<ArchiveTestNode>();
+            fill(*node, *shared, index + 1000);
+            node->next = chain;
+            chain = node;
+        }
+        Ref<Dictionary> byNumber = Dictionary::withEntries({{Number::numberWithInt(1), "eins"_s},
+            {Number::numberWithInt(-2), shared->objectAtIndex(1)}, {"text"_s, Array::array()}});
+        values = Array::withObjects({Number::numberWithInt(0), Number::numberWithInt(-7),
+            Number::numberWithInt(std::numeric_limits<int>::max()), Number::numberWithLongLong(-9007199254740993LL),
+            Number::numberWithDouble(0.1), Number::numberWithDouble(-2.5), Number::numberWithBool(true),
+            DecimalNumber::decimalNumberWithString(*"-12.345"_s), Null::null(),
+            Date::dateWithYear(2024, 2, 29, 23, 59, 58, TimeZone::timeZoneForSecondsFromGMT(7200).get()),
+            Date::dateWithYear(1970, 1, 1, 0, 0, 0, TimeZone::timeZoneForSecondsFromGMT(-(5 * 3600 + 1800)).get()),
+            Data::withString(std::string("\0\xff\x7f" "daten", 8)), Data::data(),
+            "quote \" ; { } ( ) , = \\ \n tab\t"_s, Value::valueWithPoint(makePoint(1.5, -2)),
+            Value::valueWithRange(Range {3, 4}), byNumber, shared});
+    }
+    ~VariedGraph()
+    {
+        for (const Ref<Object>& node : *ring)
+            static_cast<ArchiveTestNode&>(*node).next = nullptr;
+    }
+
+    Ref<Data> archive() const
+    {
+        LogCapture quiet;
+        return archiveOf([this](SRArchiver& a) {
+            a.encodeObject(Dictionary::withEntries({{"ring"_s, ring}, {"chain"_s, chain}, {"values"_s, values}}));
+            a.encodeObject(alone);
+            a.encodeObject(nullptr);
+            a.encodeObject(make<ArchiveTestPlain>());
+            a.encodeInt(-42);
+            a.encodeDouble(1234.5625);
+            a.encodeBOOL(true);
+            a.encodeChar('\xe4');
+            a.encodeRange(Range {7, 0});
+            a.encodeObject(alone);
+            a.encodeObject(ring->objectAtIndex(3));
+        });
+    }
+};
+
+TEST(ArchiveFormat, WritesAVariedGraphByteForByteAndReadsItBack)
+{
+    const VariedGraph graph;
+    Ref<Data> archive = graph.archive();
+
+    // The golden file is the writer's own output; it changes only with the format. To replace it:
+    // ARCHIVE_GOLDEN_REGENERATE=1 bin/BaserikTests --gtest_filter='ArchiveFormat.*'
+    if (std::getenv("ARCHIVE_GOLDEN_REGENERATE"))
+        std::ofstream(archiveFixturePath("varied-graph.archive"), std::ios::binary) << bytesOfData(*archive);
+    EXPECT_EQ(bytesOfData(*archive), fixtureBytes("varied-graph.archive"));
+    EXPECT_EQ(bytesOfData(*graph.archive()), bytesOfData(*archive)) << "written again";
+
+    Ref<SRUnarchiver> unarchiver = unarchiverOf(*archive);
+    ASSERT_TRUE(unarchiver);
+    Ref<Dictionary> root = as<Dictionary>(unarchiver->decodeObject());
+    ASSERT_TRUE(root);
+    ScopeGuard unlink([] { ArchiveTestNode::unlinkDecodedNodes(); });
+    Ref<Array> values = as<Array>(Ref<Object>(root->objectForKey("values")));
+    Ref<Array> ring = as<Array>(Ref<Object>(root->objectForKey("ring")));
+    ASSERT_TRUE(values && ring);
+    ASSERT_EQ(values->count(), graph.values->count());
+    ASSERT_EQ(ring->count(), size_t(VariedGraph::RingLength));
+    // Numbers come back by their texts: a double with a fraction as a decimal, YES as 1.
+    const std::vector<Ref<Object>> readAs = {DecimalNumber::decimalNumberWithString(*"0.1"_s),
+        DecimalNumber::decimalNumberWithString(*"-2.5"_s), Number::numberWithInt(1)};
+    for (size_t index = 0; index < values->count(); ++index) {
+        const Object* expected = index >= 4 && index <= 6 ? readAs[index - 4].get() : graph.values->objectAtIndex(index);
+        EXPECT_TRUE(equalObjects(values->objectAtIndex(index), expected)) << "value " << index;
+    }
+    Ref<Array> shared = as<Array>(Ref<Object>(values->objectAtIndex(values->count() - 1)));
+    ASSERT_TRUE(shared);
+    const Dictionary& byNumber = static_cast<const Dictionary&>(*values->objectAtIndex(values->count() - 2));
+    EXPECT_EQ(byNumber.objectForKey(*Number::numberWithInt(-2)), shared->objectAtIndex(1)) << "a shared text is one object";
+
+    const auto expectNode = [&](const Object* read, int index) {
+        const auto* node = as<const ArchiveTestNode>(read);
+        ASSERT_TRUE(node) << "node " << index;
+        EXPECT_TRUE(equalObjects(node->name, VariedGraph::nameOf(*graph.shared, index))) << "node " << index;
+        if (index % 4 == 0) {
+            EXPECT_EQ(node->name.get(), shared->objectAtIndex(static_cast<size_t>(index / 4 % 3))) << "node " << index;
+        }
+        EXPECT_EQ(node->count, index * 37 - 500);
+        EXPECT_EQ(node->weight, index * 0.25 - 3);
+    };
+    for (int index = 0; index < VariedGraph::RingLength; ++index) {
+        expectNode(ring->objectAtIndex(static_cast<size_t>(index)), index);
+        EXPECT_EQ(static_cast<const ArchiveTestNode&>(*ring->objectAtIndex(static_cast<size_t>(index))).next.get(),
+            ring->objectAtIndex(static_cast<size_t>((index + 1) % VariedGraph::RingLength)))
+            << "the ring closes on the same objects";
+    }
+    const Object* link = root->objectForKey("chain");
+    for (int index = 0; index < VariedGraph::ChainLength; ++index) {
+        expectNode(link, index + 1000);
+        link = link ? static_cast<const ArchiveTestNode&>(*link).next.get() : nullptr;
+    }
+    EXPECT_FALSE(link);
+
+    Ref<String> alone = unarchiver->decodeString();
+    EXPECT_TRUE(equalObjects(alone, graph.alone));
+    EXPECT_FALSE(unarchiver->decodeObject());
+    EXPECT_FALSE(unarchiver->decodeObject());
+    EXPECT_EQ(unarchiver->decodeInt(), -42);
+    EXPECT_EQ(unarchiver->decodeDouble(), 1234.5625);
+    EXPECT_TRUE(unarchiver->decodeBOOL());
+    EXPECT_EQ(unarchiver->decodeChar(), '\xe4');
+    EXPECT_EQ(unarchiver->decodeRange(), (Range {7, 0}));
+    EXPECT_EQ(unarchiver->decodeString().get(), alone.get()) << "written twice, read as one";
+    EXPECT_EQ(unarchiver->decodeObject().get(), ring->objectAtIndex(3));
 }
 
 TEST(ArchiveReader, ValuesOfTypesThisProcessCannotHoldReadAsNil)
