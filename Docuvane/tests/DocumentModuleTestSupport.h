@@ -46,12 +46,21 @@ protected:
             runSQL(*file, "VACUUM INTO '" + snapshot->utf8() + "'");
             templateFile = snapshot;
         }
+        // After the snapshot: the other tests' files stay as the program makes them.
+        if (extendModel(*context->model())) {
+            ASSERT_TRUE(context->synchronizeSchema());
+            endOfEvent();
+        }
     }
     void TearDown() override
     {
         context = nullptr;
         connection = nullptr;
     }
+
+    // Entities or attributes a test adds to the module's, given tables in its file; answers
+    // whether it added any.
+    virtual bool extendModel(OVModel&) { return false; }
 
     Ref<OVDatabaseConnection> logOn(bool updateSchema)
     {
