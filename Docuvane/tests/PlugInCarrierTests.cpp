@@ -1,6 +1,6 @@
 // Plug-ins in document text: pictures other modules keep in records of their own, refreshed once
 // per event when the record's picture changes, and records made only of text plug-in classes.
-#include "Docuvane/tests/DocumentModuleTestSupport.h"
+#include "Docuvane/tests/DocumentContactsModuleTestSupport.h"
 #include "Docuvane/tests/DocumentTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
@@ -62,8 +62,8 @@ protected:
     Ref<OVObject> section, plugIn;
 };
 
-using PlugInCarrierTest = PlugInFixture<DocumentModuleTest>;
-// Meta classes stood in by name: classes whose entities no class row of the module names.
+using PlugInCarrierTest = PlugInFixture<DocumentContactsModuleTest>;
+// Meta classes stood in by name: a class whose entity no class row of a module names.
 using PlugInStandInClassTest = PlugInFixture<DocumentDatabaseTest>;
 
 } // namespace
@@ -119,10 +119,15 @@ TEST_F(PlugInCarrierTest, ThreePictureChangesInOneEventRefreshOnceAnotherPropert
 }
 
 // The class of a stored tag is outside input: a record is made only of a text plug-in's entity,
-// the class found among the module's rows by its name.
+// the class found among the modules' rows by its name (the contacts module's "File" is a stored
+// file's).
 TEST_F(PlugInCarrierTest, ARecordIsMadeOnlyOfATextPlugInClass)
 {
-    for (const auto& [className, made] : {std::pair {"TextPlugIn", true}, {"Section", false}, {"Link", false}, {"Unknown", false}}) {
+    // "File" is refused for its entity, not for want of a class.
+    TXClassDescription* file = context->classNamed(*text("File"), nullptr);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->entityNameWithModulePrefix()->utf8(), "Contacts_File");
+    for (const auto& [className, made] : {std::pair {"TextPlugIn", true}, {"Section", false}, {"Link", false}, {"File", false}, {"Unknown", false}}) {
         SCOPED_TRACE(className);
         EXPECT_EQ(madeOfClass(className), made);
     }
@@ -132,13 +137,12 @@ TEST_F(PlugInCarrierTest, ARecordIsMadeOnlyOfATextPlugInClass)
     EXPECT_NE(copy->textPlugIn(), plugIn.get()) << "a copy is a new record";
 }
 
-// Neither a user's record nor a stored file is made of a class that names them.
-TEST_F(PlugInStandInClassTest, NoUserMetaOrFileRecordIsMadeOfAClass)
+// No user's record is made of a class that names one, which no class row of a module can.
+TEST_F(PlugInStandInClassTest, NoUserRecordIsMadeOfAClass)
 {
     testContext->classes["SchematicTextPlugIn"] = make<MetaClassStandIn>("SDM_TextPlugIn");
     testContext->classes["TXUser"] = make<MetaClassStandIn>("_User_");
-    testContext->classes["File"] = make<MetaClassStandIn>("Contacts_File");
-    for (const auto& [className, made] : {std::pair {"SchematicTextPlugIn", true}, {"TXUser", false}, {"File", false}}) {
+    for (const auto& [className, made] : {std::pair {"SchematicTextPlugIn", true}, {"TXUser", false}}) {
         SCOPED_TRACE(className);
         EXPECT_EQ(madeOfClass(className), made);
     }
