@@ -161,6 +161,14 @@ void addImbeddedDatabaseMasterRows(OVModuleRows& rows)
     rows.addRelationship(*master, "clones", ReferencesWithBack, "SDM_ImbeddedDatabase");
 }
 
+// A picture's stored files: the one a file dropped on the picture became, and a further one copied
+// with it. Added last, so the rows before keep their identities.
+void addImageFileRows(OVModuleRows& rows)
+{
+    for (const char* file : {"associatedFile", "representedFile"})
+        rows.addRelationship(rows.classNamed("Image"), file, Reference, "TXObject");
+}
+
 } // namespace
 
 Ref<TXModule> insertSDMModuleRows(OVDatabaseEditingContext& context, OVObject& application)
@@ -177,6 +185,7 @@ Ref<TXModule> insertSDMModuleRows(OVDatabaseEditingContext& context, OVObject& a
     addSimulationWindowRows(rows);
     addBookListRows(rows);
     addImbeddedDatabaseMasterRows(rows);
+    addImageFileRows(rows);
     rows.forgetTimesOfChange();
     return module;
 }

@@ -1,28 +1,29 @@
 // Stored body text read as a copy (paste, duplication) into another section of a database file:
 // records from elsewhere get new records of the target section, and only records the user may
 // read are copied.
-#include "Docuvane/tests/DocumentTestSupport.h"
+#include "Docuvane/tests/DocumentContactsModuleTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
 #include "Docuvane/Documents/SDMEnterpriseObjectCarrier.h"
+#include "Docuvane/Documents/SDMLink.h"
 #include "Platform/Core/Collections/Array.h"
 
 namespace {
 
-class DocumentCopyTest : public DocumentDatabaseTest {
+class DocumentCopyTest : public DocumentContactsModuleTest {
 protected:
-    // A user who is not ROOT, and a stored file only ROOT may read.
+    // The context acts as a user who is not ROOT.
     void actAsAnotherUser()
     {
         auto user = insertRecord("_User_");
         user->takeValueForKey(text("jane").get(), text("username").get());
-        testContext->user = user;
+        context->setActingUser(user.get());
     }
-    Ref<OVObject> privateFile()
+    // A record only its owner and ROOT may read.
+    static Ref<OVObject> madePrivate(Ref<OVObject> record)
     {
-        auto file = newStoredFile("txt");
-        file->takeValueForKey(Number::numberWithInt(0).get(), text("privileges").get());
-        return file;
+        record->takeValueForKey(Number::numberWithInt(0).get(), text("privileges").get());
+        return record;
     }
     Ref<OVObject> referenceTo(OVObject& section, OVObject& file)
     {
@@ -36,7 +37,7 @@ protected:
         section.addObjectToBothSidesOfRelationshipWithKey(link.get(), *text("links"));
         link->takeValueForKey(text(visible).get(), text("string").get());
         if (target)
-            link->addObjectToBothSidesOfRelationshipWithKey(target, *text("target"));
+            SDMLink::assignTargetToLink(*target, *link);
         return link;
     }
 };
@@ -71,16 +72,16 @@ TEST_F(DocumentCopyTest, ALinkCopiedFromAnotherSectionIsANewLinkToTheOldTarget)
 {
     auto source = newSection();
     auto target = newSection();
-    auto file = newStoredFile();
-    auto link = linkOf(*source, file.get(), "the file");
-    auto text = read(*target, "<link txobjectId=" + keyOf(*link) + " targetId=" + keyOf(*file) + " url=\"a&amp;b\">the file</link>", true);
+    auto results = newSection(nullptr, "Results");
+    auto link = linkOf(*source, results.get(), "the results");
+    auto text = read(*target, "<link txobjectId=" + keyOf(*link) + " targetId=" + keyOf(*results) + " url=\"a&amp;b\">the results</link>", true);
     OVObject* copy = onlyMember(*target, "links");
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, link.get());
-    EXPECT_EQ(nilForNull(copy->valueForKey(*"target"_s)).get(), file.get());
-    EXPECT_EQ(textOfValue(copy->valueForKey(*"string"_s).get()), "the file");
+    EXPECT_EQ(nilForNull(copy->valueForKey(*"target"_s)).get(), results.get());
+    EXPECT_EQ(textOfValue(copy->valueForKey(*"string"_s).get()), "the results");
     EXPECT_EQ(textOfValue(copy->valueForKey(*"url"_s).get()), "a&b");
-    EXPECT_TRUE(membersOf(*file, "referencedByLinks")->containsObject(copy));
+    EXPECT_TRUE(membersOf(*results, "referencedByLinks")->containsObject(copy));
     EXPECT_EQ(text->attributeAtIndex(SDMLinkAttributeName(), 0, nullptr), copy);
 
     // A link of the section itself stays that link.
@@ -93,9 +94,10 @@ TEST_F(DocumentCopyTest, RecordsTheUserMayNotReadAreNotCopied)
 {
     auto source = newSection();
     auto target = newSection();
-    auto secret = privateFile();
+    auto secret = madePrivate(newStoredFile("txt"));
     auto reference = referenceTo(*source, *secret);
-    auto readable = newStoredFile();
+    auto secretSection = madePrivate(newSection(nullptr, "Secret"));
+    auto readable = newSection(nullptr, "Readable");
     actAsAnotherUser();
     LogCapture log;
 
@@ -107,14 +109,14 @@ TEST_F(DocumentCopyTest, RecordsTheUserMayNotReadAreNotCopied)
     EXPECT_TRUE(log.containsText("Contacts_File (" + keyOf(*secret) + ") may not be read: the reference is not copied"));
 
     // A new link gets the target only when the user may read it.
-    read(*target, "<link txobjectId=999 targetId=" + keyOf(*secret) + ">a</link> <link txobjectId=998 targetId=" + keyOf(*readable) + ">b</link>", true);
+    read(*target, "<link txobjectId=999 targetId=" + keyOf(*secretSection) + ">a</link> <link txobjectId=998 targetId=" + keyOf(*readable) + ">b</link>", true);
     Ref<Array> links = membersOf(*target, "links");
     ASSERT_EQ(links->count(), 2u);
     EXPECT_EQ(nilForNull(as<OVObject>(links->objectAtIndex(0))->valueForKey(*"target"_s)).get(), nullptr);
     EXPECT_EQ(nilForNull(as<OVObject>(links->objectAtIndex(1))->valueForKey(*"target"_s)).get(), readable.get());
 
     // The same reference read by ROOT is copied.
-    testContext->user = nullptr;
+    context->setActingUser(nullptr);
     read(*target, element, true);
     EXPECT_EQ(membersOf(*target, "textObjects")->count(), 1u);
 }

@@ -1,7 +1,6 @@
 // The document file: section trees of a database file written as XML text and read into the
 // read-only document context over it, the way a person saves and opens a document.
-#include "Docuvane/tests/DocumentTestSupport.h"
-#include "Docuvane/tests/SimulationTestSupport.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
 #include "Docuvane/Documents/SDMDocumentQueries.h"
@@ -44,17 +43,24 @@ std::string fileText(const String& path)
     return text.str();
 }
 
-class DocumentFileTest : public DocumentDatabaseTest {
+class DocumentFileTest : public DocumentModuleTest {
 protected:
+    // A dated picture: the file writes every date of a text object, and no text object of the
+    // module has one.
+    bool extendModel(OVModel& model) override
+    {
+        auto image = model.entityNamed(*text("SDM_Image"));
+        return image && typedAttribute(*image, "taken", "DateTime");
+    }
     void SetUp() override
     {
-        DocumentDatabaseTest::SetUp();
+        DocumentModuleTest::SetUp();
         freshFlatContext();
     }
     void TearDown() override
     {
         releaseFlatContext();
-        DocumentDatabaseTest::TearDown();
+        DocumentModuleTest::TearDown();
     }
     // The read-only context's own shutdown leaves its objects, which hold each other: the flat
     // file store's releases them, so that nothing of a test outlives it.
@@ -82,17 +88,6 @@ protected:
     static Ref<Array> subsections(OVObject& section) { return membersOf(section, "subsections"); }
 
     Ref<SDMReadOnlyContext> flat;
-};
-
-// The document database with the simulation window's records.
-class SimulationFileTest : public DocumentFileTest {
-protected:
-    Ref<OVModel> makeModel() override
-    {
-        auto model = DocumentFileTest::makeModel();
-        addSimulationEntities(*model);
-        return model;
-    }
 };
 
 } // namespace
@@ -338,7 +333,7 @@ TEST_F(DocumentFileTest, TextObjectsAreKeyedInTheOrderTheyAreWritten)
 // A simulation comes back from a file as the record of its attachment, with its settings and its
 // stored picture. Its sets have no element: they are left out of the file, logged, and what a
 // file holds of a record's relationships is not read back.
-TEST_F(SimulationFileTest, ASimulationComesBackWithItsSettingsAndPicture)
+TEST_F(DocumentFileTest, ASimulationComesBackWithItsSettingsAndPicture)
 {
     auto section = newSection(nullptr, "Results");
     auto simulation = newTextObjectOfSection(*section, "SDM_DifferentialSimulation");

@@ -14,23 +14,27 @@
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
 #include "Platform/Core/Files/FileManager.h"
 
+#include <map>
+#include <string>
+
 class DocumentModuleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         loadSQLiteAdaptor();
         file = folder / "Documents.sqlite";
-        // Tables and module rows are the same for every test: the first test makes them, the
-        // others start on a copy of its file.
+        // Tables and module rows are the same for every test of a set of modules: the first test
+        // makes them, the others start on a copy of its file.
         static ScratchFolder templateFolder;
-        static Ref<String> templateFile;
+        static std::map<std::string, Ref<String>> templateFiles;
+        Ref<String>& templateFile = templateFiles[modules()];
         if (templateFile) {
             ASSERT_TRUE(FileManager::defaultManager().copyItemAtPath(*templateFile, *file));
         } else {
             auto first = logOn(true);
             ASSERT_TRUE(first);
             auto* made = first->editingContext();
-            insertSDMModuleRows(*made, *made->createApplication(*text("Documents")));
+            insertModuleRows(*made, *made->createApplication(*text("Documents")));
             made->saveChanges();
         }
         connection = logOn(false);
@@ -42,9 +46,14 @@ protected:
         endOfEvent();
         if (!templateFile) {
             // A consistent snapshot while the connection is open; its write-ahead log holds part of the file.
-            auto snapshot = templateFolder / "Documents.sqlite";
+            auto snapshot = templateFolder / (modules() + ".sqlite").c_str();
             runSQL(*file, "VACUUM INTO '" + snapshot->utf8() + "'");
             templateFile = snapshot;
+        }
+        // After the snapshot: the other tests' files stay as the program makes them.
+        if (extendModel(*context->model())) {
+            ASSERT_TRUE(context->synchronizeSchema());
+            endOfEvent();
         }
     }
     void TearDown() override
@@ -52,6 +61,13 @@ protected:
         context = nullptr;
         connection = nullptr;
     }
+
+    // The modules of the file by a name of their own, and their rows, joined to the application.
+    virtual std::string modules() const { return "Documents"; }
+    virtual void insertModuleRows(OVDatabaseEditingContext& context, OVObject& application) { insertSDMModuleRows(context, application); }
+    // Entities or attributes a test adds to the module's, given tables in its file; answers
+    // whether it added any.
+    virtual bool extendModel(OVModel&) { return false; }
 
     Ref<OVDatabaseConnection> logOn(bool updateSchema)
     {

@@ -18,18 +18,15 @@
 #include <map>
 #include <string>
 
-// The context of the tests: the database context, whose current user a test may replace by
-// another user row to see what that user may read.
+// The context of the tests: the database context, answering the meta classes a test gives by
+// name, as a database with the meta tables answers them.
 class DocumentTestContext : public OVDatabaseEditingContext {
 public:
-    Ref<OVObject> currentUser() override { return user ? user : OVDatabaseEditingContext::currentUser(); }
-    // The meta classes a test gives by name, as a database with the meta tables answers them.
     TXClassDescription* classNamed(const String& name, const String* module) override
     {
         auto found = classes.find(name.utf8());
         return found == classes.end() ? nullptr : dynamic_cast<TXClassDescription*>(found->second.get());
     }
-    Ref<OVObject> user;
     std::map<std::string, Ref<Object>> classes;
 };
 

@@ -1,5 +1,6 @@
 // Plug-ins in document text: pictures other modules keep in records of their own, refreshed once
 // per event when the record's picture changes, and records made only of text plug-in classes.
+#include "Docuvane/tests/DocumentContactsModuleTestSupport.h"
 #include "Docuvane/tests/DocumentTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
@@ -35,16 +36,35 @@ public:
     int relayouts = 0;
 };
 
-class PlugInCarrierTest : public DocumentDatabaseTest {
+// A section holding a plug-in, on the document module or on a model the test builds.
+template <class DatabaseTest>
+class PlugInFixture : public DatabaseTest {
 protected:
     void SetUp() override
     {
-        DocumentDatabaseTest::SetUp();
-        section = newSection(nullptr, "Schematics");
+        DatabaseTest::SetUp();
+        section = this->newSection(nullptr, "Schematics");
         plugIn = newTextObjectOfSection(*section, "SDM_TextPlugIn");
+    }
+    // Whether a carrier of the stored class made a record of its own in the section.
+    bool madeOfClass(const char* className)
+    {
+        const size_t before = membersOf(*section, "textObjects")->count();
+        auto attributes = Dictionary::withEntries({{text("class"), text(className)}});
+        auto carrier = SDMPlugInCarrier::carrierWithSection(*section, nullptr, false, attributes.get());
+        EXPECT_NE(carrier, nullptr);
+        const bool made = carrier && carrier->textPlugIn();
+        EXPECT_EQ(membersOf(*section, "textObjects")->count(), before + (made ? 1 : 0));
+        if (carrier && !made)
+            EXPECT_EQ(carrier->cell().cellSize(), (Size {200, 200}));
+        return made;
     }
     Ref<OVObject> section, plugIn;
 };
+
+using PlugInCarrierTest = PlugInFixture<DocumentContactsModuleTest>;
+// Meta classes stood in by name: a class whose entity no class row of a module names.
+using PlugInStandInClassTest = PlugInFixture<DocumentDatabaseTest>;
 
 } // namespace
 
@@ -98,28 +118,32 @@ TEST_F(PlugInCarrierTest, ThreePictureChangesInOneEventRefreshOnceAnotherPropert
     EXPECT_EQ(view->relayouts, 1);
 }
 
-// The class of a stored tag is outside input: a record is made only of a text plug-in's entity.
+// The class of a stored tag is outside input: a record is made only of a text plug-in's entity,
+// the class found among the modules' rows by its name (the contacts module's "File" is a stored
+// file's).
 TEST_F(PlugInCarrierTest, ARecordIsMadeOnlyOfATextPlugInClass)
+{
+    // "File" is refused for its entity, not for want of a class.
+    TXClassDescription* file = context->classNamed(*text("File"), nullptr);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->entityNameWithModulePrefix()->utf8(), "Contacts_File");
+    for (const auto& [className, made] : {std::pair {"TextPlugIn", true}, {"Section", false}, {"Link", false}, {"File", false}, {"Unknown", false}}) {
+        SCOPED_TRACE(className);
+        EXPECT_EQ(madeOfClass(className), made);
+    }
+    auto copy = SDMPlugInCarrier::carrierWithSection(*section, plugIn.get(), true, Dictionary::withEntries({{text("class"), text("TextPlugIn")}}).get());
+    ASSERT_NE(copy->textPlugIn(), nullptr);
+    EXPECT_EQ(copy->textPlugIn()->entity()->name()->utf8(), "SDM_TextPlugIn");
+    EXPECT_NE(copy->textPlugIn(), plugIn.get()) << "a copy is a new record";
+}
+
+// No user's record is made of a class that names one, which no class row of a module can.
+TEST_F(PlugInStandInClassTest, NoUserRecordIsMadeOfAClass)
 {
     testContext->classes["SchematicTextPlugIn"] = make<MetaClassStandIn>("SDM_TextPlugIn");
     testContext->classes["TXUser"] = make<MetaClassStandIn>("_User_");
-    testContext->classes["File"] = make<MetaClassStandIn>("Contacts_File");
-    struct Case {
-        const char* className;
-        bool made;
-    };
-    for (const Case& each : {Case {"SchematicTextPlugIn", true}, Case {"TXUser", false}, Case {"File", false}, Case {"Unknown", false}}) {
-        SCOPED_TRACE(each.className);
-        const size_t before = membersOf(*section, "textObjects")->count();
-        auto attributes = Dictionary::withEntries({{text("class"), text(each.className)}});
-        auto carrier = SDMPlugInCarrier::carrierWithSection(*section, nullptr, false, attributes.get());
-        ASSERT_NE(carrier, nullptr);
-        EXPECT_EQ(carrier->textPlugIn() != nullptr, each.made);
-        EXPECT_EQ(membersOf(*section, "textObjects")->count(), before + (each.made ? 1 : 0));
-        if (!each.made)
-            EXPECT_EQ(carrier->cell().cellSize(), (Size {200, 200}));
+    for (const auto& [className, made] : {std::pair {"SchematicTextPlugIn", true}, {"TXUser", false}}) {
+        SCOPED_TRACE(className);
+        EXPECT_EQ(madeOfClass(className), made);
     }
-    auto copy = SDMPlugInCarrier::carrierWithSection(*section, plugIn.get(), true, Dictionary::withEntries({{text("class"), text("SchematicTextPlugIn")}}).get());
-    ASSERT_NE(copy->textPlugIn(), nullptr);
-    EXPECT_NE(copy->textPlugIn(), plugIn.get()) << "a copy is a new record";
 }

@@ -1,6 +1,6 @@
 // The picture of a record reference: the provider's file-type icon, the record's own picture or
 // the default, drawn into a bitmap in its white box and frame.
-#include "Docuvane/tests/DocumentTestSupport.h"
+#include "Docuvane/tests/DocumentContactsModuleTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
 #include "Docuvane/Documents/SDMEnterpriseObjectCarrier.h"
@@ -36,12 +36,12 @@ public:
     bool recordsHavePictures = true;
 };
 
-class RecordCellTest : public DocumentDatabaseTest {
+class RecordCellTest : public DocumentContactsModuleTest {
 protected:
     void TearDown() override
     {
         SDMEnterpriseObjectCell::setPictureProvider(nullptr);
-        DocumentDatabaseTest::TearDown();
+        DocumentContactsModuleTest::TearDown();
     }
     Ref<SDMEnterpriseObjectCarrier> referenceTo(OVObject* file)
     {

@@ -1,13 +1,13 @@
 // Stored body text written and read back through sections on a database file: properties,
 // links, attachments of the test carriers and the record carrier, copies, and bodies made to
 // make a reader slow.
-#include "Docuvane/tests/DocumentModuleTestSupport.h"
-#include "Docuvane/tests/DocumentTestSupport.h"
+#include "Docuvane/tests/DocumentContactsModuleTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
 #include "Baserik/tests/StringTestSupport.h"
 #include "Docuvane/Documents/SDMElementParser.h"
 #include "Docuvane/Documents/SDMEnterpriseObjectCarrier.h"
+#include "Docuvane/Documents/SDMLink.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Graphics/Text/ParagraphStyle.h"
 
@@ -180,23 +180,24 @@ TEST_F(DocumentModuleTest, NumberedFormulasAreLabelledInTextOrder)
     EXPECT_EQ(carrierAt(*text, 8)->label, "3");
 }
 
-// Stored files belong to a module of the layer above: the record reference stays on the model
-// built here.
-TEST_F(DocumentDatabaseTest, RecordReferencesAndLinksReadBackAndWriteTheirElements)
+// A record reference to a stored file of the contacts module, and a link to another section, which
+// shows the section's title.
+TEST_F(DocumentContactsModuleTest, RecordReferencesAndLinksReadBackAndWriteTheirElements)
 {
     auto section = newSection();
     auto file = newStoredFile();
     auto reference = newTextObjectOfSection(*section, "SDM_EnterpriseObject");
     reference->takeValueForKey(file.get(), text("object").get());
+    auto results = newSection(nullptr, "Results");
     auto link = insertRecord("SDM_Link");
     section->addObjectToBothSidesOfRelationshipWithKey(link.get(), *text("links"));
-    link->takeValueForKey(text("the file").get(), text("string").get());
+    link->takeValueForKey(text("Results").get(), text("string").get());
     link->takeValueForKey(text("http://x/?a=1&b=\"2\"").get(), text("url").get());
-    link->addObjectToBothSidesOfRelationshipWithKey(file.get(), *text("target"));
-    const std::string stored = "see <eo txobjectId=" + keyOf(*reference) + "></eo> and <link txobjectId=" + keyOf(*link) + " targetId=" + keyOf(*file)
-        + " url=\"http://x/?a=1&amp;b=&quot;2&quot;\">the file</link>.";
+    SDMLink::assignTargetToLink(*results, *link);
+    const std::string stored = "see <eo txobjectId=" + keyOf(*reference) + "></eo> and <link txobjectId=" + keyOf(*link) + " targetId=" + keyOf(*results)
+        + " url=\"http://x/?a=1&amp;b=&quot;2&quot;\">Results</link>.";
     auto text = read(*section, stored);
-    EXPECT_EQ(summary(*text), "see [eo " + keyOf(*reference) + "] and <link:the file>.");
+    EXPECT_EQ(summary(*text), "see [eo " + keyOf(*reference) + "] and <link:Results>.");
     auto* carrier = as<SDMEnterpriseObjectCarrier>(text->attributeAtIndex(SDMEnterpriseObjectAttributeName(), 4, nullptr));
     ASSERT_NE(carrier, nullptr);
     EXPECT_EQ(textOfValue(carrier->fileExtension().get()), "pdf");

@@ -152,6 +152,15 @@ Ref<TXClass> OVDatabaseEditingContext::classNamedModule(const String& name, TXMo
     return Ref<TXClass>(as<TXClass>(lastRowNamed(*this, "TXClass", name, restriction).get()));
 }
 
+TXClassDescription* OVDatabaseEditingContext::classNamed(const String& name, const String* moduleName)
+{
+    Ref<OVObject> module = moduleName ? moduleNamed(*moduleName) : nullptr;
+    if (moduleName && !module)
+        return nullptr;
+    // The row stays registered in this context, which keeps it.
+    return classNamedModule(name, as<TXModule>(module.get())).get();
+}
+
 Ref<TXClass> OVDatabaseEditingContext::findClassNamedModule(const String& name, TXModule& module)
 {
     return Ref<TXClass>(as<TXClass>(module.findClassNamed(name).get()));

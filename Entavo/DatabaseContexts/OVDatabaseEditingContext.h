@@ -233,6 +233,8 @@ public:
     Ref<OVObject> moduleNamed(const String& name);
     // Only the module's own classes (any module's without one).
     Ref<TXClass> classNamedModule(const String& name, TXModule* module);
+    // The same by the module's name: a plug-in's or a client's class named in stored text.
+    TXClassDescription* classNamed(const String& name, const String* module) override;
     // The classes of the module and the modules it inherits from.
     Ref<TXClass> findClassNamedModule(const String& name, TXModule& module);
     // Also the classes of its sub-modules.

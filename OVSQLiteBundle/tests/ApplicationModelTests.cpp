@@ -544,6 +544,15 @@ TEST_F(ApplicationModelTest, MetaRowsAreFoundByNameAndIdAndNamesAlreadyTakenAreR
 
     EXPECT_TRUE(context->findClassNamedModule(*text("Order"), *sub)) << "a class of the parent module";
     EXPECT_FALSE(context->classNamedModule(*text("Order"), sub.get()));
+    // The editing context's lookup by name, as stored text names a class: by the module's name.
+    OVEditingContext& byName = *context;
+    auto* orderClass = static_cast<TXClassDescription*>(context->classNamedModule(*text("Order"), crm.get()).get());
+    ASSERT_TRUE(orderClass);
+    EXPECT_EQ(byName.classNamed(*text("Order"), nullptr), orderClass);
+    EXPECT_EQ(byName.classNamed(*text("Order"), text("CRM").get()), orderClass);
+    EXPECT_EQ(byName.classNamed(*text("Order"), text("CRMSub").get()), nullptr);
+    EXPECT_EQ(byName.classNamed(*text("Order"), text("NoSuchModule").get()), nullptr);
+    EXPECT_EQ(byName.classNamed(*text("NoSuchClass"), nullptr), nullptr);
     EXPECT_FALSE(context->findClassNamedModule(*text("Special"), *crm));
     EXPECT_EQ(context->lookupClassNamedModule(*text("Special"), *crm), subClass) << "a class of a sub-module";
     auto order = context->findClassNamedModule(*text("Order"), *crm);

@@ -6,6 +6,7 @@
 #include "Docuvane/Desktop/SDMDocumentController.h"
 #include "Docuvane/Desktop/SDMFormulaInspectorController.h"
 #include "Docuvane/Desktop/tests/DocumentControllerTestSupport.h"
+#include "Docuvane/tests/DocumentContactsModuleTestSupport.h"
 #include "Docuvane/Documents/SDMImageCarrier.h"
 #include "Entavo/Identities/OVObjectID.h"
 #include "Platform/Core/Collections/Array.h"
@@ -52,7 +53,7 @@ std::string leadingBytes(const Data* data, size_t count)
     return data && data->length() >= count ? std::string(reinterpret_cast<const char*>(data->bytes()), count) : std::string();
 }
 
-class DocumentAttachmentDelegateTest : public DocumentControllerTest {
+class DocumentAttachmentDelegateTest : public DocumentControllerFixture<DocumentContactsModuleTest> {
 protected:
     SDMTextAttachment& attachmentAt(size_t index)
     {
@@ -78,25 +79,17 @@ protected:
     }
 };
 
-// Documents that carry rights, as the application's sections do: another user than ROOT may not
-// update one whose privileges grant nothing.
+// Documents carry rights, as every record does: another user than ROOT, the context's acting
+// user, may not update one whose privileges grant nothing.
 class ProtectedDocumentTest : public DocumentAttachmentDelegateTest {
 protected:
-    Ref<OVModel> makeModel() override
-    {
-        auto model = DocumentAttachmentDelegateTest::makeModel();
-        auto section = model->entityNamed(*text("SDM_Section"));
-        typedAttribute(*section, "privileges", "Integer");
-        model->entityNamed(*text("TXObject"))->addSubEntity(section.get());
-        return model;
-    }
     void actAsAnotherUserWithoutRights(OVObject& document)
     {
         auto user = insertRecord("_User_");
         user->takeValueForKey(text("jane").get(), text("username").get());
         document.takeValueForKey(Number::numberWithInt(0).get(), text("privileges").get());
         context->saveChanges();
-        testContext->user = user;
+        context->setActingUser(user.get());
     }
 };
 
@@ -261,7 +254,7 @@ TEST_F(ProtectedDocumentTest, ADocumentTheUserMayNotUpdateTakesNoTypingAndCopies
     EXPECT_EQ(formula->isBoxed(), boxed);
     EXPECT_EQ(shown(), before);
     inspector.setFormulaCarrier(nullptr, nullptr);
-    testContext->user = nullptr;
+    context->setActingUser(nullptr);
 }
 
 TEST_F(DocumentAttachmentDelegateTest, ADoubleClickOnARecordReferenceOpensItsRecordAndOnTextOnlySelects)

@@ -438,7 +438,7 @@ TEST_F(DocumentModuleControllerTest, TheAbstractIsStoredBackAndTheCloneCopiesThe
     }
 }
 
-TEST_F(DocumentControllerTest, TheContextListsTheIdentifiersWithTheirClassesAndAddsCategoriesAndIdentifiers)
+TEST_F(DocumentModuleControllerTest, TheContextListsTheIdentifiersWithTheirClassesAndAddsCategoriesAndIdentifiers)
 {
     makeThreeLevelDocument();
     std::vector<Ref<OVObject>> classes;
@@ -551,11 +551,21 @@ TEST_F(DocumentControllerTest, TheContextListsTheIdentifiersWithTheirClassesAndA
     controller->addIdentifier();
     EXPECT_EQ(membersOf(*root, "identifiers")->count(), 2u);
     controller->save(nullptr);
-    EXPECT_EQ(valueInFile("SELECT BACKTOSECTIONCATEGORIESID FROM SDM_DOCUMENTCATEGORY WHERE NAME = 'Algebra'"), keyOf(*root));
-    EXPECT_EQ(valueInFile("SELECT BACKTOSECTIONCATEGORIESID FROM SDM_DOCUMENTCATEGORY WHERE NAME = 'Physics'"), keyOf(*root));
-    EXPECT_EQ(valueInFile("SELECT BACKTOSECTIONCATEGORIESID FROM SDM_DOCUMENTCATEGORY WHERE NAME = 'Linked'"), "(null)");
-    EXPECT_EQ(valueInFile("SELECT COUNT(*) FROM SDM_DOCUMENTCATEGORY"), "3");
-    EXPECT_EQ(valueInFile("SELECT COUNT(*) FROM SDM_IDENTIFIER WHERE BACKTOSECTIONIDENTIFIERSID = " + keyOf(*root)), "2");
+    // Categories are shared: the document's lie in a table joining sections to categories.
+    auto joining = context->model()->entityNamed(*text("SDM_Section"))->findRelationshipNamed(*text("categories"));
+    ASSERT_TRUE(joining && joining->toHelpRelationshipName());
+    auto toJoins = context->model()->entityNamed(*text("SDM_Section"))->findRelationshipNamed(*joining->toHelpRelationshipName());
+    ASSERT_TRUE(toJoins && toJoins->destinationEntity());
+    const std::string joins = toJoins->destinationEntity()->externalName()->utf8();
+    const std::string category = tableOf("SDM_DocumentCategory");
+    const std::string name = columnOf("SDM_DocumentCategory", "name");
+    EXPECT_EQ(valueInFile("SELECT group_concat(" + name + ", '|') FROM (SELECT " + name + " FROM " + category + " JOIN " + joins + " ON CHILDID = "
+                  + columnOf("SDM_DocumentCategory", "txobjectId") + " WHERE PARENTID = " + keyOf(*root) + " ORDER BY " + name + ")"),
+        "Algebra|Physics");
+    EXPECT_EQ(valueInFile("SELECT COUNT(*) FROM " + category), "3");
+    EXPECT_EQ(valueInFile("SELECT COUNT(*) FROM " + tableOf("SDM_Identifier") + " WHERE " + columnOf("SDM_Identifier", "backToSectionidentifiersId")
+                  + " = " + keyOf(*root)),
+        "2");
 
     // A table served by the controller lists the identifier context's identifiers and takes no edit.
     Ref<OVObject> declared = insertRecord("SDM_IdentifierContext");

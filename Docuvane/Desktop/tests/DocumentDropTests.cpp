@@ -2,6 +2,7 @@
 // measurement points fitted into a formula, files as pictures, as files of a picture or stored and
 // referenced, image data, and addresses read from a local web server.
 #include "Docuvane/Desktop/tests/DocumentControllerTestSupport.h"
+#include "Docuvane/tests/DocumentContactsModuleTestSupport.h"
 
 #include "Baserik/Errors/SRErrorManager.h"
 #include "Baserik/tests/ScopedUserDefault.h"
@@ -33,24 +34,17 @@ namespace {
 constexpr unsigned everyOperation = DragOperationEvery;
 constexpr unsigned withoutGeneric = DragOperationCopy | DragOperationLink;
 
-class DocumentDropTest : public DocumentControllerTest {
+// A shown three-level document and what drops on it need.
+template <class DatabaseTest>
+class DocumentDropFixture : public DocumentControllerFixture<DatabaseTest> {
+    using Base = DocumentControllerFixture<DatabaseTest>;
+
 protected:
-    // Pictures keep their stored file; measurement points of a graph's window.
-    Ref<OVModel> makeModel() override
-    {
-        auto model = DocumentControllerTest::makeModel();
-        auto image = model->entityNamed(*text("SDM_Image"));
-        typedAttribute(*image, "associatedFileId", "Integer")->setIsForeignKey(true);
-        addJoinRelationship(*image, "associatedFile", *model->entityNamed(*text("Contacts_File")), "associatedFileId", "txobjectId", false);
-        typedAttribute(*model->entityNamed(*text("Contacts_File")), "externalName", "String");
-        auto point = tableEntity(*model, "SDM_FunctionGraph2DKeyValuePair", "SDM_FUNCTIONGRAPH2DKEYVALUEPAIR", "txobjectId");
-        typedAttribute(*point, "key", "Double");
-        typedAttribute(*point, "value", "Double");
-        return model;
-    }
+    using Base::context, Base::root, Base::storage, Base::window, Base::view, Base::showDocument, Base::makeThreeLevelDocument, Base::solidPNG;
+
     void SetUp() override
     {
-        DocumentControllerTest::SetUp();
+        Base::SetUp();
         makeThreeLevelDocument();
         context->saveChanges();
         showDocument(*root);
@@ -59,7 +53,7 @@ protected:
     {
         SDMFunctionGraph2DKeyValueController::setApproximationKind(0);
         SDMFunctionGraph2DKeyValueController::setPolynomialDegree(5);
-        DocumentControllerTest::TearDown();
+        Base::TearDown();
     }
 
     // The middle of the character, in the view.
@@ -156,6 +150,8 @@ protected:
 
     ScratchFolder dropped;
 };
+
+using DocumentDropTest = DocumentDropFixture<DocumentContactsModuleTest>;
 
 // Formulas in "One": y = x + x on a line of its own and the equations dragged onto it.
 class FormulaDropTest : public DocumentDropTest {
@@ -395,7 +391,8 @@ TEST_F(DocumentDropTest, AnEPSDrawingIsConvertedByTheScriptAndAnUnconvertibleOne
 namespace {
 
 // The context names a new stored file's item in the store after its key, as the contacts
-// module's class of stored files does (which does not run here).
+// module's class of stored files does (its code is not linked here, so the file's entity is built
+// here too).
 class StoredFileNamingContext : public DocumentTestContext {
 public:
     bool insertObject(OVObject& object) override
@@ -409,8 +406,18 @@ public:
 };
 
 // A store mapped into a local folder, so that dropped files are stored without a service.
-class StoredFileDropTest : public DocumentDropTest {
+class StoredFileDropTest : public DocumentDropFixture<DocumentDatabaseTest> {
 protected:
+    // Pictures keep their stored file, named in the store.
+    Ref<OVModel> makeModel() override
+    {
+        auto model = DocumentDatabaseTest::makeModel();
+        auto image = model->entityNamed(*text("SDM_Image"));
+        typedAttribute(*image, "associatedFileId", "Integer")->setIsForeignKey(true);
+        addJoinRelationship(*image, "associatedFile", *model->entityNamed(*text("Contacts_File")), "associatedFileId", "txobjectId", false);
+        typedAttribute(*model->entityNamed(*text("Contacts_File")), "externalName", "String");
+        return model;
+    }
     Ref<OVDatabaseEditingContext> makeContext() override
     {
         testContext = make<StoredFileNamingContext>();

@@ -239,60 +239,75 @@ TEST_F(ExportFormTest, TheHTMLFormsFolderAndFrameAreChosenInOpenPanels)
 }
 
 // Turning the title page on asks for the title page's texts: OK stores what the record's entity
-// has (a section has a title but no authors, organization or thanks, whose fields stay
-// disabled), Cancel changes nothing, turning the switch off asks nothing.
-TEST_F(ExportFormTest, TheTitlePageSwitchAsksForTheTitleOfTheExportedRecord)
+// has (a plain section has a title but no authors, organization or thanks, whose fields stay
+// disabled; a document has all four), Cancel changes nothing, turning the switch off asks nothing.
+TEST_F(ExportFormTest, TheTitlePageSwitchAsksForTheTextsTheExportedRecordHas)
 {
-    makeThreeLevelDocument();
-    root->takeValueForKey(text("Draft").get(), text("title").get());
-    context->saveChanges();
-    showThroughController({root.get()});
-    view().printLaTeX();
-    auto* latex = as<SDMPrintLateXController>(controller->exportFormOwner("LaTeXPrint"));
-    ASSERT_TRUE(latex);
-    Button* titlePage = latex->titlePageButton();
-    ASSERT_TRUE(titlePage);
+    for (const bool document : {false, true}) {
+        SCOPED_TRACE(document ? "document" : "plain section");
+        if (document) {
+            makeThreeLevelDocument();
+            root->takeValueForKey(text("Draft").get(), text("title").get());
+        } else {
+            root = newSection(nullptr, "Draft", "Body\n");
+        }
+        context->saveChanges();
+        showThroughController({root.get()});
+        view().printLaTeX();
+        auto* latex = as<SDMPrintLateXController>(controller->exportFormOwner("LaTeXPrint"));
+        ASSERT_TRUE(latex);
+        Button* titlePage = latex->titlePageButton();
+        ASSERT_TRUE(titlePage);
 
-    struct Case {
-        const char* what;
-        bool confirm;
-        const char* typed;
-        const char* title;
-    };
-    const Case cases[] = {
-        {"confirmed", true, "Notes on sums", "Notes on sums"},
-        {"cancelled", false, "Ignored", "Notes on sums"},
-    };
-    for (const Case& each : cases) {
-        titlePage->setState(0);
-        std::vector<std::string> editable;
-        ModalAnswer answer([&] {
-            auto* panel = Application::sharedApplication().modalWindow();
-            ASSERT_TRUE(panel);
-            EXPECT_EQ(panel->title()->utf8(), "Title Page");
-            std::vector<TextField*> fields;
-            const std::function<void(View&)> collect = [&](View& view) {
-                if (auto* field = as<TextField>(&view); field && field->isBezeled())
-                    fields.push_back(field);
-                for (const auto& subview : view.subviews())
-                    collect(*subview);
-            };
-            collect(*panel->contentView());
-            for (TextField* field : fields)
-                editable.push_back(field->isEditable() ? field->stringValue()->utf8() : "-");
-            ASSERT_FALSE(fields.empty());
-            fields.front()->setStringValue(*text(each.typed));
-            buttonTitled(*panel->contentView(), each.confirm ? "OK" : "Cancel")->performClick(nullptr);
-        });
+        struct Case {
+            const char* what;
+            bool confirm;
+            const char* typed;
+            const char* title;
+            const char* authors;
+        };
+        const Case cases[] = {
+            {"confirmed", true, "Notes on sums", "Notes on sums", "Ada"},
+            {"cancelled", false, "Ignored", "Notes on sums", "Ada"},
+        };
+        for (const Case& each : cases) {
+            titlePage->setState(0);
+            std::vector<std::string> editable;
+            ModalAnswer answer([&] {
+                auto* panel = Application::sharedApplication().modalWindow();
+                ASSERT_TRUE(panel);
+                EXPECT_EQ(panel->title()->utf8(), "Title Page");
+                std::vector<TextField*> fields;
+                const std::function<void(View&)> collect = [&](View& view) {
+                    if (auto* field = as<TextField>(&view); field && field->isBezeled())
+                        fields.push_back(field);
+                    for (const auto& subview : view.subviews())
+                        collect(*subview);
+                };
+                collect(*panel->contentView());
+                for (TextField* field : fields)
+                    editable.push_back(field->isEditable() ? field->stringValue()->utf8() : "-");
+                ASSERT_EQ(fields.size(), 4u);
+                fields[0]->setStringValue(*text(each.typed));
+                if (fields[1]->isEditable())
+                    fields[1]->setStringValue(*text(each.confirm ? "Ada" : "Ignored"));
+                buttonTitled(*panel->contentView(), each.confirm ? "OK" : "Cancel")->performClick(nullptr);
+            });
+            titlePage->performClick(nullptr);
+            EXPECT_EQ(titlePage->state(), 1) << each.what;
+            const std::string shownTitle = &each == cases ? "Draft" : "Notes on sums";
+            const std::string shownAuthors = &each == cases ? "" : "Ada";
+            EXPECT_EQ(editable, document ? (std::vector<std::string> {shownTitle, shownAuthors, "", ""}) : (std::vector<std::string> {shownTitle, "-", "-", "-"}))
+                << each.what;
+            EXPECT_EQ(utf8OrNil(as<String>(root->valueForKey(*text("title")).get())), each.title) << each.what;
+            if (document)
+                EXPECT_EQ(utf8OrNil(as<String>(root->valueForKey(*text("authors")).get())), each.authors) << each.what;
+        }
+        const unsigned long windows = Application::sharedApplication().windows().size();
         titlePage->performClick(nullptr);
-        EXPECT_EQ(titlePage->state(), 1) << each.what;
-        EXPECT_EQ(editable, (std::vector<std::string> {&each == cases ? "Draft" : "Notes on sums", "-", "-", "-"})) << each.what;
-        EXPECT_EQ(utf8OrNil(as<String>(root->valueForKey(*text("title")).get())), each.title) << each.what;
+        EXPECT_EQ(titlePage->state(), 0);
+        EXPECT_EQ(Application::sharedApplication().windows().size(), windows) << "switching the title page off asks nothing";
     }
-    const unsigned long windows = Application::sharedApplication().windows().size();
-    titlePage->performClick(nullptr);
-    EXPECT_EQ(titlePage->state(), 0);
-    EXPECT_EQ(Application::sharedApplication().windows().size(), windows) << "switching the title page off asks nothing";
 }
 
 // The HTML form's pages read as HTML and as a browser shows them: a title that is markup stays

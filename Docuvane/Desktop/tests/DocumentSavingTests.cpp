@@ -85,11 +85,11 @@ TEST(DocumentScrollViews, ZoomStepsThroughTheTableAndScalesTheClipView)
     EXPECT_EQ(scrollView->scalePopUpButton()->titleOfSelectedItem()->utf8(), "100%");
 }
 
-class DocumentSavingTest : public DocumentTextViewTest {
+class DocumentSavingTest : public DocumentModuleTextViewTest {
 protected:
     void SetUp() override
     {
-        DocumentTextViewTest::SetUp();
+        DocumentModuleTextViewTest::SetUp();
         Workspace::setLauncher(&launcher);
         makeThreeLevelDocument();
         context->saveChanges();
@@ -100,7 +100,7 @@ protected:
         Workspace::setLauncher(nullptr);
         if (flatFileContextUsed)
             SDMRealmManager::sharedManager().initializeWithEditingContext(nullptr);
-        DocumentTextViewTest::TearDown();
+        DocumentModuleTextViewTest::TearDown();
     }
     // The realm's flat-file context (where documents read from files live) over this database,
     // holding one unsaved new section.
@@ -150,7 +150,7 @@ TEST_F(DocumentSavingTest, SectionsAreWrittenBackOnceAndSaveGoesToTheDatabaseOrT
     textView.save(nullptr);
     EXPECT_TRUE(textView.sectionsToBePopulated().empty());
     EXPECT_FALSE(context->hasChanges());
-    EXPECT_EQ(valueInFile("SELECT BODY FROM SDM_SECTION WHERE TXOBJECTID = " + keyOf(*two)), "just below");
+    EXPECT_EQ(valueInFile(selectOf("SDM_Section", "body", *two)), "just below");
     EXPECT_FALSE(storage->undo()) << "the undo history is cleared";
     EXPECT_EQ(savePanelTitles.size(), 0u);
 
@@ -166,7 +166,7 @@ TEST_F(DocumentSavingTest, SectionsAreWrittenBackOnceAndSaveGoesToTheDatabaseOrT
     const std::string written = contentsOfFile(path->utf8());
     ASSERT_NE(written, "(none)");
     auto reader = make<OVFlatFileEditingContext>();
-    ASSERT_TRUE(reader->initWithModel(model.get(), nullptr));
+    ASSERT_TRUE(reader->initWithModel(context->model(), nullptr));
     auto readBack = SDMSection::sectionForFileXMLRepresentation(*String::withUTF8(written), *reader);
     ASSERT_NE(readBack, nullptr);
     EXPECT_EQ(textOf(readBack->valueForKey(*text("body")).get()), "New Preface\n");
@@ -236,15 +236,16 @@ TEST_F(DocumentSavingTest, SaveToFileSaveLinkSaveAsAndRevert)
     answeringSavePanel(linkPath.get(), [&] { textView.saveLink(nullptr); });
     EXPECT_EQ(beeps(), 1u);
     EXPECT_EQ(contentsOfFile(linkPath->utf8()), "(none)");
-    model->connectionDictionary()->setObjectForKey(text("localhost").get(), "hostName");
+    context->model()->connectionDictionary()->setObjectForKey(text("localhost").get(), "hostName");
     answeringSavePanel(linkPath.get(), [&] { textView.saveLink(nullptr); });
     Ref<Object> readLink = PropertyList::propertyListFromString(*String::withUTF8(contentsOfFile(linkPath->utf8())));
     auto* linkFile = as<Dictionary>(readLink.get());
     ASSERT_NE(linkFile, nullptr) << contentsOfFile(linkPath->utf8());
     EXPECT_EQ(textOf(linkFile->objectForKey("hostName")), "localhost");
-    EXPECT_EQ(textOf(linkFile->objectForKey("databaseName")), "Shop");
+    EXPECT_EQ(textOf(linkFile->objectForKey("databaseName")), "Documents");
     EXPECT_EQ(linkFile->objectForKey("port"), nullptr);
     EXPECT_EQ(textOf(linkFile->objectForKey("objectIDRepresentation")), root->objectID()->stringRepresentation()->utf8());
+    // A document's identity names the entity of its family's table, the sections'.
     EXPECT_EQ(textOf(linkFile->objectForKey("objectExternalRepresentation")), "SDM_Section#" + keyOf(*root));
 
     // saveAs: the root's identity and nothing else.
@@ -253,7 +254,8 @@ TEST_F(DocumentSavingTest, SaveToFileSaveLinkSaveAsAndRevert)
     EXPECT_EQ(contentsOfFile(objectLink->utf8()), root->objectID()->stringRepresentation()->utf8());
 
     // revert: refetches and clears the undo history.
-    runSQL(*file, "UPDATE SDM_SECTION SET BODY = 'from elsewhere' WHERE TXOBJECTID = " + keyOf(*two));
+    runSQL(*file, "UPDATE " + tableOf("SDM_Section") + " SET " + columnOf("SDM_Section", "body") + " = 'from elsewhere' WHERE "
+            + columnOf("SDM_Section", "txobjectId") + " = " + keyOf(*two));
     storage->replaceCharactersInRange(Range {0, 0}, *text("z"));
     textView.revert(nullptr);
     EXPECT_EQ(textOf(two->valueForKey(*text("body")).get()), "from elsewhere");

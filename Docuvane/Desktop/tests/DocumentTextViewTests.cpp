@@ -10,9 +10,9 @@
 #include "Docuvane/Documents/SDMDocumentAttributes.h"
 #include "Docuvane/Documents/SDMFunctionGraph2DCarrier.h"
 #include "Docuvane/Documents/SDMPlugInCarrier.h"
-#include "Entavo/MetaModel/TXClassDescription.h"
-#include "Entavo/Model/OVEntity.h"
-#include "Entavo/tests/RelationshipTestSupport.h"
+#include "Entavo/DatabaseContexts/OVModuleRows.h"
+#include "Entavo/MetaObjects/TXClass.h"
+#include "Entavo/MetaObjects/TXModule.h"
 #include "Platform/Core/Notifications/NotificationCenter.h"
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuItem.h"
@@ -394,46 +394,39 @@ TEST_F(DocumentModuleTextViewTest, DocumentCommandsAreForwardedToTheWindowThatAn
 
 namespace {
 
-// The meta class of the schematic module's text plug-in, as a database with the meta tables
-// describes it.
-class TextPlugInClass : public Object, public TXClassDescription {
-public:
-    bool isTableClass() const override { return true; }
-    Ref<String> entityNameWithModulePrefix() const override { return "Schematics_SchematicTextPlugIn"_s; }
-    Ref<String> name() const override { return "SchematicTextPlugIn"_s; }
-};
-
-// The document model with the schematic module's text plug-in (a text object with a picture) and
-// component (which keeps its plug-ins).
-class SchematicDocumentTest : public DocumentTextViewTest {
+// The document module with a schematic module beside it, as an application with both imports
+// them: its text plug-in (a text object with a picture) and component (which keeps its plug-ins).
+class SchematicDocumentTest : public DocumentModuleTextViewTest {
 protected:
-    Ref<OVModel> makeModel() override
+    std::string modules() const override { return "DocumentsAndSchematics"; }
+    void insertModuleRows(OVDatabaseEditingContext& context, OVObject& application) override
     {
-        auto model = DocumentTextViewTest::makeModel();
-        auto textObject = model->entityNamed(*text("SDM_TextObject"));
-        auto section = model->entityNamed(*text("SDM_Section"));
-        auto plugIn = familyMember(*model, *textObject, "Schematics_SchematicTextPlugIn", "SCHEMATICS_SCHEMATICTEXTPLUGIN");
-        typedAttribute(*plugIn, "imageData", "Data");
-        typedAttribute(*plugIn, "backToSectiontextObjectsId", "Integer")->setIsForeignKey(true);
-        typedAttribute(*plugIn, "componentId", "Integer")->setIsForeignKey(true);
-        addJoinRelationship(*plugIn, "backTo_Section_textObjects", *section, "backToSectiontextObjectsId", "txobjectId", false);
-        auto component = tableEntity(*model, "Schematics_SchematicComponent", "SCHEMATICS_SCHEMATICCOMPONENT", "txobjectId");
-        typedAttribute(*component, "name", "String");
-        addJoinRelationship(*component, "textPlugIns", *plugIn, "txobjectId", "componentId", true);
-        addJoinRelationship(*plugIn, "backTo_SchematicComponent_textPlugIns", *component, "componentId", "txobjectId", false);
-        plugIn->setTXClass(metaClass.get());
-        return model;
+        auto documents = insertSDMModuleRows(context, application);
+        auto module = context.createModule(*text("Schematics"));
+        context.addModuleToApplication(*module, application);
+        OVModuleRows rows(context, *module, "Schematics");
+        auto* textObject = as<TXClass>(documents->classNamed(*text("TextObject")).get());
+        ASSERT_TRUE(textObject);
+        rows.addClass("SchematicTextPlugIn", textObject, {{"imageData", "Data"}});
+        auto component = rows.addClass("SchematicComponent", nullptr, {{"name", "String"}});
+        rows.addRelationship(*component, "textPlugIns", TXCategory::AttributesWithBack, "Schematics_SchematicTextPlugIn");
     }
-    void SetUp() override
-    {
-        DocumentTextViewTest::SetUp();
-        testContext->classes["SchematicTextPlugIn"] = metaClass;
-    }
-
-    Ref<TextPlugInClass> metaClass = make<TextPlugInClass>();
 };
 
 } // namespace
+
+// Without the schematic module the schematic command beeps and changes nothing.
+TEST_F(DocumentModuleTextViewTest, WithoutItsModuleTheSchematicCommandBeepsAndChangesNothing)
+{
+    root = newDocument();
+    root->takeValueForKey(text("before\n").get(), text("body").get());
+    showDocument(*root);
+    view().setSelectedRange(Range {3, 0});
+    EXPECT_EQ(view().createSchematicTextPlugInForSchematicComponent(nullptr), nullptr);
+    EXPECT_EQ(beeps(), 1u);
+    EXPECT_EQ(shown(), "before\n");
+    EXPECT_EQ(membersOf(*root, "textObjects")->count(), 0u);
+}
 
 // With the module's entities the schematic command makes the plug-in, links it to the component
 // and tells the module, which renders the component's picture into it.
@@ -449,11 +442,6 @@ TEST_F(SchematicDocumentTest, TheSchematicCommandMakesAPlugInOfTheComponentAndTe
         auto* plugIn = as<OVObject>(notification.userInfo()->objectForKey("plugIn"));
         plugIn->takeValueForKey(solidPNG().get(), text("imageData").get());
     });
-    // A simulation while its entity is absent: a beep, nothing changed.
-    const std::string before = shown();
-    view().createDifferentialSimulation(nullptr);
-    EXPECT_EQ(beeps(), 1u);
-    EXPECT_EQ(shown(), before);
 
     view().setSelectedRange(Range {3, 0});
     OVObject* plugIn = view().createSchematicTextPlugInForSchematicComponent(component.get());
@@ -468,7 +456,7 @@ TEST_F(SchematicDocumentTest, TheSchematicCommandMakesAPlugInOfTheComponentAndTe
     EXPECT_EQ(carrier->textPlugIn(), plugIn);
     EXPECT_EQ(carrier->observer(), &view());
     EXPECT_EQ(carrier->cell().cellSize(), (Size {30, 20})) << "the picture the module rendered";
-    EXPECT_EQ(beeps(), 1u) << "the simulation's alone";
+    EXPECT_EQ(beeps(), 0u);
 
     // Without a component, a new one keeps the plug-in.
     view().setSelectedRange(Range {0, 0});

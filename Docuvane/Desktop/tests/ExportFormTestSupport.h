@@ -31,11 +31,11 @@
 #include <functional>
 #include <sstream>
 
-class ExportFormTest : public DocumentControllerTest {
+class ExportFormTest : public DocumentModuleControllerTest {
 protected:
     void SetUp() override
     {
-        DocumentControllerTest::SetUp();
+        DocumentModuleControllerTest::SetUp();
         Workspace::setLauncher(&launcher);
         SRErrorManager::setRaiseImmediately(false);
         folder = FileManager::defaultManager().createPrivateTemporaryDirectory();
@@ -57,7 +57,7 @@ protected:
         SRErrorManager::setRaiseImmediately(true);
         if (folder)
             FileManager::defaultManager().removeItemAtPath(*folder);
-        DocumentControllerTest::TearDown();
+        DocumentModuleControllerTest::TearDown();
     }
 
     static void clearSettings()

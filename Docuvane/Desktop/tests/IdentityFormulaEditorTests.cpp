@@ -10,19 +10,18 @@
 #include "Platform/Core/PropertyLists/PropertyList.h"
 #include "Quarivo/FormWindows/FBMarkupController.h"
 
-class IdentityFormulaEditorTest : public DocumentTextViewTest {
+class IdentityFormulaEditorTest : public DocumentModuleTextViewTest {
 protected:
-    Ref<OVModel> makeModel() override
+    bool extendModel(OVModel& model) override
     {
-        Ref<OVModel> made = DocumentTextViewTest::makeModel();
-        auto identity = tableEntity(*made, "Test_Identity", "TEST_IDENTITY");
+        auto identity = tableEntity(model, "Test_Identity", "TEST_IDENTITY");
         typedAttribute(*identity, "name", "String");
         typedAttribute(*identity, "mathml", "Text");
-        return made;
+        return true;
     }
     void SetUp() override
     {
-        DocumentTextViewTest::SetUp();
+        DocumentModuleTextViewTest::SetUp();
         runSQL(*file,
             "INSERT INTO TEST_IDENTITY (ID, NAME, MATHML) VALUES (1, 'plain', '<apply><eq/><ci>a</ci><cn>1</cn></apply>');"
             "INSERT INTO TEST_IDENTITY (ID, NAME, MATHML) VALUES (2, 'numbered', '<formula isNumbered=1><apply><eq/><ci>b</ci><cn>2</cn></apply></formula>');"
@@ -47,7 +46,7 @@ protected:
     {
         editor = nullptr;
         group = nullptr;
-        DocumentTextViewTest::TearDown();
+        DocumentModuleTextViewTest::TearDown();
     }
 
     void show(const char* name)

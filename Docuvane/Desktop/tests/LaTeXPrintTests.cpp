@@ -5,6 +5,7 @@
 
 #include "Docuvane/Desktop/tests/ExportFormTestSupport.h"
 #include "Docuvane/Documents/SDMBibliography.h"
+#include "Docuvane/Documents/SDMLink.h"
 #include "Platform/Graphics/Drawing/PDFDrawing.h"
 #include "Entavo/Fetching/OVFetchSpecification.h"
 #include "Entavo/Qualifiers/OVQualifier.h"
@@ -19,20 +20,12 @@ namespace {
 
 class LaTeXPrintTest : public ExportFormTest {
 protected:
-    // As in the application model: any record may be a link's target.
-    Ref<OVModel> makeModel() override
-    {
-        auto model = ExportFormTest::makeModel();
-        auto entity = [&](const char* name) { return model->entityNamed(*text(name)); };
-        entity("SDM_Link")->findRelationshipNamed(*text("target"))->setDestinationEntity(entity("TXObject").get());
-        return model;
-    }
     // A link record of the section to the target and its element.
     std::string linkTo(OVObject& section, OVObject& target, const char* words)
     {
         auto record = insertRecord("SDM_Link");
         section.addObjectToBothSidesOfRelationshipWithKey(record.get(), *text("links"));
-        record->takeValueForKey(&target, text("target").get());
+        SDMLink::assignTargetToLink(target, *record);
         record->takeValueForKey(text(words).get(), text("string").get());
         return "<link txobjectId=" + keyOf(*record) + ">" + words + "</link>";
     }

@@ -42,12 +42,15 @@ protected:
         controller->setAllSwitch(allSwitch.get());
         controller->setClock([] { return Now; });
     }
-    // A section of the document changed the seconds before now.
-    Ref<OVObject> sectionChanged(double secondsAgo, const char* title, const char* body)
+    // A document changed the seconds before now: documents keep their time of change, the
+    // sections below them none.
+    Ref<OVObject> documentChanged(double secondsAgo, const char* title, const char* body)
     {
-        auto section = newSection(document.get(), title, body);
-        section->takeValueForKey(Date::dateWithTimeIntervalSince1970(Now - secondsAgo).get(), *text("modified"));
-        return section;
+        auto changed = newDocument();
+        setValue(*changed, "title", title);
+        setValue(*changed, "body", body);
+        changed->takeValueForKey(Date::dateWithTimeIntervalSince1970(Now - secondsAgo).get(), *text("modified"));
+        return changed;
     }
     void generate()
     {
@@ -61,15 +64,15 @@ protected:
 
 } // namespace
 
-// The pages of a site: stored HTML under the company's prefix, a section changed 299 seconds ago
+// The pages of a site: stored HTML under the company's prefix, a document changed 299 seconds ago
 // as the HTML export writes it, one changed 300 seconds ago left alone, the menu two levels deep,
 // news newest first, the request-time markers of a static page resolved and the three template
 // files keeping theirs; every file read back by the HTML checker.
 TEST_F(WebsiteGenerationTest, WritesThePagesInTheTemplateWithTheMenuAndTheTemplateFiles)
 {
     auto about = newPage("About us", "<p>We make <b>things</b>.</p>");
-    auto notes = newPage("Notes", nullptr, sectionChanged(299, "Recent notes", "Fresh words").get());
-    newPage("Old Notes", nullptr, sectionChanged(300, "Old notes", "Stale words").get());
+    auto notes = newPage("Notes", nullptr, documentChanged(299, "Recent notes", "Fresh words").get());
+    newPage("Old Notes", nullptr, documentChanged(300, "Old notes", "Stale words").get());
     auto prefixed = newPage("Contact", "<p>Write to us.</p>");
     setValue(*prefixed, "titlePrefix", "Acme Ltd");
     auto menu = newMenu(nullptr, nullptr);
@@ -79,7 +82,7 @@ TEST_F(WebsiteGenerationTest, WritesThePagesInTheTemplateWithTheMenuAndTheTempla
     setValue(*team, "href", "team.html?a=1&b=2");
     newMenu(menu.get(), "Notes", notes.get(), 1);
     for (const auto& [title, seconds] : {std::pair {"older", 500.0}, std::pair {"newer", 100.0}}) {
-        auto entry = insertRecord("Website_NewsEntry");
+        auto entry = insertRecord("Website_Entry");
         setValue(*entry, "title", title);
         entry->takeValueForKey(Date::dateWithTimeIntervalSince1970(Now - seconds).get(), *text("creation"));
         add(*website, "newsEntries", *entry);
@@ -132,7 +135,7 @@ TEST_F(WebsiteGenerationTest, TheSwitchWritesOldSectionsAndTurnsOff)
 {
     setValue(*website, "host", nullptr);
     website->takeValueForKey(nullptr, *text("port"));
-    newPage("Old", nullptr, sectionChanged(3600, "Old notes", "Stale words").get());
+    newPage("Old", nullptr, documentChanged(3600, "Old notes", "Stale words").get());
     newPage("Timeless", nullptr, newSection(document.get(), "Undated", "Words").get());
     allSwitch->setState(1);
     generate();
@@ -281,7 +284,7 @@ TEST_F(WebsiteGenerationTest, AGenerationEndedByAnExceptionLeavesNoValuesBehind)
     auto menu = newMenu(nullptr, nullptr);
     website->takeValueForKey(menu.get(), *text("menu"));
     newMenu(menu.get(), "Home", nullptr, 0);
-    auto entry = insertRecord("Website_NewsEntry");
+    auto entry = insertRecord("Website_Entry");
     setValue(*entry, "title", "news");
     add(*website, "newsEntries", *entry);
     setValue(*website, "template", "<title><KEY:titlePrefix></title><ul><KEY:menuHTML></ul><content/>\n<ENUMERATOR:newsEntries><CITEM:title.noSuchKey></ENUMERATOR>\n");

@@ -2,7 +2,8 @@
 
 // The website's entities beside the document entities of a model: "Website_Website", its pages
 // "Website_WebsitePage", its menu entries "Website_Menu" and its news "Website_NewsEntry", with the
-// sections' time of change. Shared by the tests and the benchmark (no test framework here).
+// sections' time of change: the benchmark's model in memory (no test framework here; the tests run
+// on the document and website modules).
 
 #include "Docuvane/tests/DocumentModelSupport.h"
 #include "Entavo/tests/RelationshipTestSupport.h"

@@ -1,14 +1,14 @@
 #pragma once
 
-// Websites on a database file: the document entities with the website's (WebsiteModelSupport.h), a
-// temporary root folder, and the written files read back by the web front end's HTML checker.
+// Websites on a database file with the document and website modules, a temporary root folder, and
+// the written files read back by the web front end's HTML checker.
 
 #include "Docuvane/tests/DocumentExportTestSupport.h"
-#include "Docuvane/tests/DocumentTestSupport.h"
+#include "Docuvane/tests/DocumentModuleTestSupport.h"
 #include "Entavo/DisplayGroups/OVDisplayGroup.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Gui/Application/Application.h"
-#include "Webbara/Desktop/tests/WebsiteModelSupport.h"
+#include "Webbara/Desktop/SRWebsiteModuleRows.h"
 #include "Webbara/tests/WebbaraTestSupport.h"
 
 #include <filesystem>
@@ -16,14 +16,19 @@
 #include <set>
 #include <sstream>
 
-class WebsiteTest : public DocumentExportFixture<DocumentDatabaseTest> {
+// The document and website modules as the program imports them.
+class WebsiteModuleTest : public DocumentModuleTest {
 protected:
-    Ref<OVModel> makeModel() override
+    std::string modules() const override { return "DocumentsAndWebsites"; }
+    void insertModuleRows(OVDatabaseEditingContext& context, OVObject& application) override
     {
-        auto model = DocumentDatabaseTest::makeModel();
-        addWebsiteEntities(*model);
-        return model;
+        DocumentModuleTest::insertModuleRows(context, application);
+        insertWebsiteModuleRows(context, application);
     }
+};
+
+class WebsiteTest : public DocumentExportFixture<WebsiteModuleTest> {
+protected:
     void SetUp() override
     {
         DocumentExportFixture::SetUp();
