@@ -97,6 +97,17 @@ struct OVDatabaseEditingContext::FetchedRows {
                 return plan;
         return plans.emplace_back(OVObject::rowPlan(object.entity(), attributes));
     }
+    // The class of the new objects of each entity, looked up once per select.
+    std::vector<std::pair<const OVEntity*, const Class*>> objectClasses;
+    Ref<OVObject> createObjectForEntity(OVEntity& entity)
+    {
+        for (const auto& [known, objectClass] : objectClasses)
+            if (known == &entity)
+                return OVObject::createObjectOfClass(*objectClass, &entity);
+        const Class& objectClass = OVObject::objectClassForEntity(entity);
+        objectClasses.emplace_back(&entity, &objectClass);
+        return OVObject::createObjectOfClass(objectClass, &entity);
+    }
 };
 
 void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpecification& fetchSpecification, MutableArray& result,
@@ -128,7 +139,7 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
     Ref<OVQualifier> qualifier = fetchSpecification.qualifier();
     FetchedRows rows {accessType, *statementEntity, OVEntityManager::manager().identifierForEntity(statementEntity),
         beginsWithTXObject(statementEntity->name().get()), accessType == 1 ? -1 : classIdColumn(record.attributes), false, *channel,
-        record.attributes, entity.tableEntity() != nullptr, qualifier.get(), fetchIdent, app.get(), {}, {}};
+        record.attributes, entity.tableEntity() != nullptr, qualifier.get(), fetchIdent, app.get(), {}, {}, {}};
 
     // Rows the channel decodes as it reads them are not imported again; other channels' rows are
     // imported value by value. A row of a plain entity that refreshes a registered object without
@@ -265,7 +276,7 @@ OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const
         }
         object = OVObject::createFaultForEntity(concreteClass->entity.get());
     } else {
-        object = createObjectForEntity(concreteClass && concreteClass->entity ? concreteClass->entity.get() : &rows.statementEntity);
+        object = rows.createObjectForEntity(concreteClass && concreteClass->entity ? *concreteClass->entity : rows.statementEntity);
     }
     if (!object) {
         SRLog("Could not create object for %@!", concreteName ? concreteName.get() : rows.statementEntity.name().get());
@@ -273,12 +284,16 @@ OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const
     }
     object->setEditingContext(this);
     object->setValues(values, valueCount, rows.planFor(*object), &rows.channel, rows.decoded);
-    if (!object->primaryKey()) {
+    const Ref<Object> storedKey = object->primaryKey();
+    if (!storedKey) {
         SRLog("Warning: Fault object %@ has no primary key after setValues with %@. We better remove it!", object,
             Array::withElements(Array::Elements(values, values + valueCount)));
         object->releaseEditingContext();
         return nullptr;
     }
+    // Made now from the key at hand rather than looked up again by the sort by key.
+    if (as<Number>(storedKey.get()))
+        object->objectIDWithPrimaryKey(storedKey.get());
     if (rows.accessType == 2) {
         TXClass* concreteClass = dynamic_cast<TXClass*>(object->entity()->txclass());
         auto tableName = concreteClass ? concreteClass->tableClass().entityNameForApplication(rows.application) : concreteName;

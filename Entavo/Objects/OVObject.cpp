@@ -228,15 +228,24 @@ void OVObject::registerObjectClassAlias(std::string_view name, const Class& obje
 
 Ref<OVObject> OVObject::createObjectForEntity(OVEntity* entity)
 {
-    if (!entity)
-        return nullptr;
-    const Class* objectClass = &OVObject::staticClass();
-    if (auto className = entity->className(); className && className->length() > 0) {
+    return entity ? createObjectOfClass(objectClassForEntity(*entity), entity) : nullptr;
+}
+
+const Class& OVObject::objectClassForEntity(const OVEntity& entity)
+{
+    if (auto className = entity.className(); className && className->length() > 0) {
         const Class* named = objectClassNamed(className->utf8());
         if (named && named->hasFactory() && isDerivedFrom(*named, OVObject::staticClass()))
-            objectClass = named;
+            return *named;
     }
-    auto object = as<OVObject>(objectClass->createInstance());
+    return OVObject::staticClass();
+}
+
+Ref<OVObject> OVObject::createObjectOfClass(const Class& objectClass, OVEntity* entity)
+{
+    if (!entity)
+        return nullptr;
+    auto object = as<OVObject>(objectClass.createInstance());
     if (!object || !object->initWithEntity(entity))
         return nullptr;
     return object;
@@ -261,7 +270,14 @@ OVObjectID* OVObject::objectID()
 {
     if (objectID_)
         return objectID_.get();
-    auto key = as<Number>(primaryKey());
+    return objectIDWithPrimaryKey(primaryKey().get());
+}
+
+OVObjectID* OVObject::objectIDWithPrimaryKey(Object* primaryKey)
+{
+    if (objectID_)
+        return objectID_.get();
+    auto* key = as<Number>(primaryKey);
     if (!key || !entity_) {
         if (isObjectProxy_)
             standInHasNoIdentity();

@@ -84,6 +84,10 @@ public:
     // it, else a plain OVObject; neither registered nor inserted. nil for a nil entity. The name is
     // looked up among the aliases first, then in the class registry.
     static Ref<OVObject> createObjectForEntity(OVEntity* entity);
+    // The class createObjectForEntity makes the entity's objects of, and the object made of it:
+    // for a caller that makes many objects of one entity.
+    static const Class& objectClassForEntity(const OVEntity& entity);
+    static Ref<OVObject> createObjectOfClass(const Class& objectClass, OVEntity* entity);
     // Makes the name stand for the object class wherever an entity names the class of its objects:
     // for a class whose own runtime name another class holds (models name the shape records
     // "BezierPath", the graphics layer's path). A class that is not OVObject or derived from it is
@@ -95,6 +99,9 @@ public:
 
     // Identity.
     OVObjectID* objectID();
+    // objectID for a caller that holds what primaryKey answers now: a fetch makes each identity
+    // with the object, from the key it has just read.
+    OVObjectID* objectIDWithPrimaryKey(Object* primaryKey);
     Ref<Object> primaryKey();
     // The same with the name of the entity's primary-key attribute given, interned: a reader of many
     // objects of one entity looks it up once.
