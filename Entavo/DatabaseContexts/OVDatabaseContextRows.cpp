@@ -97,6 +97,14 @@ struct OVDatabaseEditingContext::FetchedRows {
                 return plan;
         return plans.emplace_back(OVObject::rowPlan(object.entity(), attributes));
     }
+    // The row's values into the object; taken from `takeable`, the decoded row itself, when given.
+    void setValuesOf(OVObject& object, const Ref<Object>* values, size_t count, Ref<Object>* takeable)
+    {
+        if (takeable)
+            object.takeDecodedValues(takeable, count, planFor(object), &channel);
+        else
+            object.setValues(values, count, planFor(object), &channel, decoded);
+    }
     // The class of the new objects of each entity, looked up once per select.
     std::vector<std::pair<const OVEntity*, const Class*>> objectClasses;
     Ref<OVObject> createObjectForEntity(OVEntity& entity)
@@ -170,10 +178,11 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
     std::unordered_set<const Object*> answered;
     for (const auto& object : result)
         answered.insert(object.get());
-    auto answerRow = [&](const Ref<Object>* row, size_t rowLength) {
+    auto answerRow = [&](const Ref<Object>* row, size_t rowLength, Ref<Object>* takeableRow) {
         if (record.location >= rowLength)
             return;
-        auto* object = objectForFetchedRow(rows, row + record.location, std::min(record.attributes.size(), rowLength - record.location));
+        auto* object = objectForFetchedRow(rows, row + record.location, std::min(record.attributes.size(), rowLength - record.location),
+            takeableRow ? takeableRow + record.location : nullptr);
         if (object && (!mayRepeat || answered.insert(object).second))
             result.addObject(object);
     };
@@ -183,12 +192,12 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
     // of it becomes an object.
     constexpr size_t rowsPerFetchBatch = 4096;
     const auto limit = static_cast<size_t>(std::max(fetchLimit, 0));
-    OVRowBatchesOf batches(limit ? limit + 1 : rowsPerFetchBatch, [&](const OVDecodedRows& batch) {
+    OVRowBatchesOf batches(limit ? limit + 1 : rowsPerFetchBatch, [&](OVDecodedRows& batch) {
         if (limit && batch.found > limit)
             return false;
         rows.decoded = true;
         for (size_t rowIndex = 0; rowIndex < batch.count(); ++rowIndex)
-            answerRow(batch.row(rowIndex), batch.columns);
+            answerRow(batch.row(rowIndex), batch.columns, batch.row(rowIndex));
         return true;
     });
     decodedRows.batches = &batches;
@@ -199,7 +208,7 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
     if (!rows.decoded)
         for (size_t rowIndex = 0; rowIndex < rowCount; ++rowIndex) {
             auto* storedRow = static_cast<Array*>(storedRows->objectAtIndex(rowIndex));
-            answerRow(storedRow->elements().data(), storedRow->count());
+            answerRow(storedRow->elements().data(), storedRow->count(), nullptr);
         }
     channel->finalizeFetch();
     if (accessType == 2)
@@ -231,7 +240,7 @@ const OVDatabaseEditingContext::FetchedClass& OVDatabaseEditingContext::concrete
     return rows.classes.emplace_back(FetchedClass {id, name, name ? model()->entityNamed(*name) : nullptr});
 }
 
-OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const Ref<Object>* values, size_t valueCount)
+OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const Ref<Object>* values, size_t valueCount, Ref<Object>* takeable)
 {
     auto* keyValue = as<Number>(values[0].get());
     if (!keyValue)
@@ -263,7 +272,7 @@ OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const
             return !rows.qualifier || rows.qualifier->evaluateWithObject(known) ? known : nullptr;
         if (rows.refreshesInvalid)
             known->invalidateValueDic();
-        known->setValues(values, valueCount, rows.planFor(*known), &rows.channel, rows.decoded);
+        rows.setValuesOf(*known, values, valueCount, takeable);
         return known;
     }
 
@@ -283,11 +292,17 @@ OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const
         return nullptr;
     }
     object->setEditingContext(this);
-    object->setValues(values, valueCount, rows.planFor(*object), &rows.channel, rows.decoded);
+    rows.setValuesOf(*object, values, valueCount, takeable);
     const Ref<Object> storedKey = object->primaryKey();
     if (!storedKey) {
+        // The values the object took are shown as it holds them.
+        Array::Elements shown;
+        for (size_t column = 0; column < valueCount; ++column) {
+            Object* value = values[column] ? values[column].get() : object->valueOfPlannedColumn(rows.planFor(*object), column);
+            shown.emplace_back(value ? value : Null::null());
+        }
         SRLog("Warning: Fault object %@ has no primary key after setValues with %@. We better remove it!", object,
-            Array::withElements(Array::Elements(values, values + valueCount)));
+            Array::withElements(std::move(shown)));
         object->releaseEditingContext();
         return nullptr;
     }

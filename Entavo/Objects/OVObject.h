@@ -397,6 +397,9 @@ public:
     // The same through a plan made for the object's entity; a fetch makes it once for all its rows.
     static OVRowPlan rowPlan(const OVEntity* entity, const std::vector<Ref<OVAttribute>>& attributes, bool all = false);
     void setValues(const Ref<Object>* values, size_t count, const OVRowPlan& plan, OVDatabaseChannel* channel, bool decoded);
+    // The same for values the channel decoded, each value the row keeps taken from `values` (left
+    // nil there) rather than shared.
+    void takeDecodedValues(Ref<Object>* values, size_t count, const OVRowPlan& plan, OVDatabaseChannel* channel);
     // What the object holds where the plan's column goes (borrowed): what setValues compares the
     // column with. nil when nothing, or when the column does not go to a place of the row.
     Object* valueOfPlannedColumn(const OVRowPlan& plan, size_t column) const;
@@ -532,10 +535,13 @@ private:
             loadRow(snapshotMode);
     }
     void loadRow(bool snapshotMode);
+    // setValues, taking the values the row keeps from `takeable` (the values themselves) when given.
+    void loadValues(const Ref<Object>* values, Ref<Object>* takeable, size_t count, const OVRowPlan& plan, OVDatabaseChannel* channel,
+        bool decoded);
     // The stored value of the key without loading (borrowed); nullptr when none is stored.
     Object* rowValueForKey(const String& key) const;
     Object* rowValue(uint32_t valueSlot) const noexcept { return values_.at(valueSlot); }
-    void setRowValue(const OVKeyResolution& resolution, Object* value);
+    void setRowValue(const OVKeyResolution& resolution, Ref<Object> value);
     void setRowValueForKey(Object* value, const String& key);
     OVRelationCarrier* carrierInSlot(uint32_t slot) const;
     void setCarrierInSlot(uint32_t slot, OVRelationCarrier* carrier);
