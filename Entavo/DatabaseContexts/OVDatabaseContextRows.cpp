@@ -26,6 +26,15 @@
 
 namespace {
 
+// The number a fetched key or class id is: a plain number as a rule, told by its class before
+// the cast that finds subclasses (a cast per row cost more than the key lookup).
+const Number* numberOf(const Object* value)
+{
+    if (value && &value->objectClass() == &Number::staticClass())
+        return static_cast<const Number*>(value);
+    return as<const Number>(value);
+}
+
 bool beginsWithTXObject(const String* name) { return name && name->hasPrefix(*"TXObject"_s); }
 
 // The access type of a select: the common meta-object table as faults (2), rows confined to the
@@ -157,7 +166,7 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
     const OVRowPlan* heldPlan = nullptr;
     OVHeldValuesOf heldValues(
         [&](const Object* key) {
-            auto* number = as<const Number>(key);
+            auto* number = numberOf(key);
             const uint32_t primaryKey = number ? number->unsignedIntValue() : 0;
             const OVObjectID identity(rows.statementIdentifier, primaryKey);
             heldObject = number ? registeredObject(rows.statementIdentifier, primaryKey) : nullptr;
@@ -242,7 +251,7 @@ const OVDatabaseEditingContext::FetchedClass& OVDatabaseEditingContext::concrete
 
 OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const Ref<Object>* values, size_t valueCount, Ref<Object>* takeable)
 {
-    auto* keyValue = as<Number>(values[0].get());
+    auto* keyValue = numberOf(values[0].get());
     if (!keyValue)
         return nullptr;
     Ref<Number> classId = rows.classColumn >= 0 && static_cast<size_t>(rows.classColumn) < valueCount
@@ -307,7 +316,7 @@ OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const
         return nullptr;
     }
     // Made now from the key at hand rather than looked up again by the sort by key.
-    if (as<Number>(storedKey.get()))
+    if (numberOf(storedKey.get()))
         object->objectIDWithPrimaryKey(storedKey.get());
     if (rows.accessType == 2) {
         TXClass* concreteClass = dynamic_cast<TXClass*>(object->entity()->txclass());
