@@ -114,16 +114,27 @@ struct OVDatabaseEditingContext::FetchedRows {
         else
             object.setValues(values, count, planFor(object), &channel, decoded);
     }
-    // The class of the new objects of each entity, looked up once per select.
-    std::vector<std::pair<const OVEntity*, const Class*>> objectClasses;
-    Ref<OVObject> createObjectForEntity(OVEntity& entity)
+    // The class and primary-key name of the new objects of each entity, looked up once per select.
+    struct NewObjectsOfEntity {
+        const OVEntity* entity;
+        const Class* objectClass;
+        const Key* primaryKeyName;
+    };
+    std::vector<NewObjectsOfEntity> newObjects;
+    const NewObjectsOfEntity& newObjectsOf(const OVEntity& entity)
     {
-        for (const auto& [known, objectClass] : objectClasses)
-            if (known == &entity)
-                return OVObject::createObjectOfClass(*objectClass, &entity);
-        const Class& objectClass = OVObject::objectClassForEntity(entity);
-        objectClasses.emplace_back(&entity, &objectClass);
-        return OVObject::createObjectOfClass(objectClass, &entity);
+        for (const NewObjectsOfEntity& known : newObjects)
+            if (known.entity == &entity)
+                return known;
+        const Ref<String> keyName = entity.primaryKeyAttributeName();
+        return newObjects.emplace_back(&entity, &OVObject::objectClassForEntity(entity), keyName ? &Key::named(*keyName) : nullptr);
+    }
+    Ref<OVObject> createObjectForEntity(OVEntity& entity) { return OVObject::createObjectOfClass(*newObjectsOf(entity).objectClass, &entity); }
+    // What primaryKey answers for a new object of the select.
+    Ref<Object> primaryKeyOf(OVObject& object)
+    {
+        const Key* name = object.entity() ? newObjectsOf(*object.entity()).primaryKeyName : nullptr;
+        return name ? object.primaryKeyNamed(*name) : nullptr;
     }
 };
 
@@ -302,7 +313,7 @@ OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const
     }
     object->setEditingContext(this);
     rows.setValuesOf(*object, values, valueCount, takeable);
-    const Ref<Object> storedKey = object->primaryKey();
+    const Ref<Object> storedKey = rows.primaryKeyOf(*object);
     if (!storedKey) {
         // The values the object took are shown as it holds them.
         Array::Elements shown;
