@@ -209,8 +209,9 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
 
     // Decoded rows become objects a batch at a time. Under a limit the first batch is one row
     // longer than the limit, so a select that finds too many rows stops decoding there and no row
-    // of it becomes an object.
-    constexpr size_t rowsPerFetchBatch = 4096;
+    // of it becomes an object. Batches small enough that their values are still in the cache when
+    // they become objects.
+    constexpr size_t rowsPerFetchBatch = 256;
     const auto limit = static_cast<size_t>(std::max(fetchLimit, 0));
     OVRowBatchesOf batches(limit ? limit + 1 : rowsPerFetchBatch, [&](OVDecodedRows& batch) {
         if (limit && batch.found > limit)
