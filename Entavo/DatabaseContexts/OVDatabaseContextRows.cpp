@@ -328,8 +328,8 @@ OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const
         return nullptr;
     }
     // Made now from the key at hand rather than looked up again by the sort by key.
-    if (numberOf(storedKey.get()))
-        object->objectIDWithPrimaryKey(storedKey.get());
+    if (auto* key = numberOf(storedKey.get()); key && object->entity() == &rows.statementEntity)
+        object->identifyByPrimaryKey(*key, rows.statementIdentifier);
     if (rows.accessType == 2) {
         TXClass* concreteClass = dynamic_cast<TXClass*>(object->entity()->txclass());
         auto tableName = concreteClass ? concreteClass->tableClass().entityNameForApplication(rows.application) : concreteName;

@@ -270,14 +270,7 @@ OVObjectID* OVObject::objectID()
 {
     if (objectID_)
         return objectID_.get();
-    return objectIDWithPrimaryKey(primaryKey().get());
-}
-
-OVObjectID* OVObject::objectIDWithPrimaryKey(Object* primaryKey)
-{
-    if (objectID_)
-        return objectID_.get();
-    auto* key = as<Number>(primaryKey);
+    auto key = as<Number>(primaryKey());
     if (!key || !entity_) {
         if (isObjectProxy_)
             standInHasNoIdentity();
@@ -285,6 +278,12 @@ OVObjectID* OVObject::objectIDWithPrimaryKey(Object* primaryKey)
     }
     objectID_ = OVObjectID::objectIDWithEntity(entity_.get(), key->unsignedIntValue());
     return objectID_.get();
+}
+
+void OVObject::identifyByPrimaryKey(const Number& primaryKey, int32_t entityIdentifier)
+{
+    if (!objectID_)
+        objectID_ = OVObjectID::objectIDWithIdentifier(entityIdentifier, primaryKey.unsignedIntValue());
 }
 
 Ref<Object> OVObject::primaryKey()

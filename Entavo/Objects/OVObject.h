@@ -18,6 +18,7 @@
 class Date;
 class Exception;
 class FBFormatter;
+class Number;
 class OVAttribute;
 class OVCustomClassProtocol;
 class OVDatabaseChannel;
@@ -99,9 +100,10 @@ public:
 
     // Identity.
     OVObjectID* objectID();
-    // objectID for a caller that holds what primaryKey answers now: a fetch makes each identity
-    // with the object, from the key it has just read.
-    OVObjectID* objectIDWithPrimaryKey(Object* primaryKey);
+    // Makes the objectID, unless it is made, from what primaryKey answers now and the entity
+    // manager's identifier of the object's entity: a fetch makes each identity with the object
+    // from what it has just read.
+    void identifyByPrimaryKey(const Number& primaryKey, int32_t entityIdentifier);
     Ref<Object> primaryKey();
     // The same with the name of the entity's primary-key attribute given, interned: a reader of many
     // objects of one entity looks it up once.
