@@ -62,8 +62,9 @@ public:
     virtual ~OVRowBatches() = default;
     // How many rows the channel decodes before it hands them over.
     virtual size_t rowsPerBatch() const = 0;
-    // The rows decoded since the last batch; NO when the rest of the rows are only to be counted.
-    virtual bool takeRows(const OVDecodedRows& rows) = 0;
+    // The rows decoded since the last batch, whose values the taker may move away (the channel
+    // clears them next); NO when the rest of the rows are only to be counted.
+    virtual bool takeRows(OVDecodedRows& rows) = 0;
 };
 
 // Row batches of a fixed size taken by a callable.
@@ -72,7 +73,7 @@ class OVRowBatchesOf final : public OVRowBatches {
 public:
     OVRowBatchesOf(size_t rowsPerBatch, TakeRows takeRows) : rowsPerBatch_(rowsPerBatch), takeRows_(std::move(takeRows)) {}
     size_t rowsPerBatch() const override { return rowsPerBatch_; }
-    bool takeRows(const OVDecodedRows& rows) override { return takeRows_(rows); }
+    bool takeRows(OVDecodedRows& rows) override { return takeRows_(rows); }
 
 private:
     size_t rowsPerBatch_;
@@ -92,6 +93,7 @@ struct OVDecodedRows {
 
     size_t count() const noexcept { return columns ? values.size() / columns : 0; }
     const Ref<Object>* row(size_t index) const noexcept { return values.data() + index * columns; }
+    Ref<Object>* row(size_t index) noexcept { return values.data() + index * columns; }
 };
 
 // What a database failure was, as its adaptor tells it apart: callers decide by the kind, never by

@@ -26,6 +26,15 @@
 
 namespace {
 
+// The number a fetched key or class id is: a plain number as a rule, told by its class before
+// the cast that finds subclasses (a cast per row cost more than the key lookup).
+const Number* numberOf(const Object* value)
+{
+    if (value && &value->objectClass() == &Number::staticClass())
+        return static_cast<const Number*>(value);
+    return as<const Number>(value);
+}
+
 bool beginsWithTXObject(const String* name) { return name && name->hasPrefix(*"TXObject"_s); }
 
 // The access type of a select: the common meta-object table as faults (2), rows confined to the
@@ -97,6 +106,36 @@ struct OVDatabaseEditingContext::FetchedRows {
                 return plan;
         return plans.emplace_back(OVObject::rowPlan(object.entity(), attributes));
     }
+    // The row's values into the object; taken from `takeable`, the decoded row itself, when given.
+    void setValuesOf(OVObject& object, const Ref<Object>* values, size_t count, Ref<Object>* takeable)
+    {
+        if (takeable)
+            object.takeDecodedValues(takeable, count, planFor(object), &channel);
+        else
+            object.setValues(values, count, planFor(object), &channel, decoded);
+    }
+    // The class and primary-key name of the new objects of each entity, looked up once per select.
+    struct NewObjectsOfEntity {
+        const OVEntity* entity;
+        const Class* objectClass;
+        const Key* primaryKeyName;
+    };
+    std::vector<NewObjectsOfEntity> newObjects;
+    const NewObjectsOfEntity& newObjectsOf(const OVEntity& entity)
+    {
+        for (const NewObjectsOfEntity& known : newObjects)
+            if (known.entity == &entity)
+                return known;
+        const Ref<String> keyName = entity.primaryKeyAttributeName();
+        return newObjects.emplace_back(&entity, &OVObject::objectClassForEntity(entity), keyName ? &Key::named(*keyName) : nullptr);
+    }
+    Ref<OVObject> createObjectForEntity(OVEntity& entity) { return OVObject::createObjectOfClass(*newObjectsOf(entity).objectClass, &entity); }
+    // What primaryKey answers for a new object of the select.
+    Ref<Object> primaryKeyOf(OVObject& object)
+    {
+        const Key* name = object.entity() ? newObjectsOf(*object.entity()).primaryKeyName : nullptr;
+        return name ? object.primaryKeyNamed(*name) : nullptr;
+    }
 };
 
 void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpecification& fetchSpecification, MutableArray& result,
@@ -128,7 +167,7 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
     Ref<OVQualifier> qualifier = fetchSpecification.qualifier();
     FetchedRows rows {accessType, *statementEntity, OVEntityManager::manager().identifierForEntity(statementEntity),
         beginsWithTXObject(statementEntity->name().get()), accessType == 1 ? -1 : classIdColumn(record.attributes), false, *channel,
-        record.attributes, entity.tableEntity() != nullptr, qualifier.get(), fetchIdent, app.get(), {}, {}};
+        record.attributes, entity.tableEntity() != nullptr, qualifier.get(), fetchIdent, app.get(), {}, {}, {}};
 
     // Rows the channel decodes as it reads them are not imported again; other channels' rows are
     // imported value by value. A row of a plain entity that refreshes a registered object without
@@ -138,7 +177,7 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
     const OVRowPlan* heldPlan = nullptr;
     OVHeldValuesOf heldValues(
         [&](const Object* key) {
-            auto* number = as<const Number>(key);
+            auto* number = numberOf(key);
             const uint32_t primaryKey = number ? number->unsignedIntValue() : 0;
             const OVObjectID identity(rows.statementIdentifier, primaryKey);
             heldObject = number ? registeredObject(rows.statementIdentifier, primaryKey) : nullptr;
@@ -159,25 +198,27 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
     std::unordered_set<const Object*> answered;
     for (const auto& object : result)
         answered.insert(object.get());
-    auto answerRow = [&](const Ref<Object>* row, size_t rowLength) {
+    auto answerRow = [&](const Ref<Object>* row, size_t rowLength, Ref<Object>* takeableRow) {
         if (record.location >= rowLength)
             return;
-        auto* object = objectForFetchedRow(rows, row + record.location, std::min(record.attributes.size(), rowLength - record.location));
+        auto* object = objectForFetchedRow(rows, row + record.location, std::min(record.attributes.size(), rowLength - record.location),
+            takeableRow ? takeableRow + record.location : nullptr);
         if (object && (!mayRepeat || answered.insert(object).second))
             result.addObject(object);
     };
 
     // Decoded rows become objects a batch at a time. Under a limit the first batch is one row
     // longer than the limit, so a select that finds too many rows stops decoding there and no row
-    // of it becomes an object.
-    constexpr size_t rowsPerFetchBatch = 4096;
+    // of it becomes an object. Batches small enough that their values are still in the cache when
+    // they become objects.
+    constexpr size_t rowsPerFetchBatch = 256;
     const auto limit = static_cast<size_t>(std::max(fetchLimit, 0));
-    OVRowBatchesOf batches(limit ? limit + 1 : rowsPerFetchBatch, [&](const OVDecodedRows& batch) {
+    OVRowBatchesOf batches(limit ? limit + 1 : rowsPerFetchBatch, [&](OVDecodedRows& batch) {
         if (limit && batch.found > limit)
             return false;
         rows.decoded = true;
         for (size_t rowIndex = 0; rowIndex < batch.count(); ++rowIndex)
-            answerRow(batch.row(rowIndex), batch.columns);
+            answerRow(batch.row(rowIndex), batch.columns, batch.row(rowIndex));
         return true;
     });
     decodedRows.batches = &batches;
@@ -188,7 +229,7 @@ void OVDatabaseEditingContext::fetchRowsForEntity(OVEntity& entity, OVFetchSpeci
     if (!rows.decoded)
         for (size_t rowIndex = 0; rowIndex < rowCount; ++rowIndex) {
             auto* storedRow = static_cast<Array*>(storedRows->objectAtIndex(rowIndex));
-            answerRow(storedRow->elements().data(), storedRow->count());
+            answerRow(storedRow->elements().data(), storedRow->count(), nullptr);
         }
     channel->finalizeFetch();
     if (accessType == 2)
@@ -220,9 +261,9 @@ const OVDatabaseEditingContext::FetchedClass& OVDatabaseEditingContext::concrete
     return rows.classes.emplace_back(FetchedClass {id, name, name ? model()->entityNamed(*name) : nullptr});
 }
 
-OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const Ref<Object>* values, size_t valueCount)
+OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const Ref<Object>* values, size_t valueCount, Ref<Object>* takeable)
 {
-    auto* keyValue = as<Number>(values[0].get());
+    auto* keyValue = numberOf(values[0].get());
     if (!keyValue)
         return nullptr;
     Ref<Number> classId = rows.classColumn >= 0 && static_cast<size_t>(rows.classColumn) < valueCount
@@ -252,7 +293,7 @@ OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const
             return !rows.qualifier || rows.qualifier->evaluateWithObject(known) ? known : nullptr;
         if (rows.refreshesInvalid)
             known->invalidateValueDic();
-        known->setValues(values, valueCount, rows.planFor(*known), &rows.channel, rows.decoded);
+        rows.setValuesOf(*known, values, valueCount, takeable);
         return known;
     }
 
@@ -265,20 +306,30 @@ OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const
         }
         object = OVObject::createFaultForEntity(concreteClass->entity.get());
     } else {
-        object = createObjectForEntity(concreteClass && concreteClass->entity ? concreteClass->entity.get() : &rows.statementEntity);
+        object = rows.createObjectForEntity(concreteClass && concreteClass->entity ? *concreteClass->entity : rows.statementEntity);
     }
     if (!object) {
         SRLog("Could not create object for %@!", concreteName ? concreteName.get() : rows.statementEntity.name().get());
         return nullptr;
     }
     object->setEditingContext(this);
-    object->setValues(values, valueCount, rows.planFor(*object), &rows.channel, rows.decoded);
-    if (!object->primaryKey()) {
+    rows.setValuesOf(*object, values, valueCount, takeable);
+    const Ref<Object> storedKey = rows.primaryKeyOf(*object);
+    if (!storedKey) {
+        // The values the object took are shown as it holds them.
+        Array::Elements shown;
+        for (size_t column = 0; column < valueCount; ++column) {
+            Object* value = values[column] ? values[column].get() : object->valueOfPlannedColumn(rows.planFor(*object), column);
+            shown.emplace_back(value ? value : Null::null());
+        }
         SRLog("Warning: Fault object %@ has no primary key after setValues with %@. We better remove it!", object,
-            Array::withElements(Array::Elements(values, values + valueCount)));
+            Array::withElements(std::move(shown)));
         object->releaseEditingContext();
         return nullptr;
     }
+    // Made now from the key at hand rather than looked up again by the sort by key.
+    if (auto* key = numberOf(storedKey.get()); key && object->entity() == &rows.statementEntity)
+        object->identifyByPrimaryKey(*key, rows.statementIdentifier);
     if (rows.accessType == 2) {
         TXClass* concreteClass = dynamic_cast<TXClass*>(object->entity()->txclass());
         auto tableName = concreteClass ? concreteClass->tableClass().entityNameForApplication(rows.application) : concreteName;

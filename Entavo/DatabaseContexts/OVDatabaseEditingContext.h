@@ -431,8 +431,9 @@ private:
     Ref<OVSQLExpression> runFetchSelect(OVEntity& entity, OVFetchSpecification& fetchSpecification, Ref<OVDatabaseChannel>& channel);
     // The object of one fetched row: a known object refreshed (one with unsaved changes kept, and
     // answered only when it meets the qualifier), else a new one registered; nil for a row that
-    // gives no object to answer.
-    OVObject* objectForFetchedRow(FetchedRows& rows, const Ref<Object>* values, size_t valueCount);
+    // gives no object to answer. With `takeable` (the values themselves, decoded by the channel)
+    // the object takes the values it keeps instead of sharing them.
+    OVObject* objectForFetchedRow(FetchedRows& rows, const Ref<Object>* values, size_t valueCount, Ref<Object>* takeable);
     // The entity a class id of the rows names, looked up once per select.
     const FetchedClass& concreteClassOfRows(FetchedRows& rows, const Number& classId);
     // The second select per table that fills the faults a fetch of the common meta-object table

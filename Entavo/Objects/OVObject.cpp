@@ -235,15 +235,24 @@ void OVObject::registerObjectClassAlias(std::string_view name, const Class& obje
 
 Ref<OVObject> OVObject::createObjectForEntity(OVEntity* entity)
 {
-    if (!entity)
-        return nullptr;
-    const Class* objectClass = &OVObject::staticClass();
-    if (auto className = entity->className(); className && className->length() > 0) {
+    return entity ? createObjectOfClass(objectClassForEntity(*entity), entity) : nullptr;
+}
+
+const Class& OVObject::objectClassForEntity(const OVEntity& entity)
+{
+    if (auto className = entity.className(); className && className->length() > 0) {
         const Class* named = objectClassNamed(className->utf8());
         if (named && named->hasFactory() && isDerivedFrom(*named, OVObject::staticClass()))
-            objectClass = named;
+            return *named;
     }
-    auto object = as<OVObject>(objectClass->createInstance());
+    return OVObject::staticClass();
+}
+
+Ref<OVObject> OVObject::createObjectOfClass(const Class& objectClass, OVEntity* entity)
+{
+    if (!entity)
+        return nullptr;
+    auto object = as<OVObject>(objectClass.createInstance());
     if (!object || !object->initWithEntity(entity))
         return nullptr;
     return object;
@@ -276,6 +285,12 @@ OVObjectID* OVObject::objectID()
     }
     objectID_ = OVObjectID::objectIDWithEntity(entity_.get(), key->unsignedIntValue());
     return objectID_.get();
+}
+
+void OVObject::identifyByPrimaryKey(const Number& primaryKey, int32_t entityIdentifier)
+{
+    if (!objectID_)
+        objectID_ = OVObjectID::objectIDWithIdentifier(entityIdentifier, primaryKey.unsignedIntValue());
 }
 
 Ref<Object> OVObject::primaryKey()

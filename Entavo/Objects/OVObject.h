@@ -18,6 +18,7 @@
 class Date;
 class Exception;
 class FBFormatter;
+class Number;
 class OVAttribute;
 class OVCustomClassProtocol;
 class OVDatabaseChannel;
@@ -85,6 +86,10 @@ public:
     // it, else a plain OVObject; neither registered nor inserted. nil for a nil entity. The name is
     // looked up among the aliases first, then in the class registry.
     static Ref<OVObject> createObjectForEntity(OVEntity* entity);
+    // The class createObjectForEntity makes the entity's objects of, and the object made of it:
+    // for a caller that makes many objects of one entity.
+    static const Class& objectClassForEntity(const OVEntity& entity);
+    static Ref<OVObject> createObjectOfClass(const Class& objectClass, OVEntity* entity);
     // Makes the name stand for the object class wherever an entity names the class of its objects:
     // for a class whose own runtime name another class holds (models name the shape records
     // "BezierPath", the graphics layer's path). A class that is not OVObject or derived from it is
@@ -96,6 +101,10 @@ public:
 
     // Identity.
     OVObjectID* objectID();
+    // Makes the objectID, unless it is made, from what primaryKey answers now and the entity
+    // manager's identifier of the object's entity: a fetch makes each identity with the object
+    // from what it has just read.
+    void identifyByPrimaryKey(const Number& primaryKey, int32_t entityIdentifier);
     Ref<Object> primaryKey();
     // The same with the name of the entity's primary-key attribute given, interned: a reader of many
     // objects of one entity looks it up once.
@@ -391,6 +400,9 @@ public:
     // The same through a plan made for the object's entity; a fetch makes it once for all its rows.
     static OVRowPlan rowPlan(const OVEntity* entity, const std::vector<Ref<OVAttribute>>& attributes, bool all = false);
     void setValues(const Ref<Object>* values, size_t count, const OVRowPlan& plan, OVDatabaseChannel* channel, bool decoded);
+    // The same for values the channel decoded, each value the row keeps taken from `values` (left
+    // nil there) rather than shared.
+    void takeDecodedValues(Ref<Object>* values, size_t count, const OVRowPlan& plan, OVDatabaseChannel* channel);
     // What the object holds where the plan's column goes (borrowed): what setValues compares the
     // column with. nil when nothing, or when the column does not go to a place of the row.
     Object* valueOfPlannedColumn(const OVRowPlan& plan, size_t column) const;
@@ -526,10 +538,13 @@ private:
             loadRow(snapshotMode);
     }
     void loadRow(bool snapshotMode);
+    // setValues, taking the values the row keeps from `takeable` (the values themselves) when given.
+    void loadValues(const Ref<Object>* values, Ref<Object>* takeable, size_t count, const OVRowPlan& plan, OVDatabaseChannel* channel,
+        bool decoded);
     // The stored value of the key without loading (borrowed); nullptr when none is stored.
     Object* rowValueForKey(const String& key) const;
     Object* rowValue(uint32_t valueSlot) const noexcept { return values_.at(valueSlot); }
-    void setRowValue(const OVKeyResolution& resolution, Object* value);
+    void setRowValue(const OVKeyResolution& resolution, Ref<Object> value);
     void setRowValueForKey(Object* value, const String& key);
     OVRelationCarrier* carrierInSlot(uint32_t slot) const;
     void setCarrierInSlot(uint32_t slot, OVRelationCarrier* carrier);

@@ -133,6 +133,17 @@ OVRowPlan OVObject::rowPlan(const OVEntity* entity, const std::vector<Ref<OVAttr
 
 void OVObject::setValues(const Ref<Object>* values, size_t count, const OVRowPlan& plan, OVDatabaseChannel* channel, bool decoded)
 {
+    loadValues(values, nullptr, count, plan, channel, decoded);
+}
+
+void OVObject::takeDecodedValues(Ref<Object>* values, size_t count, const OVRowPlan& plan, OVDatabaseChannel* channel)
+{
+    loadValues(values, values, count, plan, channel, true);
+}
+
+void OVObject::loadValues(const Ref<Object>* values, Ref<Object>* takeable, size_t count, const OVRowPlan& plan, OVDatabaseChannel* channel,
+    bool decoded)
+{
     setDatabaseChannel(channel);
     const bool imports = !decoded && channel && editingContext_;
     bool differs = false;
@@ -159,7 +170,7 @@ void OVObject::setValues(const Ref<Object>* values, size_t count, const OVRowPla
         if (!resolution.attribute)
             setRowValueForKey(value, *column.attribute->name());
         else if (rowValue(resolution.valueSlot) != value)
-            setRowValue(resolution, value);
+            setRowValue(resolution, takeable && takeable[index].get() == value ? std::move(takeable[index]) : Ref<Object>(value));
     }
     invalidateDerivedAttributes();
     setValid();

@@ -161,9 +161,9 @@ Object* OVObject::rowValueForKey(const String& key) const
     return side_ && side_->otherValues ? side_->otherValues->objectForKey(key) : nullptr;
 }
 
-void OVObject::setRowValue(const OVKeyResolution& resolution, Object* value)
+void OVObject::setRowValue(const OVKeyResolution& resolution, Ref<Object> value)
 {
-    values_.set(resolution.valueSlot, value, valueRowSize(entity_.get()));
+    values_.set(resolution.valueSlot, std::move(value), valueRowSize(entity_.get()));
 }
 
 void OVObject::setRowValueForKey(Object* value, const String& key)

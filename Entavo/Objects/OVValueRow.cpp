@@ -19,7 +19,7 @@ OVValueRow& OVValueRow::operator=(const OVValueRow& other)
     return *this;
 }
 
-void OVValueRow::set(uint32_t slot, Object* value, uint32_t fullSize)
+void OVValueRow::set(uint32_t slot, Ref<Object> value, uint32_t fullSize)
 {
     if (slot >= size_) {
         if (!value)
@@ -30,7 +30,7 @@ void OVValueRow::set(uint32_t slot, Object* value, uint32_t fullSize)
         slots_ = std::move(grown);
         size_ = grownSize;
     }
-    slots_[slot] = Ref<Object>(value);
+    slots_[slot] = std::move(value);
 }
 
 void OVValueRow::clear() noexcept

@@ -18,7 +18,7 @@ public:
     uint32_t size() const noexcept { return size_; }
     Object* at(uint32_t slot) const noexcept { return slot < size_ ? slots_[slot].get() : nullptr; }
     // Sets the slot; a row that must grow grows to at least fullSize slots.
-    void set(uint32_t slot, Object* value, uint32_t fullSize);
+    void set(uint32_t slot, Ref<Object> value, uint32_t fullSize);
     void clear() noexcept;
     bool isEmpty() const noexcept;
 

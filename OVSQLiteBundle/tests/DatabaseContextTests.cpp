@@ -120,8 +120,8 @@ TEST_F(DatabaseContextTest, AFetchLimitFailsTheWholeSelectOnlyForMetaDerivedEnti
 
 TEST_F(DatabaseContextTest, RowsReadInBatchesBecomeTheirOwnObjectsAndALimitCountsEveryRowOfTheSelectItRefuses)
 {
-    // More rows than one batch of the reading holds (4,096), and changed rows at both sides of its
-    // border.
+    // More rows than many batches of the reading hold (256 each), and changed rows at both sides of
+    // their borders.
     constexpr int rowCount = 4500;
     std::string sql = "BEGIN;";
     for (int key = 1; key <= rowCount; ++key)
@@ -137,7 +137,7 @@ TEST_F(DatabaseContextTest, RowsReadInBatchesBecomeTheirOwnObjectsAndALimitCount
         }
         return found;
     };
-    const std::vector<int> changedKeys {1, 4095, 4096, 4097, 4500};
+    const std::vector<int> changedKeys {1, 255, 256, 257, 4095, 4096, 4097, 4500};
     std::vector<std::string> expected;
     for (int key = 1; key <= rowCount; ++key)
         expected.push_back("Article " + std::to_string(key) + "/" + std::to_string(key % 3));

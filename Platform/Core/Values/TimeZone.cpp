@@ -4,6 +4,7 @@
 #include "Platform/Core/Values/String.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -67,16 +68,9 @@ ZoneTable& zoneTable()
     return *table;
 }
 
-struct DefaultZone {
-    std::mutex mutex;
-    Ref<TimeZone> zone;
-};
-
-DefaultZone& defaultZone()
-{
-    static auto* zone = new DefaultZone;
-    return *zone;
-}
+// Read without a lock by every new date (a fetch makes thousands): every zone lives as long as
+// the zone table, so the zone read can always be retained. Nil until a zone is set or asked for.
+constinit std::atomic<TimeZone*> defaultZone {nullptr};
 
 // "Europe/Berlin" from "/usr/share/zoneinfo/Europe/Berlin"; empty when the path is no zone file.
 std::string zoneNameOfPath(std::string_view path)
@@ -185,19 +179,17 @@ Ref<TimeZone> TimeZone::localTimeZone()
 
 Ref<TimeZone> TimeZone::defaultTimeZone()
 {
-    auto& current = defaultZone();
-    std::lock_guard lock(current.mutex);
-    if (!current.zone)
-        current.zone = localTimeZone();
-    return current.zone;
+    TimeZone* zone = defaultZone.load(std::memory_order_acquire);
+    if (!zone) {
+        // A zone set meanwhile wins over the local zone.
+        const Ref<TimeZone> local = localTimeZone();
+        TimeZone* found = nullptr;
+        zone = defaultZone.compare_exchange_strong(found, local.get(), std::memory_order_acq_rel) ? local.get() : found;
+    }
+    return Ref<TimeZone>(zone);
 }
 
-void TimeZone::setDefaultTimeZone(TimeZone* timeZone)
-{
-    auto& current = defaultZone();
-    std::lock_guard lock(current.mutex);
-    current.zone = timeZone;
-}
+void TimeZone::setDefaultTimeZone(TimeZone* timeZone) { defaultZone.store(timeZone, std::memory_order_release); }
 
 Ref<String> TimeZone::name() const { return String::withUTF8(name_); }
 

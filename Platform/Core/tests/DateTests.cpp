@@ -3,6 +3,7 @@
 #include "Platform/Core/Values/Number.h"
 #include "Platform/Core/Values/TimeZone.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -317,6 +319,34 @@ TEST_F(DateInBerlin, NowIsInTheDefaultZone)
     Ref<Date> now = Date::date();
     EXPECT_EQ(now->timeZone().get(), berlin_.get());
     EXPECT_GT(now->timeIntervalSince1970(), 1700000000);
+}
+
+// New dates read the default zone without a lock, while another thread may set it: each date
+// holds Berlin or one of the zones set since, alive, and nil brings back the local zone.
+TEST_F(DateInBerlin, NewDatesTakeTheDefaultZoneSetOnAnotherThread)
+{
+    const Ref<TimeZone> tokyo = zoneNamed("Asia/Tokyo");
+    ASSERT_TRUE(tokyo);
+    std::atomic<bool> done = false;
+    std::thread switcher([&] {
+        for (int round = 0; round < 20000; ++round)
+            TimeZone::setDefaultTimeZone(round % 2 ? tokyo.get() : TimeZone::timeZoneForSecondsFromGMT(3600 * (round % 5)).get());
+        done = true;
+    });
+    size_t dates = 0;
+    std::string unexpected;
+    while (!done || dates < 1000) {
+        const std::string name = Date::dateWithTimeIntervalSince1970(0)->timeZone()->name()->utf8();
+        if (name != "Europe/Berlin" && name != "Asia/Tokyo" && !name.starts_with("GMT") && unexpected.empty())
+            unexpected = name;
+        ++dates;
+    }
+    switcher.join();
+    EXPECT_EQ(unexpected, "");
+    TimeZone::setDefaultTimeZone(nullptr);
+    EXPECT_EQ(Date::date()->timeZone().get(), TimeZone::localTimeZone().get());
+    TimeZone::setDefaultTimeZone(berlin_.get());
+    EXPECT_EQ(Date::date()->timeZone().get(), berlin_.get());
 }
 
 TEST_F(DateInBerlin, AnswersItsRegisteredKeys)
