@@ -38,8 +38,7 @@ public:
 
     Rect boundingRectForFont(const SDMFont& font) const override
     {
-        Ref<Font> platform = font.name ? Font::fontWithName(*font.name, font.size) : nullptr;
-        return platform ? platform->boundingRectForFont() : Rect {};
+        return withFont(font, [](const Font& f) { return f.boundingRectForFont(); }, Rect {});
     }
 
     double axisHeight(const SDMFont& font) const override
@@ -57,7 +56,6 @@ public:
         return height;
     }
 
-private:
     struct KnownFont {
         Ref<Font> font;
         std::optional<double> axisHeight;
@@ -94,11 +92,12 @@ private:
         return found->second;
     }
 
-    template <class Measure>
-    static double withFont(const SDMFont& font, Measure measure)
+private:
+    template <class Measure, class Result = double>
+    static Result withFont(const SDMFont& font, Measure measure, Result none = 0)
     {
         Font* platform = font.name ? known(*font.name, font.size).font.get() : nullptr;
-        return platform ? measure(*platform) : 0;
+        return platform ? measure(*platform) : none;
     }
 };
 
@@ -111,5 +110,7 @@ const SDMFontMetrics& SDMFontMetrics::current()
     static const PlatformFontMetrics platform;
     return replacedMetrics ? *replacedMetrics : platform;
 }
+
+Font* SDMFontMetrics::platformFont(const SDMFont& font) { return font.name ? PlatformFontMetrics::known(*font.name, font.size).font.get() : nullptr; }
 
 void SDMFontMetrics::setCurrent(const SDMFontMetrics* metrics) { replacedMetrics = metrics; }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class Font;
+
 // A font of formula layout: a system font name ("Helvetica", "Georgia-Italic", "Symbol", ...)
 // and a point size. Layout asks its numbers of the current SDMFontMetrics; drawing resolves the
 // platform font.
@@ -45,6 +47,9 @@ public:
 
     // The metrics layout uses now: the real fonts unless replaced.
     static const SDMFontMetrics& current();
+    // The graphics layer's font to draw in, looked up once per name and size (kept for the
+    // thread's life); nullptr for a font the platform does not supply.
+    static Font* platformFont(const SDMFont& font);
     // Replaces the metrics (nullptr: the real fonts again); the caller keeps the object alive
     // while it is current.
     static void setCurrent(const SDMFontMetrics* metrics);

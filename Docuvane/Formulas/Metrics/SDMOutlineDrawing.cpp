@@ -5,7 +5,7 @@
 
 void fillGlyphOutline(const SDMFont& font, uint16_t glyph, Point baselineOrigin)
 {
-    Ref<Font> platform = font.name ? Font::fontWithName(*font.name, font.size) : nullptr;
+    Font* platform = SDMFontMetrics::platformFont(font);
     if (!platform || glyph == 0)
         return;
     fillGlyphDownwards(glyph, *platform, baselineOrigin);
@@ -13,7 +13,7 @@ void fillGlyphOutline(const SDMFont& font, uint16_t glyph, Point baselineOrigin)
 
 void fillTextOutline(const SDMFont& font, const String& text, Point baselineOrigin)
 {
-    Ref<Font> platform = font.name ? Font::fontWithName(*font.name, font.size) : nullptr;
+    Font* platform = SDMFontMetrics::platformFont(font);
     if (!platform || text.length() == 0)
         return;
     fillLineDownwards(text, *platform, baselineOrigin);

@@ -142,7 +142,8 @@ void SDMTextPart::drawWithFrame(Rect frame, Object* view)
     const SDMFontMetrics& metrics = SDMFontMetrics::current();
     double x = frame.origin.x - drawOffset_.x;
     const double baseline = frame.origin.y - drawOffset_.y + ascender_;
-    for (const TextRun& run : textRuns()) {
+    const std::vector<TextRun> runs = textRuns();
+    for (const TextRun& run : runs) {
         fillTextOutline(run.font, *run.text, Point {x, baseline});
         x += metrics.widthOfText(run.font, *run.text);
     }
@@ -174,7 +175,7 @@ void SDMTextPart::drawWithFrame(Rect frame, Object* view)
         double caretX = frame.origin.x;
         double caretHeight = 0;
         size_t remaining = static_cast<size_t>(std::max(currentIndex_, 0));
-        for (const TextRun& run : textRuns()) {
+        for (const TextRun& run : runs) {
             caretHeight = std::max(caretHeight, metrics.lineHeight(run.font));
             const size_t taken = std::min(remaining, run.text->length());
             caretX += metrics.widthOfText(run.font, *run.text->substringToIndex(taken));

@@ -72,7 +72,18 @@ void BezierPath::fill() const
 void BezierPath::stroke() const
 {
     GraphicsContext& context = GraphicsContext::requireCurrentContext("stroke a path");
-    context.implementation().painter.strokePath(qtPath(*this), strokePen(*this, context.strokeColor()));
+    QPainter& painter = context.implementation().painter;
+    const QPen pen = strokePen(*this, context.strokeColor());
+    // A single solid segment (a fraction bar, a rule) drawn as a line: Qt rasterizes the line's
+    // rectangle at once instead of building the stroke's outline and filling it, for the same pixels.
+    if (elements_.size() == 2 && elements_[1].kind == BezierPathElement::LineTo && pen.style() == Qt::SolidLine) {
+        const QPen previous = painter.pen();
+        painter.setPen(pen);
+        painter.drawLine(QLineF(points_[0].x, points_[0].y, points_[1].x, points_[1].y));
+        painter.setPen(previous);
+        return;
+    }
+    painter.strokePath(qtPath(*this), pen);
 }
 
 void BezierPath::addClip() const { clipTo(*this, Qt::IntersectClip, "clip to a path"); }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 TEST_F(CanvasTest, FilledOval)
 {
@@ -72,6 +73,80 @@ TEST_F(CanvasTest, DashedStrokedPolyline)
     EXPECT_EQ(at(12, 100), Blue);
     EXPECT_EQ(at(26, 100), White);
     EXPECT_EQ(at(35, 100), Blue);
+}
+
+// A path of one segment is stroked as a line; its outline, the segment widened by half the line
+// width on either side (and lengthened as much for square caps), filled as a path gives the
+// same pixels within a few shades at any offset, scale, width and cap. Lines a pixel wide or less
+// Qt draws with its thin-line stroker on either route: they are left out.
+TEST(Stroking, OneSegmentMatchesItsOutlineFilled)
+{
+    struct Case {
+        Point from, to;
+        double width;
+        LineCapStyle cap;
+    };
+    const Case cases[] = {
+        {{3.3, 20.4}, {61.7, 20.4}, 1, LineCapStyle::Butt},
+        {{3.3, 20.25}, {61.7, 20.25}, 1.25, LineCapStyle::Butt},
+        {{10.1, 2.6}, {10.1, 70.9}, 1.5, LineCapStyle::Square},
+        {{4.8, 3.1}, {50.2, 66.7}, 1, LineCapStyle::Butt},
+        {{60.5, 7.3}, {5.1, 40.6}, 3, LineCapStyle::Square},
+    };
+    auto drawn = [](double scale, Point offset, const std::function<void()>& draw) {
+        auto bitmap = BitmapImageRep::imageRepWithPixelsWide(160, 160, false);
+        auto context = GraphicsContext::graphicsContextWithBitmapImageRep(*bitmap);
+        CurrentGraphicsContext current(*context);
+        Color::whiteColor()->setFill();
+        BezierPath::fillRect(makeRect(0, 0, 160, 160));
+        context->concatTransform(AffineTransformStruct {scale, 0, 0, -scale, offset.x, 155 + offset.y});
+        Color::blackColor()->set();
+        draw();
+        context->flushGraphics();
+        return bitmap;
+    };
+    for (const Case& c : cases) {
+        for (double scale : {2.0, 2.5, 4.0}) {
+            const Point offset {0.37 * scale, 0.61 * scale};
+            auto line = drawn(scale, offset, [&] {
+                auto path = BezierPath::bezierPath();
+                path->moveToPoint(c.from);
+                path->lineToPoint(c.to);
+                path->setLineWidth(c.width);
+                path->setLineCapStyle(c.cap);
+                path->stroke();
+            });
+            auto outlined = drawn(scale, offset, [&] {
+                const double length = std::hypot(c.to.x - c.from.x, c.to.y - c.from.y);
+                const double ux = (c.to.x - c.from.x) / length, uy = (c.to.y - c.from.y) / length;
+                const double half = c.width / 2, extend = c.cap == LineCapStyle::Square ? half : 0;
+                const Point start {c.from.x - ux * extend, c.from.y - uy * extend};
+                const Point end {c.to.x + ux * extend, c.to.y + uy * extend};
+                const Point corners[] = {{start.x - uy * half, start.y + ux * half}, {end.x - uy * half, end.y + ux * half},
+                    {end.x + uy * half, end.y - ux * half}, {start.x + uy * half, start.y - ux * half}};
+                auto outline = BezierPath::bezierPath();
+                outline->appendBezierPathWithPoints(corners);
+                outline->closePath();
+                outline->fill();
+            });
+            unsigned most = 0;
+            long inkLine = 0, inkOutlined = 0;
+            for (size_t y = 0; y < 160; ++y) {
+                for (size_t x = 0; x < 160; ++x) {
+                    unsigned a[4] = {}, b[4] = {};
+                    line->getPixel(a, x, y);
+                    outlined->getPixel(b, x, y);
+                    most = std::max(most, static_cast<unsigned>(std::abs(int(a[0]) - int(b[0]))));
+                    inkLine += 255 - long(a[0]);
+                    inkOutlined += 255 - long(b[0]);
+                }
+            }
+            const std::string where = std::to_string(c.from.x) + "," + std::to_string(c.from.y) + " width " + std::to_string(c.width) + " at " + std::to_string(scale) + "x";
+            EXPECT_GT(inkOutlined, 0) << where;
+            EXPECT_LE(most, 16u) << where;
+            EXPECT_LE(std::abs(inkLine - inkOutlined), inkOutlined / 100) << where;
+        }
+    }
 }
 
 TEST_F(CanvasTest, RotatedText)
