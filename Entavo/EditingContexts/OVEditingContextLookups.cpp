@@ -14,6 +14,7 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
+#include <typeinfo>
 #include <unordered_set>
 
 namespace {
@@ -34,7 +35,10 @@ Ref<Array> objectsMatching(const Array& objects, const OVQualifier& qualifier)
 
 bool isOfEntity(const Object* element, const OVEntity& entity)
 {
-    auto* object = dynamic_cast<const OVObject*>(element);
+    // Most fetched objects are plain OVObjects, told by their exact type without a cast that walks
+    // the bases.
+    auto* object = element && typeid(*element) == typeid(OVObject) ? static_cast<const OVObject*>(element)
+                                                                   : dynamic_cast<const OVObject*>(element);
     return object && object->isKindOfEntity(&entity);
 }
 

@@ -236,6 +236,32 @@ bool holdsStoredText(const Object& held, std::string_view stored, bool escaped)
     return storedASCIIEquals(stored, static_cast<const String&>(held).characters(), escaped);
 }
 
+// What storedColumnValue answers for a column whose stored type is already asked.
+Ref<Object> storedValueOfType(sqlite3_stmt* statement, int column, int type)
+{
+    switch (type) {
+    case SQLITE_INTEGER:
+        return integerNumber(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        return Number::numberWithDouble(sqlite3_column_double(statement, column));
+    case SQLITE_TEXT: {
+        std::string_view text = columnText(statement, column);
+        if (text.empty())
+            return Null::null();
+        return String::withUTF8(text);
+    }
+    case SQLITE_BLOB: {
+        const void* bytes = sqlite3_column_blob(statement, column);
+        int length = sqlite3_column_bytes(statement, column);
+        if (!bytes || length == 0)
+            return Null::null();
+        return Data::withBytes(bytes, static_cast<size_t>(length));
+    }
+    default:
+        return Null::null();
+    }
+}
+
 } // namespace
 
 Ref<Object> OVSQLiteDatabaseChannel::storedValue(Object* value, OVAttribute& attribute)
@@ -284,27 +310,7 @@ OVSQLiteDatabaseChannel::ReadForm OVSQLiteDatabaseChannel::readFormOfAttribute(O
 
 Ref<Object> OVSQLiteDatabaseChannel::storedColumnValue(sqlite3_stmt* statement, int column)
 {
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        return integerNumber(sqlite3_column_int64(statement, column));
-    case SQLITE_FLOAT:
-        return Number::numberWithDouble(sqlite3_column_double(statement, column));
-    case SQLITE_TEXT: {
-        std::string_view text = columnText(statement, column);
-        if (text.empty())
-            return Null::null();
-        return String::withUTF8(text);
-    }
-    case SQLITE_BLOB: {
-        const void* bytes = sqlite3_column_blob(statement, column);
-        int length = sqlite3_column_bytes(statement, column);
-        if (!bytes || length == 0)
-            return Null::null();
-        return Data::withBytes(bytes, static_cast<size_t>(length));
-    }
-    default:
-        return Null::null();
-    }
+    return storedValueOfType(statement, column, sqlite3_column_type(statement, column));
 }
 
 bool OVSQLiteDatabaseChannel::columnHolds(sqlite3_stmt* statement, int column, ReadForm form, const Object& held)
@@ -338,7 +344,7 @@ Ref<Object> OVSQLiteDatabaseChannel::readColumn(sqlite3_stmt* statement, int col
     const int type = sqlite3_column_type(statement, column);
     switch (form) {
     case ReadForm::Stored:
-        return storedColumnValue(statement, column);
+        return storedValueOfType(statement, column, type);
     case ReadForm::Text:
         if (type == SQLITE_TEXT) {
             std::u16string characters = decodeUTF8Replacing(columnText(statement, column));
@@ -347,15 +353,14 @@ Ref<Object> OVSQLiteDatabaseChannel::readColumn(sqlite3_stmt* statement, int col
             unescapeStoredText(characters);
             return String::withCharacters(std::move(characters));
         }
-        return storedColumnValue(statement, column);
+        return storedValueOfType(statement, column, type);
     case ReadForm::Money:
-        if (type == SQLITE_TEXT && sqlite3_column_bytes(statement, column) > 0) {
-            const std::string_view stored = columnText(statement, column);
+        if (const std::string_view stored = type == SQLITE_TEXT ? columnText(statement, column) : std::string_view(); !stored.empty()) {
             if (const auto plain = plainStoredMoney(stored))
                 return DecimalNumber::decimalNumberWithMantissa(static_cast<unsigned long long>(plain->magnitude), plain->exponent, plain->negative);
             return moneyFormatter().objectValueForString(*String::withUTF8(stored));
         }
-        return storedColumnValue(statement, column);
+        return storedValueOfType(statement, column, type);
     case ReadForm::Date:
         if (type == SQLITE_INTEGER)
             return Date::dateWithTimeIntervalSince1970(static_cast<double>(sqlite3_column_int64(statement, column)));
@@ -363,5 +368,5 @@ Ref<Object> OVSQLiteDatabaseChannel::readColumn(sqlite3_stmt* statement, int col
     case ReadForm::Other:
         break;
     }
-    return readValue(storedColumnValue(statement, column).get(), attribute, false);
+    return readValue(storedValueOfType(statement, column, type).get(), attribute, false);
 }

@@ -163,7 +163,10 @@ bool appendUTF8(std::u16string& text, std::string_view bytes, bool replaceInvali
 {
     text.reserve(text.size() + bytes.size());
     size_t index = asciiPrefixLength(bytes);
-    text.append(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(index));
+    // Widened in place: appending the byte range would first copy it into a temporary text.
+    const size_t start = text.size();
+    text.resize(start + index);
+    std::copy(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(index), text.begin() + static_cast<ptrdiff_t>(start));
     while (index < bytes.size()) {
         const uint8_t lead = static_cast<uint8_t>(bytes[index++]);
         if (lead < 0x80) {
