@@ -106,11 +106,15 @@ TEST(InputPanel, EveryUseStartsAsPlainTextInputAndShowsWhatTheCallerGives)
     std::string title;
     std::string label;
     size_t selected = 0;
+    std::string shown; // what the field showed when the answer came, should the selection be wrong
     ModalAnswer answer([&] {
         title = panel.mainWin()->title()->utf8();
         label = panel.labelField()->stringValue()->utf8();
         FieldEditor* editor = panel.nameField()->currentEditor();
         selected = editor ? editor->selectedRange().length : 0;
+        shown = editor ? "editing <" + editor->string()->utf8() + "> from " + std::to_string(editor->selectedRange().location)
+                       : std::string("no field editor");
+        shown += panel.mainWin()->isKeyWindow() ? ", key window" : ", not the key window";
         typeIntoNameField(panel, "abc");
         pressKey(*panel.mainWin(), Qt::Key_Return);
     });
@@ -118,7 +122,7 @@ TEST(InputPanel, EveryUseStartsAsPlainTextInputAndShowsWhatTheCallerGives)
         << "no number formatter refuses the letters";
     EXPECT_EQ(title, "Rename");
     EXPECT_EQ(label, "New name:");
-    EXPECT_EQ(selected, 5u) << "the initial text is selected, so typing replaces it";
+    EXPECT_EQ(selected, 5u) << "the initial text is selected, so typing replaces it (" << shown << ")";
 
     // A run ended by a button leaves the field being edited; the next run's value replaces it.
     for (const char* typed : {"old", static_cast<const char*>(nullptr), ""}) {
