@@ -1,14 +1,17 @@
 // The text leaf: typing, caret moves, accents, identifier names, LaTeX, values and layout with
-// fixed font metrics. Typing asks the operator table, seeded into a context in memory.
+// fixed font metrics and on the real fonts. Typing asks the operator table, seeded into a context in memory.
 #include "Docuvane/tests/FormulaTestSupport.h"
 
 #include "Baserik/tests/LogCapture.h"
 #include "Docuvane/Formulas/Decorations/SDMGlyphObject.h"
+#include "Docuvane/Formulas/Kinds/SDMFactorialPart.h"
 #include "Docuvane/Formulas/Tables/SDMFunction.h"
 #include "Docuvane/Formulas/Text/SDMIdentifierNames.h"
 #include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Values/Number.h"
+
+#include <functional>
 
 namespace {
 
@@ -297,6 +300,43 @@ TEST(TextPart, LayoutMeasuresTheCharactersInTheKindsFont)
     auto number = make<SDMTextPart>();
     number->setKind(SDMPart::NumberKind);
     EXPECT_EQ(number->font().name->utf8(), "Helvetica");
+}
+
+TEST(TextPart, OnTheRealFontsTheSizeFollowsEveryEditOfTheCharacters)
+{
+    // Measured at once per run, against the font's numbers asked one by one; each edit must show.
+    const SDMFontMetrics& metrics = SDMFontMetrics::current();
+    auto expectMeasured = [&](SDMTextPart& part, const char* drawn) {
+        const SDMFont font = part.font();
+        const Ref<String> text = String::withUTF8(drawn);
+        EXPECT_NEAR(part.size().width, metrics.widthOfText(font, *text), 1e-4) << drawn;
+        EXPECT_NEAR(part.size().height, metrics.lineHeight(font), 1e-4) << drawn;
+        EXPECT_FLOAT_EQ(part.ascender(), static_cast<float>(metrics.ascender(font))) << drawn;
+        EXPECT_EQ(part.stringToDraw()->utf8(), drawn);
+    };
+    struct Case {
+        std::function<void(SDMTextPart&)> edit;
+        const char* drawn;
+    };
+    const Case edits[] = {
+        {[](SDMTextPart& part) { part.setContents("xyz"_key); }, "xyz"},
+        {[](SDMTextPart& part) { part.insertLeadingD(true); }, "\xE2\x88\x82xyz"},
+        {[](SDMTextPart& part) { part.setContents("W"_key); }, "W"},
+    };
+    auto identifier = make<SDMTextPart>();
+    identifier->setKind(SDMPart::IdentifierKind);
+    identifier->setContents("x"_key);
+    expectMeasured(*identifier, "x");
+    for (const Case& c : edits) {
+        c.edit(*identifier);
+        expectMeasured(*identifier, c.drawn);
+    }
+
+    auto factorial = make<SDMFactorialPart>();
+    factorial->takeOverTextPart(*identifier);
+    expectMeasured(*factorial, "W!");
+    factorial->setContents("12"_key);
+    expectMeasured(*factorial, "12!");
 }
 
 TEST(TextPart, AccentAndVectorStrokes)

@@ -23,14 +23,17 @@ void SDMPathObject::drawWithFrame(Rect frame, Object*) const
 {
     if (!bezierPath_)
         return;
+    const Point shift {frame.origin.x + offset_.x, frame.origin.y + offset_.y};
+    Color::blackColor()->set();
+    if (action_ == 0) {
+        // The same signs recur throughout a formula and in every redraw.
+        bezierPath_->strokeRepeated(shift);
+        return;
+    }
     // A moved copy, so that the kept path stays where the layout put it even when drawing raises.
     auto moved = as<BezierPath>(bezierPath_->copy());
-    auto shift = AffineTransform::transform();
-    shift->translateXBy(frame.origin.x + offset_.x, frame.origin.y + offset_.y);
-    moved->transformUsingAffineTransform(*shift);
-    Color::blackColor()->set();
-    if (action_ != 0)
-        moved->fill();
-    else
-        moved->stroke();
+    auto place = AffineTransform::transform();
+    place->translateXBy(shift.x, shift.y);
+    moved->transformUsingAffineTransform(*place);
+    moved->fill();
 }

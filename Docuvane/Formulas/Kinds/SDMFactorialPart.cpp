@@ -15,7 +15,10 @@ void SDMFactorialPart::takeOverTextPart(SDMTextPart& part)
     setContents(*part.contents());
 }
 
-Ref<String> SDMFactorialPart::stringToDraw() const { return String::withCharacters(contents()->characters() + u"!"); }
+std::vector<SDMTextPart::TextRun> SDMFactorialPart::textRuns() const
+{
+    return {TextRun {String::withCharacters(contents()->characters() + u"!"), font()}};
+}
 
 Ref<String> SDMFactorialPart::latexRepresentation() { return String::withCharacters(SDMTextPart::latexRepresentation()->characters() + u"!"); }
 

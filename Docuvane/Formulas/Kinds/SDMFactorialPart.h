@@ -12,7 +12,6 @@ public:
     // Takes over the kind, identifier class, vector mark, accent and characters of the text part.
     void takeOverTextPart(SDMTextPart& part);
 
-    Ref<String> stringToDraw() const override;
     Ref<String> latexRepresentation() override;
     Ref<String> mathmlWithSuppressApplyForOperator(OVObject* suppressedOperator) override;
     // A factorial writes its "!" only as an application of its own.
@@ -20,4 +19,8 @@ public:
     // Only a number has a factorial: its integer part n gives n! for 0 ≤ n ≤ 12; anything else
     // (an identifier, a negative number, a factorial beyond 32 bits) has none.
     Ref<Number> scalarForCoefficientDic(const Dictionary* coefficients, const String* argumentKey) override;
+
+protected:
+    // The characters followed by "!".
+    std::vector<TextRun> textRuns() const override;
 };

@@ -25,6 +25,10 @@ public:
     {
         return withFont(font, [&](const Font& f) { return f.widthOfLine(text); });
     }
+    LineMeasure measureLine(const SDMFont& font, const String& text) const override
+    {
+        return withFont(font, [&](const Font& f) { return LineMeasure {f.widthOfLine(text), f.ascender(), f.defaultLineHeight()}; }, LineMeasure {});
+    }
     Rect boundingRectForGlyph(const SDMFont& font, uint16_t glyph) const override
     {
         KnownFont* entry = font.name ? &known(*font.name, font.size) : nullptr;

@@ -35,6 +35,16 @@ public:
     virtual double lineHeight(const SDMFont& font) const = 0;
     // The advance of the characters set glyph by glyph.
     virtual double widthOfText(const SDMFont& font, const String& text) const = 0;
+    // What laying out a line of text asks, at once: the real fonts find the font once for all three.
+    struct LineMeasure {
+        double width = 0;
+        double ascender = 0;
+        double lineHeight = 0;
+    };
+    virtual LineMeasure measureLine(const SDMFont& font, const String& text) const
+    {
+        return LineMeasure {widthOfText(font, text), ascender(font), lineHeight(font)};
+    }
     // The glyph's bounding rectangle relative to its baseline origin; all zero for a glyph the
     // font does not have.
     virtual Rect boundingRectForGlyph(const SDMFont& font, uint16_t glyph) const = 0;

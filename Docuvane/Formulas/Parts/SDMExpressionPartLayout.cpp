@@ -18,7 +18,7 @@ namespace {
 bool isRelationText(SDMPart& part)
 {
     auto* text = as<SDMTextPart>(&part);
-    return text && SDMOperator::isRelationOperatorString(text->contents().get());
+    return text && SDMOperator::isRelationOperatorString(&text->contentsInPlace());
 }
 
 bool isRelationOperatorPart(SDMPart& part)
@@ -30,7 +30,7 @@ bool isRelationOperatorPart(SDMPart& part)
 bool isEqualsText(SDMPart& part)
 {
     auto* text = as<SDMTextPart>(&part);
-    return text && text->contents()->isEqualToASCII("=");
+    return text && text->contentsInPlace().isEqualToASCII("=");
 }
 
 } // namespace

@@ -89,7 +89,13 @@ bool SDMTextPart::useArrowForVectors()
 
 Ref<String> SDMTextPart::contents() const { return String::withCharacters(contents_->characters()); }
 
-Ref<String> SDMTextPart::stringToDraw() const { return contents(); }
+Ref<String> SDMTextPart::stringToDraw() const
+{
+    std::u16string characters;
+    for (const TextRun& run : textRuns())
+        characters += run.text->characters();
+    return String::withCharacters(std::move(characters));
+}
 
 bool SDMTextPart::isEmpty() const { return contents_->length() == 0; }
 

@@ -37,8 +37,11 @@ public:
 
     // Characters and flags --------------------------------------------------------------------------
     Ref<String> contents() const;
-    // The characters to lay out and draw.
-    virtual Ref<String> stringToDraw() const;
+    // The characters without a copy, to read before the part changes (layout asks for every pair
+    // of neighbours).
+    const String& contentsInPlace() const noexcept { return *contents_; }
+    // The characters to lay out and draw (those of the runs).
+    Ref<String> stringToDraw() const;
     bool isEmpty() const;
     // A calligraphic stroke character (U+E030..U+E049) is stored as its capital and makes the part
     // calligraphic; the size becomes invalid and the part modified.
@@ -147,7 +150,8 @@ protected:
         Ref<String> text;
         SDMFont font;
     };
-    // The characters to draw in their fonts.
+    // The characters to draw in their fonts; a run may share the part's own characters, so it is
+    // read before the part changes.
     virtual std::vector<TextRun> textRuns() const;
 
 private:

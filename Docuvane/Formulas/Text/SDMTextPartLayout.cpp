@@ -55,10 +55,9 @@ SDMFont SDMTextPart::font() const
 
 std::vector<SDMTextPart::TextRun> SDMTextPart::textRuns() const
 {
-    Ref<String> text = stringToDraw();
-    if (!text || text->length() == 0)
+    if (contents_->length() == 0)
         return {};
-    return {TextRun {text, font()}};
+    return {TextRun {contents_, font()}};
 }
 
 Size SDMTextPart::size()
@@ -76,9 +75,10 @@ Size SDMTextPart::size()
     } else {
         float textAscender = 0;
         for (const TextRun& run : textRuns()) {
-            measured.width += metrics.widthOfText(run.font, *run.text);
-            measured.height = std::max(measured.height, metrics.lineHeight(run.font));
-            textAscender = std::max(textAscender, static_cast<float>(metrics.ascender(run.font)));
+            const SDMFontMetrics::LineMeasure line = metrics.measureLine(run.font, *run.text);
+            measured.width += line.width;
+            measured.height = std::max(measured.height, line.lineHeight);
+            textAscender = std::max(textAscender, static_cast<float>(line.ascender));
         }
         ascender_ = textAscender;
         drawOffset_ = Point {};
@@ -145,7 +145,8 @@ void SDMTextPart::drawWithFrame(Rect frame, Object* view)
     const std::vector<TextRun> runs = textRuns();
     for (const TextRun& run : runs) {
         fillTextOutline(run.font, *run.text, Point {x, baseline});
-        x += metrics.widthOfText(run.font, *run.text);
+        if (&run != &runs.back())
+            x += metrics.widthOfText(run.font, *run.text);
     }
 
     if (drawVectorArrow()) {

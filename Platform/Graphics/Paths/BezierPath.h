@@ -114,6 +114,10 @@ public:
     // path's line attributes; addClip narrows the context's clip to the path, setClip replaces it.
     void fill() const;
     void stroke() const;
+    // As stroke(), the path moved by the offset, for a small figure drawn many times (a formula's
+    // signs): onto images drawn through a scale without rotation its coverage is kept per offset
+    // within the device pixel (rounded to 1/16) and copied after, within a few shades of stroking.
+    void strokeRepeated(Point offset) const;
     void addClip() const;
     void setClip() const;
     static void fillRect(Rect rect);

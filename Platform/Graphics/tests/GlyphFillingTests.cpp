@@ -1,6 +1,8 @@
-// Lines and glyphs filled through the kept glyph coverage against their outlines filled as paths:
-// the same pixels within a few shades, at random offsets, scales and colours; rotated spaces
-// and other compositing fill the outlines themselves, pixel for pixel.
+// Lines and glyphs filled through the kept glyph coverage against their outlines filled as paths,
+// and figures stroked through their kept coverage against the same figures moved and stroked:
+// the same pixels within a few shades, at random offsets, scales and colours, also when a figure
+// differs from one drawn before in a single attribute; rotated spaces, other compositing and large
+// figures are filled and stroked as before, pixel for pixel.
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Values/String.h"
 #include "Platform/Graphics/Drawing/GraphicsContext.h"
@@ -16,6 +18,8 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -76,6 +80,38 @@ Difference differenceOf(const BitmapImageRep& a, const BitmapImageRep& b)
         }
     }
     return difference;
+}
+
+Ref<BezierPath> polyline(std::vector<Point> points, double width, bool closed = false)
+{
+    auto path = BezierPath::bezierPath();
+    path->appendBezierPathWithPoints(points);
+    if (closed)
+        path->closePath();
+    path->setLineWidth(width);
+    return path;
+}
+
+// A square root's sign over a radicand 14 wide: tick, down stroke, up stroke, bar.
+Ref<BezierPath> rootSign() { return polyline({{0, 8.5}, {2.1, 8.5}, {4.2, 16.2}, {8.4, 1.2}, {22.6, 1.2}}, 1); }
+
+// The figure moved by the offset, stroked as stroke() does.
+void strokeMoved(const BezierPath& path, Point offset)
+{
+    auto moved = as<BezierPath>(path.copy());
+    auto shift = AffineTransform::transform();
+    shift->translateXBy(offset.x, offset.y);
+    moved->transformUsingAffineTransform(*shift);
+    moved->stroke();
+}
+
+void expectClose(const BitmapImageRep& repeated, const BitmapImageRep& stroked, const std::string& where, unsigned most = 16)
+{
+    const Difference difference = differenceOf(repeated, stroked);
+    EXPECT_GT(difference.inkB, 0) << where;
+    // The figure moves by at most 1/32 pixel: its edge pixels shade a few levels apart.
+    EXPECT_LE(difference.most, most) << where;
+    EXPECT_LE(std::abs(difference.inkA - difference.inkB), difference.inkB / 100 + 1) << where;
 }
 
 } // namespace
@@ -153,5 +189,141 @@ TEST(GlyphFilling, TurnedSpacesAndOtherCompositing)
         const Difference difference = differenceOf(*fast, *filled);
         EXPECT_GT(difference.inkB, 0) << c.degrees;
         EXPECT_LE(difference.most, c.most) << c.degrees << (c.copying ? " copying" : "");
+    }
+}
+
+TEST(GlyphFilling, ALineWithoutInkChangesNoPixel)
+{
+    // Filled after a large line on the same scratch image: a space covers nothing, and nothing of
+    // what was filled before may come along with it.
+    Ref<Font> font = Font::fontWithName(*"Helvetica"_s, 40);
+    ASSERT_TRUE(font);
+    for (const char* blank : {" ", "   "}) {
+        auto line = [&](bool withBlank) {
+            return drawn(2, 0, Point {}, [&] {
+                Color::blackColor()->setFill();
+                fillLineDownwards(*"W%"_s, *font, Point {1.3, 20.2});
+                if (withBlank)
+                    fillLineDownwards(*String::withUTF8(blank), *font, Point {5.1, 10.4});
+            });
+        };
+        const Difference difference = differenceOf(*line(true), *line(false));
+        EXPECT_GT(difference.inkB, 0);
+        EXPECT_EQ(difference.most, 0u) << '"' << blank << '"';
+    }
+}
+
+TEST(RepeatedStroke, FiguresMatchTheirStrokeWhereverTheyLand)
+{
+    struct Case {
+        const char* name;
+        std::function<Ref<BezierPath>()> figure;
+    };
+    const Case cases[] = {
+        {"root sign", rootSign},
+        {"closed triangle, width 2", [] { return polyline({{0, 0}, {20, 3}, {6, 14}}, 2, true); }},
+        {"zigzag, round joins and caps", [] {
+             auto path = polyline({{0, 0}, {5, 9}, {10, 0}, {15, 9}, {20, 0}}, 1.5);
+             path->setLineJoinStyle(LineJoinStyle::Round);
+             path->setLineCapStyle(LineCapStyle::Round);
+             return path;
+         }},
+        {"bevelled square-capped hook", [] {
+             auto path = polyline({{0, 12}, {0, 0}, {14, 2}}, 2.5);
+             path->setLineJoinStyle(LineJoinStyle::Bevel);
+             path->setLineCapStyle(LineCapStyle::Square);
+             return path;
+         }},
+        {"hairline", [] { return polyline({{0, 0}, {18, 5}, {3, 11}}, 0); }},
+        {"curve", [] {
+             auto path = BezierPath::bezierPath();
+             path->moveToPoint(Point {0, 10});
+             path->curveToPoint(Point {20, 10}, Point {4, -4}, Point {16, -4});
+             path->lineToPoint(Point {20, 16});
+             return path;
+         }},
+    };
+    std::mt19937 random(128);
+    std::uniform_real_distribution<double> offset(0, 30);
+    for (const Case& c : cases) {
+        Ref<BezierPath> figure = c.figure();
+        for (double scale : {1.0, 2.0, 2.5, 4.0}) {
+            // Three places: the figure's coverage is made at the first and may be reused after.
+            std::vector<Point> places;
+            for (int place = 0; place < 3; ++place)
+                places.push_back(Point {offset(random) * 2 / scale + (place % 2) * 0.5, offset(random) / scale + place * 10 / scale});
+            for (const Ref<Color>& color : {Color::blackColor(), Color::blueColor()}) {
+                auto repeated = drawn(scale, 0, Point {}, [&] {
+                    color->setStroke();
+                    for (const Point& place : places)
+                        figure->strokeRepeated(place);
+                });
+                auto stroked = drawn(scale, 0, Point {}, [&] {
+                    color->setStroke();
+                    for (const Point& place : places)
+                        strokeMoved(*figure, place);
+                });
+                expectClose(*repeated, *stroked, std::string(c.name) + " at " + std::to_string(scale) + "x");
+            }
+        }
+    }
+}
+
+TEST(RepeatedStroke, AFigureDifferingInOneAttributeIsNotTakenForTheOneBefore)
+{
+    // Each variant is drawn where the root sign was drawn just before, at the same offset within
+    // the pixel: any attribute the kept coverage did not tell apart would show the sign instead.
+    struct Case {
+        const char* name;
+        std::function<void(BezierPath&)> change;
+        bool blue;
+    };
+    const Case cases[] = {
+        {"a point moved by 1/4", [](BezierPath&) {}, false},
+        {"line width", [](BezierPath& path) { path.setLineWidth(1.5); }, false},
+        {"join", [](BezierPath& path) { path.setLineJoinStyle(LineJoinStyle::Bevel); }, false},
+        {"miter limit", [](BezierPath& path) { path.setMiterLimit(1.2); }, false},
+        {"cap", [](BezierPath& path) { path.setLineCapStyle(LineCapStyle::Square); }, false},
+        {"colour", [](BezierPath&) {}, true},
+    };
+    const Point place {-8.3, -5.3};
+    for (const Case& c : cases) {
+        Ref<BezierPath> variant = std::string(c.name) == "a point moved by 1/4"
+            ? polyline({{0, 8.5}, {2.1, 8.5}, {4.2, 16.2}, {8.4, 1.2}, {22.85, 1.2}}, 1)
+            : rootSign();
+        c.change(*variant);
+        auto draw = [&](const std::function<void()>& strokeVariant) {
+            return drawn(4, 0, Point {}, [&] {
+                Color::blackColor()->setStroke();
+                rootSign()->strokeRepeated(place);
+                Color::whiteColor()->setFill();
+                BezierPath::fillRect(Rect {Point {-10, -10}, Size {100, 100}});
+                (c.blue ? Color::blueColor() : Color::blackColor())->setStroke();
+                strokeVariant();
+            });
+        };
+        auto repeated = draw([&] { variant->strokeRepeated(place); });
+        auto stroked = draw([&] { strokeMoved(*variant, place); });
+        expectClose(*repeated, *stroked, c.name);
+    }
+}
+
+TEST(RepeatedStroke, TurnedSpacesAndLargeFiguresAreStrokedAsBefore)
+{
+    struct Case {
+        const char* name;
+        Ref<BezierPath> figure;
+        double scale;
+        double degrees;
+    };
+    const Case cases[] = {
+        {"turned a little", rootSign(), 2, 10},
+        {"turned a quarter", rootSign(), 2, 90},
+        {"beyond 256 pixels squared", polyline({{0, 0}, {70, 80}, {140, 0}}, 1), 2.5, 0},
+    };
+    for (const Case& c : cases) {
+        auto repeated = drawn(c.scale, c.degrees, Point {}, [&] { c.figure->strokeRepeated(Point {12.3, 2.6}); });
+        auto stroked = drawn(c.scale, c.degrees, Point {}, [&] { strokeMoved(*c.figure, Point {12.3, 2.6}); });
+        expectClose(*repeated, *stroked, c.name, 0);
     }
 }
