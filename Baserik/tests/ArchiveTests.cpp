@@ -12,6 +12,7 @@
 #include "Baserik/tests/ObjectAssertions.h"
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/Dictionary.h"
+#include "Platform/Core/Collections/DictionaryKeys.h"
 #include "Platform/Core/Collections/Set.h"
 #include "Platform/Core/Notifications/Notification.h"
 #include "Platform/Core/PropertyLists/OpenStepPropertyListReader.h"
@@ -450,6 +451,36 @@ TEST(ArchiveReader, ValuesOfTypesThisProcessCannotHoldReadAsNil)
         EXPECT_EQ(log.lines, std::vector<std::string> {"implement upport for " + typeText + " in NSValue"});
         EXPECT_TRUE(equalObjects(unarchiver->decodeObject(), "next"_s));
     }
+}
+
+// Rows that share their keys (a fetch's) are written as the plain dictionaries of their entries
+// and read back equal, a value they share with each other still shared.
+TEST(ArchiveRoundTrip, RowsOfSharedKeysAreWrittenAsPlainDictionaries)
+{
+    const std::vector<Ref<Object>> keys {"id"_s, "name"_s, "price"_s, "delivered"_s, "note"_s, "a"_s, "b"_s, "c"_s, "d"_s, "e"_s};
+    DictionaryKeys shared(keys);
+    Ref<Object> note = "shared"_s;
+    Array::Elements rows;
+    Array::Elements plainRows;
+    for (int row = 0; row < 2; ++row) {
+        std::vector<Ref<Object>> values {Number::numberWithInt(row), String::withUTF8(fmt::format("Row {} \u00e9", row)),
+            DecimalNumber::decimalNumberWithString(*"12.50"_s), Date::dateWithTimeIntervalSince1970(1700000000 + row), note,
+            Null::null(), Number::numberWithDouble(0.5), "c"_s, Number::numberWithInt(-1), "e"_s};
+        std::vector<Dictionary::Entry> entries;
+        for (size_t index = 0; index < keys.size(); ++index)
+            entries.emplace_back(keys[index], values[index]);
+        plainRows.push_back(Dictionary::withEntries(entries));
+        rows.push_back(shared.dictionaryWithValues(values));
+    }
+    Ref<Data> written = SRSerializer::serializedObject(Array::withElements(Array::Elements(rows)).get());
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(written->isEqual(SRSerializer::serializedObject(Array::withElements(std::move(plainRows)).get()).get()));
+
+    Ref<Array> read = as<Array>(SRDeserializer::deserializedObjectFromData(*written));
+    ASSERT_TRUE(read && read->count() == 2);
+    for (size_t row = 0; row < 2; ++row)
+        EXPECT_TRUE(equalObjects(read->objectAtIndex(row), rows[row].get()));
+    EXPECT_EQ(as<Dictionary>(read->objectAtIndex(0))->objectForKey("note"), as<Dictionary>(read->objectAtIndex(1))->objectForKey("note"));
 }
 
 TEST(ArchiveRoundTrip, SharedObjectsAndCyclesComeBackShared)

@@ -2,13 +2,14 @@
 
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/CollectionCycles.h"
-#include "Platform/Core/Collections/ObjectKeyLookup.h"
 #include "Platform/Core/PropertyLists/OpenStepPropertyListWriter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <typeinfo>
 
 namespace {
@@ -49,6 +50,49 @@ void MutableDictionary::ownTakeValueForKey(Object* value, const String& key)
         removeObjectForKey(key);
 }
 
+Dictionary::Dictionary(const Dictionary& other)
+    : Object(other), entries_(other.entries()), index_(other.isIndexed() ? other.index_ : nullptr)
+{
+}
+
+Dictionary& Dictionary::operator=(const Dictionary& other)
+{
+    if (&other == this)
+        return *this;
+    // The keys' block, held by index_, outlives the values.
+    if (sharedKeys_) {
+        std::destroy_n(sharedValues(), sharedKeys_->keys.size());
+        sharedKeys_ = nullptr;
+    }
+    entries_ = other.entries();
+    index_ = other.isIndexed() ? other.index_ : nullptr;
+    return *this;
+}
+
+Dictionary::Dictionary(const SharedKeys& keys, std::shared_ptr<KeyIndex> index) noexcept : index_(std::move(index)), sharedKeys_(&keys) {}
+
+Dictionary::~Dictionary()
+{
+    if (sharedKeys_)
+        std::destroy_n(sharedValues(), sharedKeys_->keys.size());
+}
+
+const std::vector<Dictionary::Entry>& Dictionary::sharedKeyEntries() const noexcept
+{
+    if (__atomic_load_n(&sharedEntriesMade_, __ATOMIC_ACQUIRE))
+        return entries_;
+    // Rows are read by many threads; the pairs are rarely asked for, so one lock serves all.
+    static std::mutex making;
+    const std::lock_guard lock(making);
+    if (!sharedEntriesMade_) {
+        entries_.reserve(count());
+        for (size_t position = 0; position < count(); ++position)
+            entries_.emplace_back(sharedKeys_->keys[position], sharedValues()[position]);
+        __atomic_store_n(&sharedEntriesMade_, true, __ATOMIC_RELEASE);
+    }
+    return entries_;
+}
+
 Ref<Dictionary> Dictionary::dictionary() { return make<Dictionary>(); }
 
 Ref<Dictionary> Dictionary::withEntries(std::initializer_list<Entry> entries)
@@ -76,25 +120,25 @@ Ref<Dictionary> Dictionary::withEntryRange(const Entry* first, const Entry* last
 Object* Dictionary::objectForKey(const Object& key) const
 {
     const size_t position = positionOfKey(key);
-    return position == entries_.size() ? nullptr : entries_[position].second.get();
+    return position == count() ? nullptr : valueAt(position);
 }
 
 size_t Dictionary::positionOfKey(const Object& key) const
 {
     if (!isIndexed()) {
-        const ObjectKeyEqual equal;
-        for (size_t position = 0; position < entries_.size(); ++position) {
-            if (equal(entries_[position].first, &key))
+        const size_t entryCount = count();
+        for (size_t position = 0; position < entryCount; ++position) {
+            if (::isEqual(keyAt(position), &key))
                 return position;
         }
-        return entries_.size();
+        return entryCount;
     }
     return indexedPositionOfKey(key, KeyIndex::hashOf(key));
 }
 
 size_t Dictionary::indexedPositionOfKey(const Object& key, uint32_t hash) const
 {
-    return index_->find(key, hash, [this](size_t position) { return entries_[position].first.get(); }, entries_.size());
+    return index_->find(key, hash, [this](size_t position) { return keyAt(position); }, count());
 }
 
 Object* Dictionary::objectForKey(std::string_view utf8Key) const
@@ -105,17 +149,17 @@ Object* Dictionary::objectForKey(std::string_view utf8Key) const
     if (isIndexed() || !ascii)
         return objectForKey(*String::withUTF8(utf8Key));
     Ref<String> madeKey;
-    for (const Entry& entry : entries_) {
-        const Object& key = *entry.first;
+    for (size_t position = 0; position < count(); ++position) {
+        const Object& key = *keyAt(position);
         if (typeid(key) == typeid(String)) {
             if (static_cast<const String&>(key).isEqualToASCII(utf8Key))
-                return entry.second.get();
+                return valueAt(position);
             continue;
         }
         if (!madeKey)
             madeKey = String::withUTF8(utf8Key);
         if (key.isEqual(madeKey.get()))
-            return entry.second.get();
+            return valueAt(position);
     }
     return nullptr;
 }
@@ -123,27 +167,29 @@ Object* Dictionary::objectForKey(std::string_view utf8Key) const
 Ref<Array> Dictionary::allKeys() const
 {
     Array::Elements keys;
-    keys.reserve(entries_.size());
-    for (const Entry& entry : entries_)
-        keys.push_back(entry.first);
+    keys.reserve(count());
+    for (size_t position = 0; position < count(); ++position)
+        keys.emplace_back(const_cast<Object*>(keyAt(position)));
     return Array::withElements(std::move(keys));
 }
 
 Ref<Array> Dictionary::allValues() const
 {
     Array::Elements values;
-    values.reserve(entries_.size());
-    for (const Entry& entry : entries_)
-        values.push_back(entry.second);
+    values.reserve(count());
+    for (size_t position = 0; position < count(); ++position)
+        values.emplace_back(valueAt(position));
     return Array::withElements(std::move(values));
 }
 
 Ref<Array> Dictionary::sortedKeys() const
 {
     std::vector<std::pair<Ref<String>, Ref<Object>>> keys;
-    keys.reserve(entries_.size());
-    for (const Entry& entry : entries_)
-        keys.emplace_back(sortText(entry.first), entry.first);
+    keys.reserve(count());
+    for (size_t position = 0; position < count(); ++position) {
+        Ref<Object> key(const_cast<Object*>(keyAt(position)));
+        keys.emplace_back(sortText(key), key);
+    }
     std::stable_sort(keys.begin(), keys.end(), [](const auto& left, const auto& right) {
         return left.first->compare(*right.first) == ComparisonResult::Ascending;
     });
@@ -161,8 +207,11 @@ bool Dictionary::isEqualToDictionary(const Dictionary& other) const
     const CollectionComparison comparison(*this, other);
     if (comparison.isRepeated())
         return true;
-    return std::all_of(entries_.begin(), entries_.end(),
-        [&other](const Entry& entry) { return ::isEqual(entry.second.get(), other.objectForKey(*entry.first)); });
+    for (size_t position = 0; position < count(); ++position) {
+        if (!::isEqual(valueAt(position), other.objectForKey(*keyAt(position))))
+            return false;
+    }
+    return true;
 }
 
 bool Dictionary::isEqual(const Object* other) const
@@ -176,9 +225,9 @@ bool Dictionary::isEqual(const Object* other) const
 // Summed key hashes keep the hash independent of the order of entries, as equality is.
 size_t Dictionary::hash() const
 {
-    size_t result = entries_.size();
-    for (const Entry& entry : entries_)
-        result += elementHash(*entry.first);
+    size_t result = count();
+    for (size_t position = 0; position < count(); ++position)
+        result += elementHash(*keyAt(position));
     return result;
 }
 

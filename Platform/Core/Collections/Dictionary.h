@@ -21,22 +21,29 @@ public:
     using Entry = std::pair<Ref<Object>, Ref<Object>>;
 
     Dictionary() = default;
+    // A copy holds its own entries, also of a dictionary that shares its keys.
+    Dictionary(const Dictionary& other);
+    Dictionary& operator=(const Dictionary& other);
+    ~Dictionary() override;
+    // A dictionary that shares its keys lies in one block with its values (DictionaryKeys).
+    static void operator delete(void* block) { ::operator delete(block); }
     static Ref<Dictionary> dictionary();
     // Pairs of key and value; a later pair replaces an earlier one of the same key.
     static Ref<Dictionary> withEntries(std::initializer_list<Entry> entries);
     static Ref<Dictionary> withEntries(const std::vector<Entry>& entries);
 
-    size_t count() const noexcept { return entries_.size(); }
-    bool isEmpty() const noexcept { return entries_.empty(); }
+    size_t count() const noexcept { return sharedKeys_ ? sharedKeys_->keys.size() : entries_.size(); }
+    bool isEmpty() const noexcept { return count() == 0; }
     Object* objectForKey(const Object& key) const;
     Object* objectForKey(std::string_view utf8Key) const;
     Ref<Array> allKeys() const;
     Ref<Array> allValues() const;
     // Keys sorted by their string compare (keys that are not strings sort by description).
     Ref<Array> sortedKeys() const;
-    const std::vector<Entry>& entries() const noexcept { return entries_; }
-    std::vector<Entry>::const_iterator begin() const noexcept { return entries_.begin(); }
-    std::vector<Entry>::const_iterator end() const noexcept { return entries_.end(); }
+    // A dictionary that shares its keys makes its pairs at the first call.
+    const std::vector<Entry>& entries() const noexcept { return sharedKeys_ ? sharedKeyEntries() : entries_; }
+    std::vector<Entry>::const_iterator begin() const noexcept { return entries().begin(); }
+    std::vector<Entry>::const_iterator end() const noexcept { return entries().end(); }
 
     bool isEqualToDictionary(const Dictionary& other) const;
     bool isEqual(const Object* other) const override;
@@ -62,6 +69,20 @@ private:
     friend class DictionaryKeys;
     using KeyIndex = KeyPositionIndex;
 
+    // The keys of the dictionaries made from one DictionaryKeys, with their index (empty up to
+    // UnindexedEntryLimit keys).
+    struct SharedKeys {
+        std::vector<Ref<Object>> keys;
+        KeyIndex index;
+    };
+
+    Dictionary(const SharedKeys& keys, std::shared_ptr<KeyIndex> index) noexcept;
+    // The values of a dictionary that shares its keys, in the keys' order, right after it.
+    Ref<Object>* sharedValues() const noexcept { return reinterpret_cast<Ref<Object>*>(const_cast<Dictionary*>(this) + 1); }
+    const std::vector<Entry>& sharedKeyEntries() const noexcept;
+    const Object* keyAt(size_t position) const noexcept { return sharedKeys_ ? sharedKeys_->keys[position].get() : entries_[position].first.get(); }
+    Object* valueAt(size_t position) const noexcept { return sharedKeys_ ? sharedValues()[position].get() : entries_[position].second.get(); }
+
     // The index to change: made when there is none, copied first while other dictionaries share it.
     KeyIndex& ownIndex();
     bool isIndexed() const noexcept { return index_ && !index_->isEmpty(); }
@@ -74,10 +95,16 @@ private:
     size_t positionOfKey(const Object& key) const;
     size_t indexedPositionOfKey(const Object& key, uint32_t hash) const;
 
-    std::vector<Entry> entries_;
+    // Set once the pairs of a dictionary that shares its keys are made (read and set atomically).
+    mutable bool sharedEntriesMade_ = false;
+    // Empty in a dictionary that shares its keys until entries() is asked.
+    mutable std::vector<Entry> entries_;
     // The positions of the entries' keys, for more than UnindexedEntryLimit entries; nil below. Shared
-    // by the dictionaries made from one DictionaryKeys, and by copies until one of them changes.
+    // by copies until one of them changes. In a dictionary that shares its keys it holds their
+    // block (an empty index up to the limit).
     std::shared_ptr<KeyIndex> index_;
+    // The keys of a dictionary made from DictionaryKeys, its values lying after it; nil otherwise.
+    const SharedKeys* sharedKeys_ = nullptr;
 };
 
 class MutableDictionary : public Dictionary {

@@ -5,37 +5,40 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <new>
 
-DictionaryKeys::DictionaryKeys(std::vector<Ref<Object>> keys) : keys_(std::move(keys))
+DictionaryKeys::DictionaryKeys(std::vector<Ref<Object>> keys) : shared_(std::make_shared<Dictionary::SharedKeys>())
 {
-    Dictionary::KeyIndex index;
-    index.reserve(keys_.size());
-    for (size_t position = 0; position < keys_.size(); ++position) {
-        Ref<Object>& key = keys_[position];
+    shared_->keys = std::move(keys);
+    std::vector<Ref<Object>>& list = shared_->keys;
+    Dictionary::KeyIndex& index = shared_->index;
+    index.reserve(list.size());
+    for (size_t position = 0; position < list.size(); ++position) {
+        Ref<Object>& key = list[position];
         if (!key)
             throw InvalidArgumentException("DictionaryKeys: nil cannot be a key");
         // A mutable key changed later would no longer be found under its hash.
         if (as<const MutableString>(key.get()))
             key = key->copy();
         const uint32_t hash = Dictionary::KeyIndex::hashOf(*key);
-        if (index.find(*key, hash, [this](size_t known) { return keys_[known].get(); }, position) < position)
+        if (index.find(*key, hash, [&list](size_t known) { return list[known].get(); }, position) < position)
             throw InvalidArgumentException(fmt::format("DictionaryKeys: the key {} is repeated", key->description()->utf8()));
         index.add(hash, position);
     }
-    if (keys_.size() > Dictionary::UnindexedEntryLimit)
-        index_ = std::make_shared<Dictionary::KeyIndex>(std::move(index));
+    // Few keys are compared one by one, as in any dictionary.
+    if (list.size() <= Dictionary::UnindexedEntryLimit)
+        index = Dictionary::KeyIndex();
 }
 
 Ref<Dictionary> DictionaryKeys::dictionaryWithValues(std::span<Ref<Object>> values) const
 {
-    if (values.size() != keys_.size())
-        throw InvalidArgumentException(fmt::format("DictionaryKeys: {} values for {} keys", values.size(), keys_.size()));
+    const size_t count = shared_->keys.size();
+    if (values.size() != count)
+        throw InvalidArgumentException(fmt::format("DictionaryKeys: {} values for {} keys", values.size(), count));
     if (std::find(values.begin(), values.end(), nullptr) != values.end())
         throw InvalidArgumentException("DictionaryKeys: nil cannot be a value");
-    auto dictionary = make<Dictionary>();
-    dictionary->entries_.reserve(keys_.size());
-    for (size_t position = 0; position < keys_.size(); ++position)
-        dictionary->entries_.emplace_back(keys_[position], std::move(values[position]));
-    dictionary->index_ = index_;
-    return dictionary;
+    void* block = ::operator new(sizeof(Dictionary) + count * sizeof(Ref<Object>));
+    auto* dictionary = new (block) Dictionary(*shared_, std::shared_ptr<Dictionary::KeyIndex>(shared_, &shared_->index));
+    std::uninitialized_move(values.begin(), values.end(), dictionary->sharedValues());
+    return adopt(dictionary);
 }

@@ -21,6 +21,9 @@ struct HeapSettingsAtLoad {
 #if defined(__GLIBC__)
         mallopt(M_MMAP_THRESHOLD, static_cast<int>(HeapSettings::SmallestMappedBlock));
         mallopt(M_TRIM_THRESHOLD, static_cast<int>(HeapSettings::FreeTopKept));
+        // Past the threshold glibc gives back all but its pad (128 KB): a fetch of 200,000 rows
+        // touched its 140 MB afresh each time. The pad keeps what the threshold promises.
+        mallopt(M_TOP_PAD, static_cast<int>(HeapSettings::FreeTopKept));
 #endif
     }
 };

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -360,6 +362,66 @@ TEST_P(SharedKeyRows, MutableCopyChangesAlone)
         EXPECT_EQ(as<Number>(row->objectForKey(*lastKey))->intValue(), number * 100 + count - 1);
         EXPECT_EQ(as<Number>(row->objectForKey("key0"))->intValue(), number * 100);
         expectIndexConsistent(*row);
+    }
+}
+
+// Every way of reading a dictionary answers for a row what it answers for a plain dictionary of
+// the same entries, also after the keys' list is gone.
+TEST_P(SharedKeyRows, ReadLikePlainDictionariesAfterTheirKeysAreGone)
+{
+    const int count = GetParam();
+    auto rowValues = values(count, 7);
+    std::optional<DictionaryKeys> shared(std::in_place, keys(count));
+    auto row = shared->dictionaryWithValues(rowValues);
+    shared.reset();
+    std::vector<Dictionary::Entry> pairs;
+    for (int index = 0; index < count; ++index)
+        pairs.emplace_back(keys(count)[static_cast<size_t>(index)], values(count, 7)[static_cast<size_t>(index)]);
+    auto plain = Dictionary::withEntries(pairs);
+
+    ASSERT_EQ(row->entries().size(), pairs.size());
+    for (size_t index = 0; index < pairs.size(); ++index) {
+        EXPECT_TRUE(isEqual(row->entries()[index].first, pairs[index].first));
+        EXPECT_TRUE(isEqual(row->entries()[index].second, pairs[index].second));
+    }
+    EXPECT_EQ(&row->entries(), &row->entries());
+    EXPECT_TRUE(isEqual(row->allKeys(), plain->allKeys()));
+    EXPECT_TRUE(isEqual(row->allValues(), plain->allValues()));
+    EXPECT_TRUE(isEqual(row->sortedKeys(), plain->sortedKeys()));
+    EXPECT_EQ(row->description()->utf8(), plain->description()->utf8());
+    EXPECT_TRUE(isEqual(row->valueForKey(*"@count"_s), Number::numberWithInt(count)));
+    EXPECT_TRUE(isEqual(row->valueForKey(*"key0"_s), Number::numberWithInt(700)));
+    EXPECT_EQ(row->copy().get(), row.get());
+
+    auto copy = as<Dictionary>(row->mutableCopy()->copy());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->objectClass().name(), "Dictionary");
+    EXPECT_TRUE(copy->isEqual(row.get()));
+    EXPECT_EQ(copy->hash(), row->hash());
+    expectIndexConsistent(*copy);
+    row = nullptr;
+    EXPECT_TRUE(copy->isEqual(plain.get()));
+}
+
+// Threads that ask a fresh row for its pairs at once all get the one list.
+TEST_P(SharedKeyRows, PairsAskedOnManyThreadsAreMadeOnce)
+{
+    const int count = GetParam();
+    DictionaryKeys shared(keys(count));
+    for (int row = 0; row < 20; ++row) {
+        auto rowValues = values(count, row);
+        auto dictionary = shared.dictionaryWithValues(rowValues);
+        std::vector<const std::vector<Dictionary::Entry>*> seen(4);
+        std::vector<std::thread> threads;
+        for (auto& list : seen)
+            threads.emplace_back([&list, &dictionary] { list = &dictionary->entries(); });
+        for (auto& thread : threads)
+            thread.join();
+        for (const auto* list : seen) {
+            EXPECT_EQ(list, seen.front());
+            EXPECT_EQ(list->size(), static_cast<size_t>(count));
+        }
+        expectIndexConsistent(*dictionary);
     }
 }
 
