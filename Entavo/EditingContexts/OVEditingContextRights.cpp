@@ -48,8 +48,11 @@ bool isUserOfKind(const String& userName, const String& settingKey, std::initial
 // not protected.
 std::optional<int32_t> protectingPrivileges(OVObject& object)
 {
+    // The entity first: asking another entity's object for the key goes the whole way to a miss.
+    if (!object.isKindOfEntityNamed("TXObject"_key))
+        return std::nullopt;
     auto privileges = nilForNull(object.valueForKey("privileges"_key));
-    if (!privileges || !object.isKindOfEntityNamed("TXObject"_key))
+    if (!privileges)
         return std::nullopt;
     auto* number = as<Number>(privileges.get());
     auto* text = number ? nullptr : as<String>(privileges.get());

@@ -54,22 +54,39 @@ private:
     ViewWidgetLink& link_;
 };
 
-class ComboBoxWidget : public ViewWidget<QComboBox> {
+class ComboBoxWidget : public ViewWidget<QComboBox>, public DeferredLineEditor {
 public:
     ComboBoxWidget()
         : model(*this)
     {
         setFocusPolicy(Qt::ClickFocus);
-        // The model first and Qt's own list kept: the list made with the line edit is bound once.
+        setInsertPolicy(QComboBox::NoInsert);
+    }
+
+    QLineEdit& lineEditor() override
+    {
+        if (QLineEdit* edit = lineEdit())
+            return *edit;
+        // The model first: Qt's list, made with the line edit, is bound once.
         setModel(&model);
         setEditable(true);
-        setInsertPolicy(QComboBox::NoInsert);
         // Qt's completer and content sizing would read every item.
         setCompleter(nullptr);
         setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         if (auto* list = qobject_cast<QListView*>(view()))
             list->setUniformItemSizes(true);
-        lineEdit()->setFocusPolicy(Qt::ClickFocus);
+        QLineEdit* edit = lineEdit();
+        edit->setFocusPolicy(Qt::ClickFocus);
+        connectLineEditToField(*edit, *this);
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [this, edit](const QString& text) {
+            bool grew = text.size() > lastLength && edit->cursorPosition() == text.size();
+            lastLength = static_cast<int>(text.size());
+            if (auto* comboBox = dynamic_cast<ComboBox*>(linkedView))
+                comboBox->nativeTextEditedAtEnd(*stringFromQt(text), grew);
+        });
+        if (auto* comboBox = dynamic_cast<ComboBox*>(linkedView))
+            comboBox->nativeEditorMade();
+        return *edit;
     }
 
     // Qt reports an item as activated also when the edit ends (Return, or the keyboard moving on)
@@ -85,6 +102,21 @@ public:
     ComboBoxItemModel model;
     int lastLength = 0;
     bool listJustClosed = false;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        lineEditor();
+        ViewWidget<QComboBox>::showEvent(event);
+    }
+
+    // A picture of a combo box never shown shows its text too.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !lineEdit())
+            lineEditor().setVisible(true);
+        return ViewWidget<QComboBox>::event(event);
+    }
 };
 
 ComboBoxWidget* comboWidgetOf(const View& view)
@@ -189,10 +221,12 @@ void ComboBox::selectItemAtIndex(long index)
 void ComboBox::reloadData()
 {
     if (ComboBoxWidget* combo = comboWidgetOf(*this)) {
-        QString text = combo->lineEdit()->text();
+        QLineEdit* edit = combo->lineEdit();
+        QString text = edit ? edit->text() : QString();
         combo->model.reset();
         combo->setCurrentIndex(-1);
-        combo->setEditText(text);
+        if (edit)
+            combo->setEditText(text);
     }
 }
 
@@ -237,14 +271,6 @@ std::unique_ptr<NativeView> ComboBox::makeNativeView()
     ensureQtApplication();
     auto* combo = new ComboBoxWidget();
     combo->setMaxVisibleItems(static_cast<int>(visibleItems_));
-    connectLineEditToField(*combo->lineEdit(), *combo);
-    QLineEdit* edit = combo->lineEdit();
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [combo, edit](const QString& text) {
-        bool grew = text.size() > combo->lastLength && edit->cursorPosition() == text.size();
-        combo->lastLength = static_cast<int>(text.size());
-        if (auto* comboBox = dynamic_cast<ComboBox*>(combo->linkedView))
-            comboBox->nativeTextEditedAtEnd(*stringFromQt(text), grew);
-    });
     QObject::connect(combo, &QComboBox::activated, combo, [combo](int index) {
         if (!combo->listJustClosed)
             return;
@@ -255,9 +281,14 @@ std::unique_ptr<NativeView> ComboBox::makeNativeView()
     return std::make_unique<NativeView>(combo, combo, true);
 }
 
+void ComboBox::nativeEditorMade()
+{
+    cellChanged();
+}
+
 void ComboBox::cellChanged()
 {
     TextField::cellChanged();
-    if (ComboBoxWidget* combo = comboWidgetOf(*this))
+    if (ComboBoxWidget* combo = comboWidgetOf(*this); combo && combo->lineEdit())
         combo->lastLength = static_cast<int>(combo->lineEdit()->text().size());
 }

@@ -66,6 +66,8 @@ public:
     // Called by the native side.
     void nativeChose(long index);
     void nativeTextEditedAtEnd(const String& text, bool grew);
+    // Its line editor was made (when first shown or used): it takes the field's settings.
+    void nativeEditorMade();
 
 protected:
     std::unique_ptr<NativeView> makeNativeView() override;

@@ -13,7 +13,19 @@ struct FieldEditorNative {
     bool secure = false;
 };
 
-// The line editor of a text field's widget (a line edit, or a combo box's editor); nil without one.
+// A widget whose line editor is made when it is first shown or used (a combo box's editor costs
+// more than the rest of the combo box, and most of a form's combo boxes are never edited).
+class DeferredLineEditor {
+public:
+    virtual ~DeferredLineEditor() = default;
+    // Makes the editor, with the field's settings, the first time.
+    virtual QLineEdit& lineEditor() = 0;
+};
+
+// The line editor of a text field's widget (a line edit, or a combo box's editor, made now if it
+// was deferred); nil without one.
 QLineEdit* lineEditOf(const View& view);
+// The same without making a deferred editor.
+QLineEdit* madeLineEditOf(const View& view);
 // Sends the line editor's edits and Return to the text field its link names.
 void connectLineEditToField(QLineEdit& edit, ViewWidgetLink& link);

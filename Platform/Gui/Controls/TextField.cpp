@@ -34,7 +34,7 @@ public:
 
 } // namespace
 
-QLineEdit* lineEditOf(const View& view)
+QLineEdit* madeLineEditOf(const View& view)
 {
     NativeView* native = view.existingNativeView();
     if (!native || !native->widget)
@@ -42,6 +42,14 @@ QLineEdit* lineEditOf(const View& view)
     if (auto* combo = dynamic_cast<QComboBox*>(native->widget.data()))
         return combo->lineEdit();
     return dynamic_cast<QLineEdit*>(native->widget.data());
+}
+
+QLineEdit* lineEditOf(const View& view)
+{
+    NativeView* native = view.existingNativeView();
+    if (auto* deferred = native ? dynamic_cast<DeferredLineEditor*>(native->widget.data()) : nullptr)
+        return &deferred->lineEditor();
+    return madeLineEditOf(view);
 }
 
 void connectLineEditToField(QLineEdit& edit, ViewWidgetLink& link)
@@ -149,10 +157,15 @@ std::unique_ptr<NativeView> TextField::makeNativeView()
 
 void TextField::cellChanged()
 {
-    if (existingNativeView() && (lineEditOf(*this) != nullptr) != usesLineEditor())
-        remakeNativeView();
+    if (NativeView* native = existingNativeView()) {
+        QWidget* widget = native->widget.data();
+        bool editsInLine = dynamic_cast<QLineEdit*>(widget) || dynamic_cast<QComboBox*>(widget);
+        if (editsInLine != usesLineEditor())
+            remakeNativeView();
+    }
     setNeedsDisplay(true);
-    QLineEdit* edit = lineEditOf(*this);
+    // A deferred editor takes these settings when it is made.
+    QLineEdit* edit = madeLineEditOf(*this);
     if (!edit)
         return;
     TextFieldCell& cell = textFieldCell();

@@ -40,6 +40,7 @@ std::unique_ptr<NativeView> EmbeddedWidgetView::makeNativeView()
 
 QFileDialog* fileDialogOfView(View* view)
 {
-    NativeView* native = view ? view->existingNativeView() : nullptr;
-    return native && native->widget ? native->widget->findChild<QFileDialog*>() : nullptr;
+    // The chooser holds the panel's state: made, with its window's widgets, when first asked for.
+    QWidget* widget = view ? view->nativeView().widget.data() : nullptr;
+    return widget ? widget->findChild<QFileDialog*>() : nullptr;
 }

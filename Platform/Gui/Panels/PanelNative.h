@@ -26,5 +26,5 @@ private:
     std::function<QWidget*()> makeWidget_;
 };
 
-// The file chooser inside a save or open panel, nil before the panel shows one.
+// The file chooser inside a save or open panel (made now if the panel had none yet); nil for nil.
 QFileDialog* fileDialogOfView(View* view);

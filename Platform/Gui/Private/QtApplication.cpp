@@ -40,6 +40,11 @@ std::string receiverName(const QObject* receiver)
     return receiver->metaObject()->className();
 }
 
+bool isDragEventType(QEvent::Type type)
+{
+    return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::DragLeave || type == QEvent::Drop;
+}
+
 bool isMouseEventType(QEvent::Type type)
 {
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick
@@ -89,7 +94,7 @@ bool QtApplication::notify(QObject* receiver, QEvent* event)
             }
         }
         // Drags over our windows go to the views registered for their types.
-        if (receiver && receiver->isWidgetType() && static_cast<QWidget*>(receiver)->isWindow()) {
+        if (isDragEventType(event->type()) && receiver && receiver->isWidgetType() && static_cast<QWidget*>(receiver)->isWindow()) {
             Window* window = windowOfQWindow(static_cast<QWidget*>(receiver)->windowHandle());
             if (window && handleDragEvent(*window, *event))
                 return true;

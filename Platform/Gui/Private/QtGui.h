@@ -136,6 +136,9 @@ QWidget* contentAreaOfWindow(const Window& window);
 QMenuBar* menuBarOfWindow(const Window& window);
 Window* windowOfQWindow(const QObject* qtWindow);
 QWidget* nativeWidgetOfView(View& view);
+// Gives the window's content view its widget in the window's content area, made now with those of
+// its subviews when the window had none yet (its content was set while it was hidden).
+void attachContentNative(Window& window);
 
 // Events: an event of the platform for a Qt input event to the window's top-level widget (its
 // position in that widget's coordinates); nil for events the platform does not take.

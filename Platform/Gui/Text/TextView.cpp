@@ -819,7 +819,7 @@ std::unique_ptr<NativeView> TextView::makeNativeView()
 void TextView::nativeViewMade()
 {
     applySettingsToEditor();
-    showStorageInEditor();
+    showStorageInEditor(true);
 }
 
 void TextView::applySettingsToEditor()
@@ -904,14 +904,15 @@ void TextView::restoreSelectionInEditor(QTextEdit& editor, Range selection)
         editor.setCurrentCharFormat(charFormat(*typingAttributes_, displayScale_));
 }
 
-void TextView::showStorageInEditor()
+void TextView::showStorageInEditor(bool newEditor)
 {
     QTextEdit* editor = editorOf(*this);
     if (!editor)
         return;
     TemporaryChange guard(syncingEditor_, true);
     Range selection = lastSelection_;
-    editor->clear();
+    if (!newEditor)
+        editor->clear();
     shownAttachments_.clear();
     QTextCursor cursor(editor->document());
     // One edit block: the editor lays the text out once, not after every run.

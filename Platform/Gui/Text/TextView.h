@@ -178,7 +178,8 @@ private:
     TextViewDelegate* typedDelegate() const;
     void textWillChange();
     void postTextNotification(const Key& name, void (TextViewDelegate::*method)(Notification*));
-    void showStorageInEditor();
+    // A new editor's document is empty already: it is not cleared once more.
+    void showStorageInEditor(bool newEditor = false);
     // Replaces the editor's characters of the edit by the storage's; false when the editor does
     // not hold the text before the edit.
     bool showEditInEditor(Range newRange, long long changeInLength);

@@ -93,6 +93,14 @@ NativeView& View::nativeView()
 {
     if (native_ && native_->widget)
         return *native_;
+    // In a window whose content has no widgets yet, they are made together, from the content down.
+    if (Window* window = this->window(); window && window->contentView() != this) {
+        if (View* content = window->contentView(); content && !content->existingNativeView()) {
+            attachContentNative(*window);
+            if (native_ && native_->widget)
+                return *native_;
+        }
+    }
     native_ = makeNativeView();
     native_->link->linkedView = this;
     native_->wholeSize = qtRectForFrame(frame_, Rect {{0, 0}, frame_.size}, false).size();

@@ -272,12 +272,25 @@ void Window::setContentView(View* view)
     view->removeFromSuperview();
     view->setFrame(Rect {{0, 0}, contentRectForFrame().size});
     view->setNextResponder(this);
-    QWidget* widget = view->nativeView().widget;
-    widget->setParent(native_->contentArea);
-    widget->setGeometry(0, 0, native_->contentArea->width(), native_->contentArea->height());
-    widget->setVisible(!view->isHidden());
+    // The widgets of a hidden window's views are made when it is shown or one of them is asked for.
+    if (visible_ || view->existingNativeView())
+        attachContentNative(*this);
     view->setWindow(this);
     cursorRectsValid_ = false;
+}
+
+void attachContentNative(Window& window)
+{
+    View* view = window.contentView();
+    if (!view)
+        return;
+    QWidget* area = contentAreaOfWindow(window);
+    QWidget* widget = view->nativeView().widget;
+    if (widget->parentWidget() == area)
+        return;
+    widget->setParent(area);
+    widget->setGeometry(0, 0, area->width(), area->height());
+    widget->setVisible(!view->isHidden());
 }
 
 void Window::setDelegate(Object* delegate)
@@ -323,6 +336,7 @@ void Window::orderFront(Object* sender)
         native_->place(contentRectForFrame());
         // A desktop activates a window it shows; that makes no key window.
         Application::sharedApplication().nativeActivationAsked(*this);
+        attachContentNative(*this);
         native_->top->show();
         return;
     }

@@ -283,6 +283,61 @@ TEST(ComboBoxes, OwnItemsCompleteIgnoringCaseAndAChosenItemBecomesTheValue)
     EXPECT_EQ(comboBox->indexOfSelectedItem(), -1);
 }
 
+// A combo box's line editor is made when the box is first shown, made first responder or pictured:
+// then it shows the text, font, alignment and enabled state set on the box before, and its items.
+TEST(ComboBoxes, TheEditorMadeLateShowsWhatWasSetBefore)
+{
+    enum class Trigger { Shown, FirstResponder, Pictured };
+    for (Trigger trigger : {Trigger::Shown, Trigger::FirstResponder, Trigger::Pictured}) {
+        SCOPED_TRACE(static_cast<int>(trigger));
+        auto window = make<Window>(makeRect(100, 100, 300, 200), TitledWindowMask);
+        auto comboBox = make<ComboBox>(makeRect(10, 150, 200, 26));
+        window->contentView()->addSubview(*comboBox);
+        auto* combo = dynamic_cast<QComboBox*>(nativeWidgetOfView(*comboBox));
+        ASSERT_NE(combo, nullptr);
+        comboBox->addItemsWithObjectValues({"Meier"_s, "Müller"_s, "Münster"_s});
+        comboBox->setStringValue(*"Münster"_s);
+        comboBox->setFont(Font::fontWithName(*"Helvetica-Bold"_s, 19).get());
+        comboBox->setAlignment(RightTextAlignment);
+        bool enabled = trigger != Trigger::FirstResponder;
+        comboBox->setEnabled(enabled);
+
+        if (trigger == Trigger::Shown) {
+            window->makeKeyAndOrderFront(nullptr);
+        } else if (trigger == Trigger::FirstResponder) {
+            comboBox->setEnabled(true);
+            EXPECT_TRUE(window->makeFirstResponder(comboBox.get()));
+            comboBox->setEnabled(false);
+        } else {
+            View& content = *window->contentView();
+            Ref<BitmapImageRep> bitmap = content.bitmapImageRepForCachingDisplayInRect(comboBox->frame());
+            content.cacheDisplayInRect(comboBox->frame(), *bitmap);
+            unsigned darkest = 255;
+            std::array<unsigned, 4> pixel {};
+            for (size_t y = 0; y < bitmap->pixelsHigh(); ++y) {
+                for (size_t x = bitmap->pixelsWide() / 2; x < bitmap->pixelsWide() - 30; ++x) {
+                    bitmap->getPixel(pixel, x, y);
+                    darkest = std::min(darkest, (pixel[0] + pixel[1] + pixel[2]) / 3 * pixel[3] / 255 + (255 - pixel[3]));
+                }
+            }
+            EXPECT_LT(darkest, 60u) << "the text shows right-aligned in the picture";
+        }
+        QLineEdit* edit = combo->lineEdit();
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text().toStdString(), "Münster");
+        EXPECT_EQ(edit->font().pixelSize(), 19);
+        EXPECT_TRUE(edit->font().bold());
+        EXPECT_TRUE(edit->alignment() & Qt::AlignRight);
+        EXPECT_EQ(edit->isEnabled(), enabled);
+        EXPECT_EQ(combo->count(), 3);
+        EXPECT_EQ(comboBox->displayedText()->utf8(), "Münster");
+
+        comboBox->setStringValue(*"Meier"_s);
+        EXPECT_EQ(edit->text().toStdString(), "Meier") << "later changes reach the editor";
+        window->close();
+    }
+}
+
 // Qt calls an item activated also when the edit ends on its text; only a choice in the list sends
 // the action (a log-on panel confirms on it), not the keyboard moving on to the next field.
 TEST(ComboBoxes, OnlyAChoiceInTheListSendsTheActionNotLeavingTheField)

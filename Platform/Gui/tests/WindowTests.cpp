@@ -19,6 +19,7 @@
 #include "Platform/Gui/Menus/Menu.h"
 #include "Platform/Gui/Menus/MenuItem.h"
 
+#include <QLineEdit>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -155,6 +156,47 @@ TEST(Windows, AWindowIsShownWithItsTitleBarOnTheScreen)
     EXPECT_EQ(window->native().top->geometry().top(), QGuiApplication::primaryScreen()->availableGeometry().top() + Window::TitleBarHeight);
     window->close();
     Application::sharedApplication().setMainMenu(nullptr);
+}
+
+// A hidden window's views get their widgets when it is shown or one of them is asked for: all of
+// them at once, each inside its superview's, placed and showing what was set on the views before.
+TEST(Windows, AHiddenWindowsViewsGetTheirWidgetsWithWhatWasSetBefore)
+{
+    for (bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "a widget asked for");
+        auto window = make<Window>(makeRect(100, 100, 300, 200), TitledWindowMask);
+        View& content = *window->contentView();
+        auto box = make<View>(makeRect(10, 10, 200, 150));
+        auto inner = make<View>(makeRect(5, 5, 50, 40));
+        auto field = make<TextField>(makeRect(20, 100, 150, 22));
+        auto hidden = make<View>(makeRect(60, 5, 20, 20));
+        content.addSubview(*box);
+        box->addSubview(*inner);
+        box->addSubview(*field);
+        box->addSubview(*hidden);
+        field->setStringValue(*"Anna"_s);
+        field->setEnabled(false);
+        hidden->setHidden(true);
+        box->setFrame(makeRect(30, 20, 220, 160));
+
+        if (shown)
+            window->makeKeyAndOrderFront(nullptr);
+        else
+            nativeWidgetOfView(*inner);
+        EXPECT_EQ(nativeWidgetOfView(content)->parentWidget(), contentAreaOfWindow(*window));
+        for (View* view : std::initializer_list<View*> {box.get(), inner.get(), field.get(), hidden.get()}) {
+            QWidget* widget = nativeWidgetOfView(*view);
+            EXPECT_EQ(widget->parentWidget(), nativeWidgetOfView(*view->superview()));
+            EXPECT_EQ(widget->geometry(), qtRectForFrame(view->frame(), view->superview()->bounds(), view->superview()->isFlipped()));
+        }
+        auto* edit = dynamic_cast<QLineEdit*>(nativeWidgetOfView(*field));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text().toStdString(), "Anna");
+        EXPECT_FALSE(edit->isEnabled());
+        EXPECT_TRUE(nativeWidgetOfView(*hidden)->isHidden());
+        EXPECT_EQ(nativeWidgetOfView(*inner)->isVisible(), shown);
+        window->close();
+    }
 }
 
 TEST(Windows, ClosingAWindowLeavesNoLiveViewsAndItsWidgetsGo)
