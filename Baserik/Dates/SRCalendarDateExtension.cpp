@@ -39,7 +39,7 @@ bool isSameInstantInSameZone(const Date& date, const Date& other)
 {
     if (date.timeIntervalSince1970() != other.timeIntervalSince1970())
         return false;
-    return date.timeZone() == other.timeZone() || (date.timeZone() && date.timeZone()->isEqual(other.timeZone().get()));
+    return date.timeZone() == other.timeZone() || (date.timeZone() && date.timeZone()->isEqual(other.timeZone()));
 }
 
 } // namespace

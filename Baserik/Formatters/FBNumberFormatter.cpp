@@ -239,6 +239,7 @@ void FBNumberFormatter::setFormat(const String& pattern)
     size_t sectionStart = characters.rfind(u';');
     format_ = sectionStart == std::u16string::npos ? as<String>(pattern.copy()) : pattern.substringFromIndex(sectionStart + 1);
     std::u16string_view section = format_->characters();
+    plainFractionDigits_ = plainFractionDigits(section);
     if (!textContains(section, u','))
         thousandSeparator_ = nullptr;
     if (section == AccumulatedTimePattern) {
@@ -292,9 +293,9 @@ Ref<Object> FBNumberFormatter::objectValueForString(const String& text) const
 {
     std::u16string_view pattern = charactersOf(format_);
     // Stored money and quantities are plain decimals: read without the copies of the general way.
-    if (auto fractionDigits = plainFractionDigits(pattern)) {
+    if (plainFractionDigits_) {
         if (auto plain = plainDecimal(text.characters(), charactersOf(decimalSeparator_), charactersOf(thousandSeparator_))) {
-            if (*fractionDigits != 2)
+            if (*plainFractionDigits_ != 2)
                 return plainDouble(*plain);
             if (auto decimal = plainTwoDigitDecimal(*plain))
                 return Ref<Object>(DecimalNumber::decimalNumberWithMantissa(static_cast<unsigned long long>(decimal->magnitude), decimal->exponent, decimal->negative));
@@ -330,7 +331,7 @@ Ref<Object> FBNumberFormatter::objectValueForString(const String& text) const
 
 std::optional<DecimalValue> FBNumberFormatter::plainTwoDigitDecimalOfString(std::u16string_view text) const
 {
-    if (plainFractionDigits(charactersOf(format_)) != 2)
+    if (plainFractionDigits_ != 2)
         return std::nullopt;
     auto plain = plainDecimal(text, charactersOf(decimalSeparator_), charactersOf(thousandSeparator_));
     return plain ? plainTwoDigitDecimal(*plain) : std::nullopt;

@@ -63,4 +63,7 @@ private:
     Ref<String> thousandSeparator_;
     uint64_t numberStyle_ = 0;
     int numberOfAfterCommaDigits_ = 0;
+    // Of a pattern whose texts may be read as plain decimals, kept from setFormat: every stored
+    // money value is read by it.
+    std::optional<size_t> plainFractionDigits_;
 };

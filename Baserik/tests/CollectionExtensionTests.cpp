@@ -275,7 +275,7 @@ TEST(SRDictionaryExtension, DatesFromTexts)
     EXPECT_TRUE(equalObjects(stamp, written->dateWithTimeZone(nullptr)));
     for (const Ref<Date>& date : {german, stamp}) {
         ASSERT_TRUE(date);
-        EXPECT_TRUE(equalObjects(date->timeZone(), TimeZone::defaultTimeZone()));
+        EXPECT_TRUE(equalObjects(Ref<TimeZone>(date->timeZone()), TimeZone::defaultTimeZone()));
     }
     EXPECT_EQ(missing, nullptr);
     EXPECT_EQ(empty, nullptr);

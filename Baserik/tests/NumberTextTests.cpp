@@ -249,6 +249,32 @@ TEST(NumberTexts, PatternsSetDigitsAndGrouping)
     }
 }
 
+// One formatter given pattern after pattern reads as a new formatter of the last pattern reads.
+TEST(NumberTexts, AFormatterReadsByItsLastPattern)
+{
+    UserDecimalSeparator userSeparator(".");
+    auto formatter = make<FBNumberFormatter>();
+    const char* patterns[] = {Money, Quantity, WholeNumber, "0.00E", "Time", Money, "0.0", Money};
+    for (const char* pattern : patterns) {
+        formatter->setFormat(*String::withUTF8(pattern));
+        auto fresh = make<FBNumberFormatter>();
+        fresh->setFormat(*String::withUTF8(pattern));
+        for (const char* text : {"1,234.5", "-2.125", "7"}) {
+            SCOPED_TRACE(std::string(pattern) + " reading " + text);
+            const auto characters = String::withUTF8(text);
+            Ref<Object> read = formatter->objectValueForString(*characters);
+            Ref<Object> expected = fresh->objectValueForString(*characters);
+            ASSERT_EQ(read != nullptr, expected != nullptr);
+            if (!read)
+                continue;
+            EXPECT_EQ(&read->objectClass(), &expected->objectClass());
+            EXPECT_EQ(read->description()->utf8(), expected->description()->utf8());
+            EXPECT_EQ(formatter->plainTwoDigitDecimalOfString(characters->characters()).has_value(),
+                fresh->plainTwoDigitDecimalOfString(characters->characters()).has_value());
+        }
+    }
+}
+
 // Stored money is read by the hundred thousand; plain texts take a direct way that must answer
 // what reading the double of the text answers, and every other text the general way.
 TEST(NumberTexts, PlainTextsReadAsTheirDoubleReads)

@@ -279,7 +279,8 @@ OVObject* OVDatabaseEditingContext::registeredObject(const OVObjectID& objectID)
 
 OVObject* OVDatabaseEditingContext::insertedObject(const OVObjectID& objectID) const
 {
-    return static_cast<OVObject*>(insertedObjects_->objectForKey(objectID));
+    // Asked for every fetched row that is not registered, mostly while nothing is inserted.
+    return insertedObjects_->count() ? static_cast<OVObject*>(insertedObjects_->objectForKey(objectID)) : nullptr;
 }
 
 Ref<OVObject> OVDatabaseEditingContext::objectForObjectIDFetchMode(const OVObjectID& objectID, int fetchMode)

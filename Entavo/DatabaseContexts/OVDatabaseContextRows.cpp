@@ -270,13 +270,14 @@ OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const
         ? Ref<Number>(as<Number>(values[rows.classColumn].get()))
         : nullptr;
     const FetchedClass* concreteClass = classId ? &concreteClassOfRows(rows, *classId) : nullptr;
-    Ref<String> concreteName = concreteClass ? concreteClass->name : nullptr;
-    Ref<OVEntity> identityEntity = rows.statementOfTXObject && concreteClass ? concreteClass->entity : nullptr;
+    // Held by the select's classes and its statement: no counted references per row.
+    String* concreteName = concreteClass ? concreteClass->name.get() : nullptr;
+    OVEntity* identityEntity = rows.statementOfTXObject && concreteClass ? concreteClass->entity.get() : nullptr;
     if (!identityEntity)
         identityEntity = &rows.statementEntity;
     const uint32_t primaryKey = keyValue->unsignedIntValue();
-    const int32_t identifier = identityEntity.get() == &rows.statementEntity ? rows.statementIdentifier
-                                                                            : OVEntityManager::manager().identifierForEntity(identityEntity.get());
+    const int32_t identifier = identityEntity == &rows.statementEntity ? rows.statementIdentifier
+                                                                      : OVEntityManager::manager().identifierForEntity(identityEntity);
     OVObjectID identity(identifier, primaryKey);
 
     OVObject* known = registeredObject(identifier, primaryKey);
@@ -309,7 +310,7 @@ OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const
         object = rows.createObjectForEntity(concreteClass && concreteClass->entity ? *concreteClass->entity : rows.statementEntity);
     }
     if (!object) {
-        SRLog("Could not create object for %@!", concreteName ? concreteName.get() : rows.statementEntity.name().get());
+        SRLog("Could not create object for %@!", concreteName ? concreteName : rows.statementEntity.name().get());
         return nullptr;
     }
     object->setEditingContext(this);
@@ -336,10 +337,11 @@ OVObject* OVDatabaseEditingContext::objectForFetchedRow(FetchedRows& rows, const
         addToListUnderKey(*fetchedFaultsDic_, *tableName, object.get());
     }
     object->setFetchIdent(rows.fetchIdent);
-    registry_[identifier][primaryKey] = object;
-    if (identityEntity.get() != &rows.statementEntity)
+    OVObject* registered = object.get();
+    if (identityEntity != &rows.statementEntity)
         registry_[rows.statementIdentifier][primaryKey] = object;
-    return object.get();
+    registry_[identifier][primaryKey] = std::move(object);
+    return registered;
 }
 
 void OVDatabaseEditingContext::fetchRowsOfFetchedFaults(uint32_t fetchIdent)

@@ -14,7 +14,6 @@
 #include "Platform/Core/Values/Null.h"
 #include "Platform/Core/Values/Number.h"
 
-#include <typeinfo>
 #include <unordered_set>
 
 namespace {
@@ -35,10 +34,7 @@ Ref<Array> objectsMatching(const Array& objects, const OVQualifier& qualifier)
 
 bool isOfEntity(const Object* element, const OVEntity& entity)
 {
-    // Most fetched objects are plain OVObjects, told by their exact type without a cast that walks
-    // the bases.
-    auto* object = element && typeid(*element) == typeid(OVObject) ? static_cast<const OVObject*>(element)
-                                                                   : dynamic_cast<const OVObject*>(element);
+    auto* object = as<const OVObject>(element);
     return object && object->isKindOfEntity(&entity);
 }
 

@@ -163,7 +163,9 @@ Object* OVObject::rowValueForKey(const String& key) const
 
 void OVObject::setRowValue(const OVKeyResolution& resolution, Ref<Object> value)
 {
-    values_.set(resolution.valueSlot, std::move(value), valueRowSize(entity_.get()));
+    // The entity's slot count only for a row that grows: a fetch sets every slot of every row.
+    const uint32_t fullSize = resolution.valueSlot < values_.size() ? 0 : valueRowSize(entity_.get());
+    values_.set(resolution.valueSlot, std::move(value), fullSize);
 }
 
 void OVObject::setRowValueForKey(Object* value, const String& key)

@@ -347,10 +347,13 @@ Ref<Object> OVSQLiteDatabaseChannel::readColumn(sqlite3_stmt* statement, int col
         return storedValueOfType(statement, column, type);
     case ReadForm::Text:
         if (type == SQLITE_TEXT) {
-            std::u16string characters = decodeUTF8Replacing(columnText(statement, column));
+            const std::string_view stored = columnText(statement, column);
+            std::u16string characters = decodeUTF8Replacing(stored);
             if (characters.empty())
                 return Null::null();
-            unescapeStoredText(characters);
+            // Escapes are ASCII: most texts hold none, which the bytes tell fastest.
+            if (stored.find('#') != std::string_view::npos)
+                unescapeStoredText(characters);
             return String::withCharacters(std::move(characters));
         }
         return storedValueOfType(statement, column, type);

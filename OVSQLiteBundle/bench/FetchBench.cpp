@@ -138,8 +138,11 @@ double heapBytesInUse()
 }
 
 // Every row becomes a registered object of a fresh context, fetch ident, awakening and the
-// ascending order by key included. Freeing the objects afterwards is no part of the fetch. Beside
-// the time, the heap the fetched objects hold, per object.
+// ascending order by key included. Freeing the objects afterwards is no part of the fetch. The
+// contexts read through the channel that stays open, as the application's context reads through
+// the connection it opened at log-on and as the anchor reads: a new connection would first read
+// the whole table's pages from the file again. Beside the time, the heap the fetched objects hold,
+// per object.
 void BM_ContextFirstFetch(benchmark::State& state)
 {
     auto& database = ArticleDatabase::withRows(static_cast<int>(state.range(0)));
@@ -147,7 +150,7 @@ void BM_ContextFirstFetch(benchmark::State& state)
     double heapPerObject = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto context = database.newContext();
+        auto context = database.newContext(*database.channel);
         const double heapBefore = heapBytesInUse();
         state.ResumeTiming();
         auto objects = context->objectsWithFetchSpecification(*everything);

@@ -33,7 +33,7 @@ Ref<String> objectsPboardType() { return "OVObjectsPboardType"_s; }
 Ref<Date> FBMarkupController::resubmissionDateFrom(const Date& now)
 {
     // By the calendar, so a clock change in between still gives 09:00.
-    auto midnight = Date::dateWithYear(now.yearOfCommonEra(), now.monthOfYear(), now.dayOfMonth(), 0, 0, 0, now.timeZone().get());
+    auto midnight = Date::dateWithYear(now.yearOfCommonEra(), now.monthOfYear(), now.dayOfMonth(), 0, 0, 0, now.timeZone());
     return midnight->dateByAddingYears(0, 0, 14, 9, 0, 0);
 }
 

@@ -3,6 +3,7 @@
 // Every file includes this header: it stays free of heavier standard headers.
 #include <cstddef>
 #include <type_traits>
+#include <typeinfo>
 
 // Debug builds check every retain, release and access through a Ref for an object that was
 // destroyed already (Object::assertAlive).
@@ -121,8 +122,17 @@ Ref<T> make(Args&&... args)
     return adopt(new T(static_cast<Args&&>(args)...));
 }
 
-// The object as T when it is one (by its C++ type), else nil.
+// The object as T when it is one (by its C++ type), else nil. An object of exactly T, the usual
+// case, is told by its type information before the cast searches the class hierarchy.
 template <class T, class U>
-Ref<T> as(const Ref<U>& object) noexcept { return Ref<T>(dynamic_cast<T*>(object.get())); }
+T* as(U* object) noexcept
+{
+    if constexpr (std::is_polymorphic_v<U> && std::is_base_of_v<U, T> && !std::is_same_v<std::remove_cv_t<T>, std::remove_cv_t<U>>
+        && requires { static_cast<T*>(object); }) {
+        if (object && typeid(*object) == typeid(T))
+            return static_cast<T*>(object);
+    }
+    return dynamic_cast<T*>(object);
+}
 template <class T, class U>
-T* as(U* object) noexcept { return dynamic_cast<T*>(object); }
+Ref<T> as(const Ref<U>& object) noexcept { return Ref<T>(as<T>(object.get())); }

@@ -48,18 +48,18 @@ DEFINE_CLASS(Date, Object,
     c.keyAccessor("timeIntervalSince1970", &Date::timeIntervalSince1970);
     c.keyAccessor("description", &Date::description););
 
-Date::Date(double secondsSince1970, Ref<TimeZone> timeZone, Ref<String> calendarFormat)
+Date::Date(double secondsSince1970, TimeZone* timeZone, Ref<String> calendarFormat)
     : secondsSince1970_(secondsSince1970)
-    , timeZone_(timeZone ? std::move(timeZone) : TimeZone::defaultTimeZone())
-    , calendarFormat_(calendarFormat ? std::move(calendarFormat) : defaultCalendarFormat())
+    , timeZone_(timeZone ? timeZone : &TimeZone::defaultTimeZoneInstance())
+    , calendarFormat_(std::move(calendarFormat))
 {
 }
 
-Ref<String> Date::defaultCalendarFormat()
+const Ref<String>& Date::defaultCalendarFormat()
 {
     // Permanently retained, like every shared constant value.
-    static String* const format = new String(u"%Y-%m-%d %H:%M:%S %z");
-    return Ref<String>(format);
+    static const Ref<String>* const format = new Ref<String>(adopt(new String(u"%Y-%m-%d %H:%M:%S %z")));
+    return *format;
 }
 
 Ref<Date> Date::date()
@@ -75,12 +75,12 @@ Ref<Date> Date::dateWithTimeIntervalSinceReferenceDate(double seconds)
     return dateWithTimeIntervalSince1970(seconds + ReferenceDateSince1970);
 }
 
-Ref<Date> Date::atLocalTime(double localSecondsSince1970, Ref<TimeZone> timeZone, Ref<String> calendarFormat)
+Ref<Date> Date::atLocalTime(double localSecondsSince1970, TimeZone* timeZone, Ref<String> calendarFormat)
 {
     if (!timeZone)
-        timeZone = TimeZone::defaultTimeZone();
+        timeZone = &TimeZone::defaultTimeZoneInstance();
     double instant = localSecondsSince1970 - timeZone->secondsFromGMTForLocalTime(localSecondsSince1970);
-    return adopt(new Date(instant, std::move(timeZone), std::move(calendarFormat)));
+    return adopt(new Date(instant, timeZone, std::move(calendarFormat)));
 }
 
 Ref<Date> Date::dateWithYear(int year, int month, int day, int hour, int minute, int second, TimeZone* timeZone)
@@ -106,8 +106,8 @@ Ref<Date> Date::dateWithStringCalendarFormat(const String& text, const String& f
         fields.second + fields.millisecond / 1000.0);
     // A written offset fixes the instant even when a zone name is given too.
     if (parsed->secondsFromGMT)
-        return adopt(new Date(local - *parsed->secondsFromGMT, std::move(timeZone), as<String>(format.copy())));
-    return atLocalTime(local, std::move(timeZone), as<String>(format.copy()));
+        return adopt(new Date(local - *parsed->secondsFromGMT, timeZone.get(), as<String>(format.copy())));
+    return atLocalTime(local, timeZone.get(), as<String>(format.copy()));
 }
 
 Ref<Date> Date::dateWithTimeZone(TimeZone* timeZone) const
@@ -154,7 +154,7 @@ Ref<String> Date::descriptionWithCalendarFormat(const String& format) const
     return String::withUTF8(formatCalendarFields(format.utf8(), local, secondsFromGMT, timeZone_->name()->utf8()));
 }
 
-Ref<String> Date::description() const { return descriptionWithCalendarFormat(*calendarFormat_); }
+Ref<String> Date::description() const { return descriptionWithCalendarFormat(*calendarFormat()); }
 
 ComparisonResult Date::compare(const Date& other) const
 {

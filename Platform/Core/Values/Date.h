@@ -30,8 +30,8 @@ public:
     double timeIntervalSince1970() const noexcept { return secondsSince1970_; }
     double timeIntervalSinceReferenceDate() const noexcept { return secondsSince1970_ - ReferenceDateSince1970; }
     double timeIntervalSinceDate(const Date& other) const noexcept { return secondsSince1970_ - other.secondsSince1970_; }
-    const Ref<TimeZone>& timeZone() const noexcept { return timeZone_; }
-    const Ref<String>& calendarFormat() const noexcept { return calendarFormat_; }
+    TimeZone* timeZone() const noexcept { return timeZone_; }
+    const Ref<String>& calendarFormat() const noexcept { return calendarFormat_ ? calendarFormat_ : defaultCalendarFormat(); }
     // The same instant in another zone (nil: the default zone) or with another format (nil: the
     // default format).
     Ref<Date> dateWithTimeZone(TimeZone* timeZone) const;
@@ -64,13 +64,15 @@ public:
     size_t hash() const override;
 
 private:
-    Date(double secondsSince1970, Ref<TimeZone> timeZone, Ref<String> calendarFormat);
+    Date(double secondsSince1970, TimeZone* timeZone, Ref<String> calendarFormat);
 
-    static Ref<String> defaultCalendarFormat();
+    static const Ref<String>& defaultCalendarFormat();
     CalendarFields fields() const;
-    static Ref<Date> atLocalTime(double localSecondsSince1970, Ref<TimeZone> timeZone, Ref<String> calendarFormat);
+    static Ref<Date> atLocalTime(double localSecondsSince1970, TimeZone* timeZone, Ref<String> calendarFormat);
 
     double secondsSince1970_;
-    Ref<TimeZone> timeZone_;
+    // Zones are never freed: held without a counted reference.
+    TimeZone* timeZone_;
+    // Nil for the default format, so that a new date counts no reference at all.
     Ref<String> calendarFormat_;
 };

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <typeinfo>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -155,10 +154,7 @@ bool String::isEqual(const Object* other) const
         return true;
     if (!other)
         return false;
-    // Keys of dictionaries are mostly plain strings: the exact type spares the cast.
-    if (typeid(*other) == typeid(String))
-        return isEqualToString(static_cast<const String*>(other));
-    return isEqualToString(dynamic_cast<const String*>(other));
+    return isEqualToString(as<const String>(other));
 }
 
 size_t String::hash() const

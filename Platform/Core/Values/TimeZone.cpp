@@ -69,7 +69,8 @@ ZoneTable& zoneTable()
 }
 
 // Read without a lock by every new date (a fetch makes thousands): every zone lives as long as
-// the zone table, so the zone read can always be retained. Nil until a zone is set or asked for.
+// the never-freed zone table, so the zone read can always be retained or held by plain pointer.
+// Nil until a zone is set or asked for.
 constinit std::atomic<TimeZone*> defaultZone {nullptr};
 
 // "Europe/Berlin" from "/usr/share/zoneinfo/Europe/Berlin"; empty when the path is no zone file.
@@ -177,7 +178,9 @@ Ref<TimeZone> TimeZone::localTimeZone()
     return timeZoneWithName(*"UTC"_s);
 }
 
-Ref<TimeZone> TimeZone::defaultTimeZone()
+Ref<TimeZone> TimeZone::defaultTimeZone() { return Ref<TimeZone>(&defaultTimeZoneInstance()); }
+
+TimeZone& TimeZone::defaultTimeZoneInstance()
 {
     TimeZone* zone = defaultZone.load(std::memory_order_acquire);
     if (!zone) {
@@ -186,7 +189,7 @@ Ref<TimeZone> TimeZone::defaultTimeZone()
         TimeZone* found = nullptr;
         zone = defaultZone.compare_exchange_strong(found, local.get(), std::memory_order_acq_rel) ? local.get() : found;
     }
-    return Ref<TimeZone>(zone);
+    return *zone;
 }
 
 void TimeZone::setDefaultTimeZone(TimeZone* timeZone) { defaultZone.store(timeZone, std::memory_order_release); }

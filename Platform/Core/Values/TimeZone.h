@@ -23,6 +23,8 @@ public:
     static Ref<TimeZone> localTimeZone();
     // The zone that new dates take: the local zone until one is set; nil sets the local zone again.
     static Ref<TimeZone> defaultTimeZone();
+    // The same zone without a counted reference, for values that hold it (zones are never freed).
+    static TimeZone& defaultTimeZoneInstance();
     static void setDefaultTimeZone(TimeZone* timeZone);
 
     Ref<String> name() const;

@@ -215,7 +215,7 @@ TEST_F(DateInBerlin, AddsCalendarAmountsOnTheWallClock)
         ASSERT_TRUE(start);
         Ref<Date> result = start->dateByAddingYears(test.years, test.months, test.days, test.hours, test.minutes, test.seconds);
         EXPECT_EQ(written(result, "%Y-%m-%d %H:%M:%S"), test.expected);
-        EXPECT_EQ(result->timeZone().get(), start->timeZone().get());
+        EXPECT_EQ(result->timeZone(), start->timeZone());
     }
     // A calendar day across the spring switch lasts 23 hours.
     Ref<Date> saturdayNoon = parsed("2024-03-30 12:00:00", "%Y-%m-%d %H:%M:%S");
@@ -301,7 +301,15 @@ TEST_F(DateInBerlin, KeepsTheInstantAcrossZonesAndFormats)
     EXPECT_TRUE(inUTC->isEqual(reference.get()));
     EXPECT_EQ(inUTC->hash(), reference->hash());
     EXPECT_EQ(reference->dateWithCalendarFormat(String::withUTF8("%d.%m.%Y").get())->description()->utf8(), "01.01.2001");
-    EXPECT_EQ(reference->dateWithTimeZone(nullptr)->timeZone().get(), berlin_.get());
+    EXPECT_EQ(reference->dateWithTimeZone(nullptr)->timeZone(), berlin_.get());
+    // A date without a format of its own answers the default one; a format given stays through
+    // changes of zone and calendar arithmetic, and nil gives the default back.
+    EXPECT_EQ(reference->calendarFormat()->utf8(), "%Y-%m-%d %H:%M:%S %z");
+    Ref<Date> dotted = reference->dateWithCalendarFormat(String::withUTF8("%d.%m.%Y").get());
+    EXPECT_EQ(dotted->dateWithTimeZone(zoneNamed("Asia/Tokyo").get())->calendarFormat()->utf8(), "%d.%m.%Y");
+    EXPECT_EQ(dotted->dateByAddingYears(0, 0, 1, 0, 0, 0)->description()->utf8(), "02.01.2001");
+    EXPECT_EQ(dotted->dateWithCalendarFormat(nullptr)->description()->utf8(), "2001-01-01 01:00:00 +0100");
+    EXPECT_EQ(inUTC->dateByAddingYears(0, 1, 0, 0, 0, 0)->description()->utf8(), "2001-02-01 00:00:00 +0000");
 
     Ref<Date> later = Date::dateWithTimeIntervalSinceReferenceDate(90);
     EXPECT_EQ(later->timeIntervalSinceDate(*reference), 90);
@@ -317,7 +325,7 @@ TEST_F(DateInBerlin, KeepsTheInstantAcrossZonesAndFormats)
 TEST_F(DateInBerlin, NowIsInTheDefaultZone)
 {
     Ref<Date> now = Date::date();
-    EXPECT_EQ(now->timeZone().get(), berlin_.get());
+    EXPECT_EQ(now->timeZone(), berlin_.get());
     EXPECT_GT(now->timeIntervalSince1970(), 1700000000);
 }
 
@@ -344,9 +352,9 @@ TEST_F(DateInBerlin, NewDatesTakeTheDefaultZoneSetOnAnotherThread)
     switcher.join();
     EXPECT_EQ(unexpected, "");
     TimeZone::setDefaultTimeZone(nullptr);
-    EXPECT_EQ(Date::date()->timeZone().get(), TimeZone::localTimeZone().get());
+    EXPECT_EQ(Date::date()->timeZone(), TimeZone::localTimeZone().get());
     TimeZone::setDefaultTimeZone(berlin_.get());
-    EXPECT_EQ(Date::date()->timeZone().get(), berlin_.get());
+    EXPECT_EQ(Date::date()->timeZone(), berlin_.get());
 }
 
 TEST_F(DateInBerlin, AnswersItsRegisteredKeys)

@@ -36,6 +36,10 @@ public:
     RuntimeTestSquare() { setSides(4); }
 };
 
+// Subclasses that declare no class of their own: they answer their superclass's class.
+class RuntimeTestRoundedSquare : public RuntimeTestSquare {};
+class RuntimeTestTriangle : public RuntimeTestShape {};
+
 // A protocol with default answers, as the framework calls its delegates.
 class RuntimeTestShapeWatcher {
 public:
@@ -223,4 +227,47 @@ TEST(Runtime, ReferencesCountOwners)
         EXPECT_EQ(shape->retainCount(), 2u);
     }
     EXPECT_EQ(shape->retainCount(), 1u);
+}
+
+// An object is answered as its own type, its bases and its protocols, and as nothing else, also
+// where a type shares its class with others by declaring none of its own.
+TEST(Runtime, AsAnswersAnObjectForItsTypesOnly)
+{
+    struct Case {
+        const char* name;
+        Ref<Object> object;
+        bool shape;
+        bool square;
+        bool roundedSquare;
+        bool triangle;
+        bool watcher;
+    };
+    const Case cases[] = {
+        {"shape", make<RuntimeTestShape>(), true, false, false, false, false},
+        {"square", make<RuntimeTestSquare>(), true, true, false, false, false},
+        {"rounded square", make<RuntimeTestRoundedSquare>(), true, true, true, false, false},
+        {"triangle", make<RuntimeTestTriangle>(), true, false, false, true, false},
+        {"watcher", make<RuntimeTestStrictWatcher>(), false, false, false, false, true},
+        {"number", Number::numberWithInt(4), false, false, false, false, false},
+        {"nil", nullptr, false, false, false, false, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Object* object = test.object.get();
+        const Object* constant = object;
+        EXPECT_EQ(as<RuntimeTestShape>(object) != nullptr, test.shape);
+        EXPECT_EQ(as<RuntimeTestSquare>(object) != nullptr, test.square);
+        EXPECT_EQ(as<RuntimeTestRoundedSquare>(object) != nullptr, test.roundedSquare);
+        EXPECT_EQ(as<RuntimeTestTriangle>(object) != nullptr, test.triangle);
+        EXPECT_EQ(as<RuntimeTestShapeWatcher>(object) != nullptr, test.watcher);
+        EXPECT_EQ(as<const RuntimeTestSquare>(constant) != nullptr, test.square);
+        EXPECT_EQ(as<RuntimeTestTriangle>(test.object) != nullptr, test.triangle);
+        // The same object, at its own address, whichever base it was asked through.
+        if (auto* square = as<RuntimeTestSquare>(object)) {
+            EXPECT_EQ(static_cast<Object*>(square), object);
+            EXPECT_EQ(as<RuntimeTestSquare>(static_cast<RuntimeTestShape*>(square)), square);
+        }
+        if (auto* watcher = as<RuntimeTestShapeWatcher>(object))
+            EXPECT_EQ(as<Object>(watcher), object);
+    }
 }
