@@ -11,9 +11,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -161,8 +165,20 @@ protected:
     std::string runBrowserScript(const std::string& script, const std::string& screenshot, const std::string& furtherArguments, int& status)
     {
         const std::string command = "/usr/bin/python3 " + script + " /usr/bin/chromium http://127.0.0.1:" + std::to_string(host->port()) + prefix + " ROOT "
-            + screenshot + " " + furtherArguments + " 2>&1";
+            + screenshotOfThisZone(screenshot) + " " + furtherArguments + " 2>&1";
         return commandOutput(command, &status);
+    }
+    // The scripts read their screenshots back, and the runs of one test in several time zones go at
+    // once: a run under TZ keeps its screenshot under a name of its own ("web-map-check-Europe-Berlin.png").
+    static std::string screenshotOfThisZone(const std::string& screenshot)
+    {
+        const char* zone = std::getenv("TZ");
+        if (!zone || !*zone)
+            return screenshot;
+        std::string tag = zone;
+        std::replace_if(tag.begin(), tag.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '-');
+        const std::filesystem::path path(screenshot);
+        return (path.parent_path() / (path.stem().string() + "-" + tag + path.extension().string())).string();
     }
 
     // The persons' table in the file and the column of their names.
