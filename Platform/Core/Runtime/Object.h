@@ -47,16 +47,8 @@ public:
     }
     void release() const noexcept
     {
-        const uint32_t before = __atomic_fetch_sub(&referenceCount_, 1, __ATOMIC_ACQ_REL);
-#if TESSARINE_OBJECT_CHECKS
-        if (!isLiveCount(before))
-            usedAfterDestruction("released");
-#endif
-        if (before != 1)
+        if (!releasedLast())
             return;
-#if TESSARINE_LIVE_COUNTS
-        countDestruction();
-#endif
         if (inBlock_)
             leaveBlock();
         else
@@ -152,6 +144,21 @@ private:
     // further retains) once it is gone.
     static constexpr bool isLiveCount(uint32_t count) noexcept { return count != 0 && count < 0x80000000u; }
     [[noreturn]] void usedAfterDestruction(const char* what) const noexcept;
+    // Counts a reference less; whether it was the last, after which the object is to be destroyed.
+    bool releasedLast() const noexcept
+    {
+        const uint32_t before = __atomic_fetch_sub(&referenceCount_, 1, __ATOMIC_ACQ_REL);
+#if TESSARINE_OBJECT_CHECKS
+        if (!isLiveCount(before))
+            usedAfterDestruction("released");
+#endif
+        if (before != 1)
+            return false;
+#if TESSARINE_LIVE_COUNTS
+        countDestruction();
+#endif
+        return true;
+    }
     // Destroys an object made in an ObjectBlock and gives its place back to the block.
     void leaveBlock() const noexcept;
     void countAdoption() const noexcept;

@@ -42,11 +42,35 @@ void ObjectBlock::release(Header* header) noexcept
         ::operator delete(header);
 }
 
+// The room roomFor gave starts the whole object, wherever its Object part lies.
+ObjectBlock::Header* ObjectBlock::headerOf(const Object& object) noexcept
+{
+    return static_cast<Header* const*>(dynamic_cast<const void*>(&object))[-1];
+}
+
+void ObjectBlock::releaseHeldBy(const Object& holder, Ref<Object>* references, size_t count) noexcept
+{
+    Header* own = holder.inBlock_ ? headerOf(holder) : nullptr;
+    uint32_t gone = 0;
+    for (size_t index = 0; index < count; ++index) {
+        const Object* object = references[index].leak();
+        if (!object)
+            continue;
+        if (!own || !object->inBlock_ || headerOf(*object) != own) {
+            object->release();
+        } else if (object->releasedLast()) {
+            const_cast<Object*>(object)->~Object();
+            ++gone;
+        }
+    }
+    // The holder still counts on the block: this cannot be its last count.
+    if (gone)
+        __atomic_fetch_sub(&own->holders, gone, __ATOMIC_ACQ_REL);
+}
+
 void Object::leaveBlock() const noexcept
 {
-    // The room roomFor gave starts the whole object, wherever its Object part lies.
-    const void* start = dynamic_cast<const void*>(this);
-    ObjectBlock::Header* header = static_cast<ObjectBlock::Header* const*>(start)[-1];
+    ObjectBlock::Header* header = ObjectBlock::headerOf(*this);
     const_cast<Object*>(this)->~Object();
     ObjectBlock::release(header);
 }

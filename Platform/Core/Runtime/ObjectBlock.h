@@ -33,6 +33,9 @@ public:
     {
         return room(sizeof(T) + extra, alignof(T));
     }
+    // Lets go of the references an object holds in its own block's room (a row's values), the
+    // deaths of the objects of that block counted on it at once rather than one by one.
+    static void releaseHeldBy(const Object& holder, Ref<Object>* references, size_t count) noexcept;
     // The first reference to an object just made in the room roomFor gave.
     template <class T>
     Ref<T> adopt(T* made) noexcept
@@ -54,6 +57,7 @@ private:
     void* room(size_t size, size_t alignment) noexcept;
     void join(const Object& made) noexcept;
     static void release(Header* header) noexcept;
+    static Header* headerOf(const Object& object) noexcept;
 
     Header* header_;
     uint32_t joined_ = 0;

@@ -77,6 +77,34 @@ TEST(ObjectBlock, EachObjectLivesAsLongAsItsReferences)
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// A row in a block lets go of its values at once: those of its own block, of another block and
+// of the heap go when it goes, unless held elsewhere; a value kept stays whole and its block stays
+// until it goes too.
+TEST(ObjectBlock, ARowLetsGoOfItsValuesExceptThoseHeldElsewhere)
+{
+    DictionaryKeys keys({"a"_s, "b"_s, "c"_s, "d"_s, "e"_s});
+    for (int kept = 1; kept <= 5; ++kept) {
+        std::vector<int> destroyed;
+        Ref<ObjectBlockTestPart> keptPart;
+        {
+            ObjectBlock other(ObjectBlock::bytesFor<ObjectBlockTestPart>());
+            ObjectBlock own(3 * ObjectBlock::bytesFor<ObjectBlockTestPart>() + keys.bytesInBlock());
+            std::vector<Ref<Object>> values {ObjectBlockTestPart::makeIn(own, 1, &destroyed), ObjectBlockTestPart::makeIn(own, 2, &destroyed),
+                ObjectBlockTestPart::makeIn(other, 3, &destroyed), make<ObjectBlockTestPart>(4, &destroyed), ObjectBlockTestPart::makeIn(own, 5, &destroyed)};
+            keptPart = Ref<ObjectBlockTestPart>(static_cast<ObjectBlockTestPart*>(values[static_cast<size_t>(kept - 1)].get()));
+            auto row = keys.dictionaryWithValues(values, &own);
+            EXPECT_EQ(own.freeBytes(), 0u) << "the row lies in its values' block";
+        }
+        std::vector<int> expected {1, 2, 3, 4, 5};
+        expected.erase(expected.begin() + kept - 1);
+        std::sort(destroyed.begin(), destroyed.end());
+        EXPECT_EQ(destroyed, expected) << "kept " << kept;
+        EXPECT_EQ(keptPart->number(), kept);
+        keptPart = nullptr;
+        EXPECT_EQ(destroyed.size(), 5u);
+    }
+}
+
 // A block sized by bytesFor holds the value; once full, the same factories make equal values on
 // the heap.
 TEST(ObjectBlock, ValuesMadeWhenTheBlockIsFullComeFromTheHeap)
