@@ -3,6 +3,7 @@
 #include "Platform/Core/Runtime/Object.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <typeinfo>
 #include <unordered_map>
