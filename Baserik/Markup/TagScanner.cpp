@@ -114,6 +114,7 @@ std::optional<TagMarker> findStopTag(std::u16string_view text, std::u16string_vi
 std::vector<ElementScan::Attribute> TagScanner::readAttributes(std::u16string_view text)
 {
     std::vector<ElementScan::Attribute> attributes;
+    attributes.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), u'=')));
     size_t position = 0;
     auto store = [&](std::u16string_view key, std::u16string_view value) {
         if (!key.empty() && !value.empty())

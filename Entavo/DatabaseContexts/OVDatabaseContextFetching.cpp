@@ -244,11 +244,18 @@ Ref<Array> OVDatabaseEditingContext::filteredByReadRights(Array& objects)
     // hundred objects a select (the IN list stays well below SQLite's limit of bound values).
     constexpr size_t mostObjectsPerSelect = 3000;
     TemporaryChange wideBatches(readFilterBatchLimit_, std::min(objects.count(), mostObjectsPerSelect));
+    // A fetch's objects mostly share their entity: one outside the protected ones is told once.
+    const OVEntity* unprotected = nullptr;
     auto readable = MutableArray::array();
     for (const auto& element : objects) {
         auto* object = as<OVObject>(element.get());
-        if (!object || readAccessGranted(*object, user.get()))
-            readable->addObject(element.get());
+        if (object && object->entity() != unprotected) {
+            if (!mayBeProtected(*object))
+                unprotected = object->entity();
+            else if (!readAccessGranted(*object, user.get()))
+                continue;
+        }
+        readable->addObject(element.get());
     }
     return readable;
 }

@@ -47,22 +47,30 @@ void OVDisplayGroup::ObjectIndex::rebuild(const Array& objects)
     leavingObjectPlaces_.clear();
     leavingDisplayedPlaces_.clear();
     members_.reserve(objects.count());
-    objectsByKey_.reserve(objects.count());
+    unkeyed_.reserve(objects.count());
     for (const auto& object : objects)
         add(object.get());
 }
 
 void OVDisplayGroup::ObjectIndex::add(Object* object)
 {
-    if (!object || members_.contains(object))
+    if (!object)
         return;
-    auto* enterprise = as<OVObject>(object);
-    auto key = enterprise ? enterprise->primaryKey() : nullptr;
-    members_.emplace(object, Member {key, {}});
-    if (key)
-        objectsByKey_[key] = enterprise;
-    else if (enterprise)
-        unkeyed_.push_back(enterprise);
+    auto [member, joined] = members_.try_emplace(object);
+    if (!joined)
+        return;
+    member->second.joining = ++joinings_;
+    // Entries of members gone are dropped now and then, so that a group whose members come and go
+    // without a lookup by key keeps a list about its size.
+    if (unkeyed_.size() >= 2 * members_.size() + 64)
+        std::erase_if(unkeyed_, [this](const Unkeyed& entry) { return !waitsForKey(entry); });
+    unkeyed_.push_back({object, member->second.joining});
+}
+
+bool OVDisplayGroup::ObjectIndex::waitsForKey(const Unkeyed& entry) const
+{
+    auto found = members_.find(entry.object);
+    return found != members_.end() && found->second.joining == entry.joining && !found->second.leaving && !found->second.primaryKey;
 }
 
 bool OVDisplayGroup::ObjectIndex::contains(const Object* object) const
@@ -82,11 +90,10 @@ void OVDisplayGroup::ObjectIndex::remove(const Object* object)
 
 void OVDisplayGroup::ObjectIndex::forgetKeyOf(const Object* object, const Member& member)
 {
+    // An object without a filed key keeps its entry in the unkeyed list, which no longer matches it.
     if (const auto& key = member.primaryKey) {
         if (auto filed = objectsByKey_.find(key); filed != objectsByKey_.end() && filed->second == object)
             objectsByKey_.erase(filed);
-    } else {
-        std::erase(unkeyed_, object);
     }
 }
 
@@ -126,7 +133,13 @@ void OVDisplayGroup::ObjectIndex::settleLeaving(Array::Elements& objects, Array:
 
 void OVDisplayGroup::ObjectIndex::keyUnkeyedObjects()
 {
-    std::erase_if(unkeyed_, [this](OVObject* object) {
+    objectsByKey_.reserve(objectsByKey_.size() + unkeyed_.size());
+    std::erase_if(unkeyed_, [this](const Unkeyed& entry) {
+        if (!waitsForKey(entry))
+            return true;
+        auto* object = as<OVObject>(const_cast<Object*>(entry.object));
+        if (!object)
+            return true;
         auto key = object->primaryKey();
         if (!key)
             return false;

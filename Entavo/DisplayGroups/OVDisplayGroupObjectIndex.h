@@ -12,9 +12,10 @@
 #include <vector>
 
 // Which objects a display group holds, by identity and by primary key, and the key each sorts by.
-// Primary keys are taken when an object joins; objects that had none then (inserted, not yet
-// keyed) are keyed at the next lookup by key. A hit is checked against the object's current key,
-// so a stale entry never answers.
+// Primary keys are taken at the first lookup by key after an object joins (most groups are never
+// asked by key); objects that have none then (inserted, not yet keyed) are asked again at the next
+// lookup. Objects are keyed in the order they joined, so of two with the same key the later one is
+// filed. A hit is checked against the object's current key, so a stale entry never answers.
 //
 // Sort keys are taken when the group sorts its objects or merges newcomers into them and kept
 // until the object leaves, so the lists stay ordered by the keys filed here even when a value
@@ -66,8 +67,16 @@ private:
         bool sortKeyFiled = false;
         // Taken out, kept only for its sort key until the lists let go of it.
         bool leaving = false;
+        // Which joining this is: tells a member from an earlier one at the same address.
+        size_t joining = 0;
+    };
+    // An object waiting for its key to be taken, as it joined.
+    struct Unkeyed {
+        const Object* object;
+        size_t joining;
     };
     void keyUnkeyedObjects();
+    bool waitsForKey(const Unkeyed& entry) const;
     void forgetKeyOf(const Object* object, const Member& member);
     const SRSorter::Key& sortKeyOf(const Object* object) const;
     // The first place in [from, end) of the ordered list whose element comes after the key.
@@ -75,7 +84,10 @@ private:
 
     std::unordered_map<const Object*, Member> members_;
     std::unordered_map<Ref<Object>, OVObject*, ObjectKeyHash, ObjectKeyEqual> objectsByKey_;
-    std::vector<OVObject*> unkeyed_;
+    // In the order of joining; an entry whose member left (or left and joined again) is dropped
+    // when the list is next read.
+    std::vector<Unkeyed> unkeyed_;
+    size_t joinings_ = 0;
     std::vector<const Object*> leaving_;
     std::vector<size_t> leavingObjectPlaces_;
     // Kept in order, for displayedPlaceWithoutLeaving.

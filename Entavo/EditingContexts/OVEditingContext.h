@@ -212,6 +212,9 @@ public:
     // What the user row may do with the object: its owner, the super users, the privilege bits
     // of others and of the object's group, then the privilege rows decide.
     bool readAccessGranted(OVObject& object, OVObject* user);
+    // False for an object of an entity outside the common base entity: its rights grant everyone
+    // everything, as to every object of its entity.
+    static bool mayBeProtected(const OVObject& object);
     bool updateAccessGranted(OVObject& object, OVObject* user) { return updateAccessGranted(object, user, true); }
     // deep: for events, also ask (one level) for the employees who count the user's employee
     // among their intimate employees.

@@ -49,7 +49,7 @@ bool isUserOfKind(const String& userName, const String& settingKey, std::initial
 std::optional<int32_t> protectingPrivileges(OVObject& object)
 {
     // The entity first: asking another entity's object for the key goes the whole way to a miss.
-    if (!object.isKindOfEntityNamed("TXObject"_key))
+    if (!OVEditingContext::mayBeProtected(object))
         return std::nullopt;
     auto privileges = nilForNull(object.valueForKey("privileges"_key));
     if (!privileges)
@@ -132,6 +132,8 @@ bool OVEditingContext::isAdvancedUser(const String& userName) const
         return true;
     return isUserOfKind(userName, "OVAdvancedUserNames"_key, {"ADMIN", "MANAGER", "SUPPORT"});
 }
+
+bool OVEditingContext::mayBeProtected(const OVObject& object) { return object.isKindOfEntityNamed("TXObject"_key); }
 
 bool OVEditingContext::readAccessGranted(OVObject& object, OVObject* user)
 {

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,71 @@ TEST(DisplayGroupChangedValues, ObjectsMoveOnlyWhenTheGroupKnowsOfTheChange)
         }
         EXPECT_EQ(DisplayGroupFixture::valuesOf(group->displayedObjects(), "number"), each.displayed) << each.name;
     }
+}
+
+// A group takes its members' keys at the first lookup by key (a change ticket's deletions look
+// them up). Whatever joined and left before and between lookups, keyed or not yet, the deletions
+// take out exactly the members of their keys.
+TEST(DisplayGroupKeys, TicketDeletionsFindTheMembersWhateverCameAndWentBefore)
+{
+    DisplayGroupFixture fixture;
+    auto group = fixture.fetchedGroup("Test_Invoice", "number");
+    std::vector<Ref<OVObject>> members;
+    for (const auto& [number, invoice] : fixture.invoices)
+        members.push_back(invoice);
+    auto deleteByTicket = [&group](const std::vector<Ref<OVObject>>& objects) {
+        auto keys = MutableArray::array();
+        for (const auto& object : objects)
+            keys->addObject(object->primaryKey().get());
+        group->handleCreatedPrimKeysDic(Dictionary::withEntries({{"deleted"_s, keys}}).get());
+    };
+    int lastKey = 100000;
+    auto giveKeys = [&members, &lastKey] {
+        for (const auto& member : members)
+            if (!member->primaryKey())
+                member->takeValueForKey(Number::numberWithInt(++lastKey).get(), text("txobjectId").get());
+    };
+    StepSequence steps;
+    for (int round = 1; round <= 300; ++round) {
+        auto invoice = fixture.insert("Test_Invoice", {{"number", text(("N" + std::to_string(round)).c_str())}});
+        // Every fourth joins without a key, as a row not yet saved, and gets one later.
+        if (round % 4 == 0)
+            invoice->takeValueForKey(nullptr, text("txobjectId").get());
+        group->insertObject(*invoice, 0, true);
+        members.push_back(invoice);
+        if (steps.next(4) > 0) {
+            const auto place = steps.next(static_cast<unsigned>(members.size()));
+            fixture.context->deleteObjectForce(*members[place], true);
+            members.erase(members.begin() + place);
+        }
+        if (round % 25 == 0)
+            giveKeys();
+        if (round == 210) {
+            // Members without a key yet are asked again at the next lookup.
+            auto keyed = std::find_if(members.begin(), members.end(), [](const auto& member) { return member->primaryKey(); });
+            ASSERT_NE(keyed, members.end());
+            ASSERT_NE(std::find_if(members.begin(), members.end(), [](const auto& member) { return !member->primaryKey(); }), members.end());
+            deleteByTicket({*keyed});
+            members.erase(keyed);
+            EXPECT_EQ(group->objectArray().count(), members.size());
+        }
+    }
+    giveKeys();
+    std::vector<Ref<OVObject>> deleted;
+    std::vector<Ref<OVObject>> kept;
+    for (size_t index = 0; index < members.size(); ++index)
+        (index % 2 ? deleted : kept).push_back(members[index]);
+    deleteByTicket(deleted);
+    std::set<const Object*> remaining;
+    for (const auto& object : group->objectArray())
+        remaining.insert(object.get());
+    std::set<const Object*> expected;
+    for (const auto& object : kept)
+        expected.insert(object.get());
+    EXPECT_EQ(remaining, expected);
+    EXPECT_EQ(group->objectArray().count(), kept.size());
+    deleteByTicket(kept);
+    EXPECT_EQ(group->objectArray().count(), 0u);
 }
 
 } // namespace

@@ -49,6 +49,8 @@ protected:
 // "comboBoxItem": only a title for its combo box; it makes nothing.
 class GSMarkupTagComboBoxItem : public GSMarkupTagChoiceItem {
     OBJECT_CLASS(GSMarkupTagComboBoxItem)
+public:
+    bool hasPlatformObject() const override { return false; }
 };
 
 // "radio": a column of radio buttons, one per child tag, tagged by their row from 0; "editable"

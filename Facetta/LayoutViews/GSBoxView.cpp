@@ -113,12 +113,12 @@ void GSBoxView::callSizeToFitOnTableViews()
 
 View* GSBoxView::firstKeyView()
 {
-    return contents_.empty() ? nullptr : &::firstKeyView(contents_.front()->view());
+    return contents_.empty() ? nullptr : &contents_.front()->firstKeyView();
 }
 
 View* GSBoxView::lastKeyView()
 {
-    return contents_.empty() ? nullptr : &::lastKeyView(contents_.back()->view());
+    return contents_.empty() ? nullptr : &contents_.back()->lastKeyView();
 }
 
 bool GSBoxView::chainNextKeyView(View* next)
@@ -126,10 +126,10 @@ bool GSBoxView::chainNextKeyView(View* next)
     if (contents_.empty())
         return false;
     for (size_t index = 0; index + 1 < contents_.size(); ++index)
-        ::chainNextKeyView(contents_[index]->view(), &::firstKeyView(contents_[index + 1]->view()));
+        contents_[index]->chainNextKeyView(&contents_[index + 1]->firstKeyView());
     if (!next && closesKeyViewLoop())
-        next = &::firstKeyView(contents_.front()->view());
-    ::chainNextKeyView(contents_.back()->view(), next);
+        next = &contents_.front()->firstKeyView();
+    contents_.back()->chainNextKeyView(next);
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 GSViewLayoutContent::GSViewLayoutContent(View& view)
     : view_(&view)
+    , sized_(dynamic_cast<GSSizedView*>(&view))
 {
 }
 
@@ -17,21 +18,25 @@ GSViewLayoutContent::~GSViewLayoutContent() = default;
 
 Size GSViewLayoutContent::minimumSizeForContent()
 {
-    return ::minimumSizeForContent(*view_);
+    return ::minimumSizeForContent(*view_, sized_);
 }
 
 std::optional<bool> GSViewLayoutContent::expandabilityInDirection(int direction)
 {
-    if (auto* sized = dynamic_cast<GSSizedView*>(view_.get()))
-        return sized->expandabilityInDirection(direction);
-    return std::nullopt;
+    return sized_ ? sized_->expandabilityInDirection(direction) : std::nullopt;
 }
 
 void GSViewLayoutContent::invalidateMinimumSizeForContent()
 {
-    if (auto* sized = dynamic_cast<GSSizedView*>(view_.get()))
-        sized->invalidateMinimumSizeForContent();
+    if (sized_)
+        sized_->invalidateMinimumSizeForContent();
 }
+
+View& GSViewLayoutContent::firstKeyView() const { return ::firstKeyView(*view_, sized_); }
+
+View& GSViewLayoutContent::lastKeyView() const { return ::lastKeyView(*view_, sized_); }
+
+void GSViewLayoutContent::chainNextKeyView(View* next) const { ::chainNextKeyView(*view_, sized_, next); }
 
 void GSViewLayoutContent::setLayoutFrame(Rect frame)
 {

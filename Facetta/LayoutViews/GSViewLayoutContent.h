@@ -6,10 +6,12 @@
 #include <memory>
 #include <vector>
 
+class GSSizedView;
 class View;
 
 // A view as content of a box entry: measured by its kind (or by itself when it is a markup view
-// that knows its minimum size) and given its frame directly. Owns the view.
+// that knows its minimum size) and given its frame directly. Owns the view, and tells once whether
+// it is a markup view: layout asks that for every entry in every pass.
 class GSViewLayoutContent final : public GSLayoutContent {
 public:
     explicit GSViewLayoutContent(View& view);
@@ -25,8 +27,15 @@ public:
     void setLayoutFrame(Rect frame) override;
     std::string layoutDescription() const override;
 
+    // The view's key views and its place in the key-view loop, as GSViewSizing's functions of the
+    // same names.
+    View& firstKeyView() const;
+    View& lastKeyView() const;
+    void chainNextKeyView(View* next) const;
+
 private:
     Ref<View> view_;
+    GSSizedView* sized_;
 };
 
 using GSViewLayoutContents = std::vector<std::unique_ptr<GSViewLayoutContent>>;

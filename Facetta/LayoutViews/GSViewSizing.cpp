@@ -125,9 +125,12 @@ Size measureByFitting(View& view)
 
 Size minimumSizeForContent(View& view)
 {
-    if (auto* sized = dynamic_cast<GSSizedView*>(&view))
-        return sized->minimumSizeForContent();
-    return measuredSizeByKind(view);
+    return minimumSizeForContent(view, dynamic_cast<GSSizedView*>(&view));
+}
+
+Size minimumSizeForContent(View& view, GSSizedView* sized)
+{
+    return sized ? sized->minimumSizeForContent() : measuredSizeByKind(view);
 }
 
 Size measuredSizeByKind(View& view)
@@ -148,21 +151,33 @@ void callSizeToFitOnTableViews(View& view)
 
 View& firstKeyView(View& view)
 {
-    auto* sized = dynamic_cast<GSSizedView*>(&view);
-    auto* first = sized ? sized->firstKeyView() : nullptr;
+    return firstKeyView(view, dynamic_cast<GSSizedView*>(&view));
+}
+
+View& firstKeyView(View& view, GSSizedView* sized)
+{
+    View* first = sized ? sized->firstKeyView() : nullptr;
     return first ? *first : view;
 }
 
 View& lastKeyView(View& view)
 {
-    auto* sized = dynamic_cast<GSSizedView*>(&view);
-    auto* last = sized ? sized->lastKeyView() : nullptr;
+    return lastKeyView(view, dynamic_cast<GSSizedView*>(&view));
+}
+
+View& lastKeyView(View& view, GSSizedView* sized)
+{
+    View* last = sized ? sized->lastKeyView() : nullptr;
     return last ? *last : view;
 }
 
 void chainNextKeyView(View& view, View* next)
 {
-    auto* sized = dynamic_cast<GSSizedView*>(&view);
+    chainNextKeyView(view, dynamic_cast<GSSizedView*>(&view), next);
+}
+
+void chainNextKeyView(View& view, GSSizedView* sized, View* next)
+{
     if (!sized || !sized->chainNextKeyView(next))
         view.setNextKeyView(next);
 }

@@ -48,3 +48,9 @@ View& firstKeyView(View& view);
 View& lastKeyView(View& view);
 // Makes `next` follow the view in the key-view loop; a box links its entries up to it.
 void chainNextKeyView(View& view, View* next);
+
+// The same for a view already told apart: `sized` is the view as a GSSizedView, nil when it is none.
+Size minimumSizeForContent(View& view, GSSizedView* sized);
+View& firstKeyView(View& view, GSSizedView* sized);
+View& lastKeyView(View& view, GSSizedView* sized);
+void chainNextKeyView(View& view, GSSizedView* sized, View* next);

@@ -134,7 +134,8 @@ void GSMarkupCarrier::awakeFromSleep()
         Ref<GSMarkupTagObject> tagObject = tagObjects_[index];
         Object* platformObject = tagObject->platformObject();
         if (!platformObject) {
-            SRLog("tagObject %@ platformObject %@", tagObject.get(), platformObject);
+            if (tagObject->hasPlatformObject())
+                SRLog("tagObject %@ platformObject %@", tagObject.get(), platformObject);
             continue;
         }
         tagObject->wakePlatformObject();

@@ -32,7 +32,7 @@ Ref<GSMarkupConnector> GSMarkupConnector::connectorForTag(const GSMarkupElement&
     if (kind < 0)
         throw InternalInconsistencyException(
             String::format("%@ needs to be extended (%d)!", "connectorForTag:contents:attributes:markupCarrier:"_s.get(), -1));
-    const Class* connectorClass = Class::named(connectorTagEntry(kind).className);
+    const Class* connectorClass = connectorTagClass(kind);
     auto connector = connectorClass && connectorClass->hasFactory() && connectorClass->isSubclassOf(staticClass())
         ? as<GSMarkupConnector>(connectorClass->createInstance())
         : nullptr;

@@ -8,6 +8,7 @@
 #include "Platform/Core/Values/String.h"
 
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -148,13 +149,28 @@ Ref<String> decodedText(std::u16string_view characters)
     return characters.find(u'&') == std::u16string_view::npos ? text : unquotedXMLString(*text);
 }
 
+// Attribute names repeat in every tag of every form: each is made once per thread and shared by
+// the dictionaries, up to a bound that markup of unusual names cannot pass.
+Ref<String> attributeName(std::u16string_view name)
+{
+    constexpr size_t KeptNames = 512;
+    // The views lie in the kept strings' characters.
+    thread_local std::unordered_map<std::u16string_view, Ref<String>> names;
+    if (auto found = names.find(name); found != names.end())
+        return found->second;
+    Ref<String> made = stringFromCharacters(name);
+    if (names.size() < KeptNames)
+        names.emplace(made->characters(), made);
+    return made;
+}
+
 } // namespace
 
 Ref<Dictionary> GSMarkupElement::attributeDictionary() const
 {
     auto dictionary = MutableDictionary::dictionaryWithCapacity(attributes.size());
     for (const auto& [key, value] : attributes)
-        dictionary->setObjectForKey(decodedText(value).get(), *stringFromCharacters(key));
+        dictionary->setObjectForKey(decodedText(value).get(), *attributeName(key));
     return dictionary;
 }
 

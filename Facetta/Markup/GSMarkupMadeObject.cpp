@@ -2,4 +2,30 @@
 
 #include "Platform/Core/Runtime/Object.h"
 
-GSMarkupMadeObject* markupMadeObject(Object* object) { return dynamic_cast<GSMarkupMadeObject*>(object); }
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
+
+// A load asks each object it made, most of them views that do not adopt the protocol, and the
+// cast's search of the class hierarchy is the same for every object of a type: its answer is kept
+// per type and place of the Object in it, as the distance from there to the protocol.
+GSMarkupMadeObject* markupMadeObject(Object* object)
+{
+    if (!object)
+        return nullptr;
+    constexpr std::ptrdiff_t NotAdopted = PTRDIFF_MIN;
+    auto* bytes = reinterpret_cast<char*>(object);
+    const std::ptrdiff_t placeInWhole = bytes - static_cast<char*>(dynamic_cast<void*>(object));
+    using Place = std::pair<const std::type_info*, std::ptrdiff_t>;
+    auto hash = [](const Place& place) { return std::hash<const void*>()(place.first) ^ static_cast<size_t>(place.second); };
+    thread_local std::unordered_map<Place, std::ptrdiff_t, decltype(hash)> distances(64, hash);
+    auto [known, isNew] = distances.try_emplace({&typeid(*object), placeInWhole}, NotAdopted);
+    if (isNew) {
+        if (auto* made = dynamic_cast<GSMarkupMadeObject*>(object))
+            known->second = reinterpret_cast<char*>(made) - bytes;
+    }
+    return known->second == NotAdopted ? nullptr : reinterpret_cast<GSMarkupMadeObject*>(bytes + known->second);
+}

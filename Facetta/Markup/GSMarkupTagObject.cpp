@@ -89,7 +89,7 @@ Ref<GSMarkupTagObject> GSMarkupTagObject::objectForTag(const GSMarkupElement& el
     int kind = objectTagKind(element.name);
     if (kind < 0)
         throw InternalInconsistencyException(String::format("%@ needs to be extended (%d)!", "objectForTag:contents:attributes:markupCarrier:"_s.get(), -1));
-    const Class* tagClass = Class::named(objectTagEntry(kind).className);
+    const Class* tagClass = objectTagClass(kind);
     if (!tagClass || !tagClass->hasFactory() || !tagClass->isSubclassOf(staticClass()))
         return nullptr;
     auto object = as<GSMarkupTagObject>(tagClass->createInstance());

@@ -54,6 +54,9 @@ public:
     virtual bool useInstanceOfAttribute() const { return true; }
     // The classes "instanceOf" may choose among: the default class's family unless a tag widens it.
     virtual const Class* instanceOfFamilyClass() const { return defaultPlatformObjectClass(); }
+    // False for a tag that has no platform object by design (it only gives its control a title):
+    // the load does not report it missing.
+    virtual bool hasPlatformObject() const { return true; }
 
     // Only wakes the platform object (logged as outdated): the carrier wakes platform objects itself.
     void awakeFromSleep();

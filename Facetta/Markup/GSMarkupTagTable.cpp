@@ -1,6 +1,9 @@
 #include "Facetta/Markup/GSMarkupTagTable.h"
 
+#include "Platform/Core/Runtime/Class.h"
+
 #include <array>
+#include <atomic>
 
 namespace {
 
@@ -66,10 +69,26 @@ int kindInTable(const std::array<GSMarkupTagEntry, Count>& table, std::u16string
     return -1;
 }
 
+// Looked up by name once per kind and process: a markup load asks for a class per tag.
+template <size_t Count>
+const Class* tagClass(const std::array<GSMarkupTagEntry, Count>& table, std::array<std::atomic<const Class*>, Count>& found, int kind)
+{
+    auto& kept = found.at(static_cast<size_t>(kind));
+    if (const Class* known = kept.load(std::memory_order_acquire))
+        return known;
+    const Class* named = Class::named(table[static_cast<size_t>(kind)].className);
+    if (named)
+        kept.store(named, std::memory_order_release);
+    return named;
+}
+
+std::array<std::atomic<const Class*>, GSMarkupObjectTagCount> objectTagClasses {};
+std::array<std::atomic<const Class*>, GSMarkupConnectorTagCount> connectorTagClasses {};
+
 } // namespace
 
-const GSMarkupTagEntry& objectTagEntry(int kind) { return objectTags.at(static_cast<size_t>(kind)); }
-const GSMarkupTagEntry& connectorTagEntry(int kind) { return connectorTags.at(static_cast<size_t>(kind)); }
+const Class* objectTagClass(int kind) { return tagClass(objectTags, objectTagClasses, kind); }
+const Class* connectorTagClass(int kind) { return tagClass(connectorTags, connectorTagClasses, kind); }
 
 int objectTagKind(std::u16string_view tag) { return kindInTable(objectTags, tag); }
 int connectorTagKind(std::u16string_view tag) { return kindInTable(connectorTags, tag); }

@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+class Class;
+
 struct GSMarkupTagEntry {
     std::u16string_view tag;
     std::string_view className;
@@ -29,9 +31,10 @@ enum : int {
 constexpr int GSMarkupObjectTagCount = 35;
 constexpr int GSMarkupConnectorTagCount = 11;
 
-// The entry of the kind; the kind must be within the table.
-const GSMarkupTagEntry& objectTagEntry(int kind);
-const GSMarkupTagEntry& connectorTagEntry(int kind);
+// The registered class of the kind's entry, nil while none is; the kind must be within the
+// table. A class once found is kept: classes stay registered for the life of the process.
+const Class* objectTagClass(int kind);
+const Class* connectorTagClass(int kind);
 
 // The kind of a tag name, -1 for a name the table does not hold.
 int objectTagKind(std::u16string_view tag);

@@ -46,12 +46,13 @@ Ref<FBColumnAssociation> columnAssociation(GSTableColumnCellKind kind, TableColu
     return association;
 }
 
-// The sort flag of the table goes to its association; the table takes drops.
+// The sort flag of the table goes to its association; the table takes drops (of the types its
+// group's entity names: the first of its columns registers them for all).
 void prepareTable(TableView& table)
 {
     auto* markupTable = as<GSTableView>(&table);
     const bool sortable = markupTable ? markupTable->sortOrderingsModifiable() : true;
-    if (auto* kitTable = as<FBTableView>(&table))
+    if (auto* kitTable = as<FBTableView>(&table); kitTable && !kitTable->droppingEnabled())
         kitTable->setDroppingEnabled(true);
     if (auto* association = as<FBTableViewAssociation>(table.delegate()))
         association->setSortOrderingsModifiable(sortable);

@@ -3,6 +3,7 @@
 #include "Facetta/Markup/GSMarkupDocument.h"
 #include "Facetta/Markup/GSMarkupTagTable.h"
 #include "Facetta/Markup/GSMarkupLoading.h"
+#include "Facetta/Markup/GSMarkupMadeObject.h"
 #include "Facetta/Markup/GSMarkupTagObject.h"
 #include "Facetta/tests/MarkupSpyTestSupport.h"
 #include "OVSQLiteBundle/tests/DatabaseContextTestSupport.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -32,7 +35,30 @@ Ref<Dictionary> tableWith(std::initializer_list<std::pair<const char*, Object*>>
 
 const std::string spyDocument = objectsDocument(R"(<instance id="spy" instanceOf="Spy"/>)");
 
+// Adopters placed otherwise than Spy: behind another base with a table of its own, and a subclass
+// that declares no class of its own (as a subclass without one of a quiet object).
+struct Padding {
+    virtual ~Padding() = default;
+    double values[3] {};
+};
+class PaddedSpy : public Padding, public Object, public GSMarkupMadeObject {};
+class SpyWithoutClass : public Spy {};
+class QuietWithoutClass : public QuietSpy {};
+
 } // namespace
+
+// Whether an object adopts the made-object protocol, and where it lies, is kept per type: each
+// object is answered as the cast answers it, also when its type is asked again.
+TEST(MarkupCarrier, MadeObjectsAreFoundAsTheCastFindsThem)
+{
+    const std::vector<Ref<Object>> objects {make<Spy>(), make<PaddedSpy>(), make<QuietSpy>(), make<SpyWithoutClass>(),
+        make<QuietWithoutClass>(), make<PaddedSpy>(), make<Spy>()};
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& object : objects)
+            EXPECT_EQ(markupMadeObject(object.get()), dynamic_cast<GSMarkupMadeObject*>(object.get())) << typeid(*object).name() << ", round " << round;
+    }
+    EXPECT_EQ(markupMadeObject(nullptr), nullptr);
+}
 
 TEST(MarkupCarrier, NamesOfTheLoad)
 {

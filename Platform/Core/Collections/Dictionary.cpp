@@ -4,6 +4,7 @@
 #include "Platform/Core/Collections/CollectionCycles.h"
 #include "Platform/Core/PropertyLists/OpenStepPropertyListWriter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Runtime/ObjectBlock.h"
 
 #include <fmt/format.h>
@@ -318,8 +319,11 @@ void Dictionary::setObjectChecked(Object* object, const Object& key)
 {
     if (!object)
         throw InvalidArgumentException(fmt::format("setObjectForKey: nil value for the key {}", key.description()->utf8()));
-    // A mutable key changed later would no longer be found under its hash.
-    set(as<const MutableString>(&key) ? key.copy() : Ref<Object>(const_cast<Object*>(&key)), Ref<Object>(object));
+    // A mutable key changed later would no longer be found under its hash. Plain strings and keys,
+    // the usual keys, are told by their exact type before the cast.
+    const std::type_info& type = typeid(key);
+    const bool mutableKey = type != typeid(String) && type != typeid(Key) && as<const MutableString>(&key);
+    set(mutableKey ? key.copy() : Ref<Object>(const_cast<Object*>(&key)), Ref<Object>(object));
 }
 
 void MutableDictionary::setObjectForKey(Object* object, const Object& key) { setObjectChecked(object, key); }

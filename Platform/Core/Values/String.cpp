@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/Key.h"
 #include "Platform/Core/Runtime/ObjectBlock.h"
 #include "Platform/Core/Values/CLocale.h"
 #include "Platform/Core/Values/CharacterClasses.h"
@@ -161,6 +162,11 @@ bool String::isEqual(const Object* other) const
         return true;
     if (!other)
         return false;
+    // Plain strings and keys, what strings are mostly compared with, are told by their exact type
+    // before the cast searches the class hierarchy.
+    const std::type_info& type = typeid(*other);
+    if (type == typeid(String) || type == typeid(Key))
+        return isEqualToString(static_cast<const String*>(other));
     return isEqualToString(as<const String>(other));
 }
 

@@ -243,15 +243,19 @@ Ref<Font> sharedFont(const std::string& key, double size, const std::function<Re
     return entry->second;
 }
 
+// Kept per thread as sharedFont keeps named fonts, by face and size: every new cell asks for one.
 Ref<Font> interfaceFont(const FontFaceSpec& spec, double size, double defaultSize)
 {
     const double pointSize = size > 0 ? size : defaultSize;
-    return sharedFont("\x01" + std::string(spec.fileName), pointSize, [&] {
+    thread_local std::map<std::pair<const FontFaceSpec*, double>, Ref<Font>> fonts;
+    Ref<Font>& font = fonts[{&spec, pointSize}];
+    if (!font) {
         ensureGraphicsApplication();
         std::shared_ptr<const Font::Face> face = requiredFace(spec);
         const std::string fileName(spec.fileName);
-        return make<Font>(face, String::withUTF8(fileName.substr(0, fileName.rfind('.'))), pointSize);
-    });
+        font = make<Font>(face, String::withUTF8(fileName.substr(0, fileName.rfind('.'))), pointSize);
+    }
+    return font;
 }
 
 } // namespace

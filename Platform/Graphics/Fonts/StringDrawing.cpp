@@ -57,12 +57,16 @@ std::vector<std::shared_ptr<const TextLine>> layOutLines(const String& string, c
 
 Size sizeWithAttributes(const String& string, const Dictionary* attributes)
 {
-    Ref<Font> font = attributeFont(attributes);
-    const std::vector<std::shared_ptr<const TextLine>> lines = layOutLines(string, *font);
+    return sizeInFont(string, *attributeFont(attributes));
+}
+
+Size sizeInFont(const String& string, const Font& font)
+{
+    const std::vector<std::shared_ptr<const TextLine>> lines = layOutLines(string, font);
     double width = 0;
     for (const std::shared_ptr<const TextLine>& line : lines)
         width = std::max(width, line->width);
-    return makeSize(width, static_cast<double>(lines.size()) * font->defaultLineHeight());
+    return makeSize(width, static_cast<double>(lines.size()) * font.defaultLineHeight());
 }
 
 void drawAtPoint(const String& string, Point point, const Dictionary* attributes)

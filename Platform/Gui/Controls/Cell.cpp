@@ -1,6 +1,5 @@
 #include "Platform/Gui/Controls/Cell.h"
 
-#include "Platform/Core/Collections/Dictionary.h"
 #include "Platform/Core/Colors/Color.h"
 #include "Platform/Core/Formatters/Formatter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
@@ -144,9 +143,7 @@ int Cell::nextState() const
 Size Cell::cellSize() const
 {
     // Measured in the font the cell draws with.
-    auto attributes = MutableDictionary::dictionary();
-    attributes->setObjectForKey(font(), FontAttributeName);
-    Size text = sizeWithAttributes(*stringValue(), attributes.get());
+    Size text = sizeInFont(*stringValue(), *font());
     Size size {text.width + 4, std::max(text.height, font()->defaultLineHeight()) + 2};
     if (image_) {
         size.width += image_->size().width;
