@@ -38,7 +38,18 @@ void OVRowDictionaries::addRow()
         if (!value)
             value = Ref<Object>(Null::null());
     }
-    rows_.push_back(keys_.dictionaryWithValues(values_));
+    rows_.push_back(keys_.dictionaryWithValues(values_, block_ ? &*block_ : nullptr));
+}
+
+ObjectBlock& OVRowDictionaries::blockForRow(size_t valueBytes)
+{
+    const size_t rowBytes = keys_.bytesInBlock() + valueBytes;
+    if (!block_ || block_->freeBytes() < rowBytes) {
+        // A fetch of one row takes a block of its size; each further block doubles.
+        blockBytes_ = std::max(rowBytes, std::min(blockBytes_ * 2, MaxBlockBytes));
+        block_.emplace(blockBytes_);
+    }
+    return *block_;
 }
 
 Ref<Array> OVRowDictionaries::takeRows()
@@ -46,5 +57,6 @@ Ref<Array> OVRowDictionaries::takeRows()
     auto rows = MutableArray::array();
     rows->mutableElements() = std::move(rows_);
     rows_.clear();
+    block_.reset();
     return rows;
 }

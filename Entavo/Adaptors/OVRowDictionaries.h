@@ -2,7 +2,10 @@
 
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Collections/DictionaryKeys.h"
+#include "Platform/Core/Runtime/ObjectBlock.h"
 #include "Entavo/Model/OVAttribute.h"
+
+#include <optional>
 
 struct OVSelectListRecord;
 
@@ -21,6 +24,12 @@ public:
 
     // The value of the record's column in the current row; nil stands for none.
     void setValue(size_t column, Ref<Object> value) { values_[positions_[column]] = std::move(value); }
+    // The block to make the current row's values in, with room for `valueBytes` of them
+    // (ObjectBlock::bytesFor each) and the row's dictionary, for a reader that makes its values
+    // there. Consecutive rows share blocks, which grow with the fetch up to MaxBlockBytes: a
+    // value kept after its row keeps at most that much memory.
+    ObjectBlock& blockForRow(size_t valueBytes);
+    static constexpr size_t MaxBlockBytes = 64 * 1024;
     // Ends the current row: its dictionary joins the rows.
     void addRow();
     // The rows so far, taken: a mutable array of dictionaries.
@@ -34,5 +43,7 @@ private:
     DictionaryKeys keys_;
     // The current row's values by key position.
     std::vector<Ref<Object>> values_;
+    std::optional<ObjectBlock> block_;
+    size_t blockBytes_ = 0;
     Array::Elements rows_;
 };

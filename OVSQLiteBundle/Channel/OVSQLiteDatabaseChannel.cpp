@@ -459,13 +459,17 @@ void OVSQLiteDatabaseChannel::readRowDictionaries(OVSQLExpression&, OVRowDiction
     const size_t columns = dictionaries.firstColumn() < available ? std::min(dictionaries.columnCount(), available - dictionaries.firstColumn()) : 0;
     std::vector<ReadForm> forms;
     forms.reserve(columns);
-    for (size_t column = 0; column < columns; ++column)
+    size_t valueBytes = 0;
+    for (size_t column = 0; column < columns; ++column) {
         forms.push_back(readFormOfAttribute(dictionaries.attributeOfColumn(column)));
+        valueBytes += valueBytesOfForm(forms.back());
+    }
     int result;
     while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        ObjectBlock& block = dictionaries.blockForRow(valueBytes);
         for (size_t column = 0; column < columns; ++column)
             dictionaries.setValue(column, readColumn(statement, static_cast<int>(dictionaries.firstColumn() + column), forms[column],
-                                              dictionaries.attributeOfColumn(column)));
+                                              dictionaries.attributeOfColumn(column), &block));
         dictionaries.addRow();
     }
     if (result != SQLITE_DONE)

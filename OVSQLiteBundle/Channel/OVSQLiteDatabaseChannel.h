@@ -10,6 +10,7 @@
 #include <vector>
 
 class OBModel;
+class ObjectBlock;
 class OVSQLiteSQLExpression;
 struct sqlite3;
 struct sqlite3_stmt;
@@ -158,8 +159,11 @@ private:
     // left as stored, or (Other) no shortcut: through readValue.
     enum class ReadForm : uint8_t { Stored, Text, Money, Date, Other };
     static ReadForm readFormOfAttribute(OVAttribute& attribute);
-    // The value readValue answers for the column of the statement's current row.
-    Ref<Object> readColumn(sqlite3_stmt* statement, int column, ReadForm form, OVAttribute& attribute);
+    // The value readValue answers for the column of the statement's current row; made in the
+    // block, when one is given, as far as it has room (valueBytesOfForm).
+    Ref<Object> readColumn(sqlite3_stmt* statement, int column, ReadForm form, OVAttribute& attribute, ObjectBlock* block = nullptr);
+    // What readColumn's value for a column of the form takes of an ObjectBlock at most.
+    static size_t valueBytesOfForm(ReadForm form);
     // Whether readColumn would answer a value of the held value's class equal to it, told from the
     // stored form without decoding; NO when that cannot be told cheaply.
     static bool columnHolds(sqlite3_stmt* statement, int column, ReadForm form, const Object& held);

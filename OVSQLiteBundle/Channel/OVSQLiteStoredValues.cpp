@@ -5,6 +5,7 @@
 #include "Baserik/Formatters/FBFormatter.h"
 #include "Baserik/Formatters/FBNumberFormatter.h"
 #include "Entavo/MetaModel/TXBaseTypes.h"
+#include "Platform/Core/Runtime/ObjectBlock.h"
 #include "Platform/Core/Values/Data.h"
 #include "Platform/Core/Values/Date.h"
 #include "Platform/Core/Values/DecimalNumber.h"
@@ -20,6 +21,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -125,7 +127,7 @@ Ref<String> unescapedText(const String& text)
 
 // Numbers are immutable: the small integers that most rows repeat (counts, flags, codes) are
 // made once instead of once per value.
-Ref<Number> integerNumber(sqlite3_int64 value)
+Ref<Number> integerNumber(sqlite3_int64 value, ObjectBlock* block)
 {
     constexpr int CachedLimit = 256;
     static const auto cached = [] {
@@ -137,8 +139,25 @@ Ref<Number> integerNumber(sqlite3_int64 value)
     if (value >= 0 && value < CachedLimit)
         return cached[static_cast<size_t>(value)];
     if (value >= INT_MIN && value <= INT_MAX)
-        return Number::numberWithInt(static_cast<int>(value));
-    return Number::numberWithLongLong(value);
+        return Number::numberWithInt(static_cast<int>(value), block);
+    return Number::numberWithLongLong(value, block);
+}
+
+// The characters of a stored UTF-8 text. Most stored texts are ASCII: widened in one pass,
+// without filling the text first.
+std::u16string storedCharacters(std::string_view stored)
+{
+    size_t index = 0;
+    for (; index + 8 <= stored.size(); index += 8) {
+        uint64_t word;
+        std::memcpy(&word, stored.data() + index, sizeof word);
+        if (word & 0x8080808080808080ull)
+            return decodeUTF8Replacing(stored);
+    }
+    for (; index < stored.size(); ++index)
+        if (static_cast<unsigned char>(stored[index]) >= 0x80)
+            return decodeUTF8Replacing(stored);
+    return std::u16string(stored.begin(), stored.end());
 }
 
 bool holdsText(OVAttribute& attribute) { return attribute.valueClassName() && attribute.valueClassName()->isEqualToASCII("NSString"); }
@@ -237,18 +256,18 @@ bool holdsStoredText(const Object& held, std::string_view stored, bool escaped)
 }
 
 // What storedColumnValue answers for a column whose stored type is already asked.
-Ref<Object> storedValueOfType(sqlite3_stmt* statement, int column, int type)
+Ref<Object> storedValueOfType(sqlite3_stmt* statement, int column, int type, ObjectBlock* block = nullptr)
 {
     switch (type) {
     case SQLITE_INTEGER:
-        return integerNumber(sqlite3_column_int64(statement, column));
+        return integerNumber(sqlite3_column_int64(statement, column), block);
     case SQLITE_FLOAT:
-        return Number::numberWithDouble(sqlite3_column_double(statement, column));
+        return Number::numberWithDouble(sqlite3_column_double(statement, column), block);
     case SQLITE_TEXT: {
         std::string_view text = columnText(statement, column);
         if (text.empty())
             return Null::null();
-        return String::withUTF8(text);
+        return String::withCharacters(storedCharacters(text), block);
     }
     case SQLITE_BLOB: {
         const void* bytes = sqlite3_column_blob(statement, column);
@@ -337,36 +356,53 @@ bool OVSQLiteDatabaseChannel::columnHolds(sqlite3_stmt* statement, int column, R
     return false;
 }
 
+size_t OVSQLiteDatabaseChannel::valueBytesOfForm(ReadForm form)
+{
+    switch (form) {
+    case ReadForm::Stored:
+        return std::max(ObjectBlock::bytesFor<Number>(), ObjectBlock::bytesFor<String>());
+    case ReadForm::Text:
+        return ObjectBlock::bytesFor<String>();
+    case ReadForm::Money:
+        return ObjectBlock::bytesFor<DecimalNumber>();
+    case ReadForm::Date:
+        return ObjectBlock::bytesFor<Date>();
+    case ReadForm::Other:
+        break;
+    }
+    return 0;
+}
+
 // Each shortcut answers what readValue answers for the stored value; a stored type the
 // shortcut does not expect goes through readValue.
-Ref<Object> OVSQLiteDatabaseChannel::readColumn(sqlite3_stmt* statement, int column, ReadForm form, OVAttribute& attribute)
+Ref<Object> OVSQLiteDatabaseChannel::readColumn(sqlite3_stmt* statement, int column, ReadForm form, OVAttribute& attribute, ObjectBlock* block)
 {
     const int type = sqlite3_column_type(statement, column);
     switch (form) {
     case ReadForm::Stored:
-        return storedValueOfType(statement, column, type);
+        return storedValueOfType(statement, column, type, block);
     case ReadForm::Text:
         if (type == SQLITE_TEXT) {
             const std::string_view stored = columnText(statement, column);
-            std::u16string characters = decodeUTF8Replacing(stored);
+            std::u16string characters = storedCharacters(stored);
             if (characters.empty())
                 return Null::null();
             // Escapes are ASCII: most texts hold none, which the bytes tell fastest.
             if (stored.find('#') != std::string_view::npos)
                 unescapeStoredText(characters);
-            return String::withCharacters(std::move(characters));
+            return String::withCharacters(std::move(characters), block);
         }
-        return storedValueOfType(statement, column, type);
+        return storedValueOfType(statement, column, type, block);
     case ReadForm::Money:
         if (const std::string_view stored = type == SQLITE_TEXT ? columnText(statement, column) : std::string_view(); !stored.empty()) {
             if (const auto plain = plainStoredMoney(stored))
-                return DecimalNumber::decimalNumberWithMantissa(static_cast<unsigned long long>(plain->magnitude), plain->exponent, plain->negative);
+                return DecimalNumber::decimalNumberWithMantissa(static_cast<unsigned long long>(plain->magnitude), plain->exponent, plain->negative, block);
             return moneyFormatter().objectValueForString(*String::withUTF8(stored));
         }
-        return storedValueOfType(statement, column, type);
+        return storedValueOfType(statement, column, type, block);
     case ReadForm::Date:
         if (type == SQLITE_INTEGER)
-            return Date::dateWithTimeIntervalSince1970(static_cast<double>(sqlite3_column_int64(statement, column)));
+            return Date::dateWithTimeIntervalSince1970(static_cast<double>(sqlite3_column_int64(statement, column)), block);
         break;
     case ReadForm::Other:
         break;

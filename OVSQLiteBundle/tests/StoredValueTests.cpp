@@ -155,3 +155,66 @@ TEST_F(StoredValueTest, RowDictionariesHoldWhatReadValueMakesOfEveryStoredValue)
         }
     }
 }
+
+// The values of a fetch's rows share a few blocks of memory. Values and rows taken from the
+// result live on after the rest of it is gone, each still what readValue makes of its stored
+// value (the sanitized build reports any read of freed memory).
+TEST_F(StoredValueTest, ValuesTakenFromRowDictionariesOutliveTheRestOfTheFetch)
+{
+    constexpr int RowCount = 300;
+    std::string insert = "INSERT INTO TEST_ARTICLE (ID, NAME, CODE, NOTE, PRICE, STOCK, WEIGHT, DELIVERED, CHANGED) VALUES ";
+    for (int row = 1; row <= RowCount; ++row) {
+        auto price = DecimalNumber::decimalNumberWithMantissa(static_cast<unsigned long long>(row) * 101, -2, row % 3 == 0);
+        insert += (row > 1 ? "," : "") + std::string("(") + std::to_string(row) + ", 'Article " + std::to_string(row) + " of O#39;Brien', 'A"
+            + std::to_string(row) + "', NULL, '" + textOfValue(channel->writeValue(price.get(), attribute("price")).get()) + "', "
+            + std::to_string(5000000000LL + row) + ", " + std::to_string(row) + ".25, " + std::to_string(1700000000 + row * 86400) + ", "
+            + std::to_string(row) + ")";
+    }
+    Ref<String> message;
+    ASSERT_TRUE(channel->executeDirectSQL(*"CREATE TABLE TEST_ARTICLE (ID INTEGER PRIMARY KEY, NAME TEXT, CODE TEXT, NOTE TEXT, PRICE TEXT, "
+                                            "STOCK INTEGER, WEIGHT REAL, DELIVERED INTEGER, CHANGED INTEGER, PICTURE BLOB)"_s,
+        &message))
+        << textOfValue(message.get());
+    ASSERT_TRUE(channel->executeDirectSQL(*text(insert.c_str()), &message)) << textOfValue(message.get());
+    auto everything = OVFetchSpecification::fetchSpecificationWithEntityName(article->name().get(), nullptr, nullptr);
+    auto select = channel->selectStatementForFetchSpecification(*everything, *article);
+    ASSERT_TRUE(channel->executeSQLExpression(*select, nullptr));
+    auto stored = channel->fetchRowsWithSQLExpression(*select);
+    channel->finalizeFetch();
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->count(), static_cast<size_t>(RowCount));
+    const OVSelectListRecord& record = select->entityAttributesArray().back();
+
+    struct Kept {
+        size_t row;
+        size_t column;
+        Ref<Object> value;
+    };
+    std::vector<Kept> kept;
+    Ref<Dictionary> keptRow;
+    {
+        auto rows = channel->fetchRowDictionariesWithSQLExpression(*select, nullptr);
+        ASSERT_TRUE(rows);
+        ASSERT_EQ(rows->count(), static_cast<size_t>(RowCount));
+        for (size_t row : {0, 1, 2, 150, 298, 299})
+            for (size_t column = 0; column < record.length; ++column)
+                kept.push_back({row, column, as<Dictionary>(rows->objectAtIndex(row))->objectForKey(*record.attributes[column]->name())});
+        keptRow = as<Dictionary>(rows->objectAtIndex(200));
+    }
+    auto expectedValue = [&](size_t row, size_t column) {
+        Ref<Object> expected = channel->readValue(as<Array>(stored->objectAtIndex(row))->objectAtIndex(record.location + column), *record.attributes[column], false);
+        return expected ? expected : Ref<Object>(Null::null());
+    };
+    for (const auto& [row, column, value] : kept) {
+        const auto expected = expectedValue(row, column);
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->className(), expected->className()) << row << " " << column;
+        EXPECT_TRUE(isEqual(value, expected)) << row << " " << column << ": " << textOfValue(value.get());
+    }
+    std::vector<Ref<Object>> fromKeptRow;
+    for (size_t column = 0; column < record.length; ++column)
+        fromKeptRow.emplace_back(keptRow->objectForKey(*record.attributes[column]->name()));
+    keptRow = nullptr;
+    for (size_t column = 0; column < record.length; ++column)
+        EXPECT_TRUE(isEqual(fromKeptRow[column], expectedValue(200, column))) << column << ": " << textOfValue(fromKeptRow[column].get());
+}

@@ -5,6 +5,7 @@
 #include "Platform/Core/PropertyLists/OpenStepPropertyListWriter.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Runtime/ObjectBlock.h"
 
 #include <fmt/format.h>
 
@@ -75,7 +76,7 @@ Dictionary::Dictionary(const SharedKeys& keys, std::shared_ptr<KeyIndex> index) 
 Dictionary::~Dictionary()
 {
     if (sharedKeys_)
-        std::destroy_n(sharedValues(), sharedKeys_->keys.size());
+        ObjectBlock::releaseHeldBy(*this, sharedValues(), sharedKeys_->keys.size());
 }
 
 const std::vector<Dictionary::Entry>& Dictionary::sharedKeyEntries() const noexcept

@@ -1,6 +1,7 @@
 #include "Platform/Core/Collections/DictionaryKeys.h"
 
 #include "Platform/Core/Runtime/Exception.h"
+#include "Platform/Core/Runtime/ObjectBlock.h"
 
 #include <fmt/format.h>
 
@@ -30,15 +31,29 @@ DictionaryKeys::DictionaryKeys(std::vector<Ref<Object>> keys) : shared_(std::mak
         index = Dictionary::KeyIndex();
 }
 
-Ref<Dictionary> DictionaryKeys::dictionaryWithValues(std::span<Ref<Object>> values) const
+void DictionaryKeys::checkValues(std::span<Ref<Object>> values) const
 {
     const size_t count = shared_->keys.size();
     if (values.size() != count)
         throw InvalidArgumentException(fmt::format("DictionaryKeys: {} values for {} keys", values.size(), count));
     if (std::find(values.begin(), values.end(), nullptr) != values.end())
         throw InvalidArgumentException("DictionaryKeys: nil cannot be a value");
-    void* block = ::operator new(sizeof(Dictionary) + count * sizeof(Ref<Object>));
-    auto* dictionary = new (block) Dictionary(*shared_, std::shared_ptr<Dictionary::KeyIndex>(shared_, &shared_->index));
-    std::uninitialized_move(values.begin(), values.end(), dictionary->sharedValues());
-    return adopt(dictionary);
 }
+
+Dictionary* DictionaryKeys::makeIn(void* room, std::span<Ref<Object>> values) const
+{
+    auto* dictionary = new (room) Dictionary(*shared_, std::shared_ptr<Dictionary::KeyIndex>(shared_, &shared_->index));
+    std::uninitialized_move(values.begin(), values.end(), dictionary->sharedValues());
+    return dictionary;
+}
+
+Ref<Dictionary> DictionaryKeys::dictionaryWithValues(std::span<Ref<Object>> values) const { return dictionaryWithValues(values, nullptr); }
+
+Ref<Dictionary> DictionaryKeys::dictionaryWithValues(std::span<Ref<Object>> values, ObjectBlock* block) const
+{
+    checkValues(values);
+    void* room = block ? block->roomFor<Dictionary>(values.size() * sizeof(Ref<Object>)) : nullptr;
+    return room ? block->adopt(makeIn(room, values)) : adopt(makeIn(::operator new(sizeof(Dictionary) + values.size() * sizeof(Ref<Object>)), values));
+}
+
+size_t DictionaryKeys::bytesInBlock() const noexcept { return ObjectBlock::bytesFor<Dictionary>(count() * sizeof(Ref<Object>)); }

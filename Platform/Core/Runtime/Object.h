@@ -47,17 +47,12 @@ public:
     }
     void release() const noexcept
     {
-        const uint32_t before = __atomic_fetch_sub(&referenceCount_, 1, __ATOMIC_ACQ_REL);
-#if TESSARINE_OBJECT_CHECKS
-        if (!isLiveCount(before))
-            usedAfterDestruction("released");
-#endif
-        if (before != 1)
+        if (!releasedLast())
             return;
-#if TESSARINE_LIVE_COUNTS
-        countDestruction();
-#endif
-        delete this;
+        if (inBlock_)
+            leaveBlock();
+        else
+            delete this;
     }
     uint32_t retainCount() const noexcept { return __atomic_load_n(&referenceCount_, __ATOMIC_RELAXED); }
     // Called by adopt when the first Ref takes over the creator's reference.
@@ -137,6 +132,7 @@ protected:
 
 private:
     friend class WeakLink;
+    friend class ObjectBlock;
     // Retains the object unless its count is zero (it is dying, or nobody owns it yet); answers
     // whether it did: a weak reference takes hold of an object another thread may drop.
     bool retainUnlessDying() const noexcept;
@@ -148,6 +144,23 @@ private:
     // further retains) once it is gone.
     static constexpr bool isLiveCount(uint32_t count) noexcept { return count != 0 && count < 0x80000000u; }
     [[noreturn]] void usedAfterDestruction(const char* what) const noexcept;
+    // Counts a reference less; whether it was the last, after which the object is to be destroyed.
+    bool releasedLast() const noexcept
+    {
+        const uint32_t before = __atomic_fetch_sub(&referenceCount_, 1, __ATOMIC_ACQ_REL);
+#if TESSARINE_OBJECT_CHECKS
+        if (!isLiveCount(before))
+            usedAfterDestruction("released");
+#endif
+        if (before != 1)
+            return false;
+#if TESSARINE_LIVE_COUNTS
+        countDestruction();
+#endif
+        return true;
+    }
+    // Destroys an object made in an ObjectBlock and gives its place back to the block.
+    void leaveBlock() const noexcept;
     void countAdoption() const noexcept;
     void countDestruction() const noexcept;
 
@@ -155,6 +168,8 @@ private:
     // After the link: the allocator writes its own bookkeeping into the first words of a freed
     // block, which would overwrite the destroyed count there.
     mutable uint32_t referenceCount_ = 1;
+    // Made in an ObjectBlock rather than with new (in what would otherwise be padding).
+    bool inBlock_ = false;
 };
 
 // The object's description through its "description" selector, so that a category replacing it

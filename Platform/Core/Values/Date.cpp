@@ -1,6 +1,7 @@
 #include "Platform/Core/Values/Date.h"
 
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/ObjectBlock.h"
 #include "Platform/Core/Values/CalendarFormat.h"
 #include "Platform/Core/Values/CivilCalendar.h"
 #include "Platform/Core/Values/TimeZone.h"
@@ -69,6 +70,12 @@ Ref<Date> Date::date()
 }
 
 Ref<Date> Date::dateWithTimeIntervalSince1970(double seconds) { return adopt(new Date(seconds, nullptr, nullptr)); }
+
+Ref<Date> Date::dateWithTimeIntervalSince1970(double seconds, ObjectBlock* block)
+{
+    void* room = block ? block->roomFor<Date>() : nullptr;
+    return room ? block->adopt(new (room) Date(seconds, nullptr, nullptr)) : dateWithTimeIntervalSince1970(seconds);
+}
 
 Ref<Date> Date::dateWithTimeIntervalSinceReferenceDate(double seconds)
 {

@@ -4,6 +4,7 @@
 #include "Platform/Core/Values/CivilCalendar.h"
 #include "Platform/Core/Values/String.h"
 
+class ObjectBlock;
 class TimeZone;
 
 // An instant (seconds since 1970-01-01 00:00:00 UTC) seen in a time zone and written with a
@@ -19,6 +20,8 @@ public:
     // Now, in the default time zone; so are the dates made from an interval.
     static Ref<Date> date();
     static Ref<Date> dateWithTimeIntervalSince1970(double seconds);
+    // The same, made in the block when one is given and it has room.
+    static Ref<Date> dateWithTimeIntervalSince1970(double seconds, ObjectBlock* block);
     static Ref<Date> dateWithTimeIntervalSinceReferenceDate(double seconds);
     // The wall-clock time in the zone (nil: the default zone). Fields beyond their range carry
     // over (month 13 is January of the next year).

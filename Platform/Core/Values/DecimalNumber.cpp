@@ -1,6 +1,7 @@
 #include "Platform/Core/Values/DecimalNumber.h"
 
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/ObjectBlock.h"
 
 #include <cmath>
 #include <limits>
@@ -42,6 +43,13 @@ Ref<DecimalNumber> DecimalNumber::decimalNumberWithString(const String& text)
 Ref<DecimalNumber> DecimalNumber::decimalNumberWithMantissa(unsigned long long mantissa, int exponent, bool negative)
 {
     return withValue(decimalFromMantissa(mantissa, exponent, negative));
+}
+
+Ref<DecimalNumber> DecimalNumber::decimalNumberWithMantissa(unsigned long long mantissa, int exponent, bool negative, ObjectBlock* block)
+{
+    void* room = block ? block->roomFor<DecimalNumber>() : nullptr;
+    return room ? block->adopt(new (room) DecimalNumber(decimalFromMantissa(mantissa, exponent, negative)))
+                : decimalNumberWithMantissa(mantissa, exponent, negative);
 }
 
 Ref<DecimalNumber> DecimalNumber::decimalWithDouble(double value)

@@ -18,6 +18,8 @@ public:
     static Ref<DecimalNumber> decimalNumberWithString(const String& text);
     // mantissa × 10^exponent. Raises DecimalNumberOverflowException beyond the largest decimal.
     static Ref<DecimalNumber> decimalNumberWithMantissa(unsigned long long mantissa, int exponent, bool negative);
+    // The same, made in the block when one is given and it has room.
+    static Ref<DecimalNumber> decimalNumberWithMantissa(unsigned long long mantissa, int exponent, bool negative, ObjectBlock* block);
     // The double's shortest round-trip value (0.1 gives exactly 0.1; whole doubles below 2^64
     // their exact integer); not-a-number for NaN, infinities and values beyond the decimal range.
     static Ref<DecimalNumber> decimalWithDouble(double value);

@@ -1,6 +1,7 @@
 #include "Platform/Core/Values/Number.h"
 
 #include "Platform/Core/Runtime/ClassBuilder.h"
+#include "Platform/Core/Runtime/ObjectBlock.h"
 #include "Platform/Core/Values/DecimalNumber.h"
 #include "Platform/Core/Values/NumberText.h"
 
@@ -133,6 +134,24 @@ Ref<Number> Number::numberWithInt(int value) { return adopt(new Number(TypeCode:
 Ref<Number> Number::numberWithLongLong(long long value) { return adopt(new Number(TypeCode::LongLong, value)); }
 Ref<Number> Number::numberWithFloat(float value) { return adopt(new Number(TypeCode::Float, static_cast<double>(value))); }
 Ref<Number> Number::numberWithDouble(double value) { return adopt(new Number(TypeCode::Double, value)); }
+
+Ref<Number> Number::numberWithInt(int value, ObjectBlock* block)
+{
+    void* room = block ? block->roomFor<Number>() : nullptr;
+    return room ? block->adopt(new (room) Number(TypeCode::Int, static_cast<long long>(value))) : numberWithInt(value);
+}
+
+Ref<Number> Number::numberWithLongLong(long long value, ObjectBlock* block)
+{
+    void* room = block ? block->roomFor<Number>() : nullptr;
+    return room ? block->adopt(new (room) Number(TypeCode::LongLong, value)) : numberWithLongLong(value);
+}
+
+Ref<Number> Number::numberWithDouble(double value, ObjectBlock* block)
+{
+    void* room = block ? block->roomFor<Number>() : nullptr;
+    return room ? block->adopt(new (room) Number(TypeCode::Double, value)) : numberWithDouble(value);
+}
 
 Ref<Number> Number::numberWithUnsignedInt(unsigned value)
 {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class ObjectBlock;
+
 // A boxed scalar: a truth value, a signed or unsigned integer, or a floating-point number. It
 // remembers the C type it was made from (objCType) and converts to every other. Numbers compare
 // and hash by numeric value, so 2 equals 2.0 but not 2.7, and large integers compare exactly.
@@ -20,6 +22,10 @@ public:
     static Ref<Number> numberWithUnsignedLongLong(unsigned long long value);
     static Ref<Number> numberWithFloat(float value);
     static Ref<Number> numberWithDouble(double value);
+    // The same, made in the block when one is given and it has room.
+    static Ref<Number> numberWithInt(int value, ObjectBlock* block);
+    static Ref<Number> numberWithLongLong(long long value, ObjectBlock* block);
+    static Ref<Number> numberWithDouble(double value, ObjectBlock* block);
 
     TypeCode objCType() const noexcept { return type_; }
     bool isFloatingPoint() const noexcept { return type_ == TypeCode::Float || type_ == TypeCode::Double; }

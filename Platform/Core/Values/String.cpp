@@ -3,6 +3,7 @@
 #include "Platform/Core/Collections/Array.h"
 #include "Platform/Core/Runtime/ClassBuilder.h"
 #include "Platform/Core/Runtime/Key.h"
+#include "Platform/Core/Runtime/ObjectBlock.h"
 #include "Platform/Core/Values/CLocale.h"
 #include "Platform/Core/Values/CharacterClasses.h"
 #include "Platform/Core/Values/CharacterSet.h"
@@ -119,6 +120,12 @@ Ref<String> String::withUTF8(std::string_view utf8)
 Ref<String> String::withCharacters(std::u16string characters)
 {
     return make<String>(std::move(characters));
+}
+
+Ref<String> String::withCharacters(std::u16string characters, ObjectBlock* block)
+{
+    void* room = block ? block->roomFor<String>() : nullptr;
+    return room ? block->adopt(new (room) String(std::move(characters))) : make<String>(std::move(characters));
 }
 
 Ref<String> String::withCharacter(char16_t character)

@@ -12,6 +12,7 @@
 class Array;
 class CharacterSet;
 class Data;
+class ObjectBlock;
 
 enum class StringEncoding {
     ASCII,
@@ -78,6 +79,8 @@ public:
     static Ref<String> string();
     static Ref<String> withUTF8(std::string_view utf8);
     static Ref<String> withCharacters(std::u16string characters);
+    // The same, made in the block when one is given and it has room.
+    static Ref<String> withCharacters(std::u16string characters, ObjectBlock* block);
     static Ref<String> withCharacter(char16_t character);
     // nil when the bytes are not valid in the encoding.
     static Ref<String> withBytes(const void* bytes, size_t length, StringEncoding encoding);
