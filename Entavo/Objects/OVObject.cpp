@@ -494,11 +494,11 @@ void OVObject::awakeFromInsertionInEditingContext(OVEditingContext& context)
     setEditingContext(&context);
     setValid();
     isInsertedObject_ = true;
-    if (isKindOfEntityNamed(*"TXObject"_s)) {
+    if (isKindOfEntityNamed("TXObject"_key)) {
         takeValueForKey(Date::date().get(), &"creation"_key);
         auto user = context.currentUser();
         takeValueForKey(user.get(), &"owner"_key);
-        takeValueForKey(defaultGroupOfUser(user.get()).get(), "group"_s.get());
+        takeValueForKey(defaultGroupOfUser(user.get()).get(), &"group"_key);
     }
     if (auto* custom = customInstance())
         custom->awakeFromInsertionInEditingContext(context, *this);
