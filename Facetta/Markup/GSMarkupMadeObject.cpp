@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
@@ -21,7 +22,10 @@ GSMarkupMadeObject* markupMadeObject(Object* object)
     const std::ptrdiff_t placeInWhole = bytes - static_cast<char*>(dynamic_cast<void*>(object));
     using Place = std::pair<const std::type_info*, std::ptrdiff_t>;
     auto hash = [](const Place& place) { return std::hash<const void*>()(place.first) ^ static_cast<size_t>(place.second); };
-    thread_local std::unordered_map<Place, std::ptrdiff_t, decltype(hash)> distances(64, hash);
+    // Never destroyed: objects made by a load may shut down while the process exits.
+    static auto& distances = *new std::unordered_map<Place, std::ptrdiff_t, decltype(hash)>(64, hash);
+    static std::mutex guard;
+    const std::lock_guard lock(guard);
     auto [known, isNew] = distances.try_emplace({&typeid(*object), placeInWhole}, NotAdopted);
     if (isNew) {
         if (auto* made = dynamic_cast<GSMarkupMadeObject*>(object))
