@@ -21,7 +21,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -143,23 +142,6 @@ Ref<Number> integerNumber(sqlite3_int64 value, ObjectBlock* block)
     return Number::numberWithLongLong(value, block);
 }
 
-// The characters of a stored UTF-8 text. Most stored texts are ASCII: widened in one pass,
-// without filling the text first.
-std::u16string storedCharacters(std::string_view stored)
-{
-    size_t index = 0;
-    for (; index + 8 <= stored.size(); index += 8) {
-        uint64_t word;
-        std::memcpy(&word, stored.data() + index, sizeof word);
-        if (word & 0x8080808080808080ull)
-            return decodeUTF8Replacing(stored);
-    }
-    for (; index < stored.size(); ++index)
-        if (static_cast<unsigned char>(stored[index]) >= 0x80)
-            return decodeUTF8Replacing(stored);
-    return std::u16string(stored.begin(), stored.end());
-}
-
 bool holdsText(OVAttribute& attribute) { return attribute.valueClassName() && attribute.valueClassName()->isEqualToASCII("NSString"); }
 
 std::string_view columnText(sqlite3_stmt* statement, int column)
@@ -267,7 +249,7 @@ Ref<Object> storedValueOfType(sqlite3_stmt* statement, int column, int type, Obj
         std::string_view text = columnText(statement, column);
         if (text.empty())
             return Null::null();
-        return String::withCharacters(storedCharacters(text), block);
+        return String::withCharacters(decodeUTF8Replacing(text), block);
     }
     case SQLITE_BLOB: {
         const void* bytes = sqlite3_column_blob(statement, column);
@@ -384,7 +366,7 @@ Ref<Object> OVSQLiteDatabaseChannel::readColumn(sqlite3_stmt* statement, int col
     case ReadForm::Text:
         if (type == SQLITE_TEXT) {
             const std::string_view stored = columnText(statement, column);
-            std::u16string characters = storedCharacters(stored);
+            std::u16string characters = decodeUTF8Replacing(stored);
             if (characters.empty())
                 return Null::null();
             // Escapes are ASCII: most texts hold none, which the bytes tell fastest.

@@ -362,6 +362,9 @@ std::optional<std::vector<uint8_t>> encodeText(std::u16string_view text, StringE
 
 std::u16string decodeUTF8Replacing(std::string_view utf8)
 {
+    // Most texts are ASCII: widened in one pass, without filling the text first.
+    if (asciiPrefixLength(utf8) == utf8.size())
+        return std::u16string(utf8.begin(), utf8.end());
     std::u16string text;
     appendUTF8(text, utf8, true);
     return text;
